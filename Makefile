@@ -1,0 +1,52 @@
+# Two commands matter: `make run` and `make test`. Both install what is missing first.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+export TZ := Asia/Tokyo
+
+.PHONY: deps web native build test test-native test-web test-host test-journeys test-window run bench fuzz clean
+
+deps:
+	@bash scripts/install.sh
+
+web: deps
+	npm run --silent build
+
+native: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+# The web build comes first: its output is embedded into the executables.
+build: web
+	$(MAKE) --no-print-directory native
+
+test: build
+	$(MAKE) --no-print-directory test-native test-web test-host test-journeys test-window
+
+test-native:
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+test-web:
+	npx vitest run --project unit
+
+test-host:
+	CALVEROND_TESTHOST=$(abspath $(BUILD))/calverond-testhost npx vitest run --project host
+
+test-journeys:
+	CALVEROND_TESTHOST=$(abspath $(BUILD))/calverond-testhost node tests/journeys/run.mjs
+
+test-window:
+	CALVEROND_APP=$(abspath $(BUILD))/calverond bash tests/window/run.sh
+
+run: build
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "No display: start it under Xvfb with: xvfb-run -a $(BUILD)/calverond"; exit 1; fi
+	$(BUILD)/calverond
+
+bench: build
+	bash bench/run.sh
+
+fuzz: deps
+	bash tests/fuzz/run.sh 120
+
+clean:
+	rm -rf $(BUILD) web/dist

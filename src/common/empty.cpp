@@ -1,0 +1,1 @@
+// Keeps the body library non-empty while its folder fills.

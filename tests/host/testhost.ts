@@ -1,0 +1,67 @@
+// Starts a real calverond-testhost with its own temporary home, for tests
+// that need the native side (data layer, commands, journeys).
+import { spawn, type ChildProcess } from 'node:child_process';
+import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { createInterface } from 'node:readline';
+
+export interface TestHost {
+  base: string; // http://127.0.0.1:PORT/ipc
+  origin: string; // http://127.0.0.1:PORT
+  token: string;
+  home: string;
+  appData: string; // $XDG_DATA_HOME/com.obrivan.calverond
+  process: ChildProcess;
+  stop(): Promise<void>;
+}
+
+export interface TestHostOptions {
+  home?: string; // reuse a home (restart); otherwise a fresh temporary one
+  env?: Record<string, string | undefined>;
+  keepHome?: boolean;
+}
+
+export function testHostBinary(): string {
+  return process.env.CALVEROND_TESTHOST ?? resolve('build/calverond-testhost');
+}
+
+export async function startTestHost(options: TestHostOptions = {}): Promise<TestHost> {
+  const home = options.home ?? mkdtempSync(join(tmpdir(), 'calverond-home-'));
+  const dataHome = join(home, '.local', 'share');
+  mkdirSync(dataHome, { recursive: true });
+  const env: Record<string, string> = {};
+  for (const [k, v] of Object.entries({ ...process.env, HOME: home, XDG_DATA_HOME: dataHome, XDG_CONFIG_HOME: join(home, '.config'), XDG_CACHE_HOME: join(home, '.cache'), TZ: process.env.TZ ?? 'Asia/Tokyo', ...options.env })) {
+    if (v !== undefined) env[k] = v;
+  }
+  if (options.env && 'OBRIVAN_SHARED_DIR' in options.env && options.env.OBRIVAN_SHARED_DIR === undefined) delete env.OBRIVAN_SHARED_DIR;
+  const child = spawn(testHostBinary(), [], { env, stdio: ['pipe', 'pipe', 'inherit'] });
+  const line = await new Promise<string>((ok, bad) => {
+    const rl = createInterface({ input: child.stdout! });
+    const timer = setTimeout(() => bad(new Error('calverond-testhost did not start')), 20000);
+    rl.once('line', (l) => {
+      clearTimeout(timer);
+      ok(l);
+    });
+    child.once('exit', (code) => bad(new Error(`calverond-testhost exited with ${code}`)));
+  });
+  const m = /^listening (http:\/\/127\.0\.0\.1:\d+)\/ token=(\S+)$/.exec(line);
+  if (!m) throw new Error(`unexpected start line: ${line}`);
+  const origin = m[1];
+  return {
+    base: `${origin}/ipc`,
+    origin,
+    token: m[2],
+    home,
+    appData: join(dataHome, 'com.obrivan.calverond'),
+    process: child,
+    async stop() {
+      if (child.exitCode === null) {
+        const exited = new Promise((r) => child.once('exit', r));
+        child.kill('SIGTERM');
+        await exited;
+      }
+      if (!options.keepHome && !options.home) rmSync(home, { recursive: true, force: true });
+    },
+  };
+}

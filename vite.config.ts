@@ -1,0 +1,25 @@
+import { defineConfig } from 'vite';
+import react from '@vitejs/plugin-react';
+import tailwindcss from '@tailwindcss/vite';
+import { readFileSync } from 'node:fs';
+
+// The product page is one build setting shared with the native build.
+const productPageUrl = readFileSync(new URL('./config/product_page_url.txt', import.meta.url), 'utf8').trim();
+
+export default defineConfig({
+  root: 'web',
+  base: '/',
+  plugins: [react(), tailwindcss()],
+  define: {
+    __PRODUCT_PAGE_URL__: JSON.stringify(productPageUrl),
+  },
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    // Everything must work under the content-security policy: no inline scripts.
+    modulePreload: { polyfill: false },
+    assetsInlineLimit: 0,
+    chunkSizeWarningLimit: 8000,
+  },
+  worker: { format: 'es' },
+});

@@ -1,0 +1,2 @@
+// Build settings injected by Vite's define.
+declare const __PRODUCT_PAGE_URL__: string;

@@ -1,0 +1,69 @@
+// The interface's only road to the native host. Every command is a POST of
+// a JSON object (or raw bytes) to <base>/<command>; the host answers 200 with
+// JSON or raw bytes, or 400 with the error as a JSON string. A rejection is
+// always the host's text as a plain string, never an Error object.
+
+export interface HostEndpoint {
+  /** e.g. "ipc://localhost" in the window, "http://127.0.0.1:PORT/ipc" in the test host. */
+  base: string;
+  /** Test host only: sent as X-Calverond-Token (the browser page uses the cookie). */
+  token?: string;
+}
+
+let configured: HostEndpoint | null = null;
+
+/** Points invoke at a host explicitly (Node tests); the page never needs this. */
+export function configureHost(endpoint: HostEndpoint | null): void {
+  configured = endpoint;
+}
+
+/** The endpoint follows from the page's own origin. */
+export function hostEndpoint(): HostEndpoint {
+  if (configured) return configured;
+  const loc = globalThis.location;
+  if (!loc) throw new Error('IPC の接続先が分かりません');
+  if (loc.protocol === 'app:') return { base: 'ipc://localhost' };
+  return { base: `${loc.origin}/ipc` };
+}
+
+export type InvokeArgs = Record<string, unknown> | Uint8Array | ArrayBuffer;
+
+export interface InvokeOptions {
+  /** Extra request headers (the file-system write path travels in one). */
+  headers?: Record<string, string>;
+}
+
+export async function invoke<T = unknown>(cmd: string, args: InvokeArgs = {}, options: InvokeOptions = {}): Promise<T> {
+  const { base, token } = hostEndpoint();
+  const headers: Record<string, string> = { ...options.headers };
+  let body: BodyInit;
+  if (args instanceof Uint8Array || args instanceof ArrayBuffer) {
+    headers['Content-Type'] = 'application/octet-stream';
+    body = args instanceof Uint8Array ? new Uint8Array(args) : args;
+  } else {
+    headers['Content-Type'] = 'application/json';
+    body = JSON.stringify(args);
+  }
+  if (token) headers['X-Calverond-Token'] = token;
+
+  let res: Response;
+  try {
+    res = await fetch(`${base}/${encodeURIComponent(cmd)}`, { method: 'POST', headers, body, credentials: 'include' });
+  } catch (e) {
+    throw `アプリ本体と通信できません（${e instanceof Error ? e.message : String(e)}）`;
+  }
+  const contentType = res.headers.get('Content-Type') ?? '';
+  if (res.ok) {
+    if (contentType.startsWith('application/octet-stream')) return (await res.arrayBuffer()) as T;
+    const text = await res.text();
+    return (text === '' ? null : JSON.parse(text)) as T;
+  }
+  const text = await res.text();
+  let error: unknown = text;
+  try {
+    error = JSON.parse(text);
+  } catch {
+    // A refusal from below the command layer (403 and the like) arrives as plain text.
+  }
+  throw typeof error === 'string' ? error : JSON.stringify(error);
+}
