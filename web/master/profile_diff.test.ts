@@ -60,7 +60,7 @@ describe('profileDiff', () => {
 });
 
 describe('bank accounts in the history', () => {
-  it.each<[string, unknown]>([
+  it.each<[unknown, unknown]>([
     ['1234567', '4567'],
     ['1234', ''],
     ['12', ''],
