@@ -1,0 +1,284 @@
+#include "backup/backup_store.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/atomic_file.h"
+#include "platform/os_error.h"
+
+namespace calverond::backup {
+namespace fs = std::filesystem;
+using std::chrono::system_clock;
+
+namespace {
+
+constexpr int kMaxNameAttempts = 1000;
+
+std::string in_brackets(std::string_view prefix, std::string_view detail) {
+  return std::string(prefix) + "（" + std::string(detail) + "）";
+}
+
+Result<fs::path> backups_dir(const Result<fs::path>& app_data) {
+  if (!app_data) return fail(in_brackets("バックアップの保存先を特定できません", app_data.error()));
+  return *app_data / "backups";
+}
+
+// Checks the shape the restore relies on without building the whole document:
+// a top-level object whose member "data" is an object. A repeated "data"
+// counts as its last occurrence, as the reader in the user interface takes it.
+class ContentCheck final : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  bool top_is_object = false;
+  bool data_is_object = false;
+
+  bool null() override { return value(false); }
+  bool boolean(bool) override { return value(false); }
+  bool number_integer(number_integer_t) override { return value(false); }
+  bool number_unsigned(number_unsigned_t) override { return value(false); }
+  bool number_float(number_float_t, const string_t&) override { return value(false); }
+  bool string(string_t&) override { return value(false); }
+  bool binary(binary_t&) override { return value(false); }
+  bool start_object(std::size_t) override {
+    if (depth_ == 0) top_is_object = true;
+    value(true);
+    ++depth_;
+    return true;
+  }
+  bool end_object() override {
+    --depth_;
+    return true;
+  }
+  bool start_array(std::size_t) override {
+    value(false);
+    ++depth_;
+    return true;
+  }
+  bool end_array() override {
+    --depth_;
+    return true;
+  }
+  bool key(string_t& k) override {
+    if (depth_ == 1) data_key_ = k == "data";
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  // Called for every value before descending into it.
+  bool value(bool is_object) {
+    if (depth_ == 1 && top_is_object && data_key_) {
+      data_is_object = is_object;
+      data_key_ = false;
+    }
+    return true;
+  }
+  size_t depth_ = 0;
+  bool data_key_ = false;
+};
+
+Status check_content(std::string_view json) {
+  ContentCheck check;
+  const bool parsed = nlohmann::json::sax_parse(json.begin(), json.end(), &check);
+  if (!parsed) return fail("バックアップの中身が JSON として読めません");
+  if (!check.top_is_object || !check.data_is_object) return fail("バックアップの中身に data がありません");
+  return ok_status();
+}
+
+bool exists_no_follow(const fs::path& p) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(p, ec));
+}
+
+// Every regular file with a valid name, newest first. A folder that cannot be
+// read (not created yet, no permission) lists as empty.
+std::vector<BackupEntry> list_dir(const fs::path& dir) {
+  std::vector<BackupEntry> entries;
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) return {};
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) return {};
+    std::error_code sec;
+    // Symbolic links are never followed: a copy is a file of the folder itself.
+    if (it->symlink_status(sec).type() != fs::file_type::regular) continue;
+    const std::string name = it->path().filename().string();
+    auto parsed = check_backup_name(name);
+    if (!parsed) continue;
+    const auto size = it->file_size(sec);
+    if (sec) continue;
+    entries.push_back(BackupEntry{name, std::move(parsed->kind), std::move(parsed->taken_at),
+                                  static_cast<std::uint64_t>(size), std::move(parsed->sort_key)});
+  }
+  if (ec) return {};
+  std::sort(entries.begin(), entries.end(), [](const BackupEntry& a, const BackupEntry& b) {
+    if (a.sort_key != b.sort_key) return a.sort_key > b.sort_key;
+    return a.name > b.name;
+  });
+  return entries;
+}
+
+bool remove_file(const fs::path& p) {
+  std::error_code ec;
+  return fs::remove(p, ec) && !ec;
+}
+
+// Keeps the newest copies of each group; `saved` is never counted or removed.
+void prune(const fs::path& dir, const std::string& saved, std::vector<std::string>& removed) {
+  std::vector<std::string> daily, before_restore, other;
+  for (const BackupEntry& e : list_dir(dir)) {
+    if (e.name == saved) continue;
+    if (e.kind == "daily")
+      daily.push_back(e.name);
+    else if (e.kind == "before-restore")
+      before_restore.push_back(e.name);
+    else
+      other.push_back(e.name);
+  }
+  auto drop_beyond = [&](const std::vector<std::string>& group, size_t keep) {
+    for (size_t i = keep; i < group.size(); ++i)
+      if (remove_file(dir / group[i])) removed.push_back(group[i]);
+  };
+  drop_beyond(daily, kKeepDaily);
+  drop_beyond(before_restore, kKeepBeforeRestore);
+  drop_beyond(other, kKeepOther);
+}
+
+// Temporary files of crashed or failed saves. A save in progress rewrites
+// its temporary file continuously, so one untouched for a minute is stale.
+void remove_stale_temps(const fs::path& dir, system_clock::time_point now, std::vector<std::string>& removed) {
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) return;
+  std::vector<std::string> stale;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) return;
+    std::error_code sec;
+    if (it->symlink_status(sec).type() != fs::file_type::regular) continue;
+    const std::string name = it->path().filename().string();
+    if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".tmp") != 0) continue;
+    if (!check_backup_name(std::string_view(name).substr(0, name.size() - 4))) continue;
+    const auto written = it->last_write_time(sec);
+    if (sec) continue;
+    const auto age = std::chrono::floor<std::chrono::seconds>(now - std::chrono::file_clock::to_sys(written));
+    if (age >= kStaleTempAge) stale.push_back(name);
+  }
+  for (const std::string& name : stale)
+    if (remove_file(dir / name)) removed.push_back(name);
+}
+
+}  // namespace
+
+Result<BackupSaveResult> backup_save(const Result<fs::path>& app_data, std::string_view kind, std::string_view json,
+                                     system_clock::time_point now) {
+  auto dir = backups_dir(app_data);
+  if (!dir) return fail(dir.error());
+
+  std::string name;
+  if (kind == "daily") {
+    name = daily_backup_name(now);
+  } else if (is_backup_kind(kind)) {
+    // Two saves within one millisecond get names one millisecond apart.
+    for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+      std::string candidate = before_backup_name(kind, now + std::chrono::milliseconds(attempt));
+      if (!exists_no_follow(*dir / candidate)) {
+        name = std::move(candidate);
+        break;
+      }
+    }
+    if (name.empty()) return fail("バックアップの名前を決められません（同じ時刻の控えが多すぎます）");
+  } else {
+    return fail(in_brackets("バックアップの種類が正しくありません", kind));
+  }
+  if (!check_backup_name(name)) return fail(in_brackets("バックアップのファイル名が正しくありません", name));
+
+  if (auto checked = check_content(json); !checked) return fail(checked.error());
+
+  std::error_code ec;
+  fs::create_directories(*dir, ec);
+  if (ec) return fail(in_brackets("バックアップのフォルダを作れません", platform::os_error_text(ec)));
+
+  const fs::path target = *dir / name;
+  if (kind == "daily") {
+    std::error_code sec;
+    if (fs::exists(fs::status(target, sec))) return BackupSaveResult{false, name, {}};
+  }
+
+  if (auto err = platform::write_file_atomically(target, json)) {
+    if (err->stage == platform::AtomicWriteStage::write)
+      return fail(in_brackets("バックアップを書き込めません", err->message));
+    return fail(in_brackets("バックアップを保存できません", err->message));
+  }
+
+  BackupSaveResult result{true, name, {}};
+  // Neither step can make the save fail: the copy is already in place.
+  prune(*dir, name, result.removed);
+  remove_stale_temps(*dir, now, result.removed);
+
+  if (!exists_no_follow(target)) return fail("バックアップを保存できませんでした（保存したファイルが見つかりません）");
+  return result;
+}
+
+Result<std::vector<BackupEntry>> backup_list(const Result<fs::path>& app_data) {
+  auto dir = backups_dir(app_data);
+  if (!dir) return fail(dir.error());
+  return list_dir(*dir);
+}
+
+Result<std::string> backup_read(const Result<fs::path>& app_data, std::string_view name) {
+  auto dir = backups_dir(app_data);
+  if (!dir) return fail(dir.error());
+  if (!check_backup_name(name)) return fail(in_brackets("バックアップのファイル名が正しくありません", name));
+
+  const fs::path path = *dir / std::string(name);
+  auto cant_read = [](int err) { return fail(in_brackets("バックアップを読めません", platform::os_error_text(err))); };
+  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!f) return cant_read(errno);
+  std::string text;
+  char buf[1 << 16];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) text.append(buf, n);
+  if (std::ferror(f.get())) return cant_read(errno ? errno : EIO);
+
+  // The restore expects text; a damaged file is refused here, not half-read.
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  for (size_t i = 0; i < text.size();) {
+    unsigned c = p[i];
+    size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (len == 0 || i + len > text.size()) return cant_read(EILSEQ);
+    unsigned cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+    for (size_t k = 1; k < len; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) return cant_read(EILSEQ);
+      cp = (cp << 6) | (p[i + k] & 0x3F);
+    }
+    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+      return cant_read(EILSEQ);
+    i += len;
+  }
+  return text;
+}
+
+Result<bool> backup_daily_needed(const Result<fs::path>& app_data, system_clock::time_point now) {
+  const std::string name = daily_backup_name(now);
+  auto dir = backups_dir(app_data);
+  if (!dir) return fail(dir.error());
+  std::error_code ec;
+  return !fs::exists(fs::status(*dir / name, ec));
+}
+
+Status backup_open_folder(const Result<fs::path>& app_data, platform::Launcher& launcher) {
+  auto dir = backups_dir(app_data);
+  if (!dir) return fail(dir.error());
+  std::error_code ec;
+  fs::create_directories(*dir, ec);
+  if (ec) return fail(in_brackets("バックアップのフォルダを作れません", platform::os_error_text(ec)));
+  if (auto opened = launcher.open_folder(*dir); !opened)
+    return fail(in_brackets("フォルダを開けませんでした", opened.error()));
+  return ok_status();
+}
+
+}  // namespace calverond::backup
