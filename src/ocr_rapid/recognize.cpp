@@ -1,0 +1,124 @@
+#include "ocr_rapid/recognize.h"
+
+#include <algorithm>
+#include <numeric>
+#include <optional>
+
+#include "ocr_geometry/crop.h"
+#include "ocr_geometry/decode.h"
+#include "ocr_geometry/detect.h"
+#include "ocr_geometry/ocr_text.h"
+
+namespace calverond::ocr {
+
+Status validate_ocr_image(uint64_t width, uint64_t height, uint64_t byte_count) {
+  uint64_t pixels = 0;
+  if (width == 0 || height == 0) return fail(kOcrFailureText);
+  if (__builtin_mul_overflow(width, height, &pixels) || pixels > kMaxOcrPixels) return fail(kOcrFailureText);
+  if (byte_count != pixels && byte_count != 3 * pixels) return fail(kOcrFailureText);
+  return ok_status();
+}
+
+namespace {
+
+// Batches of up to six crop indexes, in the given order.
+std::vector<std::vector<size_t>> batches_of(const std::vector<size_t>& order) {
+  std::vector<std::vector<size_t>> out;
+  for (size_t i = 0; i < order.size(); i += kBatchSize) {
+    out.emplace_back(order.begin() + static_cast<std::ptrdiff_t>(i),
+                     order.begin() + static_cast<std::ptrdiff_t>(std::min(order.size(), i + kBatchSize)));
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<std::vector<OcrLine>> recognize_image(const Image& page, OcrJob& job, OcrEngineCell& cell) {
+  const Error failure = fail(kOcrFailureText);
+  if (!validate_ocr_image(page.width, page.height, page.bytes.size())) return failure;
+  if (!check_ocr_job(job)) return failure;
+  OcrEngineCell::Lease lease = cell.acquire();
+  if (!check_ocr_job(job)) return failure;
+  OcrEngine* engine = lease.engine();
+  if (engine == nullptr) return failure;
+  if (!check_ocr_job(job)) return failure;
+  const JobCheck check = [&job] { return check_ocr_job(job); };
+
+  // Detection.
+  auto prepared = prepare_page(page);
+  if (!prepared) return failure;
+  PreparedPage& pp = *prepared;
+  const std::array<int64_t, 4> det_shape{1, 3, static_cast<int64_t>(pp.det_height), static_cast<int64_t>(pp.det_width)};
+  auto det = engine->run_ocr_session(OcrModel::Detector, std::move(pp.det_input), det_shape, job);
+  if (!det) return failure;
+  if (det->shape.size() < 2 || det->shape[det->shape.size() - 1] <= 0 || det->shape[det->shape.size() - 2] <= 0) {
+    return failure;
+  }
+  const auto map_w = static_cast<uint64_t>(det->shape[det->shape.size() - 1]);
+  const auto map_h = static_cast<uint64_t>(det->shape[det->shape.size() - 2]);
+  auto detected = detect_boxes(det->data, map_w, map_h, check);
+  if (!detected) return failure;
+  det->data = {};
+
+  std::vector<Box> boxes = std::move(*detected);
+  boxes_to_padded(boxes, map_w, map_h, pp.width, pp.padded.height);
+  boxes = order_boxes(drop_small_quads(std::move(boxes)));
+  auto cut = cut_crops(pp.padded, boxes, check);
+  if (!cut) return failure;
+  std::vector<Image> crops = std::move(*cut);
+  pp.padded = Image{};
+  boxes_to_page(boxes, pp.width, pp.height, pp.pad, page.width, page.height);
+
+  std::vector<size_t> all(crops.size());
+  std::iota(all.begin(), all.end(), 0);
+  const auto batches = batches_of(sort_crops_by_ratio(all, crops));
+
+  // Orientation.
+  for (const auto& batch : batches) {
+    if (!check()) return failure;
+    const auto n = static_cast<int64_t>(batch.size());
+    auto out = engine->run_ocr_session(OcrModel::Classifier, cls_batch_input(batch, crops),
+                                       {n, 3, 48, static_cast<int64_t>(kClsWidth)}, job);
+    if (!out) return failure;
+    if (out->shape != std::vector<int64_t>{n, 2} || out->data.size() != batch.size() * 2) return failure;
+    for (size_t k = 0; k < batch.size(); ++k) {
+      if (upside_down(out->data[2 * k], out->data[2 * k + 1])) turn_180(crops[batch[k]]);
+    }
+  }
+
+  // Recognition.
+  const std::vector<std::string>& dict = engine->dictionary();
+  std::vector<std::optional<OcrLine>> slots(crops.size());
+  for (const auto& batch : batches) {
+    if (!check()) return failure;
+    const uint64_t width = rec_width(max_crop_ratio(batch, crops));
+    if (width > kMaxRecWidth || width == 0) return failure;
+    const auto n = static_cast<int64_t>(batch.size());
+    auto out = engine->run_ocr_session(OcrModel::Recogniser, rec_batch_input(batch, crops, width),
+                                       {n, 3, 48, static_cast<int64_t>(width)}, job);
+    if (!out) return failure;
+    const auto& shape = out->shape;
+    if (shape.size() != 3 || shape[0] != n || shape[2] != static_cast<int64_t>(dict.size()) || shape[1] < 0) {
+      return failure;
+    }
+    const auto steps = static_cast<size_t>(shape[1]);
+    if (out->data.size() != batch.size() * steps * dict.size()) return failure;
+    for (size_t k = 0; k < batch.size(); ++k) {
+      DecodedLine line = decode_greedy(out->data.data() + k * steps * dict.size(), steps, dict);
+      if (!keep_line(line)) continue;
+      const Box& b = boxes[batch[k]];
+      OcrLine ocr{std::move(line.text), line.score, {}};
+      for (int c = 0; c < 4; ++c) ocr.box[c] = {b[c].x, b[c].y};
+      slots[batch[k]] = std::move(ocr);
+    }
+  }
+
+  if (!check()) return failure;
+  std::vector<OcrLine> lines;
+  for (auto& s : slots) {
+    if (s) lines.push_back(std::move(*s));
+  }
+  return lines;
+}
+
+}  // namespace calverond::ocr

@@ -1,0 +1,56 @@
+#include "tiny_models.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+
+namespace calverond::ocr::testing {
+
+namespace {
+
+struct TempDir {
+  std::filesystem::path path;
+  ~TempDir() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+};
+
+std::filesystem::path make_models() {
+  char tmpl[] = "/tmp/calverond-ocr-tiny-XXXXXX";
+  if (mkdtemp(tmpl) == nullptr) throw std::runtime_error("mkdtemp failed");
+  const std::string cmd = std::string(CALVEROND_PYTHON) + " " + CALVEROND_TINY_MODELS_SCRIPT + " " + tmpl;
+  if (std::system(cmd.c_str()) != 0) throw std::runtime_error("could not write the tiny models: " + cmd);
+  return tmpl;
+}
+
+}  // namespace
+
+const std::string& tiny_model(const std::string& name) {
+  static std::mutex mu;
+  static std::map<std::string, std::string> cache;
+  static TempDir tmp;
+  std::lock_guard lock(mu);
+  if (tmp.path.empty()) tmp.path = make_models();
+  const std::filesystem::path& dir = tmp.path;
+  auto it = cache.find(name);
+  if (it == cache.end()) {
+    std::ifstream in(dir / name, std::ios::binary);
+    if (!in) throw std::runtime_error("no tiny model " + name);
+    it = cache.emplace(name, std::string(std::istreambuf_iterator<char>(in), {})).first;
+  }
+  return it->second;
+}
+
+OcrModels tiny_models(const std::string& det, const std::string& cls, const std::string& rec) {
+  const std::string& d = tiny_model(det);
+  const std::string& c = tiny_model(cls);
+  const std::string& r = tiny_model(rec);
+  return OcrModels{{d.data(), d.size()}, {c.data(), c.size()}, {r.data(), r.size()}};
+}
+
+}  // namespace calverond::ocr::testing
