@@ -16,11 +16,20 @@ struct Error {
 
 inline Error fail(std::string message) { return Error{std::move(message)}; }
 
+// The text of a failed Result. It is a string, and handing it back up as the
+// failure of another Result just works: `if (!r) return r.error();`.
+class ErrorText : public std::string {
+ public:
+  using std::string::string;
+  explicit ErrorText(std::string s) : std::string(std::move(s)) {}
+};
+
 template <typename T>
 class [[nodiscard]] Result {
  public:
   Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
-  Result(Error error) : v_(std::in_place_index<1>, std::move(error)) {}
+  Result(Error error) : v_(std::in_place_index<1>, ErrorText(std::move(error.message))) {}
+  Result(const ErrorText& error) : v_(std::in_place_index<1>, error) {}
 
   bool ok() const { return v_.index() == 0; }
   explicit operator bool() const { return ok(); }
@@ -33,10 +42,10 @@ class [[nodiscard]] Result {
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
 
-  const std::string& error() const { return std::get<1>(v_).message; }
+  const ErrorText& error() const { return std::get<1>(v_); }
 
  private:
-  std::variant<T, Error> v_;
+  std::variant<T, ErrorText> v_;
 };
 
 // For bodies that succeed with nothing to say.

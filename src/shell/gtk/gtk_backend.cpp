@@ -1,0 +1,291 @@
+#include "shell/gtk/gtk_backend.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+
+#include "platform/folders.h"
+#include "shell/gtk/dialogs_gtk.h"
+
+namespace calverond::shell {
+namespace {
+
+constexpr const char* kPageScheme = "app";
+constexpr const char* kIpcScheme = "ipc";
+constexpr const char* kPageOrigin = "app://localhost";
+
+// Runs a std::function once on the GTK main loop.
+gboolean run_function(gpointer data) {
+  auto* fn = static_cast<std::function<void()>*>(data);
+  (*fn)();
+  delete fn;
+  return G_SOURCE_REMOVE;
+}
+
+void post_to_main(std::function<void()> fn) {
+  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, &run_function, new std::function<void()>(std::move(fn)),
+                             nullptr);
+}
+
+void finish(WebKitURISchemeRequest* request, int status, const char* content_type, std::vector<std::uint8_t> body,
+            const std::vector<std::pair<std::string, std::string>>& headers) {
+  auto* bytes = new std::vector<std::uint8_t>(std::move(body));
+  const gsize size = bytes->size();
+  GBytes* gb = g_bytes_new_with_free_func(bytes->data(), size,
+                                          [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, bytes);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(gb);
+  g_bytes_unref(gb);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
+  webkit_uri_scheme_response_set_content_type(response, content_type);
+  SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [k, v] : headers) soup_message_headers_append(h, k.c_str(), v.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, h);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+class SchemeResponder final : public Responder {
+ public:
+  explicit SchemeResponder(WebKitURISchemeRequest* request) : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
+  ~SchemeResponder() override {
+    if (request_) {
+      auto* r = request_;
+      post_to_main([r] { g_object_unref(r); });
+    }
+  }
+
+ protected:
+  void answer(int status, const char* content_type, std::vector<std::uint8_t> body) override {
+    if (answered_.exchange(true)) return;
+    WebKitURISchemeRequest* r = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request_));
+    std::string ct = content_type;
+    post_to_main([r, status, ct, body = std::move(body)]() mutable {
+      finish(r, status, ct.c_str(), std::move(body), {{"Access-Control-Allow-Origin", kPageOrigin}});
+      g_object_unref(r);
+    });
+  }
+
+ private:
+  WebKitURISchemeRequest* request_;
+  std::atomic<bool> answered_{false};
+};
+
+class GtkWindowHandle final : public Window {
+ public:
+  GtkWindow* window = nullptr;
+  std::string_view label() const override { return "main"; }
+  Status set_size(double w, double h) override {
+    if (!window) return fail("no window");
+    gtk_window_resize(window, static_cast<int>(w), static_cast<int>(h));
+    return ok_status();
+  }
+  Status center() override {
+    if (!window) return fail("no window");
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+    GdkMonitor* monitor = gtk_widget_get_realized(GTK_WIDGET(window))
+                              ? gdk_display_get_monitor_at_window(display, gtk_widget_get_window(GTK_WIDGET(window)))
+                              : gdk_display_get_primary_monitor(display);
+    if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor) return fail("no monitor");
+    GdkRectangle area;
+    gdk_monitor_get_workarea(monitor, &area);
+    int w = 0, h = 0;
+    gtk_window_get_size(window, &w, &h);
+    gtk_window_move(window, area.x + (area.width - w) / 2, area.y + (area.height - h) / 2);
+    return ok_status();
+  }
+};
+
+bool is_own_page(const char* uri) {
+  return uri && (std::strncmp(uri, "app://localhost/", 16) == 0 || std::strcmp(uri, "app://localhost") == 0);
+}
+
+}  // namespace
+
+struct GtkBackend::Impl {
+  Application* app = nullptr;
+  GtkWindowHandle window;
+  WebKitWebView* view = nullptr;
+  std::unique_ptr<GtkDialogs> dialogs;
+  std::optional<int> exit_code;
+
+  static void serve_page(WebKitURISchemeRequest* request, gpointer data) {
+    auto* im = static_cast<Impl*>(data);
+    std::string served;
+    auto content = im->app->context().assets.resolve(webkit_uri_scheme_request_get_path(request), &served);
+    if (!content) {
+      GError* err = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+      webkit_uri_scheme_request_finish_error(request, err);
+      g_error_free(err);
+      return;
+    }
+    finish(request, 200, std::string(mime_type(served)).c_str(), std::move(*content),
+           {{"Content-Security-Policy", im->app->context().config.csp}, {"Cache-Control", "no-store"}});
+  }
+
+  static void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
+    auto* im = static_cast<Impl*>(data);
+    auto responder = std::make_shared<SchemeResponder>(request);
+    // Only our own view, showing our own page, may call commands.
+    WebKitWebView* from = webkit_uri_scheme_request_get_web_view(request);
+    if (from != im->view || !is_own_page(webkit_web_view_get_uri(from))) {
+      responder->error_text("forbidden");
+      return;
+    }
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    if (method && std::strcmp(method, "OPTIONS") == 0) {
+      std::vector<std::pair<std::string, std::string>> h = {
+          {"Access-Control-Allow-Origin", kPageOrigin},
+          {"Access-Control-Allow-Methods", "POST"},
+          {"Access-Control-Allow-Headers", "Content-Type, path"}};
+      finish(request, 204, "text/plain", {}, h);
+      return;
+    }
+    IpcCall call;
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    gchar* name = g_uri_unescape_string(path && path[0] == '/' ? path + 1 : path, nullptr);
+    call.command = name ? name : "";
+    g_free(name);
+    if (SoupMessageHeaders* hs = webkit_uri_scheme_request_get_http_headers(request)) {
+      SoupMessageHeadersIter it;
+      soup_message_headers_iter_init(&it, hs);
+      const char *k, *v;
+      while (soup_message_headers_iter_next(&it, &k, &v)) {
+        std::string key = k;
+        for (auto& c : key) c = static_cast<char>(g_ascii_tolower(c));
+        call.headers[key] = v;
+      }
+    }
+    std::string body;
+    if (GInputStream* in = webkit_uri_scheme_request_get_http_body(request)) {
+      char buf[65536];
+      for (;;) {
+        gssize n = g_input_stream_read(in, buf, sizeof buf, nullptr, nullptr);
+        if (n <= 0) break;
+        body.append(buf, static_cast<std::size_t>(n));
+      }
+      g_object_unref(in);
+    }
+    auto ct = call.headers.find("content-type");
+    if (ct != call.headers.end() && ct->second.rfind("application/octet-stream", 0) == 0) {
+      call.payload.kind = Payload::Kind::Bytes;
+      call.payload.bytes.assign(body.begin(), body.end());
+    } else {
+      call.payload.json = body.empty() ? "{}" : std::move(body);
+    }
+    call.responder = responder;
+    im->app->handle_ipc(std::move(call));
+  }
+
+  // Only the application's own pages may be shown; web links open in the
+  // default browser instead.
+  static gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                gpointer data) {
+    auto* im = static_cast<Impl*>(data);
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+      return FALSE;
+    auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+    WebKitURIRequest* req = webkit_navigation_action_get_request(action);
+    const char* uri = webkit_uri_request_get_uri(req);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_own_page(uri)) {
+      webkit_policy_decision_use(decision);
+      return TRUE;
+    }
+    if (uri && (g_str_has_prefix(uri, "http://") || g_str_has_prefix(uri, "https://")) &&
+        webkit_navigation_action_is_user_gesture(action)) {
+      (void)im->app->launcher().open_url(uri);
+    }
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+};
+
+GtkBackend::GtkBackend() : impl_(std::make_unique<Impl>()) {}
+GtkBackend::~GtkBackend() = default;
+
+Result<int> GtkBackend::run(Application& app) {
+  Impl& im = *impl_;
+  im.app = &app;
+  if (!gtk_init_check(nullptr, nullptr)) return fail("Failed to setup app: cannot open the display");
+  const auto& windows = app.context().config.windows;
+  if (windows.empty()) return fail("Failed to setup app: no window in the configuration");
+  const auto& wc = windows.front();
+
+  auto data_dir = app.app_data_dir();
+  WebKitWebsiteDataManager* manager = nullptr;
+  if (data_dir) {
+    const std::string base = (*data_dir / "webview").string();
+    const std::string cache = (*data_dir / "webview-cache").string();
+    manager = webkit_website_data_manager_new("base-data-directory", base.c_str(), "base-cache-directory",
+                                              cache.c_str(), nullptr);
+  } else {
+    manager = webkit_website_data_manager_new_ephemeral();
+  }
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_web_context_register_uri_scheme(context, kPageScheme, &Impl::serve_page, &im, nullptr);
+  webkit_web_context_register_uri_scheme(context, kIpcScheme, &Impl::serve_ipc, &im, nullptr);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kPageScheme);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kIpcScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kIpcScheme);
+
+  GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  im.window.window = GTK_WINDOW(win);
+  gtk_window_set_title(GTK_WINDOW(win), wc.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(win), static_cast<int>(wc.width), static_cast<int>(wc.height));
+  gtk_window_set_resizable(GTK_WINDOW(win), wc.resizable);
+  if (wc.min_width || wc.min_height) {
+    GdkGeometry hints{};
+    hints.min_width = static_cast<int>(wc.min_width.value_or(0));
+    hints.min_height = static_cast<int>(wc.min_height.value_or(0));
+    gtk_window_set_geometry_hints(GTK_WINDOW(win), nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
+  const WindowIcon& icon = app.context().icon;
+  if (icon.rgba) {
+    GdkPixbuf* pb = gdk_pixbuf_new_from_data(icon.rgba, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                             static_cast<int>(icon.height), static_cast<int>(icon.width * 4), nullptr,
+                                             nullptr);
+    gtk_window_set_icon(GTK_WINDOW(win), pb);
+    g_object_unref(pb);
+  }
+
+  im.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
+  g_object_unref(context);
+  WebKitSettings* settings = webkit_web_view_get_settings(im.view);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  g_signal_connect(im.view, "decide-policy", G_CALLBACK(&Impl::decide_policy), &im);
+  gtk_container_add(GTK_CONTAINER(win), GTK_WIDGET(im.view));
+  g_signal_connect(win, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
+  im.dialogs = std::make_unique<GtkDialogs>(GTK_WINDOW(win));
+
+  gtk_widget_show_all(win);
+  app.on_ready();
+  const std::string url = std::string(kPageOrigin) + "/" + wc.url;
+  webkit_web_view_load_uri(im.view, url.c_str());
+  gtk_main();
+  return im.exit_code.value_or(0);
+}
+
+Window* GtkBackend::window(std::string_view label) {
+  return label == "main" && impl_->window.window ? &impl_->window : nullptr;
+}
+DialogProvider& GtkBackend::dialogs() { return *impl_->dialogs; }
+platform::Launcher& GtkBackend::launcher() { return platform::system_launcher(); }
+void GtkBackend::run_on_main(std::function<void()> fn) { post_to_main(std::move(fn)); }
+void GtkBackend::request_exit(int code) {
+  Impl* im = impl_.get();
+  post_to_main([im, code] {
+    if (!im->exit_code) im->exit_code = code;
+    gtk_main_quit();
+  });
+}
+
+}  // namespace calverond::shell

@@ -1,0 +1,499 @@
+#include "shell/loopback/loopback_backend.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <signal.h>
+#include <sys/random.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <future>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <thread>
+
+#include "shell/dialogs_queue.h"
+
+namespace calverond::shell {
+namespace {
+
+constexpr std::size_t kMaxHeader = 64 * 1024;
+constexpr std::size_t kMaxBody = 512u * 1024 * 1024;
+constexpr const char* kCookie = "calverond_token";
+
+struct HttpRequest {
+  std::string method, target, path, query;
+  std::map<std::string, std::string> headers;
+  std::string body;
+};
+
+struct HttpResponse {
+  int status = 200;
+  std::string content_type = "text/plain; charset=utf-8";
+  std::vector<std::uint8_t> body;
+  std::vector<std::pair<std::string, std::string>> headers;
+};
+
+HttpResponse text_response(int status, std::string text) {
+  HttpResponse r;
+  r.status = status;
+  r.body.assign(text.begin(), text.end());
+  return r;
+}
+
+const char* reason(int status) {
+  switch (status) {
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 411: return "Length Required";
+    case 413: return "Payload Too Large";
+    default: return "Error";
+  }
+}
+
+std::string lower(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return std::string(s);
+}
+
+std::optional<std::string> percent_decode(std::string_view s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%') {
+      if (i + 2 >= s.size()) return std::nullopt;
+      auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+      };
+      int h = hex(s[i + 1]), l = hex(s[i + 2]);
+      if (h < 0 || l < 0) return std::nullopt;
+      out += static_cast<char>(h * 16 + l);
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+bool send_all(int fd, const void* data, std::size_t len) {
+  const char* p = static_cast<const char*>(data);
+  while (len > 0) {
+    ssize_t n = ::send(fd, p, len, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    len -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::string random_token() {
+  unsigned char raw[24];
+  std::size_t got = 0;
+  while (got < sizeof raw) {
+    ssize_t n = getrandom(raw + got, sizeof raw - got, 0);
+    if (n > 0) got += static_cast<std::size_t>(n);
+  }
+  static const char* hex = "0123456789abcdef";
+  std::string t;
+  for (unsigned char c : raw) {
+    t += hex[c >> 4];
+    t += hex[c & 15];
+  }
+  return t;
+}
+
+class PromiseResponder final : public Responder {
+ public:
+  std::future<HttpResponse> future() { return promise_.get_future(); }
+
+ protected:
+  void answer(int status, const char* content_type, std::vector<std::uint8_t> body) override {
+    if (answered_.exchange(true)) return;
+    HttpResponse r;
+    r.status = status;
+    r.content_type = content_type;
+    r.body = std::move(body);
+    promise_.set_value(std::move(r));
+  }
+
+ private:
+  std::atomic<bool> answered_{false};
+  std::promise<HttpResponse> promise_;
+};
+
+class RecordingLauncher final : public platform::Launcher {
+ public:
+  Status open_url(const std::string& url) override { return record("url", url); }
+  Status open_folder(const std::filesystem::path& folder) override { return record("folder", folder.string()); }
+  std::string json() const {
+    std::lock_guard lock(mu_);
+    nlohmann::json a = nlohmann::json::array();
+    for (const auto& [k, t] : launches_) a.push_back({{"kind", k}, {"target", t}});
+    return a.dump();
+  }
+
+ private:
+  Status record(std::string kind, std::string target) {
+    std::lock_guard lock(mu_);
+    launches_.emplace_back(std::move(kind), std::move(target));
+    return ok_status();
+  }
+  mutable std::mutex mu_;
+  std::vector<std::pair<std::string, std::string>> launches_;
+};
+
+class RecordingWindow final : public Window {
+ public:
+  std::string_view label() const override { return "main"; }
+  Status set_size(double w, double h) override {
+    std::lock_guard lock(mu_);
+    width_ = w;
+    height_ = h;
+    return ok_status();
+  }
+  Status center() override {
+    std::lock_guard lock(mu_);
+    centered_ = true;
+    return ok_status();
+  }
+  std::string json() const {
+    std::lock_guard lock(mu_);
+    return nlohmann::json{{"width", width_}, {"height", height_}, {"centered", centered_}}.dump();
+  }
+  void init(double w, double h) {
+    width_ = w;
+    height_ = h;
+  }
+
+ private:
+  mutable std::mutex mu_;
+  double width_ = 0, height_ = 0;
+  bool centered_ = false;
+};
+
+}  // namespace
+
+struct LoopbackBackend::Impl {
+  LoopbackOptions options;
+  Application* app = nullptr;
+  int listen_fd = -1;
+  int port = 0;
+  std::string token = random_token();
+  RecordingLauncher launcher;
+  RecordingWindow window;
+  QueuedDialogs dialogs;
+
+  std::mutex mu;
+  std::condition_variable cv;
+  std::deque<std::function<void()>> queue;
+  std::optional<int> exit_code;
+
+  void post(std::function<void()> fn) {
+    {
+      std::lock_guard lock(mu);
+      queue.push_back(std::move(fn));
+    }
+    cv.notify_one();
+  }
+
+  void exit(int code) {
+    {
+      std::lock_guard lock(mu);
+      if (!exit_code) exit_code = code;
+    }
+    cv.notify_one();
+  }
+
+  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port); }
+
+  bool authorised(const HttpRequest& req, bool* via_query) const {
+    *via_query = false;
+    if (auto it = req.headers.find("x-calverond-token"); it != req.headers.end() && it->second == token) return true;
+    if (auto it = req.headers.find("cookie"); it != req.headers.end()) {
+      std::string_view c = it->second;
+      std::size_t i = 0;
+      while (i < c.size()) {
+        std::size_t j = c.find(';', i);
+        if (j == std::string_view::npos) j = c.size();
+        std::string part = trim(c.substr(i, j - i));
+        if (part == std::string(kCookie) + "=" + token) return true;
+        i = j + 1;
+      }
+    }
+    if (req.method == "GET" && req.query == "token=" + token) {
+      *via_query = true;
+      return true;
+    }
+    return false;
+  }
+
+  HttpResponse serve_asset(const HttpRequest& req) {
+    std::string served;
+    auto content = app->context().assets.resolve(req.path, &served);
+    if (!content) return text_response(404, "not found");
+    HttpResponse r;
+    r.content_type = std::string(mime_type(served));
+    r.body = std::move(*content);
+    r.headers.emplace_back("Content-Security-Policy", app->context().config.csp);
+    r.headers.emplace_back("Cache-Control", "no-store");
+    r.headers.emplace_back("X-Content-Type-Options", "nosniff");
+    return r;
+  }
+
+  HttpResponse ipc(HttpRequest& req) {
+    // Only the application's own pages (or a client without an Origin, such
+    // as a test process holding the token) may call commands.
+    if (auto it = req.headers.find("origin"); it != req.headers.end() && it->second != origin())
+      return text_response(403, "forbidden");
+    auto name = percent_decode(std::string_view(req.path).substr(5));
+    if (!name) return text_response(400, "bad command name");
+    IpcCall call;
+    call.command = *name;
+    call.headers = req.headers;
+    auto ct = req.headers.find("content-type");
+    if (ct != req.headers.end() && ct->second.rfind("application/octet-stream", 0) == 0) {
+      call.payload.kind = Payload::Kind::Bytes;
+      call.payload.bytes.assign(req.body.begin(), req.body.end());
+    } else {
+      call.payload.kind = Payload::Kind::Json;
+      call.payload.json = req.body.empty() ? "{}" : std::move(req.body);
+    }
+    auto responder = std::make_shared<PromiseResponder>();
+    auto fut = responder->future();
+    call.responder = responder;
+    post([this, call = std::move(call)]() mutable { app->handle_ipc(std::move(call)); });
+    return fut.get();
+  }
+
+  HttpResponse route(HttpRequest& req) {
+    if (auto it = req.headers.find("host"); it == req.headers.end() || it->second != "127.0.0.1:" + std::to_string(port))
+      return text_response(403, "forbidden");
+    bool via_query = false;
+    if (!authorised(req, &via_query)) return text_response(403, "forbidden");
+    if (req.method == "POST" && req.path.rfind("/ipc/", 0) == 0) return ipc(req);
+    if (req.method == "POST" && req.path == "/__test/dialog") {
+      auto st = dialogs.push_json(req.body);
+      if (!st) return text_response(400, st.error());
+      HttpResponse r;
+      r.content_type = "application/json";
+      r.body = {'n', 'u', 'l', 'l'};
+      return r;
+    }
+    if (req.method == "GET" && (req.path == "/__test/launches" || req.path == "/__test/window")) {
+      std::string j = req.path == "/__test/launches" ? launcher.json() : window.json();
+      HttpResponse r;
+      r.content_type = "application/json";
+      r.body.assign(j.begin(), j.end());
+      return r;
+    }
+    if (req.method == "GET" && req.path.rfind("/ipc/", 0) != 0 && req.path.rfind("/__test/", 0) != 0) {
+      HttpResponse r = serve_asset(req);
+      if (via_query)
+        r.headers.emplace_back("Set-Cookie", std::string(kCookie) + "=" + token + "; Path=/; HttpOnly; SameSite=Strict");
+      return r;
+    }
+    return text_response(405, "method not allowed");
+  }
+
+  // Reads one request; false when the connection should close.
+  static bool read_request(int fd, std::string& buf, HttpRequest& req, int* error_status) {
+    *error_status = 0;
+    std::size_t end;
+    while ((end = buf.find("\r\n\r\n")) == std::string::npos) {
+      if (buf.size() > kMaxHeader) {
+        *error_status = 400;
+        return false;
+      }
+      char tmp[16384];
+      ssize_t n = ::recv(fd, tmp, sizeof tmp, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      buf.append(tmp, static_cast<std::size_t>(n));
+    }
+    std::string head = buf.substr(0, end);
+    buf.erase(0, end + 4);
+    std::size_t line_end = head.find("\r\n");
+    std::string first = head.substr(0, line_end);
+    auto sp1 = first.find(' '), sp2 = first.rfind(' ');
+    if (sp1 == std::string::npos || sp2 == sp1) {
+      *error_status = 400;
+      return false;
+    }
+    req.method = first.substr(0, sp1);
+    req.target = first.substr(sp1 + 1, sp2 - sp1 - 1);
+    auto q = req.target.find('?');
+    req.path = req.target.substr(0, q);
+    req.query = q == std::string::npos ? "" : req.target.substr(q + 1);
+    std::size_t pos = line_end == std::string::npos ? head.size() : line_end + 2;
+    while (pos < head.size()) {
+      std::size_t e = head.find("\r\n", pos);
+      if (e == std::string::npos) e = head.size();
+      std::string line = head.substr(pos, e - pos);
+      auto colon = line.find(':');
+      if (colon != std::string::npos) req.headers[lower(line.substr(0, colon))] = trim(line.substr(colon + 1));
+      pos = e + 2;
+    }
+    if (req.headers.count("transfer-encoding")) {
+      *error_status = 411;
+      return false;
+    }
+    std::size_t length = 0;
+    if (auto it = req.headers.find("content-length"); it != req.headers.end()) {
+      try {
+        length = std::stoull(it->second);
+      } catch (...) {
+        *error_status = 400;
+        return false;
+      }
+    }
+    if (length > kMaxBody) {
+      *error_status = 413;
+      return false;
+    }
+    while (buf.size() < length) {
+      std::string tmp(std::min<std::size_t>(1 << 20, length - buf.size()), '\0');
+      ssize_t n = ::recv(fd, tmp.data(), tmp.size(), 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      buf.append(tmp.data(), static_cast<std::size_t>(n));
+    }
+    req.body = buf.substr(0, length);
+    buf.erase(0, length);
+    return true;
+  }
+
+  static void write_response(int fd, const HttpResponse& r, bool close) {
+    std::string head = "HTTP/1.1 " + std::to_string(r.status) + " " + reason(r.status) + "\r\n";
+    head += "Content-Type: " + r.content_type + "\r\n";
+    head += "Content-Length: " + std::to_string(r.body.size()) + "\r\n";
+    for (const auto& [k, v] : r.headers) head += k + ": " + v + "\r\n";
+    head += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
+    if (send_all(fd, head.data(), head.size())) send_all(fd, r.body.data(), r.body.size());
+  }
+
+  void serve_connection(int fd) {
+    std::string buf;
+    for (;;) {
+      HttpRequest req;
+      int error_status = 0;
+      if (!read_request(fd, buf, req, &error_status)) {
+        if (error_status) write_response(fd, text_response(error_status, "bad request"), true);
+        break;
+      }
+      HttpResponse r = route(req);
+      bool close = lower(req.headers["connection"]) == "close";
+      write_response(fd, r, close);
+      if (close) break;
+    }
+    ::close(fd);
+  }
+};
+
+LoopbackBackend::LoopbackBackend(LoopbackOptions options) : impl_(std::make_unique<Impl>()) {
+  impl_->options = options;
+  // Signals are taken by one thread with sigwait; every thread started from
+  // here on inherits the mask.
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+}
+
+LoopbackBackend::~LoopbackBackend() = default;
+
+Result<int> LoopbackBackend::run(Application& app) {
+  Impl& im = *impl_;
+  im.app = &app;
+  const auto& windows = app.context().config.windows;
+  if (windows.empty()) return fail("Failed to setup app: no window in the configuration");
+  im.window.init(windows.front().width, windows.front().height);
+
+  im.listen_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (im.listen_fd < 0) return fail(std::string("Failed to setup app: ") + std::strerror(errno));
+  int one = 1;
+  setsockopt(im.listen_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(im.options.port));
+  if (::bind(im.listen_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(im.listen_fd, 64) != 0)
+    return fail(std::string("Failed to setup app: ") + std::strerror(errno));
+  socklen_t len = sizeof addr;
+  getsockname(im.listen_fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  im.port = ntohs(addr.sin_port);
+
+  // The start-up hook runs before the first request is served.
+  app.on_ready();
+
+  std::thread([&im] {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    int sig = 0;
+    sigwait(&set, &sig);
+    im.exit(0);
+  }).detach();
+  std::thread([&im] {
+    char c[256];
+    while (true) {
+      ssize_t n = ::read(0, c, sizeof c);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+    }
+    im.exit(0);
+  }).detach();
+  std::thread([&im] {
+    for (;;) {
+      int fd = ::accept4(im.listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) {
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        return;
+      }
+      int one = 1;
+      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      std::thread([&im, fd] { im.serve_connection(fd); }).detach();
+    }
+  }).detach();
+
+  std::printf("listening %s/ token=%s\n", im.origin().c_str(), im.token.c_str());
+  std::fflush(stdout);
+
+  for (;;) {
+    std::function<void()> job;
+    {
+      std::unique_lock lock(im.mu);
+      im.cv.wait(lock, [&] { return im.exit_code.has_value() || !im.queue.empty(); });
+      if (im.exit_code) return *im.exit_code;
+      job = std::move(im.queue.front());
+      im.queue.pop_front();
+    }
+    job();
+  }
+}
+
+Window* LoopbackBackend::window(std::string_view label) { return label == "main" ? &impl_->window : nullptr; }
+DialogProvider& LoopbackBackend::dialogs() { return impl_->dialogs; }
+platform::Launcher& LoopbackBackend::launcher() { return impl_->launcher; }
+void LoopbackBackend::run_on_main(std::function<void()> fn) { impl_->post(std::move(fn)); }
+void LoopbackBackend::request_exit(int code) { impl_->exit(code); }
+
+}  // namespace calverond::shell
