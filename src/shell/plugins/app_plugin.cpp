@@ -1,0 +1,17 @@
+#include "shell/plugins/app_plugin.h"
+
+#include "shell/plugins/plugin_args.h"
+
+namespace calverond::shell {
+
+bool AppPlugin::handle(PluginCall& call) {
+  const std::string* value = call.command == "version"      ? &version_
+                             : call.command == "name"       ? &name_
+                             : call.command == "identifier" ? &identifier_
+                                                            : nullptr;
+  if (!value) return false;
+  call.ipc.responder->ok_json(plugin_args::dump(plugin_args::json(*value)));
+  return true;
+}
+
+}  // namespace calverond::shell

@@ -1,0 +1,112 @@
+#include "shell/plugins/sql_plugin.h"
+
+#include <system_error>
+
+#include "shell/app.h"
+#include "shell/fs_scope.h"
+#include "shell/plugins/plugin_args.h"
+
+namespace calverond::shell {
+
+namespace fs = std::filesystem;
+using plugin_args::json;
+
+Result<fs::path> sqlite_url_path(std::string_view url, const fs::path& data_dir) {
+  constexpr std::string_view kScheme = "sqlite:";
+  if (url.substr(0, kScheme.size()) != kScheme) return fail("データベースの URL は sqlite: で始めてください: " + std::string(url));
+  const std::string_view name = url.substr(kScheme.size());
+  if (auto s = check_path_text(name); !s) return s.error();
+  const fs::path rel(name);
+  if (rel.is_absolute()) return fail("データベースはアプリのデータフォルダの中にだけ置けます: " + std::string(url));
+  for (const auto& part : rel)
+    if (part == "..") return fail(std::string(kTraversalRefusal));
+  return data_dir / rel;
+}
+
+std::shared_ptr<SqlitePool> SqlPlugin::pool(const std::string& db) {
+  std::lock_guard lock(mu_);
+  auto it = pools_.find(db);
+  return it == pools_.end() ? nullptr : it->second;
+}
+
+bool SqlPlugin::handle(PluginCall& call) {
+  const std::string& command = call.command;
+  if (command != "load" && command != "execute" && command != "select" && command != "close") return false;
+  auto responder = call.ipc.responder;
+  auto args = plugin_args::parse_object(call.ipc.payload, command);
+  if (!args) {
+    plugin_args::reject(*responder, args.error());
+    return true;
+  }
+  auto db = plugin_args::required_string(*args, "db", command);
+  if (!db) {
+    plugin_args::reject(*responder, db.error());
+    return true;
+  }
+
+  if (command == "load") {
+    auto data_dir = call.app.app_data_dir();
+    if (!data_dir) {
+      plugin_args::reject(*responder, data_dir.error());
+      return true;
+    }
+    call.app.runtime().spawn_blocking([this, db = *db, dir = *data_dir, responder] {
+      auto file = sqlite_url_path(db, dir);
+      if (!file) return plugin_args::reject(*responder, file.error());
+      std::lock_guard lock(mu_);
+      if (pools_.count(db) == 0) {
+        std::error_code ec;
+        fs::create_directories(file->parent_path(), ec);
+        if (ec) return plugin_args::reject(*responder, "データフォルダを作れません（" + file->parent_path().string() + ": " + ec.message() + "）");
+        auto opened = SqlitePool::open(*file, options_);
+        if (!opened) return plugin_args::reject(*responder, opened.error());
+        pools_.emplace(db, std::move(*opened));
+      }
+      responder->ok_json(plugin_args::dump(json(db)));
+    });
+    return true;
+  }
+
+  if (command == "close") {
+    std::shared_ptr<SqlitePool> closing;
+    {
+      std::lock_guard lock(mu_);
+      auto it = pools_.find(*db);
+      if (it != pools_.end()) {
+        closing = it->second;
+        pools_.erase(it);
+      }
+    }
+    if (closing) closing->close();
+    responder->ok_json(closing ? "true" : "false");
+    return true;
+  }
+
+  auto query = plugin_args::required_string(*args, "query", command);
+  if (!query) {
+    plugin_args::reject(*responder, query.error());
+    return true;
+  }
+  json values = json::array();
+  if (auto v = args->find("values"); v != args->end() && !v->is_null()) values = *v;
+  auto target = pool(*db);
+  if (!target) {
+    plugin_args::reject(*responder, "データベースが読み込まれていません: " + *db);
+    return true;
+  }
+  const bool is_select = command == "select";
+  call.app.runtime().spawn_blocking(
+      [target, is_select, query = std::move(*query), values = std::move(values), responder] {
+        if (is_select) {
+          auto rows = target->select(query, values);
+          if (!rows) return plugin_args::reject(*responder, rows.error());
+          return responder->ok_json(plugin_args::dump(*rows));
+        }
+        auto result = target->execute(query, values);
+        if (!result) return plugin_args::reject(*responder, result.error());
+        responder->ok_json(plugin_args::dump(json::array({result->rows_affected, result->last_insert_id})));
+      });
+  return true;
+}
+
+}  // namespace calverond::shell

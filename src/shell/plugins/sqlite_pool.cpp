@@ -1,0 +1,367 @@
+#include "shell/plugins/sqlite_pool.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <system_error>
+
+namespace calverond::shell {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+using ordered_json = nlohmann::ordered_json;
+
+namespace {
+
+// SQLite's default ceiling for parameter numbers.
+constexpr unsigned kMaxParameter = 32766;
+
+bool ident_char(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+         c >= 0x80;
+}
+
+bool ident_start(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
+}
+
+std::string db_error(sqlite3* db) { return sqlite3_errmsg(db); }
+
+// Binds one JSON value; false for kinds SQLite has no place for.
+bool bind_value(sqlite3_stmt* st, int index, const json& v) {
+  switch (v.type()) {
+    case json::value_t::null:
+      return sqlite3_bind_null(st, index) == SQLITE_OK;
+    case json::value_t::boolean:
+      return sqlite3_bind_int64(st, index, v.get<bool>() ? 1 : 0) == SQLITE_OK;
+    case json::value_t::number_integer:
+      return sqlite3_bind_int64(st, index, v.get<std::int64_t>()) == SQLITE_OK;
+    case json::value_t::number_unsigned: {
+      const auto u = v.get<std::uint64_t>();
+      if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        return sqlite3_bind_int64(st, index, static_cast<std::int64_t>(u)) == SQLITE_OK;
+      return sqlite3_bind_double(st, index, static_cast<double>(u)) == SQLITE_OK;
+    }
+    case json::value_t::number_float:
+      return sqlite3_bind_double(st, index, v.get<double>()) == SQLITE_OK;
+    case json::value_t::string: {
+      const auto& s = v.get_ref<const std::string&>();
+      return sqlite3_bind_text64(st, index, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8) == SQLITE_OK;
+    }
+    default:
+      return false;
+  }
+}
+
+Status check_values(std::string_view sql, const json& values) {
+  if (!values.is_array()) return fail("SQL の値は配列で渡してください");
+  for (const auto& v : values) {
+    if (v.is_object() || v.is_array() || v.is_binary())
+      return fail("SQL の値には数値・文字列・真偽値・null だけが使えます");
+  }
+  auto highest = highest_numbered_parameter(sql);
+  if (!highest) return highest.error();
+  if (*highest != values.size())
+    return fail("SQL のパラメータと値の数が合いません（文中は $" + std::to_string(*highest) + " まで、値は " +
+                std::to_string(values.size()) + " 個）");
+  return ok_status();
+}
+
+// Runs every statement of `sql`; `on_row` sees each result row. Answers the
+// rows changed by the statements themselves (not by triggers or cascades).
+Result<std::uint64_t> run_statements(sqlite3* db, std::string_view sql, const json& values,
+                                     const std::function<void(sqlite3_stmt*)>& on_row) {
+  std::uint64_t changed = 0;
+  const char* tail = sql.data();
+  const char* end = sql.data() + sql.size();
+  while (tail < end) {
+    sqlite3_stmt* st = nullptr;
+    const char* next = nullptr;
+    if (sqlite3_prepare_v2(db, tail, static_cast<int>(end - tail), &st, &next) != SQLITE_OK) {
+      sqlite3_finalize(st);
+      return fail(db_error(db));
+    }
+    tail = next ? next : end;
+    if (!st) continue;  // only white space or a comment was left
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
+    const int count = sqlite3_bind_parameter_count(st);
+    for (int i = 1; i <= count; ++i) {
+      const char* name = sqlite3_bind_parameter_name(st, i);
+      // Only "$N" gets past the scan of the whole text.
+      const unsigned n = name && name[0] == '$' ? static_cast<unsigned>(std::strtoul(name + 1, nullptr, 10)) : 0;
+      if (n == 0 || n > values.size()) return fail("SQL のパラメータ " + std::string(name ? name : "?") + " に値がありません");
+      if (!bind_value(st, i, values[n - 1])) return fail(db_error(db));
+    }
+    const auto before = sqlite3_total_changes64(db);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      if (on_row) on_row(st);
+    }
+    if (rc != SQLITE_DONE) return fail(db_error(db));
+    if (sqlite3_total_changes64(db) != before) changed += static_cast<std::uint64_t>(sqlite3_changes64(db));
+  }
+  return changed;
+}
+
+ordered_json column_value(sqlite3_stmt* st, int i) {
+  switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+      return sqlite3_column_int64(st, i);
+    case SQLITE_FLOAT: {
+      const double d = sqlite3_column_double(st, i);
+      if (!std::isfinite(d)) return nullptr;
+      return d;
+    }
+    case SQLITE_TEXT: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+      return std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(st, i)));
+    }
+    case SQLITE_BLOB: {
+      const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(st, i));
+      const int n = sqlite3_column_bytes(st, i);
+      ordered_json arr = ordered_json::array();
+      for (int k = 0; k < n; ++k) arr.push_back(bytes[k]);
+      return arr;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+Result<unsigned> highest_numbered_parameter(std::string_view sql) {
+  unsigned highest = 0;
+  const size_t n = sql.size();
+  size_t i = 0;
+  auto at = [&](size_t k) -> unsigned char { return k < n ? static_cast<unsigned char>(sql[k]) : 0; };
+  while (i < n) {
+    const unsigned char c = at(i);
+    if (c == '\'' || c == '"' || c == '`') {
+      ++i;
+      while (i < n) {
+        if (at(i) == c) {
+          if (at(i + 1) == c) {
+            i += 2;
+            continue;
+          }
+          break;
+        }
+        ++i;
+      }
+      ++i;
+    } else if (c == '[') {
+      while (i < n && at(i) != ']') ++i;
+      ++i;
+    } else if (c == '-' && at(i + 1) == '-') {
+      while (i < n && at(i) != '\n') ++i;
+    } else if (c == '/' && at(i + 1) == '*') {
+      i += 2;
+      while (i < n && !(at(i) == '*' && at(i + 1) == '/')) ++i;
+      i += 2;
+    } else if (ident_start(c)) {
+      while (i < n && ident_char(at(i))) ++i;
+    } else if (c >= '0' && c <= '9') {
+      while (i < n && (ident_char(at(i)) || at(i) == '.') && at(i) != '$') ++i;
+    } else if (c == '$') {
+      size_t j = i + 1;
+      while (j < n && ident_char(at(j)) && at(j) != '$') ++j;
+      const std::string_view name = sql.substr(i + 1, j - i - 1);
+      if (!name.empty()) {
+        bool digits = true;
+        for (char d : name) digits = digits && d >= '0' && d <= '9';
+        if (!digits) return fail("SQL では番号付きのパラメータ（$1, $2 …）だけが使えます: $" + std::string(name));
+        if (name.size() > 5 || std::stoul(std::string(name)) == 0 || std::stoul(std::string(name)) > kMaxParameter)
+          return fail("SQL のパラメータ番号が範囲外です: $" + std::string(name));
+        highest = std::max(highest, static_cast<unsigned>(std::stoul(std::string(name))));
+      }
+      i = j == i + 1 ? i + 1 : j;
+    } else if (c == '?' || ((c == ':' || c == '@' || c == '#') && ident_char(at(i + 1)))) {
+      return fail("SQL では番号付きのパラメータ（$1, $2 …）だけが使えます");
+    } else {
+      ++i;
+    }
+  }
+  return highest;
+}
+
+SqlitePool::SqlitePool(fs::path file, SqlPoolOptions options) : file_(std::move(file)), options_(options) {}
+
+SqlitePool::~SqlitePool() {
+  std::lock_guard lock(mu_);
+  for (auto& c : idle_) close_connection(c);
+  idle_.clear();
+}
+
+void SqlitePool::close_connection(Connection& c) {
+  if (c.db) sqlite3_close_v2(c.db);
+  c.db = nullptr;
+}
+
+Result<SqlitePool::Connection> SqlitePool::connect(bool create) {
+  sqlite3* db = nullptr;
+  const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(file_.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    std::string text = db ? db_error(db) : "out of memory";
+    sqlite3_close_v2(db);
+    return fail(text);
+  }
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, static_cast<int>(options_.busy_timeout.count()));
+  char* err = nullptr;
+  if (sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, &err) != SQLITE_OK) {
+    std::string text = err ? err : db_error(db);
+    sqlite3_free(err);
+    sqlite3_close_v2(db);
+    return fail(text);
+  }
+  const auto now = std::chrono::steady_clock::now();
+  return Connection{db, now, now};
+}
+
+Result<std::shared_ptr<SqlitePool>> SqlitePool::open(const fs::path& file, SqlPoolOptions options) {
+  std::error_code ec;
+  const bool existed = fs::exists(file, ec);
+  std::shared_ptr<SqlitePool> pool(new SqlitePool(file, options));
+  auto first = pool->connect(!existed);
+  if (!first) return first.error();
+  if (!existed) {
+    char* err = nullptr;
+    if (sqlite3_exec(first->db, "PRAGMA journal_mode = WAL", nullptr, nullptr, &err) != SQLITE_OK) {
+      std::string text = err ? err : db_error(first->db);
+      sqlite3_free(err);
+      close_connection(*first);
+      return fail(text);
+    }
+  }
+  std::lock_guard lock(pool->mu_);
+  pool->open_ = 1;
+  pool->idle_.push_back(*first);
+  return pool;
+}
+
+Result<SqlitePool::Connection> SqlitePool::acquire() {
+  std::unique_lock lock(mu_);
+  const auto deadline = std::chrono::steady_clock::now() + options_.acquire_timeout;
+  for (;;) {
+    if (closed_) return fail("データベースは閉じられています: " + file_.filename().string());
+    const auto now = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < idle_.size();) {
+      if (now - idle_[i].idle_since > options_.idle_timeout || now - idle_[i].created > options_.max_lifetime) {
+        close_connection(idle_[i]);
+        idle_.erase(idle_.begin() + static_cast<std::ptrdiff_t>(i));
+        --open_;
+      } else {
+        ++i;
+      }
+    }
+    if (!idle_.empty()) {
+      Connection c = idle_.back();
+      idle_.pop_back();
+      return c;
+    }
+    if (open_ < options_.max_connections) {
+      ++open_;
+      lock.unlock();
+      auto c = connect(false);
+      if (!c) {
+        lock.lock();
+        --open_;
+        cv_.notify_one();
+      }
+      return c;
+    }
+    if (cv_.wait_until(lock, deadline) == std::cv_status::timeout && idle_.empty() &&
+        open_ >= options_.max_connections)
+      return fail("データベースの接続がすべて使用中のまま時間切れになりました");
+  }
+}
+
+void SqlitePool::release(Connection c) {
+  std::lock_guard lock(mu_);
+  const auto now = std::chrono::steady_clock::now();
+  if (closed_ || now - c.created > options_.max_lifetime) {
+    close_connection(c);
+    --open_;
+  } else {
+    c.idle_since = now;
+    idle_.push_back(c);
+  }
+  cv_.notify_one();
+}
+
+class SqlitePool::Lease {
+ public:
+  Lease(SqlitePool& pool, Connection c) : pool_(pool), c_(c) {}
+  ~Lease() {
+    // A failed text may have left its transaction open (a batch that failed
+    // at COMMIT, say); the caller's "ROLLBACK" may reach another pooled
+    // connection, so the write lock would stay held here. End it now.
+    if (!sqlite3_get_autocommit(c_.db) && failed_) sqlite3_exec(c_.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    pool_.release(c_);
+  }
+  sqlite3* db() const { return c_.db; }
+  void mark_failed() { failed_ = true; }
+
+ private:
+  SqlitePool& pool_;
+  Connection c_;
+  bool failed_ = false;
+};
+
+Result<ExecuteResult> SqlitePool::execute(std::string_view sql, const json& values) {
+  if (auto s = check_values(sql, values); !s) return s.error();
+  auto c = acquire();
+  if (!c) return c.error();
+  Lease lease(*this, *c);
+  auto changed = run_statements(lease.db(), sql, values, nullptr);
+  if (!changed) {
+    lease.mark_failed();
+    return changed.error();
+  }
+  return ExecuteResult{*changed, sqlite3_last_insert_rowid(lease.db())};
+}
+
+Result<ordered_json> SqlitePool::select(std::string_view sql, const json& values) {
+  if (auto s = check_values(sql, values); !s) return s.error();
+  auto c = acquire();
+  if (!c) return c.error();
+  Lease lease(*this, *c);
+  ordered_json rows = ordered_json::array();
+  auto done = run_statements(lease.db(), sql, values, [&rows](sqlite3_stmt* st) {
+    ordered_json row = ordered_json::object();
+    const int columns = sqlite3_column_count(st);
+    for (int i = 0; i < columns; ++i) {
+      const char* name = sqlite3_column_name(st, i);
+      row[name ? name : ""] = column_value(st, i);
+    }
+    rows.push_back(std::move(row));
+  });
+  if (!done) {
+    lease.mark_failed();
+    return done.error();
+  }
+  return rows;
+}
+
+void SqlitePool::close() {
+  std::lock_guard lock(mu_);
+  closed_ = true;
+  for (auto& c : idle_) {
+    close_connection(c);
+    --open_;
+  }
+  idle_.clear();
+  cv_.notify_all();
+}
+
+unsigned SqlitePool::open_connections() const {
+  std::lock_guard lock(mu_);
+  return open_;
+}
+
+}  // namespace calverond::shell
