@@ -1,225 +1,203 @@
-#include "handoff_reader.h"
+#include "ollama/http_response.h"
 
-#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
-#include "platform/dir_handle.h"
-
-namespace calverond {
-
+namespace calverond::ollama {
 namespace {
 
-namespace fs = std::filesystem;
-using platform::DirHandle;
-using platform::EntryType;
-using platform::FileHandle;
-using platform::OsFailureKind;
+Error unavailable() { return fail(std::string(kUnavailableText)); }
 
-const char kRootOutside[] = "受け渡しフォルダが共有フォルダの外を指しています";
-const char kBadName[] = "受け渡しの相対名が不正です";
-const char kOutside[] = "受け渡しの外は読めません";
-const char kNotPhoto[] = "写真ではありません";
-const char kTooBig[] = "受け渡しのファイルが大きすぎます";
-const char kRootUnreadable[] = "Pellumo の受け渡しを読めません: ";
-const char kTooMany[] = "受け渡しが多すぎます（上限1000件）";
-const char kListingTooBig[] = "受け渡しの一覧が大きすぎます";
-const char kNotUtf8[] = "manifest.json が UTF-8 ではありません";
-const char kNotImage[] = "JPEG／PNG だけを読めます";
-
-// Decodes the code point at `i` and advances past it; nothing for bytes that
-// are not well-formed UTF-8 (overlong forms and surrogates included).
-std::optional<char32_t> next_code_point(std::string_view s, size_t& i) {
-  auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned c = b(i);
-  size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-  if (n == 0 || i + n > s.size()) return std::nullopt;
-  char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-  for (size_t k = 1; k < n; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return std::nullopt;
-    cp = (cp << 6) | (b(i + k) & 0x3F);
+// Decodes one code point of valid UTF-8 starting at `i`; advances `i`.
+char32_t next_code_point(std::string_view text, std::size_t& i) {
+  const unsigned char lead = static_cast<unsigned char>(text[i]);
+  int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+  char32_t cp = extra == 0 ? lead : extra == 1 ? (lead & 0x1F) : extra == 2 ? (lead & 0x0F) : (lead & 0x07);
+  ++i;
+  for (int k = 0; k < extra && i < text.size(); ++k, ++i) {
+    cp = (cp << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
   }
-  if ((n == 2 && cp < 0x80) || (n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-      (cp >= 0xD800 && cp <= 0xDFFF))
-    return std::nullopt;
-  i += n;
   return cp;
 }
 
-bool valid_utf8(std::string_view s) {
-  for (size_t i = 0; i < s.size();) {
-    if (!next_code_point(s, i)) return false;
-  }
-  return true;
+// Unicode White_Space.
+bool is_white_space(char32_t cp) {
+  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
+         cp == 0x3000;
 }
 
-// The name as text, each byte that is not part of well-formed UTF-8 shown
-// as U+FFFD.
-std::string lossy_utf8(std::string_view s) {
-  std::string out;
-  for (size_t i = 0; i < s.size();) {
-    size_t start = i;
-    if (next_code_point(s, i)) {
-      out.append(s.substr(start, i - start));
-    } else {
-      out += "\xEF\xBF\xBD";
-      i = start + 1;
+// Fields of `text` (valid UTF-8) separated by runs of white space.
+std::vector<std::string_view> split_white_space(std::string_view text) {
+  std::vector<std::string_view> fields;
+  std::size_t i = 0;
+  std::optional<std::size_t> start;
+  while (i < text.size()) {
+    const std::size_t at = i;
+    const bool space = is_white_space(next_code_point(text, i));
+    if (space && start) {
+      fields.push_back(text.substr(*start, at - *start));
+      start.reset();
+    } else if (!space && !start) {
+      start = at;
     }
   }
-  return out;
+  if (start) fields.push_back(text.substr(*start));
+  return fields;
 }
 
-bool ends_with_ci(std::string_view s, std::string_view suffix) {
-  if (s.size() < suffix.size()) return false;
-  s = s.substr(s.size() - suffix.size());
-  return std::equal(s.begin(), s.end(), suffix.begin(), [](char a, char b) {
-    return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-  });
-}
-
-// The hand-off root, opened, or why not.
-struct Root {
-  enum class State {
-    open,
-    missing,     // no such folder: the listing is empty
-    unreadable,  // it could not be opened for another reason
-    refused,     // the shared folder's own error, or the root leads outside it
-  };
-  State state;
-  DirHandle dir;
-  std::string text;
-};
-
-// Opens the shared folder (links followed: it is the user's choice) and the
-// root inside it. The root may itself be a link, but the folder it leads to
-// must lie directly in the shared folder; that is checked on the opened
-// handle, through the folder that really holds it.
-Root open_handoff_root(const SharedDirState& shared, const Result<fs::path>& default_shared, DirHandle::Access access) {
-  if (shared.error) return Root{Root::State::refused, {}, *shared.error};
-  fs::path folder;
-  if (shared.path) {
-    folder = *shared.path;
-  } else {
-    if (!default_shared) return Root{Root::State::refused, {}, default_shared.error()};
-    folder = *default_shared;
+// `text` (valid UTF-8) without white space at either end.
+std::string_view trim_white_space(std::string_view text) {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  bool seen = false;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t at = i;
+    if (!is_white_space(next_code_point(text, i))) {
+      if (!seen) begin = at;
+      seen = true;
+      end = i;
+    }
   }
-  auto missing_or_unreadable = [](const platform::OsFailure& f) {
-    bool missing = f.kind == OsFailureKind::not_found || f.kind == OsFailureKind::not_directory;
-    return Root{missing ? Root::State::missing : Root::State::unreadable, {}, f.text};
-  };
-  auto shared_dir = DirHandle::open(folder, DirHandle::Access::walk);
-  if (!shared_dir) return missing_or_unreadable(shared_dir.failure());
-  auto root = shared_dir->open_dir(kHandoffRootName, access);
-  if (!root) {
-    // A root that is a file is there but unusable; only an absent one (or a
-    // link to nothing) means there is nothing to list.
-    if (root.failure().kind == OsFailureKind::not_found) return Root{Root::State::missing, {}, root.failure().text};
-    return Root{Root::State::unreadable, {}, root.failure().text};
+  return seen ? text.substr(begin, end - begin) : std::string_view{};
+}
+
+int digit_value(char c, int base) {
+  int v = -1;
+  if (c >= '0' && c <= '9') v = c - '0';
+  else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+  else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+  return v < base ? v : -1;
+}
+
+// An unsigned number in `base` with an optional leading "+"; nothing when it
+// is empty, holds another character or exceeds `max`.
+std::optional<std::uint64_t> parse_unsigned(std::string_view text, int base, std::uint64_t max) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    const int d = digit_value(c, base);
+    if (d < 0) return std::nullopt;
+    if (value > (max - static_cast<std::uint64_t>(d)) / static_cast<std::uint64_t>(base)) return std::nullopt;
+    value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(d);
   }
-  auto parent = root->open_parent();
-  if (!parent) return Root{Root::State::refused, {}, parent.failure().text};
-  if (!parent->same_folder(*shared_dir)) return Root{Root::State::refused, {}, kRootOutside};
-  return Root{Root::State::open, std::move(*root), {}};
+  return value;
 }
 
-bool valid_folder_name(std::string_view name) { return is_valid_handoff_name(name) && name.front() != '.'; }
-
-// Reads the file `file` of an opened hand-off folder, at most `limit` bytes.
-// A link is refused as leading outside; only a regular file is read.
-Result<std::vector<std::uint8_t>> read_file_bounded(const DirHandle& folder, std::string_view file, std::uint64_t limit) {
-  auto handle = folder.open_file_no_follow(file);
-  if (!handle) return fail(handle.failure().kind == OsFailureKind::is_link ? kOutside : handle.failure().text);
-  auto type = handle->type();
-  if (!type) return fail(type.failure().text);
-  if (*type != EntryType::regular) return fail(kNotPhoto);
-  auto bytes = handle->read_at_most(limit + 1);
-  if (!bytes) return fail(bytes.failure().text);
-  if (bytes->size() > limit) return fail(kTooBig);
-  return std::move(*bytes);
+// The second field of the first line, a decimal 16-bit number.
+std::optional<std::uint16_t> status_code(std::string_view header) {
+  std::string_view line = header.substr(0, header.find('\n'));
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  const auto fields = split_white_space(line);
+  if (fields.size() < 2) return std::nullopt;
+  const auto code = parse_unsigned(fields[1], 10, UINT16_MAX);
+  if (!code) return std::nullopt;
+  return static_cast<std::uint16_t>(*code);
 }
 
-// Opens the hand-off folder `name` of the root without following a link.
-Result<DirHandle> open_handoff_folder(const DirHandle& root, std::string_view name) {
-  auto folder = root.open_dir_no_follow(name);
-  if (!folder) return fail(folder.failure().kind == OsFailureKind::is_link ? kOutside : folder.failure().text);
-  return std::move(*folder);
+Result<std::string> decode_chunks(std::string_view body) {
+  std::string decoded;
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t line_end = body.find("\r\n", pos);
+    if (line_end == std::string_view::npos) return unavailable();
+    std::string_view size_line = body.substr(pos, line_end - pos);
+    if (!is_valid_utf8(size_line)) return unavailable();
+    size_line = trim_white_space(size_line.substr(0, size_line.find(';')));  // extensions are ignored
+    const auto size = parse_unsigned(size_line, 16, UINT64_MAX);
+    if (!size) return unavailable();
+    if (*size == 0) return decoded;  // trailer lines are not read
+    const std::size_t data = line_end + 2;
+    if (*size > kMaxBodyBytes || *size > body.size() - data || decoded.size() + *size > kMaxBodyBytes) {
+      return unavailable();
+    }
+    decoded.append(body.substr(data, *size));
+    pos = data + *size;
+    if (body.substr(pos, 2) != "\r\n") return unavailable();
+    pos += 2;
+  }
 }
 
 }  // namespace
 
-bool is_valid_handoff_name(std::string_view name) {
-  if (name.empty() || name.size() > kHandoffMaxNameBytes) return false;
-  if (name.find("..") != std::string_view::npos) return false;
-  if (name.back() == ' ' || name.back() == '.') return false;
-  for (size_t i = 0; i < name.size();) {
-    auto cp = next_code_point(name, i);
-    if (!cp) return false;
-    if (*cp < 0x20 || (*cp >= 0x7F && *cp <= 0x9F)) return false;
-    if (std::u32string_view(U"\\/:*?\"<>|").find(*cp) != std::u32string_view::npos) return false;
+bool is_valid_utf8(std::string_view bytes) {
+  std::size_t i = 0;
+  const std::size_t n = bytes.size();
+  auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+  auto continuation = [&](std::size_t k) { return k < n && (at(k) & 0xC0) == 0x80; };
+  while (i < n) {
+    const unsigned char c = at(i);
+    if (c < 0x80) {
+      ++i;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      if (!continuation(i + 1)) return false;
+      i += 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      if (!continuation(i + 1) || !continuation(i + 2)) return false;
+      const unsigned char c1 = at(i + 1);
+      if (c == 0xE0 && c1 < 0xA0) return false;  // overlong
+      if (c == 0xED && c1 > 0x9F) return false;  // surrogate
+      i += 3;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      if (!continuation(i + 1) || !continuation(i + 2) || !continuation(i + 3)) return false;
+      const unsigned char c1 = at(i + 1);
+      if (c == 0xF0 && c1 < 0x90) return false;  // overlong
+      if (c == 0xF4 && c1 > 0x8F) return false;  // above U+10FFFF
+      i += 4;
+    } else {
+      return false;
+    }
   }
   return true;
 }
 
-Result<std::vector<HandoffEntry>> pellumo_list_handoffs(const SharedDirState& shared,
-                                                         const Result<fs::path>& default_shared) {
-  Root root = open_handoff_root(shared, default_shared, DirHandle::Access::list);
-  switch (root.state) {
-    case Root::State::open: break;
-    case Root::State::missing: return std::vector<HandoffEntry>{};
-    case Root::State::unreadable: return fail(kRootUnreadable + root.text);
-    case Root::State::refused: return fail(root.text);
-  }
-  auto names = root.dir.entry_names();
-  if (!names) return fail(names.failure().text);
-
-  std::vector<HandoffEntry> entries;
-  std::uint64_t total = 0;
-  for (const std::string& name : *names) {
-    if (name.front() == '.') continue;
-    // Only real folders count; a link to a folder is not one.
-    auto type = root.dir.entry_type(name, false);
-    if (!type) {
-      if (type.failure().kind == OsFailureKind::not_found) continue;  // removed meanwhile
-      return fail(type.failure().text);
-    }
-    if (*type != EntryType::directory) continue;
-    auto folder = root.dir.open_dir_no_follow(name);
-    if (!folder) continue;  // replaced or removed since it was looked at
-    // A folder whose manifest is not written yet is not listed, and does
-    // not count toward the limit.
-    if (!folder->entry_type(kHandoffManifestName, true)) continue;
-    if (entries.size() == kHandoffMaxFolders) return fail(kTooMany);
-
-    HandoffEntry entry;
-    entry.folder = lossy_utf8(name);
-    if (!valid_folder_name(name)) {
-      entry.error = kBadName;
-    } else if (auto bytes = read_file_bounded(*folder, kHandoffManifestName, kHandoffMaxManifestBytes); !bytes) {
-      entry.error = bytes.error();
-    } else {
-      std::string text(bytes->begin(), bytes->end());
-      if (!valid_utf8(text)) {
-        entry.error = kNotUtf8;
-      } else {
-        total += text.size();
-        if (total > kHandoffMaxListingBytes) return fail(kListingTooBig);
-        entry.manifest = std::move(text);
+bool is_chunked_encoding(std::string_view header) {
+  static constexpr std::string_view kPrefix = "transfer-encoding: chunked";
+  std::size_t pos = 0;
+  while (pos <= header.size()) {
+    std::size_t end = header.find('\n', pos);
+    if (end == std::string_view::npos) end = header.size();
+    const std::string_view line = header.substr(pos, end - pos);
+    if (line.size() >= kPrefix.size()) {
+      bool same = true;
+      for (std::size_t k = 0; k < kPrefix.size() && same; ++k) {
+        char c = line[k];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        same = c == kPrefix[k];
       }
+      if (same) return true;
     }
-    entries.push_back(std::move(entry));
+    pos = end + 1;
   }
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const HandoffEntry& a, const HandoffEntry& b) { return a.folder > b.folder; });
-  return entries;
+  return false;
 }
 
-Result<std::vector<std::uint8_t>> pellumo_read_file(const SharedDirState& shared, const Result<fs::path>& default_shared,
-                                                     std::string_view folder, std::string_view file) {
-  if (!ends_with_ci(file, ".jpg") && !ends_with_ci(file, ".jpeg") && !ends_with_ci(file, ".png")) return fail(kNotImage);
-  Root root = open_handoff_root(shared, default_shared, DirHandle::Access::walk);
-  if (root.state != Root::State::open) return fail(root.text);
-  if (!valid_folder_name(folder) || !is_valid_handoff_name(file)) return fail(kBadName);
-  auto dir = open_handoff_folder(root.dir, folder);
-  if (!dir) return Error{dir.error()};
-  return read_file_bounded(*dir, file, kHandoffMaxPhotoBytes);
+Result<OllamaResponse> parse_http_response(std::string_view bytes) {
+  // The blank line must start within the first kMaxHeaderBytes + 1 bytes.
+  const std::size_t header_end = bytes.substr(0, kMaxHeaderBytes + 4).find("\r\n\r\n");
+  if (header_end == std::string_view::npos) return unavailable();
+  const std::string_view header = bytes.substr(0, header_end);
+  if (!is_valid_utf8(header)) return unavailable();
+
+  const auto status = status_code(header);
+  if (!status || *status < 200 || *status > 299) return unavailable();
+
+  const std::string_view raw_body = bytes.substr(header_end + 4);
+  std::string body;
+  if (is_chunked_encoding(header)) {
+    auto decoded = decode_chunks(raw_body);
+    if (!decoded) return unavailable();
+    body = std::move(*decoded);
+  } else {
+    if (raw_body.size() > kMaxBodyBytes) return unavailable();
+    body.assign(raw_body);
+  }
+  if (!is_valid_utf8(body)) return unavailable();
+  return OllamaResponse{*status, std::move(body)};
 }
 
-}  // namespace calverond
+}  // namespace calverond::ollama
