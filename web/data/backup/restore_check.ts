@@ -1,0 +1,116 @@
+// Checks of a backup against the current schema, made before anything is
+// touched: a file that does not fit is refused whole.
+import { RESTORE_FLAG_KEY, tableLabel } from './backup_tables';
+import { RESTORE_TEXTS, rowRef } from './restore_messages';
+
+export interface ColumnInfo {
+  name: string;
+  /** Declared type in upper case. */
+  type: string;
+  notnull: boolean;
+  hasDefault: boolean;
+  /** The table's single INTEGER primary key, which is the row id. */
+  rowidAlias: boolean;
+}
+
+export interface TableInfoRow {
+  name: string;
+  type: string | null;
+  notnull: number;
+  dflt_value: unknown;
+  pk: number;
+}
+
+/** The column map from the rows of "PRAGMA table_info". */
+export function columnMap(rows: readonly TableInfoRow[]): ColumnInfo[] {
+  const keys = rows.filter((r) => Number(r.pk) > 0);
+  return rows.map((r) => {
+    const type = String(r.type ?? '').toUpperCase();
+    return {
+      name: r.name,
+      type,
+      notnull: Number(r.notnull) === 1,
+      hasDefault: r.dflt_value !== null && r.dflt_value !== undefined,
+      rowidAlias: keys.length === 1 && keys[0] === r && type === 'INTEGER',
+    };
+  });
+}
+
+export type ParsedBackup = { ok: true; data: Record<string, unknown> } | { ok: false; error: string };
+
+function isPlainObject(value: unknown): value is Record<string, unknown> {
+  return value !== null && typeof value === 'object' && !Array.isArray(value);
+}
+
+/** The `data` object of a backup text, or the refusal. */
+export function parseBackupText(text: string): ParsedBackup {
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(text);
+  } catch {
+    return { ok: false, error: RESTORE_TEXTS.unreadableFile };
+  }
+  if (!isPlainObject(parsed) || !isPlainObject(parsed.data)) return { ok: false, error: RESTORE_TEXTS.notABackup };
+  return { ok: true, data: parsed.data };
+}
+
+/** One accepted row: its keys in the object's order and the values in that order. */
+export interface AcceptedRow {
+  table: string;
+  keys: readonly string[];
+  values: readonly unknown[];
+}
+
+export type TableCheck = { ok: true; rows: AcceptedRow[] } | { ok: false; error: string };
+
+const COLUMN_KEY = /^[a-z_][a-z0-9_]*$/;
+const INTEGER_TEXT = /^-?[0-9]+$/;
+
+function isRowIdValue(value: unknown): boolean {
+  return (typeof value === 'number' && Number.isInteger(value)) || (typeof value === 'string' && INTEGER_TEXT.test(value));
+}
+
+/**
+ * The rows of one table member, checked against the table's columns. The
+ * member must already be known to be an array.
+ */
+export function checkTableRows(table: string, member: readonly unknown[], columns: readonly ColumnInfo[]): TableCheck {
+  const label = tableLabel(table);
+  const byName = new Map(columns.map((c) => [c.name, c]));
+  const rows: AcceptedRow[] = [];
+  for (let i = 0; i < member.length; i++) {
+    const element = member[i];
+    const where = rowRef(label, i + 1);
+    if (!isPlainObject(element)) return { ok: false, error: RESTORE_TEXTS.unreadableRow(where) };
+    if (table === 'app_settings' && element.key === RESTORE_FLAG_KEY) continue;
+    const keys = Object.keys(element);
+    if (keys.length === 0) continue;
+    for (const key of keys) {
+      if (!COLUMN_KEY.test(key) || !byName.has(key)) return { ok: false, error: RESTORE_TEXTS.unknownColumn(label, key) };
+    }
+    for (const column of columns) {
+      const present = Object.prototype.hasOwnProperty.call(element, column.name);
+      const value = present ? element[column.name] : undefined;
+      if (column.rowidAlias && present && value !== null && !isRowIdValue(value)) {
+        return { ok: false, error: RESTORE_TEXTS.badRowId(where, column.name) };
+      }
+      if (column.notnull && (present ? value === null : !column.hasDefault && !column.rowidAlias)) {
+        return { ok: false, error: RESTORE_TEXTS.missingRequired(where, column.name) };
+      }
+    }
+    rows.push({ table, keys, values: keys.map((k) => element[k]) });
+  }
+  return { ok: true, rows };
+}
+
+/**
+ * A key as the database compares it with its neighbours: numbers and integer
+ * texts in decimal form (7, "7" and "007" all give "7"), other texts as they are.
+ */
+export function keyText(value: unknown): string | null {
+  if (value === null || value === undefined) return null;
+  if (typeof value === 'number') return Number.isInteger(value) ? BigInt(value).toString() : String(value);
+  if (typeof value === 'string') return INTEGER_TEXT.test(value) ? BigInt(value).toString() : value;
+  if (typeof value === 'boolean') return value ? '1' : '0';
+  return String(value);
+}
