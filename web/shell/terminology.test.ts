@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { applyTerminology, composeText, replaceTerms, resetComposedTexts, TERMINOLOGY_REPLACEMENTS } from './terminology';
+import { applyTerminology, composeText, joinTexts, replaceTerms, resetComposedTexts, TERMINOLOGY_REPLACEMENTS } from './terminology';
 
 beforeEach(() => resetComposedTexts());
 
@@ -56,6 +56,12 @@ describe('applyTerminology', () => {
     const inner = composeText`会社マスタ「${'アサイン建設'}」`;
     const outer = composeText`${inner}を生成元の${'生成工業'}に移します`;
     expect(applyTerminology(outer)).toBe('会社「アサイン建設」を作成元の生成工業に移します');
+  });
+
+  it('joining texts keeps the values of each and folds plain wording', () => {
+    const registered = composeText`作業員マスタ「${'生成太郎'}」の入力が保存されていません。`;
+    const shown = applyTerminology(joinTexts(registered, '\n\n書類生成の画面へ移りますか？'));
+    expect(shown).toBe('作業員「生成太郎」の入力が保存されていません。\n\n書類の画面へ移りますか？');
   });
 
   it('folds plain text as the system wording it is', () => {

@@ -90,6 +90,14 @@ export function composeText(strings: TemplateStringsArray, ...values: unknown[])
   return joinParts(parts);
 }
 
+/**
+ * Joins texts of the system's own wording, each keeping the values it was
+ * composed with (a plain text joins as wording).
+ */
+export function joinTexts(...texts: string[]): string {
+  return joinParts(texts.flatMap((t) => textParts(t)));
+}
+
 /** Applies the table, in order, to every occurrence in a text of the system's own wording. */
 export function replaceTerms(text: string): string {
   let out = text;

@@ -1,0 +1,132 @@
+// Consent gate, application root and page error panel, in Chromium against the
+// test host with a temporary home.
+import assert from 'node:assert/strict';
+import { existsSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+
+const CONSENT_TITLE = 'Calverond をお使いになる前に';
+
+const sidebar = (page) => page.getByRole('complementary', { name: 'メニュー' });
+const termsBox = (page) => page.getByRole('document', { name: '利用規約の全文' });
+
+async function agreeThroughHost(host) {
+  const status = await host.invoke('get_eula_status');
+  await host.invoke('record_eula_consent', { termsSha256: status.terms_sha256 });
+}
+
+export const journeys = [
+  {
+    name: 'a fresh start shows the consent screen and opens no database',
+    async run(t) {
+      const host = await t.startHost();
+      const page = await t.open(host);
+      await page.getByRole('heading', { name: CONSENT_TITLE }).waitFor();
+      assert.equal(await sidebar(page).count(), 0);
+      assert.equal(await page.getByText('利用規約が改定されました。').count(), 0);
+      assert.equal(existsSync(join(host.appData, 'calverond.db')), false);
+      assert.equal(existsSync(join(host.appData, 'eula_consent.json')), false);
+    },
+  },
+  {
+    name: 'agreeing needs reading to the end and the tick; the root follows, and a restart goes straight to it',
+    async run(t) {
+      const host = await t.startHost();
+      const page = await t.open(host);
+      const tick = page.locator('#eula-agree');
+      const agree = page.getByRole('button', { name: '同意して始める' });
+      await termsBox(page).waitFor();
+      assert.equal(await tick.isDisabled(), true, 'the tick waits for the end of the text');
+      assert.equal(await agree.isDisabled(), true);
+      await page.getByText('▼ 最後までスクロールすると、同意のチェックを入れられるようになります').waitFor();
+
+      await termsBox(page).evaluate((el) => {
+        el.scrollTop = el.scrollHeight;
+      });
+      await page.getByText('最後までお読みいただきました').waitFor();
+      assert.equal(await tick.isEnabled(), true);
+      assert.equal(await agree.isDisabled(), true, 'reading alone does not agree');
+      await tick.check();
+      assert.equal(await agree.isEnabled(), true);
+      await tick.uncheck();
+      assert.equal(await agree.isDisabled(), true, 'unticking disables agreeing again');
+      // Scrolling back up keeps the box usable.
+      await termsBox(page).evaluate((el) => {
+        el.scrollTop = 0;
+      });
+      await tick.check();
+      await agree.click();
+
+      await sidebar(page).waitFor();
+      await page.getByRole('heading', { name: 'ホーム' }).waitFor();
+      const recordPath = join(host.appData, 'eula_consent.json');
+      assert.equal(existsSync(recordPath), true);
+      const record = JSON.parse(readFileSync(recordPath, 'utf8'));
+      const status = await host.invoke('get_eula_status');
+      assert.equal(record.product, 'Calverond');
+      assert.equal(record.terms_sha256, status.terms_sha256);
+      assert.equal(status.needed, false);
+
+      // Restart on the same home: straight to the root.
+      await host.stop({ keepHome: true });
+      const again = await t.startHost({ home: host.home });
+      const page2 = await t.open(again);
+      await sidebar(page2).waitFor();
+      assert.equal(await page2.getByRole('heading', { name: CONSENT_TITLE }).count(), 0);
+
+      // The terms viewer from the sidebar shows the date of consent.
+      await page2.getByRole('button', { name: '利用規約を読む' }).click();
+      const viewer = page2.getByRole('dialog', { name: '利用規約（使用許諾契約）' });
+      await viewer.getByText(/^同意日時: \d{4}年\d{1,2}月\d{1,2}日 \d{2}:\d{2}$/).waitFor();
+      await viewer.getByText(`条文の版: ${status.terms_sha256.slice(0, 12)}`).waitFor();
+      await page2.keyboard.press('Escape');
+      await viewer.waitFor({ state: 'detached' });
+    },
+  },
+  {
+    name: 'declining ends the session as quitting does, and records nothing',
+    async run(t) {
+      const host = await t.startHost();
+      const page = await t.open(host);
+      await page.getByRole('button', { name: '同意しない（終了する）' }).click();
+      const dialog = page.getByRole('alertdialog', { name: '利用規約に同意しない' });
+      await dialog.getByText('Calverond を終了します。よろしいですか？').waitFor();
+      // "戻る" leaves the screen as it was.
+      await dialog.getByRole('button', { name: '戻る' }).click();
+      await dialog.waitFor({ state: 'detached' });
+
+      await page.getByRole('button', { name: '同意しない（終了する）' }).click();
+      await dialog.getByRole('button', { name: '終了する' }).click();
+      assert.equal(await host.exited, 0);
+      assert.equal(existsSync(join(host.appData, 'eula_consent.json')), false);
+    },
+  },
+  {
+    name: 'a page that throws shows the page panel while the sidebar keeps working',
+    async run(t) {
+      const host = await t.startHost();
+      await agreeThroughHost(host);
+      const page = await t.open(host);
+      await sidebar(page).waitFor();
+      const panel = page.getByRole('alert').filter({ hasText: 'この画面を表示できませんでした' });
+
+      await page.evaluate(() => window.__calverondTest.breakPage('dashboard'));
+      await panel.waitFor();
+      await panel.getByText('保存済みのデータは消えていません（このパソコンの中のデータベースに残っています）。').waitFor();
+      await panel.getByText('詳しい内容（お問い合わせのときにお伝えください）').click();
+      await panel.getByText('Error: テスト用に壊した画面です（dashboard）').waitFor();
+
+      // The sidebar still navigates; a new page clears the panel.
+      await sidebar(page).getByRole('button', { name: '会社' }).click();
+      await page.getByRole('heading', { name: '会社' }).waitFor();
+      assert.equal(await panel.count(), 0);
+      await sidebar(page).getByRole('button', { name: 'ホーム' }).click();
+      await panel.waitFor();
+
+      // Once the fault is gone, "もう一度表示する" renders the page again.
+      await page.evaluate(() => window.__calverondTest.repairPage('dashboard'));
+      await panel.getByRole('button', { name: 'もう一度表示する' }).click();
+      await page.getByRole('heading', { name: 'ホーム' }).waitFor();
+      assert.equal(await panel.count(), 0);
+    },
+  },
+];

@@ -1,0 +1,18 @@
+// Saves the day's backup once at start, when none exists yet.
+import { describeError } from './errors';
+import { useRunOnce } from './run_once';
+import { runDailyBackup } from './slots/daily_backup';
+import { joinTexts } from './terminology';
+import { useToast } from './toast';
+
+export function DailyBackupRunner() {
+  const { toast } = useToast();
+  useRunOnce(() => {
+    if (!runDailyBackup) return;
+    runDailyBackup().catch((e) => {
+      console.warn('[DailyBackupRunner]', e);
+      toast(joinTexts('今日の自動バックアップを保存できませんでした: ', describeError(e), '（［設定とデータ］から手動で保存できます）'), 'warning');
+    });
+  });
+  return null;
+}

@@ -1,0 +1,5 @@
+// Slot: home dashboard.
+import { pendingPage } from './pending';
+import type { DashboardProps } from './types';
+
+export const Dashboard = pendingPage<DashboardProps>('ホーム');
