@@ -53,9 +53,14 @@ export async function readTextFile(path: string, options?: FsOptions): Promise<s
   return await invoke<string>('plugin:fs|read_text_file', args(path, options));
 }
 
-/** Writes (creates or replaces) a whole file; the path travels URL-encoded in a header, the bytes as the body. */
-export async function writeFile(path: string, data: Uint8Array): Promise<void> {
-  await invoke('plugin:fs|write_file', data, { headers: { path: encodeURIComponent(path) } });
+/**
+ * Writes (creates or replaces) a whole file. The bytes travel as the body, so
+ * the path and the options go URL-encoded in request headers.
+ */
+export async function writeFile(path: string, data: Uint8Array, options?: WriteTextOptions): Promise<void> {
+  const headers: Record<string, string> = { path: encodeURIComponent(path) };
+  if (options) headers.options = encodeURIComponent(JSON.stringify(options));
+  await invoke('plugin:fs|write_file', data, { headers });
 }
 
 export async function writeTextFile(path: string, data: string, options?: WriteTextOptions): Promise<void> {
