@@ -114,9 +114,9 @@ TEST(ServerPort, AServerThatNeverAnswersFailsAfterTheReadPhase) {
   EXPECT_EQ(answer->error(), kUnavailableText);
 }
 
-// A generation that trickles a well-formed answer out over about half a
-// minute. Cancelled midway, the request answers the failure text; without
-// the cancel it would end with a success.
+// A generation that trickles a well-formed answer out over several seconds.
+// Cancelled midway, the request answers the failure text; without the
+// cancel it would end with a success.
 TEST(ServerPort, ACancelDuringASlowTrickleAnswersTheFailureText) {
   const std::string answer = http("HTTP/1.0 200 OK", "", "{\"response\":\"" + std::string(600, '.') + "\"}");
   std::atomic<std::size_t> sent{0};
@@ -125,7 +125,7 @@ TEST(ServerPort, ACancelDuringASlowTrickleAnswersTheFailureText) {
         for (char c : answer) {
           if (stopping || !s.write_all(std::string_view(&c, 1))) return;
           ++sent;
-          std::this_thread::sleep_for(50ms);
+          std::this_thread::sleep_for(20ms);
         }
       },
       kServerPort);
@@ -133,7 +133,7 @@ TEST(ServerPort, ACancelDuringASlowTrickleAnswersTheFailureText) {
   ReplyBox box;
   ThreadRunner runner;
   ollama_request(state, "slow", "/api/generate", kGenerate, runner.runner(), box.reply());
-  while (sent < 40) std::this_thread::sleep_for(10ms);
+  while (sent < 30) std::this_thread::sleep_for(10ms);
   EXPECT_FALSE(box.answered());
   ollama_cancel(*state, "slow");
   auto reply = box.wait();
