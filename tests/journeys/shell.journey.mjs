@@ -129,4 +129,32 @@ export const journeys = [
       assert.equal(await panel.count(), 0);
     },
   },
+  {
+    name: 'leaving a screen with unsaved input asks first and then does exactly the clicked navigation',
+    async run(t) {
+      const host = await t.startHost();
+      await agreeThroughHost(host);
+      const page = await t.open(host);
+      await sidebar(page).waitFor();
+      const question = page.getByRole('alertdialog', { name: '保存していない入力があります' });
+
+      await page.evaluate(() => window.__calverondTest.setUnsaved('会社の入力が保存されていません。'));
+      await sidebar(page).getByRole('button', { name: '作業員' }).click();
+      await question.getByText('会社の入力が保存されていません。').waitFor();
+      await question.getByText('このまま移ると、入力した内容は消えます。移りますか？').waitFor();
+      await question.getByRole('button', { name: 'この画面に戻る' }).click();
+      await question.waitFor({ state: 'detached' });
+      await page.getByRole('heading', { name: 'ホーム' }).waitFor();
+
+      await sidebar(page).getByRole('button', { name: '書類のやりとり' }).click();
+      await question.getByRole('button', { name: '保存せずに移る' }).click();
+      await page.getByRole('heading', { name: '書類のやりとり' }).waitFor();
+
+      // With the input saved, navigation goes without asking.
+      await page.evaluate(() => window.__calverondTest.setUnsaved(null));
+      await sidebar(page).getByRole('button', { name: '会社' }).click();
+      await page.getByRole('heading', { name: '会社' }).waitFor();
+      assert.equal(await question.count(), 0);
+    },
+  },
 ];

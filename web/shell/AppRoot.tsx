@@ -26,7 +26,7 @@ import { ProjectPage } from './slots/project_page';
 import { ProjectsPage } from './slots/projects_page';
 import { SearchPalette } from './slots/search_palette';
 import { SettingsLoader } from './slots/settings_loader';
-import { installTestHooks, PageFault } from './slots/test_faults';
+import { installTestHooks, PageFault } from './slots/test_hooks';
 import { WorkersPage } from './slots/workers_page';
 import { joinTexts } from './terminology';
 import { ToastProvider } from './toast';

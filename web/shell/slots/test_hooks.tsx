@@ -1,8 +1,10 @@
-// Test-only: lets the journey tests make a page throw while rendering, to see
-// the page-level error panel. The hook is installed only when the page is
+// Test-only: lets the journey tests make a page throw while rendering (to see
+// the page-level error panel) and stand in for a form with unsaved input (to
+// see the question before leaving). The hook is installed only when the page is
 // served by the test host (plain HTTP on 127.0.0.1); the application window
 // serves its pages from app://, where nothing here is reachable.
 import { useSyncExternalStore } from 'react';
+import { setUnsavedMessage } from '../leave_guard';
 
 const broken = new Set<string>();
 const listeners = new Set<() => void>();
@@ -28,7 +30,10 @@ export function isTestHostPage(): boolean {
 export interface CalverondTestHooks {
   breakPage(page: string): void;
   repairPage(page: string): void;
+  setUnsaved(message: string | null): void;
 }
+
+const TEST_FORM = Symbol('test form');
 
 declare global {
   interface Window {
@@ -46,6 +51,9 @@ export function installTestHooks(): void {
     repairPage(page) {
       broken.delete(page);
       changed();
+    },
+    setUnsaved(message) {
+      setUnsavedMessage(TEST_FORM, message);
     },
   };
 }
