@@ -127,7 +127,9 @@ TEST(PermissionCatalogue, CommandPermissionsFollowTheRule) {
       if (id.rfind("allow-", 0) == 0) last_allow = id;
       if (id.rfind("deny-", 0) == 0 && first_deny.empty()) first_deny = id;
     }
-    if (!first_deny.empty()) EXPECT_LT(last_allow, first_deny) << key;
+    if (!first_deny.empty()) {
+      EXPECT_LT(last_allow, first_deny) << key;
+    }
   }
   EXPECT_EQ(resolve("core:menu:allow-set-as-help-menu-for-nsapp").allowed,
             (std::vector<std::string>{"set_as_help_menu_for_nsapp"}));
@@ -160,7 +162,9 @@ TEST(PermissionCatalogue, DefaultSetsGrantWhatTheyShould) {
     for (const auto& member : m.default_set->members) {
       ReferenceTarget t = catalogue().resolve(member, key);
       ASSERT_TRUE(t.permission || t.set) << key << " " << member;
-      if (t.permission) EXPECT_NE(t.permission->identifier.rfind("deny-", 0), 0u) << key << " " << member;
+      if (t.permission) {
+        EXPECT_NE(t.permission->identifier.rfind("deny-", 0), 0u) << key << " " << member;
+      }
     }
   // The "core" set reaches 58 commands of the seven modules and 30 of
   // window and web view (command names repeat across modules).
@@ -210,9 +214,11 @@ TEST(PermissionCatalogue, ScopePermissionsAndSetsOfTheFileSystem) {
       const std::string& path = (*p.allowed_scope)[k].path;
       EXPECT_EQ(path[0], '$');
       const bool bare = path.find('/') == std::string::npos;
-      if (index) EXPECT_TRUE(bare);
-      else if (k % 2 == 1) EXPECT_EQ(path.substr(path.find('/')), recursive ? "/**" : "/*");
-      else EXPECT_TRUE(bare);
+      if (index || k % 2 == 0) {
+        EXPECT_TRUE(bare);
+      } else {
+        EXPECT_EQ(path.substr(path.find('/')), recursive ? "/**" : "/*");
+      }
     }
   }
   EXPECT_EQ(scope_permissions, 76u);
@@ -238,12 +244,22 @@ TEST(PermissionCatalogue, ScopePermissionsAndSetsOfTheFileSystem) {
     const std::string& first = s.members[0];
     const std::string& second = s.members[1];
     const bool recursive = id.size() > 10 && id.substr(id.size() - 10) == "-recursive";
-    if (id.find("-meta") != std::string::npos) EXPECT_EQ(first, "read-meta");
-    if (id.find("-read") != std::string::npos) EXPECT_EQ(first, "read-all");
-    if (id.find("-write") != std::string::npos) EXPECT_EQ(first, "write-all");
-    if (recursive) EXPECT_EQ(second.substr(second.size() - 10), "-recursive");
-    else if (first == "read-meta") EXPECT_EQ(second.substr(second.size() - 6), "-index");
-    else EXPECT_EQ(second.find("-index"), std::string::npos);
+    if (id.find("-meta") != std::string::npos) {
+      EXPECT_EQ(first, "read-meta");
+    }
+    if (id.find("-read") != std::string::npos) {
+      EXPECT_EQ(first, "read-all");
+    }
+    if (id.find("-write") != std::string::npos) {
+      EXPECT_EQ(first, "write-all");
+    }
+    if (recursive) {
+      EXPECT_EQ(second.substr(second.size() - 10), "-recursive");
+    } else if (first == "read-meta") {
+      EXPECT_EQ(second.substr(second.size() - 6), "-index");
+    } else {
+      EXPECT_EQ(second.find("-index"), std::string::npos);
+    }
   }
   EXPECT_EQ(fs.sets.at("allow-exe-meta").members, (std::vector<std::string>{"read-meta", "scope-exe-index"}));
   EXPECT_EQ(resolve("fs:allow-exe-read").scope, (std::vector<std::string>{"$EXE", "$EXE/*"}));

@@ -1,0 +1,256 @@
+// The SQL plugin over a real SQLite file: URL, pool settings, parameters,
+// row shapes, multi-statement texts, the failed-batch mend, concurrency and
+// bad input. The database is checked with a separate connection of our own.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <thread>
+
+#include "shell/plugins/sql_plugin.h"
+#include "shell/plugins/sqlite_pool.h"
+#include "shell/tests/perm_support.h"
+
+namespace calverond::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::call_plugin;
+using testing::FakeApp;
+using testing::json_payload;
+using testing::TempDir;
+
+constexpr const char* kDb = "sqlite:calverond.db";
+
+// One value from a connection that is not the pool's.
+std::string read_one(const fs::path& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  std::string out = "<none>";
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+    const unsigned char* t = sqlite3_column_text(st, 0);
+    out = t ? reinterpret_cast<const char*>(t) : "NULL";
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return out;
+}
+
+class SqlPluginTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto loaded = call("load", {{"db", kDb}});
+    ASSERT_TRUE(loaded.ok()) << loaded.error();
+    ASSERT_EQ(loaded.json(), kDb);
+  }
+  testing::CallResult call(const std::string& command, const json& args) {
+    return call_plugin(plugin, app, command, json_payload(args));
+  }
+  testing::CallResult execute(const std::string& query, json values = json::array()) {
+    return call("execute", {{"db", kDb}, {"query", query}, {"values", values}});
+  }
+  testing::CallResult select(const std::string& query, json values = json::array()) {
+    return call("select", {{"db", kDb}, {"query", query}, {"values", values}});
+  }
+  fs::path file() const { return tmp.path() / "appdata/calverond.db"; }
+
+  TempDir tmp;
+  FakeApp app{tmp.path() / "appdata"};
+  SqlPlugin plugin;
+};
+
+TEST_F(SqlPluginTest, LoadCreatesTheFileInWriteAheadLogMode) {
+  ASSERT_TRUE(fs::exists(file()));
+  EXPECT_EQ(read_one(file(), "PRAGMA journal_mode"), "wal");
+  // A second load answers the same handle.
+  EXPECT_EQ(call("load", {{"db", kDb}}).json(), kDb);
+}
+
+TEST_F(SqlPluginTest, ForeignKeysAreOnForEveryConnection) {
+  ASSERT_TRUE(execute("CREATE TABLE p(id INTEGER PRIMARY KEY); CREATE TABLE c(pid INTEGER REFERENCES p(id))").ok());
+  auto r = execute("INSERT INTO c(pid) VALUES (42)");
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.error().find("FOREIGN KEY constraint failed"), std::string::npos);
+  EXPECT_EQ(select("PRAGMA foreign_keys").json()[0]["foreign_keys"], 1);
+}
+
+TEST_F(SqlPluginTest, MultiStatementExecuteAnswersRowsAndLastId) {
+  auto r = execute(
+      "CREATE TABLE t(id INTEGER PRIMARY KEY, a TEXT, b REAL, c INTEGER, d TEXT);\n"
+      "INSERT INTO t(a, b, c, d) VALUES ($2, $1, $3, NULL);\n"
+      "INSERT INTO t(a, b, c, d) VALUES ($2, 2.5, $3, $2); UPDATE t SET c = c + 1 WHERE c = $3",
+      {1.25, "名前", 7});
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r.json(), json::array({4, 2}));  // two inserts and two updated rows; the last id is 2
+
+  auto rows = select("SELECT id, a, b, c, d FROM t WHERE a = $1 AND b < $2 ORDER BY id", {"名前", 2});
+  ASSERT_TRUE(rows.ok()) << rows.error();
+  EXPECT_EQ(rows.answer.text(), R"([{"id":1,"a":"名前","b":1.25,"c":8,"d":null}])");  // column order kept
+}
+
+TEST_F(SqlPluginTest, PragmaRowsKeepThePragmaColumnNames) {
+  ASSERT_TRUE(execute("CREATE TABLE p(id INTEGER PRIMARY KEY); CREATE TABLE c(x TEXT NOT NULL DEFAULT 'a', "
+                      "pid INTEGER REFERENCES p(id))")
+                  .ok());
+  auto info = select("PRAGMA table_info(c)").json();
+  ASSERT_EQ(info.size(), 2u);
+  EXPECT_EQ(info[0]["name"], "x");
+  EXPECT_EQ(info[0]["type"], "TEXT");
+  EXPECT_EQ(info[0]["notnull"], 1);
+  EXPECT_EQ(info[0]["dflt_value"], "'a'");
+  EXPECT_EQ(info[0]["pk"], 0);
+  auto fk = select("PRAGMA foreign_key_list(c)").json();
+  ASSERT_EQ(fk.size(), 1u);
+  EXPECT_EQ(fk[0]["table"], "p");
+  EXPECT_EQ(fk[0]["from"], "pid");
+  EXPECT_EQ(fk[0]["to"], "id");
+}
+
+TEST_F(SqlPluginTest, FailedBatchDoesNotLeaveItsTransactionOpen) {
+  ASSERT_TRUE(execute("CREATE TABLE p(id INTEGER PRIMARY KEY, name TEXT);"
+                      "CREATE TABLE c(id INTEGER PRIMARY KEY, pid INTEGER REFERENCES p(id) DEFERRABLE INITIALLY DEFERRED)")
+                  .ok());
+  // The deferred key fails only at COMMIT, after both inserts have run.
+  auto failed = execute("BEGIN IMMEDIATE;\nINSERT OR ROLLBACK INTO p(id, name) VALUES (1, $1);\n"
+                        "INSERT OR ROLLBACK INTO c(pid) VALUES ($2);\nCOMMIT",
+                        {"親", 99});
+  ASSERT_FALSE(failed.ok());
+  EXPECT_NE(failed.error().find("FOREIGN KEY constraint failed"), std::string::npos) << failed.error();
+  // The interface's own ROLLBACKs may land on other connections; here none
+  // is sent. A write at once succeeds, and is durable for everyone else.
+  auto write = execute("INSERT INTO p(id, name) VALUES (2, $1)", {"次"});
+  ASSERT_TRUE(write.ok()) << write.error();
+  EXPECT_EQ(read_one(file(), "SELECT group_concat(id) FROM p"), "2");
+  EXPECT_EQ(read_one(file(), "SELECT count(*) FROM c"), "0");
+  auto batch = execute("BEGIN IMMEDIATE; INSERT INTO p(id, name) VALUES (3, 'x'); COMMIT");
+  EXPECT_TRUE(batch.ok()) << batch.error();
+}
+
+TEST_F(SqlPluginTest, BadInputIsRefusedAndWritesNothing) {
+  ASSERT_TRUE(execute("CREATE TABLE t(a TEXT, b TEXT)").ok());
+  struct Case {
+    std::string query;
+    json values;
+    const char* fragment;
+  };
+  const Case cases[] = {
+      {"INSERT INTO t VALUES ($1 $2)", {"a", "b"}, "syntax error"},
+      {"BEGIN IMMEDIATE; INSERT INTO t VALUES ($1, $2); INSERT INTO t VALUS ('x'); COMMIT", {"a", "b"}, "syntax error"},
+      {"INSERT INTO t VALUES ($1, $2); INSERT INTO t VALUES ($3, $3)", {"a", "b"}, "値は 2 個"},
+      {"INSERT INTO t VALUES ($1, $1)", {"a", "b"}, "$1 まで"},
+      {"INSERT INTO t VALUES (?, ?)", {"a", "b"}, "$1, $2"},
+      {"INSERT INTO t VALUES (:a, :b)", {"a", "b"}, "$1, $2"},
+      {"INSERT INTO t VALUES ($1, $2)", {"a", json::object()}, "null"},
+      {"INSERT INTO t VALUES ($0, $1)", {"a"}, "$0"},
+      {"INSERT INTO t VALUES ('a', 'b')", "not an array", "配列"},
+  };
+  for (const auto& c : cases) {
+    auto r = execute(c.query, c.values);
+    ASSERT_FALSE(r.ok()) << c.query;
+    EXPECT_NE(r.error().find(c.fragment), std::string::npos) << c.query << " → " << r.error();
+  }
+  EXPECT_EQ(read_one(file(), "SELECT count(*) FROM t"), "0");
+  // Parameters inside strings, quoted names and comments are no parameters.
+  auto ok = execute("INSERT INTO t VALUES ('$9 ?', $1) -- $5\n/* :x $7 */", {"z"});
+  ASSERT_TRUE(ok.ok()) << ok.error();
+  EXPECT_EQ(read_one(file(), "SELECT a || '|' || b FROM t"), "$9 ?|z");
+}
+
+TEST_F(SqlPluginTest, ArgumentsAndHandlesAreChecked) {
+  EXPECT_NE(call("execute", {{"query", "SELECT 1"}}).error().find("invalid args `db`"), std::string::npos);
+  EXPECT_NE(call("select", {{"db", "sqlite:other.db"}, {"query", "SELECT 1"}}).error().find("読み込まれていません"),
+            std::string::npos);
+  for (const char* url : {"sqlite:../escape.db", "sqlite:/tmp/x.db", "postgres:x", "sqlite:"}) {
+    EXPECT_FALSE(call("load", {{"db", url}}).ok()) << url;
+  }
+  EXPECT_FALSE(fs::exists(tmp.path() / "escape.db"));
+  EXPECT_FALSE(call_plugin(plugin, app, "drop", json_payload(json::object())).handled);
+  EXPECT_EQ(call("close", {{"db", kDb}}).json(), true);
+  EXPECT_FALSE(select("SELECT 1").ok());
+  EXPECT_EQ(call("close", {{"db", kDb}}).json(), false);
+}
+
+TEST_F(SqlPluginTest, TenConcurrentCallersAllSucceed) {
+  ASSERT_TRUE(execute("CREATE TABLE hits(caller INTEGER, round INTEGER, note TEXT)").ok());
+  constexpr int kCallers = 10, kRounds = 8;
+  std::vector<std::thread> callers;
+  std::vector<std::string> failures(kCallers);
+  for (int c = 0; c < kCallers; ++c) {
+    callers.emplace_back([&, c] {
+      for (int r = 0; r < kRounds; ++r) {
+        auto w = execute("BEGIN IMMEDIATE;\nINSERT OR ROLLBACK INTO hits VALUES ($1, $2, $3);\n"
+                         "INSERT OR ROLLBACK INTO hits VALUES ($1, $2, $3);\nCOMMIT",
+                         {c, r, "x"});
+        auto s = select("SELECT count(*) AS n FROM hits WHERE caller = $1", {c});
+        if (!w.ok()) failures[c] = w.error();
+        if (!s.ok()) failures[c] = s.error();
+      }
+    });
+  }
+  for (auto& t : callers) t.join();
+  for (const auto& f : failures) EXPECT_EQ(f, "");
+  EXPECT_EQ(read_one(file(), "SELECT count(*) FROM hits"), std::to_string(kCallers * kRounds * 2));
+}
+
+TEST(SqlitePool, NeverOpensMoreThanItsLimit) {
+  TempDir tmp;
+  SqlPoolOptions options;
+  options.max_connections = 3;
+  auto pool = SqlitePool::open(tmp.path() / "p.db", options);
+  ASSERT_TRUE(pool.ok()) << pool.error();
+  ASSERT_TRUE((*pool)->execute("CREATE TABLE t(x)", json::array()).ok());
+  std::vector<std::thread> threads;
+  std::atomic<unsigned> most{0};
+  std::atomic<int> failures{0};
+  for (int i = 0; i < 12; ++i) {
+    threads.emplace_back([&, i] {
+      for (int k = 0; k < 5; ++k) {
+        if (!(*pool)->execute("INSERT INTO t VALUES ($1)", json::array({i})).ok()) ++failures;
+        unsigned open = (*pool)->open_connections();
+        unsigned seen = most.load();
+        while (open > seen && !most.compare_exchange_weak(seen, open)) {
+        }
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_LE(most.load(), 3u);
+  auto count = (*pool)->select("SELECT count(*) AS n FROM t", json::array());
+  ASSERT_TRUE(count.ok());
+  EXPECT_EQ((*count)[0]["n"], 60);
+}
+
+TEST(SqlitePool, NumberedParameterScan) {
+  struct Case {
+    const char* sql;
+    int highest;  // -1: refused
+  };
+  const Case cases[] = {
+      {"SELECT 1", 0},
+      {"SELECT $2, $1, $2", 2},
+      {"SELECT '$5', \"$6\", `$7`, [$8], a$9 FROM t -- $10\n/* $11 */ WHERE x = $3", 3},
+      {"SELECT 'it''s $4' || $1", 1},
+      {"SELECT $12", 12},
+      {"SELECT ?", -1},
+      {"SELECT ?1", -1},
+      {"SELECT @x", -1},
+      {"SELECT $name", -1},
+      {"SELECT $0", -1},
+      {"SELECT $99999", -1},
+  };
+  for (const auto& c : cases) {
+    auto r = highest_numbered_parameter(c.sql);
+    if (c.highest < 0) {
+      EXPECT_FALSE(r.ok()) << c.sql;
+    } else {
+      ASSERT_TRUE(r.ok()) << c.sql << " " << r.error();
+      EXPECT_EQ(*r, static_cast<unsigned>(c.highest)) << c.sql;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace calverond::shell
