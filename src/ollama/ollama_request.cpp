@@ -10,31 +10,37 @@ namespace {
 
 Error unavailable() { return fail(std::string(kUnavailableText)); }
 
-// A registered request that still owes its caller an answer. Whoever
-// finishes first answers; when the blocking work is dropped without ever
-// running, the destructor answers the failure text and unregisters the id.
+// A request that still owes its caller an answer. Whoever finishes first
+// answers; when the blocking work is dropped without ever running, the
+// destructor answers the failure text. The id is unregistered only by the
+// request that registered it, so a refused duplicate never removes the
+// running request it collided with.
 class PendingRequest {
  public:
-  PendingRequest(std::shared_ptr<OllamaState> state, std::string id, std::shared_ptr<OllamaJob> job,
-                 OllamaReply reply)
-      : state_(std::move(state)), id_(std::move(id)), job_(std::move(job)), reply_(std::move(reply)) {}
+  PendingRequest(std::shared_ptr<OllamaState> state, std::string id, OllamaReply reply)
+      : state_(std::move(state)), id_(std::move(id)), job_(std::make_shared<OllamaJob>()), reply_(std::move(reply)) {}
   PendingRequest(const PendingRequest&) = delete;
   PendingRequest& operator=(const PendingRequest&) = delete;
 
-  ~PendingRequest() {
+  ~PendingRequest() { finish(unavailable()); }
+
+  // False when the registry is full, the id is running, or the lock fails.
+  bool register_job() {
     try {
-      finish(unavailable());
+      registered_ = state_->try_register(id_, job_);
     } catch (...) {
+      registered_ = false;
     }
+    return registered_;
   }
 
   OllamaJob& job() { return *job_; }
   const ExchangeSettings& settings() const { return state_->settings(); }
 
-  void finish(Result<OllamaResponse> result) {
+  void finish(Result<OllamaResponse> result) noexcept {
     if (answered_.exchange(true)) return;
     try {
-      state_->remove(id_);
+      if (registered_) state_->remove(id_);
     } catch (...) {
     }
     job_.reset();  // the job's second handle closes with it
@@ -50,29 +56,35 @@ class PendingRequest {
   std::string id_;
   std::shared_ptr<OllamaJob> job_;
   OllamaReply reply_;
+  bool registered_ = false;
   std::atomic<bool> answered_{false};
 };
+
+bool is_allowed(const std::string& id, const std::string& path, const std::optional<std::string>& body) {
+  try {
+    return id.size() <= kMaxIdBytes && is_allowed_ollama_request(path, body);
+  } catch (...) {
+    return false;
+  }
+}
 
 }  // namespace
 
 void ollama_request(std::shared_ptr<OllamaState> state, std::string id, std::string path,
                     std::optional<std::string> body, const RunBlocking& run_blocking, OllamaReply reply) {
-  if (id.size() > kMaxIdBytes || !is_allowed_ollama_request(path, body)) {
+  if (!is_allowed(id, path, body)) {
     reply(unavailable());
     return;
   }
-  auto job = std::make_shared<OllamaJob>();
-  bool registered = false;
+  std::shared_ptr<PendingRequest> pending;
   try {
-    registered = state->try_register(id, job);
+    pending = std::make_shared<PendingRequest>(std::move(state), std::move(id), reply);
   } catch (...) {
-  }
-  if (!registered) {
     reply(unavailable());
     return;
   }
+  if (!pending->register_job()) return;  // `pending` answers as it goes
 
-  auto pending = std::make_shared<PendingRequest>(std::move(state), std::move(id), std::move(job), std::move(reply));
   auto work = [pending, path = std::move(path), body = std::move(body)]() mutable {
     Result<OllamaResponse> result = unavailable();
     try {
@@ -85,9 +97,9 @@ void ollama_request(std::shared_ptr<OllamaState> state, std::string id, std::str
   try {
     run_blocking(std::move(work));
   } catch (...) {
-    // The work was never queued: its copies are gone or go with `pending`.
+    // Never queued: the last copy of the work goes with `pending` below,
+    // which then answers.
   }
-  pending.reset();
 }
 
 void ollama_cancel(OllamaState& state, const std::string& id) noexcept { state.cancel(id); }
