@@ -1,13 +1,22 @@
 // Consent gate, application root and page error panel, in Chromium against the
 // test host with a temporary home.
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 const CONSENT_TITLE = 'Calverond をお使いになる前に';
 
 const sidebar = (page) => page.getByRole('complementary', { name: 'メニュー' });
 const termsBox = (page) => page.getByRole('document', { name: '利用規約の全文' });
+
+/** Waits (bounded) until a file whose name starts with `prefix` is in `dir`. */
+async function fileAppears(dir, prefix) {
+  for (let i = 0; i < 200; i++) {
+    if (existsSync(dir) && readdirSync(dir).some((f) => f.startsWith(prefix))) return true;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  return false;
+}
 
 async function agreeThroughHost(host) {
   const status = await host.invoke('get_eula_status');
@@ -65,6 +74,8 @@ export const journeys = [
       assert.equal(record.product, 'Calverond');
       assert.equal(record.terms_sha256, status.terms_sha256);
       assert.equal(status.needed, false);
+      // The start-up work runs only now: the day's backup is saved.
+      assert.equal(await fileAppears(join(host.appData, 'backups'), 'daily_'), true);
 
       // Restart on the same home: straight to the root.
       await host.stop({ keepHome: true });

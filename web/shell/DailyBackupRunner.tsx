@@ -8,7 +8,6 @@ import { useToast } from './toast';
 export function DailyBackupRunner() {
   const { toast } = useToast();
   useRunOnce(() => {
-    if (!runDailyBackup) return;
     runDailyBackup().catch((e) => {
       console.warn('[DailyBackupRunner]', e);
       toast(joinTexts('今日の自動バックアップを保存できませんでした: ', describeError(e), '（［設定とデータ］から手動で保存できます）'), 'warning');

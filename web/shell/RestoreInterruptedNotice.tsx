@@ -18,7 +18,6 @@ export function RestoreInterruptedNotice({ onNavigate }: { onNavigate: () => voi
   const [stamp, setStamp] = useState<string | null>(null);
 
   useRunOnce(() => {
-    if (!getRestoreFlag) return;
     getRestoreFlag()
       .then((s) => setStamp(s))
       .catch((e) => console.error('[RestoreInterruptedNotice]', e));
@@ -27,7 +26,7 @@ export function RestoreInterruptedNotice({ onNavigate }: { onNavigate: () => voi
   const dismiss = () => {
     setStamp(null);
     // While an operation runs the flag stays for the next start.
-    if (getBusyLabel() === null && clearRestoreFlag) {
+    if (getBusyLabel() === null) {
       clearRestoreFlag().catch((e) => console.error('[RestoreInterruptedNotice]', e));
     }
   };

@@ -1,4 +1,2 @@
-// Slot: the daily backup run once at start.
-import { runDailyBackup as run } from '../../data/backup';
-
-export const runDailyBackup: (() => Promise<'saved' | 'exists'>) | null = () => run();
+// The daily backup run once at start.
+export { runDailyBackup } from '../../data/backup';
