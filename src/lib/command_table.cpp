@@ -16,6 +16,10 @@ extern const CommandSpec kBackupDailyNeeded;
 extern const CommandSpec kEncodeShiftJis;
 extern const CommandSpec kShiftJisIssues;
 extern const CommandSpec kGetSharedDir;
+extern const CommandSpec kLawKeyStatus;
+extern const CommandSpec kVerifyLawData;
+extern const CommandSpec kPellumoListHandoffs;
+extern const CommandSpec kPellumoReadFile;
 extern const CommandSpec kOllamaRequest;
 extern const CommandSpec kOllamaCancel;
 
@@ -34,6 +38,10 @@ const CommandSpec* const kTable[] = {
     &kEncodeShiftJis,
     &kShiftJisIssues,
     &kGetSharedDir,
+    &kLawKeyStatus,
+    &kVerifyLawData,
+    &kPellumoListHandoffs,
+    &kPellumoReadFile,
     &kOllamaRequest,
     &kOllamaCancel,
 };

@@ -1,0 +1,146 @@
+// pellumo_list_handoffs and pellumo_read_file through the dispatcher, over a
+// temporary data folder: the JSON shape of the listing and the raw-bytes
+// answer of a photo.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+
+#include "lib/command.h"
+#include "shared_dir.h"
+#include "shell/dialogs_queue.h"
+
+namespace calverond::lib {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+class HandoffApp final : public shell::AppHandle {
+ public:
+  HandoffApp() { states_.manage(shared_); }
+  shell::StateRegistry& states() override { return states_; }
+  shell::Runtime& runtime() override { return runtime_; }
+  const shell::ApplicationContext& context() const override { std::abort(); }
+  platform::Launcher& launcher() override { std::abort(); }
+  shell::DialogProvider& dialogs() override { return dialogs_; }
+  shell::RuntimeScope& fs_scope() override { return scope_; }
+  Result<fs::path> app_data_dir() const override { return fail("no folder in tests"); }
+  shell::Window* window(std::string_view) override { return nullptr; }
+  void exit(int) override {}
+  void run_on_main(std::function<void()> fn) override { fn(); }
+
+  std::shared_ptr<SharedDirState> shared_ = std::make_shared<SharedDirState>();
+
+ private:
+  shell::StateRegistry states_;
+  shell::Runtime runtime_{1, 1};
+  shell::QueuedDialogs dialogs_;
+  shell::RuntimeScope scope_;
+};
+
+struct Captured {
+  int status = 0;
+  std::string content_type;
+  std::string body;
+};
+
+class CapturingResponder final : public shell::Responder {
+ public:
+  explicit CapturingResponder(Captured& out) : out_(out) {}
+
+ protected:
+  void answer(int status, const char* content_type, std::vector<std::uint8_t> body) override {
+    out_.status = status;
+    out_.content_type = content_type;
+    out_.body.assign(body.begin(), body.end());
+  }
+
+ private:
+  Captured& out_;
+};
+
+class HandoffCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/calverond-handoff-command-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    base_ = tmpl;
+    // The default shared folder lies below the data folder of this home.
+    for (const char* name : {"HOME", "XDG_DATA_HOME"}) {
+      const char* v = getenv(name);
+      saved_env_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+    }
+    setenv("HOME", base_.c_str(), 1);
+    setenv("XDG_DATA_HOME", (base_ / "data").c_str(), 1);
+    root_ = base_ / "data" / "Obrivan" / "Shared" / "pellumo-to-calverond";
+    fs::create_directories(root_ / "20240601_a");
+    std::ofstream(root_ / "20240601_a" / "manifest.json", std::ios::binary) << "{\"kind\":\"写真\"}";
+    std::ofstream(root_ / "20240601_a" / "p.PNG", std::ios::binary) << std::string("\x89PNG\r\n\x1a\n\0\xff", 10);
+    fs::create_directories(root_ / "20240531_b");
+    std::ofstream(root_ / "20240531_b" / "manifest.json", std::ios::binary) << "\xff";
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved_env_) {
+      if (value) setenv(name, value->c_str(), 1);
+      else unsetenv(name);
+    }
+    fs::remove_all(base_);
+  }
+
+  Captured call(const std::string& command, const std::string& payload) {
+    Captured out;
+    shell::IpcCall c;
+    c.command = command;
+    c.payload.json = payload;
+    c.responder = std::make_shared<CapturingResponder>(out);
+    EXPECT_TRUE(dispatch_command(c, app_));
+    return out;
+  }
+
+  HandoffApp app_;
+  fs::path base_, root_;
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_env_;
+};
+
+TEST_F(HandoffCommand, ListingIsAJsonArrayOfEntries) {
+  Captured c = call("pellumo_list_handoffs", "[]");
+  ASSERT_EQ(c.status, 200) << c.body;
+  EXPECT_EQ(c.body,
+            "[{\"folder\":\"20240601_a\",\"manifest\":\"{\\\"kind\\\":\\\"写真\\\"}\",\"error\":null},"
+            "{\"folder\":\"20240531_b\",\"manifest\":null,\"error\":\"manifest.json が UTF-8 ではありません\"}]");
+}
+
+TEST_F(HandoffCommand, PhotoIsAnsweredAsRawBytes) {
+  Captured c = call("pellumo_read_file", R"({"folder":"20240601_a","file":"p.PNG"})");
+  ASSERT_EQ(c.status, 200) << c.body;
+  EXPECT_EQ(c.content_type, "application/octet-stream");
+  std::ifstream in(root_ / "20240601_a" / "p.PNG", std::ios::binary);
+  EXPECT_EQ(c.body, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+
+  Captured gif = call("pellumo_read_file", R"({"folder":"20240601_a","file":"p.gif"})");
+  EXPECT_EQ(gif.status, 400);
+  EXPECT_EQ(json::parse(gif.body), "JPEG／PNG だけを読めます");
+
+  Captured missing = call("pellumo_read_file", R"({"folder":"20240601_a"})");
+  EXPECT_EQ(missing.status, 400);
+  EXPECT_EQ(json::parse(missing.body),
+            "invalid args `file` for command `pellumo_read_file`: command pellumo_read_file missing required key file");
+}
+
+TEST_F(HandoffCommand, SharedFolderRefusalIsTheAnswer) {
+  app_.shared_->error = "OBRIVAN_SHARED_DIR が絶対パスではありません: shared";
+  app_.shared_->from_env = true;
+  for (const auto& [command, payload] : {std::pair{"pellumo_list_handoffs", "{}"},
+                                         std::pair{"pellumo_read_file", R"({"folder":"a","file":"b.jpg"})"}}) {
+    Captured c = call(command, payload);
+    EXPECT_EQ(c.status, 400) << command;
+    EXPECT_EQ(json::parse(c.body), "OBRIVAN_SHARED_DIR が絶対パスではありません: shared") << command;
+  }
+}
+
+}  // namespace
+}  // namespace calverond::lib
