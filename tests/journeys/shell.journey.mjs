@@ -168,4 +168,32 @@ export const journeys = [
       assert.equal(await question.count(), 0);
     },
   },
+  {
+    name: 'an interrupted restore is told once at start; closing the notice clears its flag',
+    async run(t) {
+      const host = await t.startHost();
+      await agreeThroughHost(host);
+      const db = await host.invoke('plugin:sql|load', { db: 'sqlite:calverond.db' });
+      await host.invoke('plugin:sql|execute', {
+        db,
+        query: "CREATE TABLE IF NOT EXISTS app_settings (key TEXT PRIMARY KEY, value TEXT NOT NULL DEFAULT '', updated_at TEXT)",
+        values: [],
+      });
+      await host.invoke('plugin:sql|execute', { db, query: 'INSERT INTO app_settings (key, value) VALUES ($1, $2)', values: ['restore_in_progress', ' '] });
+
+      const page = await t.open(host);
+      const notice = page.getByRole('alertdialog', { name: '復元が途中で止まりました' });
+      await notice.getByText('前回のデータの復元が、終わる前に止まりました（アプリが閉じた・パソコンの電源が切れたなど）。').waitFor();
+      await notice.getByRole('button', { name: '設定とデータを開く' }).click();
+      await notice.waitFor({ state: 'detached' });
+      await page.getByRole('heading', { name: '設定とデータ' }).waitFor();
+
+      let rows = [{}];
+      for (let i = 0; i < 200 && rows.length > 0; i++) {
+        rows = await host.invoke('plugin:sql|select', { db, query: 'SELECT value FROM app_settings WHERE key = $1', values: ['restore_in_progress'] });
+        if (rows.length > 0) await new Promise((r) => setTimeout(r, 50));
+      }
+      assert.deepEqual(rows, []);
+    },
+  },
 ];

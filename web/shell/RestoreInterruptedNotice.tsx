@@ -5,14 +5,9 @@ import { action } from './buttons';
 import { useEscapeKey } from './escape';
 import { getBusyLabel } from './exclusive';
 import { LAYER_MODAL } from './layers';
+import { restoreNoticeStart } from './restore_notice_text';
 import { useRunOnce } from './run_once';
 import { clearRestoreFlag, getRestoreFlag } from './slots/restore_flag';
-
-/** The first paragraph's start: with the stamp when there is one. */
-export function restoreNoticeStart(stamp: string): string {
-  const s = stamp.trim();
-  return s === '' ? '前回の' : `前回（${s}）に始めた`;
-}
 
 export function RestoreInterruptedNotice({ onNavigate }: { onNavigate: () => void }) {
   const [stamp, setStamp] = useState<string | null>(null);
