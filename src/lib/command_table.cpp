@@ -20,6 +20,8 @@ extern const CommandSpec kLawKeyStatus;
 extern const CommandSpec kVerifyLawData;
 extern const CommandSpec kPellumoListHandoffs;
 extern const CommandSpec kPellumoReadFile;
+extern const CommandSpec kOcrRecognize;
+extern const CommandSpec kOcrCancel;
 extern const CommandSpec kOllamaRequest;
 extern const CommandSpec kOllamaCancel;
 
@@ -42,6 +44,8 @@ const CommandSpec* const kTable[] = {
     &kVerifyLawData,
     &kPellumoListHandoffs,
     &kPellumoReadFile,
+    &kOcrRecognize,
+    &kOcrCancel,
     &kOllamaRequest,
     &kOllamaCancel,
 };
