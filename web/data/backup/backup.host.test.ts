@@ -18,6 +18,7 @@ beforeAll(async () => {
   fresh = await startFreshHost();
   backups = join(fresh.host.appData, 'backups');
   await seedVariedRows(fresh.db);
+  await fresh.db.execute("DELETE FROM app_settings WHERE key = 'restore_in_progress'");
 });
 afterAll(async () => {
   await fresh?.stop();
