@@ -1,7 +1,8 @@
 // Adapters of the OCR commands: ocr_recognize (asynchronous, the recognition
 // on the runtime's pool for blocking work) and ocr_cancel.
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <string>
 
 #include "lib/command.h"
 #include "ocr_command/ocr_commands.h"
@@ -15,7 +16,10 @@ namespace {
 // the seventeen digits of its exact value), or null when not finite.
 nlohmann::ordered_json float_json(float v) {
   if (!std::isfinite(v)) return nullptr;
-  return std::strtod(ocr::float_text(v).c_str(), nullptr);
+  const std::string text = ocr::float_text(v);
+  double d = v;
+  std::from_chars(text.data(), text.data() + text.size(), d);  // independent of the C locale
+  return d;
 }
 
 nlohmann::ordered_json lines_json(const std::vector<ocr::OcrLine>& lines) {
