@@ -1,0 +1,94 @@
+// The typed plugin clients against the real host: each travels with the
+// argument keys the host expects and gets back what it promises.
+import { existsSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { describe, expect, inject, test } from 'vitest';
+import { getVersion } from './app';
+import { open, save } from './dialog';
+import { exists, mkdir, readDir, readFile, readTextFile, remove, stat, writeFile, writeTextFile } from './fs';
+import { appDataDir, documentDir, join as joinPath } from './path';
+
+const host = inject('host');
+const dataHome = join(host.home, '.local', 'share');
+
+async function queueDialogAnswers(answers: unknown[]): Promise<void> {
+  const res = await fetch(`${host.base.replace(/\/ipc$/, '')}/__test/dialog`, {
+    method: 'POST',
+    headers: { 'X-Calverond-Token': host.token, 'Content-Type': 'application/json' },
+    body: JSON.stringify({ answers }),
+  });
+  expect(res.status).toBe(200);
+}
+
+test('application version and folders', async () => {
+  expect(await getVersion()).toBe('1.15.8');
+  expect(await appDataDir()).toBe(host.appData);
+  expect(typeof (await documentDir())).toBe('string');
+  expect(await joinPath(host.appData, 'backups', 'daily.json')).toBe(join(host.appData, 'backups', 'daily.json'));
+});
+
+describe('file system', () => {
+  test('bytes and text written by the client are read back, and seen on disk the same', async () => {
+    const dir = join(host.appData, 'クライアント 試験', 'sub');
+    await mkdir(dir, { recursive: true });
+    await mkdir(dir, { recursive: true });
+    const bytes = Uint8Array.from({ length: 256 }, (_, i) => i);
+    const binPath = join(dir, 'バイト 列.bin');
+    await writeFile(binPath, bytes);
+    expect(await readFile(binPath)).toEqual(bytes);
+    expect(new Uint8Array(readFileSync(binPath))).toEqual(bytes);
+
+    const textPath = join(dir, 'メモ.txt');
+    await writeTextFile(textPath, '一行目\n');
+    await writeTextFile(textPath, '二行目\n', { append: true });
+    expect(await readTextFile(textPath)).toBe('一行目\n二行目\n');
+    expect(readFileSync(textPath, 'utf8')).toBe('一行目\n二行目\n');
+
+    expect(await exists(textPath)).toBe(true);
+    expect(await exists(join(dir, 'ない.txt'))).toBe(false);
+
+    // Listing and file information reach only folders the user picked.
+    await expect(readDir(dir)).rejects.toMatch(/forbidden|not allowed|scope|permission|denied/i);
+    await queueDialogAnswers([dir]);
+    expect(await open({ directory: true, recursive: true })).toBe(dir);
+    const entries = await readDir(dir);
+    expect(entries.map((e) => [e.name, e.isFile, e.isDirectory]).sort()).toEqual([
+      ['バイト 列.bin', true, false],
+      ['メモ.txt', true, false],
+    ]);
+    const info = await stat(binPath);
+    expect(info).toMatchObject({ size: 256, isFile: true, isDirectory: false, isSymlink: false });
+    expect(typeof info.mtime).toBe('number');
+  });
+
+  test('a relative path under the base folder "Data" lands in the shared folder', async () => {
+    await mkdir('Obrivan/Shared', { baseDir: 'Data', recursive: true });
+    await writeTextFile('Obrivan/Shared/client-test.txt', '共有', { baseDir: 'Data' });
+    expect(readFileSync(join(dataHome, 'Obrivan', 'Shared', 'client-test.txt'), 'utf8')).toBe('共有');
+    expect(await readTextFile('Obrivan/Shared/client-test.txt', { baseDir: 'Data' })).toBe('共有');
+  });
+
+  test('paths outside the scopes are refused with the host text', async () => {
+    const outside = join(host.home, 'outside.txt');
+    await expect(writeTextFile(outside, 'x')).rejects.toMatch(/forbidden|not allowed|scope|permission|denied/i);
+    await expect(writeFile(outside, new Uint8Array([1]))).rejects.toMatch(/forbidden|not allowed|scope|permission|denied/i);
+    expect(existsSync(outside)).toBe(false);
+  });
+
+  test('removal inside the hand-off copies folder', async () => {
+    const dir = join(host.appData, 'pellumo', 'client-test');
+    await mkdir(dir, { recursive: true });
+    await writeTextFile(join(dir, 'a.txt'), 'a');
+    await remove(dir, { recursive: true });
+    expect(existsSync(dir)).toBe(false);
+  });
+});
+
+test('dialogs: a picked path, several paths, a cancel', async () => {
+  const picked = join(host.home, 'picked.pdf');
+  await queueDialogAnswers([picked, [picked, join(host.home, 'b.pdf')], null, join(host.home, 'save.xlsx')]);
+  expect(await open({ title: '選択', filters: [{ name: 'PDF', extensions: ['pdf'] }] })).toBe(picked);
+  expect(await open({ multiple: true })).toEqual([picked, join(host.home, 'b.pdf')]);
+  expect(await open({ directory: true, recursive: true })).toBeNull();
+  expect(await save({ defaultPath: 'save.xlsx', filters: [{ name: 'Excel', extensions: ['xlsx'] }] })).toBe(join(host.home, 'save.xlsx'));
+});
