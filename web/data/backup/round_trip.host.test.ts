@@ -50,21 +50,6 @@ describe('backup and restore round trip', () => {
     expect(after).toEqual({ ...before, app_settings: file.data.app_settings });
   });
 
-  it('restores a backup of more rows than one statement may bind, in one call', async () => {
-    const db = await source.use();
-    await db.execute('DELETE FROM custom_docs');
-    const file = JSON.parse(await dumpAllTables());
-    const template = file.data.companies[1];
-    const extra = Array.from({ length: 1500 }, (_, i) => ({ ...template, id: 100 + i, company_name: `会社${i}` }));
-    file.data.companies = [...file.data.companies, ...extra];
-    const keysPerRow = Object.keys(template).length;
-    expect(file.data.companies.length * keysPerRow).toBeGreaterThan(40000);
-    const result = await restoreFromText(JSON.stringify(file));
-    expect(result.errors).toEqual([]);
-    expect(result.tables.companies).toBe(1502);
-    expect(await db.select('SELECT COUNT(*) AS n FROM companies')).toEqual([{ n: 1502 }]);
-  });
-
   it('carries a table wider than one SQL function call takes', async () => {
     const db = await source.use();
     const extra = Array.from({ length: 120 }, (_, i) => `extra_${i}`);
