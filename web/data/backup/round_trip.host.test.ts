@@ -43,6 +43,10 @@ describe('backup and restore round trip', () => {
     expect(file.data).toEqual({ ...before, app_settings: before.app_settings.filter((r) => (r as { key: string }).key !== 'restore_in_progress') });
 
     const tdb = await target.use();
+    // An empty database: every table present and empty, the flag left out even while set.
+    await tdb.execute("INSERT INTO app_settings (key, value) VALUES ('restore_in_progress', '2026-05-01 09:00')");
+    const empty = JSON.parse(await dumpAllTables()).data;
+    expect(empty).toEqual(Object.fromEntries(BACKUP_TABLE_NAMES.map((t) => [t, []])));
     const result = await restoreFromText(compact);
     expect(result).toMatchObject({ success: true, errors: [], keptTables: [], orphansRemoved: {} });
     expect(result.tables).toEqual(Object.fromEntries(BACKUP_TABLE_NAMES.map((t) => [t, file.data[t].length]).filter(([, n]) => n > 0)));
