@@ -183,8 +183,12 @@ Result<PreparedPage> prepare_page(const Image& page) {
       std::memcpy(out.padded.bytes.data() + z.pad * z.width * 3, scaled.bytes.data(), scaled.bytes.size());
     }
   }
-  const Image det = resize_bilinear(out.padded, z.det_width, z.det_height);
-  out.det_input = normalize_chw(det);
+  if (z.det_width == out.padded.width && z.det_height == out.padded.height) {
+    // Resizing to its own size reproduces an image exactly: skip the copy.
+    out.det_input = normalize_chw(out.padded);
+  } else {
+    out.det_input = normalize_chw(resize_bilinear(out.padded, z.det_width, z.det_height));
+  }
   return out;
 }
 
