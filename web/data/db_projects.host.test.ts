@@ -41,8 +41,15 @@ afterEach(() => vi.restoreAllMocks());
 async function sqlCallsDuring(fn: () => Promise<unknown>): Promise<string[]> {
   await getDb();
   const spy = vi.spyOn(globalThis, 'fetch');
-  await fn();
-  return spy.mock.calls.map(([url]) => decodeURIComponent(String(url).split('/').pop() ?? '')).filter((c) => c.startsWith('plugin:sql'));
+  spy.mockClear();
+  let calls: string[];
+  try {
+    await fn();
+  } finally {
+    calls = spy.mock.calls.map(([url]) => decodeURIComponent(String(url).split('/').pop() ?? ''));
+    spy.mockRestore();
+  }
+  return calls.filter((c) => c.startsWith('plugin:sql'));
 }
 
 const SENTINEL = '2000-01-01 00:00:00';
@@ -103,7 +110,7 @@ describe('projects', () => {
     expect(await sqlCallsDuring(() => updateProjectKeeping(id, { doc_folder: undefined, handover_date: undefined }))).toEqual([]);
     expect((await row<ProjectRecord>('projects', id)).updated_at).toBe(SENTINEL);
 
-    await updateProjectKeeping(id, { handover_date: '2026-03-31', new_housing: true });
+    expect(await sqlCallsDuring(() => updateProjectKeeping(id, { handover_date: '2026-03-31', new_housing: true }))).toEqual(['plugin:sql|execute']);
     expect(await row<ProjectRecord>('projects', id)).toMatchObject({
       doc_folder: '/old',
       keeping_method: 'paper',
@@ -165,7 +172,9 @@ describe('assignments', () => {
     expect(await sqlCallsDuring(() => updateProjectCompany(project, company, {}))).toEqual([]);
     expect(await sqlCallsDuring(() => updateProjectCompany(project, company, { role: undefined }))).toEqual([]);
 
-    await updateProjectCompany(project, company, { managerEngineer: '主任 一郎', contractAmount: '2,500' });
+    expect(await sqlCallsDuring(() => updateProjectCompany(project, company, { managerEngineer: '主任 一郎', contractAmount: '2,500' }))).toEqual([
+      'plugin:sql|execute',
+    ]);
     expect((await read())[0]).toMatchObject({ manager_engineer: '主任 一郎', contract_amount: 2500, role: '2次', parent_company_id: parent, chief_engineer: '' });
 
     await updateProjectCompany(project, company, { parentCompanyId: null, siteAgentAuthority: "'; DELETE FROM projects; --" });
