@@ -95,17 +95,22 @@ bool SqlPlugin::handle(PluginCall& call) {
     return true;
   }
   const bool is_select = command == "select";
-  call.app.runtime().spawn_blocking(
-      [target, is_select, query = std::move(*query), values = std::move(values), responder] {
-        if (is_select) {
-          auto rows = target->select(query, values);
-          if (!rows) return plugin_args::reject(*responder, rows.error());
-          return responder->ok_json(plugin_args::dump(*rows));
-        }
-        auto result = target->execute(query, values);
-        if (!result) return plugin_args::reject(*responder, result.error());
-        responder->ok_json(plugin_args::dump(json::array({result->rows_affected, result->last_insert_id})));
-      });
+  call.app.runtime().spawn_blocking([target, is_select, query = std::move(*query), values = std::move(values),
+                                     responder]() {
+    try {
+      if (is_select) {
+        auto rows = target->select(query, values);
+        if (!rows) return plugin_args::reject(*responder, rows.error());
+        return responder->ok_json(plugin_args::dump(*rows));
+      }
+      auto result = target->execute(query, values);
+      if (!result) return plugin_args::reject(*responder, result.error());
+      responder->ok_json(plugin_args::dump(json::array({result->rows_affected, result->last_insert_id})));
+    } catch (const std::exception& e) {
+      // The caller waits for an answer whatever happens here.
+      plugin_args::reject(*responder, std::string("SQL を実行できませんでした（") + e.what() + "）");
+    }
+  });
   return true;
 }
 

@@ -17,8 +17,10 @@ using ordered_json = nlohmann::ordered_json;
 
 namespace {
 
-// SQLite's default ceiling for parameter numbers.
-constexpr unsigned kMaxParameter = 32766;
+// "$N" is a parameter name to SQLite, so N is not bound by its limit of
+// parameters per statement; a whole batch may number far beyond it. The
+// ceiling only keeps the number readable.
+constexpr unsigned kMaxParameter = 99'999'999;
 
 bool ident_char(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
@@ -175,7 +177,7 @@ Result<unsigned> highest_numbered_parameter(std::string_view sql) {
         bool digits = true;
         for (char d : name) digits = digits && d >= '0' && d <= '9';
         if (!digits) return fail("SQL では番号付きのパラメータ（$1, $2 …）だけが使えます: $" + std::string(name));
-        if (name.size() > 5 || std::stoul(std::string(name)) == 0 || std::stoul(std::string(name)) > kMaxParameter)
+        if (name.size() > 8 || std::stoul(std::string(name)) == 0 || std::stoul(std::string(name)) > kMaxParameter)
           return fail("SQL のパラメータ番号が範囲外です: $" + std::string(name));
         highest = std::max(highest, static_cast<unsigned>(std::stoul(std::string(name))));
       }

@@ -239,7 +239,8 @@ TEST(SqlitePool, NumberedParameterScan) {
       {"SELECT @x", -1},
       {"SELECT $name", -1},
       {"SELECT $0", -1},
-      {"SELECT $99999", -1},
+      {"SELECT $40000", 40000},  // a batch may number past one statement's limit
+      {"SELECT $123456789", -1},
   };
   for (const auto& c : cases) {
     auto r = highest_numbered_parameter(c.sql);
