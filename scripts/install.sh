@@ -9,7 +9,7 @@ APT_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libsqlite3-dev libssl-dev nlohmann-json3-dev libbrotli-dev
   libgtest-dev googletest libbenchmark-dev
   nodejs npm
-  xvfb xauth chromium fonts-noto-cjk imagemagick
+  xvfb xauth x11-utils python3-xlib chromium fonts-noto-cjk imagemagick
   python3 python3-onnx python3-numpy python3-openpyxl poppler-utils qpdf unzip sqlite3 openssl
 )
 

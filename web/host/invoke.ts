@@ -48,7 +48,7 @@ export async function invoke<T = unknown>(cmd: string, args: InvokeArgs = {}, op
 
   let res: Response;
   try {
-    res = await fetch(`${base}/${encodeURIComponent(cmd)}`, { method: 'POST', headers, body, credentials: 'include' });
+    res = await fetch(`${base}/${encodeURIComponent(cmd)}`, { method: 'POST', headers, body });
   } catch (e) {
     throw `アプリ本体と通信できません（${e instanceof Error ? e.message : String(e)}）`;
   }

@@ -4,6 +4,8 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -106,6 +108,45 @@ bool is_own_page(const char* uri) {
 }
 
 }  // namespace
+
+// For the window tests and the start-up benchmark only: when
+// CALVEROND_READY_FILE names a file, the page is asked every 50 ms whether it
+// has received its first IPC answer, and the file is written once it has.
+// The page itself is not changed.
+void watch_page_ready(WebKitWebView* view) {
+  const char* file = std::getenv("CALVEROND_READY_FILE");
+  if (!file || !*file) return;
+  struct Watch {
+    WebKitWebView* view;
+    std::string file;
+    bool done = false;
+  };
+  auto* w = new Watch{view, file};
+  g_timeout_add(50, [](gpointer data) -> gboolean {
+    auto* w = static_cast<Watch*>(data);
+    if (w->done) {
+      delete w;
+      return G_SOURCE_REMOVE;
+    }
+    static const char kProbe[] = "document.documentElement.dataset.ipcReady === '1'";
+    webkit_web_view_evaluate_javascript(
+        w->view, kProbe, -1, nullptr, nullptr, nullptr,
+        [](GObject* src, GAsyncResult* res, gpointer data) {
+          auto* w = static_cast<Watch*>(data);
+          JSCValue* v = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(src), res, nullptr);
+          if (v && jsc_value_to_boolean(v) && !w->done) {
+            w->done = true;
+            if (FILE* f = std::fopen(w->file.c_str(), "w")) {
+              std::fputs("ipc-ready\n", f);
+              std::fclose(f);
+            }
+          }
+          if (v) g_object_unref(v);
+        },
+        w);
+    return G_SOURCE_CONTINUE;
+  }, w);
+}
 
 struct GtkBackend::Impl {
   Application* app = nullptr;
@@ -270,6 +311,7 @@ Result<int> GtkBackend::run(Application& app) {
   app.on_ready();
   const std::string url = std::string(kPageOrigin) + "/" + wc.url;
   webkit_web_view_load_uri(im.view, url.c_str());
+  watch_page_ready(im.view);
   gtk_main();
   return im.exit_code.value_or(0);
 }

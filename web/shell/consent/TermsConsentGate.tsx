@@ -8,9 +8,10 @@ import { applyTerminology } from '../terminology';
 import { ConsentScreen } from './ConsentScreen';
 import { failureText, fetchEulaStatus, quitApp, type EulaStatus } from './eula';
 
-/** Tells the window benchmark (and tests) that the host has answered once. */
-function markIpcReady(): void {
-  document.documentElement.dataset.ipcReady = '1';
+/** Tells the window tests and the start-up benchmark how the first call to
+ * the host went: '1' once it answered, 'error' when it could not be reached. */
+function markIpcReady(ok: boolean): void {
+  document.documentElement.dataset.ipcReady = ok ? '1' : 'error';
 }
 
 export function TermsConsentGate({ children }: { children: ReactNode }) {
@@ -25,12 +26,13 @@ export function TermsConsentGate({ children }: { children: ReactNode }) {
       .then((s) => {
         setStatus(s);
         setAgreed(!s.needed);
+        markIpcReady(true);
       })
       .catch((e) => {
         console.error('[TermsConsentGate]', e);
         setLoadError(failureText(e));
-      })
-      .finally(markIpcReady);
+        markIpcReady(false);
+      });
   };
 
   // Once per run, also under strict mode's repeated effects.

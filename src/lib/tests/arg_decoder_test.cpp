@@ -1,0 +1,112 @@
+// The decoder's own edge cases, without a host: the same rules are exercised
+// end to end through the test host by the web host tests.
+#include <gtest/gtest.h>
+
+#include "lib/command.h"
+#include "lib/tests/fake_app.h"
+
+namespace calverond::lib {
+namespace {
+
+constexpr ArgSpec kArgs[] = {{"id", ArgKind::Text},        {"width", ArgKind::Count},
+                             {"pixels", ArgKind::ByteList}, {"body", ArgKind::OptionalText},
+                             {"cells", ArgKind::TextList},  {"allowLossy", ArgKind::Flag}};
+const CommandSpec kSpec{"probe", kArgs, nullptr};
+
+Result<Args> decode(const std::string& json) {
+  static testing::FakeApp app;
+  shell::Payload p;
+  p.json = json;
+  return decode_args(kSpec, p, app);
+}
+
+TEST(ArgDecoder, DecodesEveryKind) {
+  auto a = decode(R"({"id":"x\u00e9","width":18446744073709551615,"pixels":[0, 255 ,7],"body":null,
+                      "cells":["a",""],"allowLossy":true,"extra":{"ignored":[1,2]}})");
+  ASSERT_TRUE(a) << a.error();
+  EXPECT_EQ(a->text(0), "xé");
+  EXPECT_EQ(a->count(1), 18446744073709551615ull);
+  EXPECT_EQ(a->bytes(2), (std::vector<std::uint8_t>{0, 255, 7}));
+  EXPECT_FALSE(a->optional_text(3));
+  EXPECT_EQ(a->texts(4), (std::vector<std::string>{"a", ""}));
+  EXPECT_TRUE(a->flag(5));
+}
+
+TEST(ArgDecoder, RefusalsNameTheFirstBadKey) {
+  const std::string ok_tail = R"(,"pixels":[],"cells":[],"allowLossy":false})";
+  struct Case {
+    std::string json;
+    std::string key;
+    std::string detail_part;
+  };
+  const Case cases[] = {
+      {R"({"id":5,"width":1)" + ok_tail, "id", "expected a string"},
+      {R"({"id":"a","width":-1)" + ok_tail, "width", "integer `-1`"},
+      {R"({"id":"a","width":1.5)" + ok_tail, "width", "floating point"},
+      {R"({"id":"a","width":18446744073709551616)" + ok_tail, "width", "expected u64"},
+      {R"({"id":"a","width":1,"pixels":[1,256],"cells":[],"allowLossy":false})", "pixels", "integer `256`"},
+      {R"({"id":"a","width":1,"pixels":[1,01],"cells":[],"allowLossy":false})", "pixels", ""},
+      {R"({"id":"a","width":1,"pixels":"abc","cells":[],"allowLossy":false})", "pixels", "expected a sequence"},
+      {R"({"id":"a","width":1,"pixels":[],"body":{},"cells":[],"allowLossy":false})", "body", "map"},
+      {R"({"id":"a","width":1,"pixels":[],"body":3,"cells":[],"allowLossy":false})", "body", "integer"},
+      {R"({"id":"a","width":1,"pixels":[],"cells":["a",1],"allowLossy":false})", "cells", "expected a string"},
+      {R"({"id":"a","width":1,"pixels":[],"cells":[],"allowLossy":"true"})", "allowLossy", "expected a boolean"},
+      {R"({"id":"a","width":1,"pixels":[],"cells":[],"allow_lossy":true})", "allowLossy",
+       "command probe missing required key allowLossy"},
+      {R"({"width":1})", "id", "command probe missing required key id"},
+      {R"([1,2])", "id", "command probe missing required key id"},
+      {R"({"id":null,"width":1})", "id", "null"},
+      {R"({"id":"a")", "id", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    auto a = decode(c.json);
+    ASSERT_FALSE(a);
+    EXPECT_EQ(a.error().rfind("invalid args `" + c.key + "` for command `probe`: ", 0), 0u) << a.error();
+    EXPECT_NE(a.error().find(c.detail_part), std::string::npos) << a.error();
+  }
+}
+
+TEST(ArgDecoder, BytesPayloadAndMissingState) {
+  testing::FakeApp app;
+  shell::Payload bytes;
+  bytes.kind = shell::Payload::Kind::Bytes;
+  auto a = decode_args(kSpec, bytes, app);
+  ASSERT_FALSE(a);
+  EXPECT_EQ(a.error(),
+            "invalid args `id` for command `probe`: command probe expected a value for key id but the IPC call used a "
+            "bytes payload");
+  struct Unregistered {};
+  static constexpr ArgSpec kStateArgs[] = {state_arg<Unregistered>()};
+  const CommandSpec spec{"needs_state", kStateArgs, nullptr};
+  auto s = decode_args(spec, bytes, app);
+  ASSERT_FALSE(s);
+  EXPECT_EQ(s.error(),
+            "state not managed for field `state` on command `needs_state`. You must call `.manage()` before using "
+            "this command");
+}
+
+TEST(ArgDecoder, LargePixelArrayDecodesExactly) {
+  std::string json = R"({"id":"p","width":1,"pixels":[)";
+  std::vector<std::uint8_t> expect;
+  for (int i = 0; i < 300000; ++i) {
+    if (i) json += i % 7 ? "," : " , ";
+    json += std::to_string(i % 256);
+    expect.push_back(static_cast<std::uint8_t>(i % 256));
+  }
+  json += R"(],"cells":[],"allowLossy":false})";
+  auto a = decode(json);
+  ASSERT_TRUE(a) << a.error();
+  EXPECT_EQ(a->bytes(2), expect);
+}
+
+TEST(CommandTable, NamesMatchExactly) {
+  EXPECT_NE(find_command("quit_app"), nullptr);
+  EXPECT_EQ(find_command("QUIT_APP"), nullptr);
+  EXPECT_EQ(find_command("quit_app "), nullptr);
+  EXPECT_EQ(find_command("quit_ap"), nullptr);
+  EXPECT_LE(command_table().size(), 20u);
+}
+
+}  // namespace
+}  // namespace calverond::lib

@@ -1,0 +1,114 @@
+"""Window tests of the real application under Xvfb (no window manager)."""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+from Xlib import X, Xatom, display, protocol
+
+TITLE = "Calverond - 安全書類作成ツール"
+APP = os.environ["CALVEROND_APP"]
+FAILSTART = os.environ["CALVEROND_FAILSTART"]
+results = []
+
+
+def check(name, ok, detail=""):
+    results.append(ok)
+    print(("ok   " if ok else "FAIL ") + name + ("" if ok else f": {detail}"), flush=True)
+
+
+def fresh_env():
+    home = tempfile.mkdtemp(prefix="calverond-window-")
+    env = dict(os.environ, HOME=home, XDG_DATA_HOME=f"{home}/.local/share", XDG_CONFIG_HOME=f"{home}/.config",
+               XDG_CACHE_HOME=f"{home}/.cache", TZ="Asia/Tokyo")
+    env.pop("OBRIVAN_SHARED_DIR", None)
+    return home, env
+
+
+def find_window(d, title):
+    net_name = d.intern_atom("_NET_WM_NAME")
+    utf8 = d.intern_atom("UTF8_STRING")
+
+    def walk(w):
+        try:
+            prop = w.get_full_property(net_name, utf8)
+            name = prop.value.decode("utf-8") if prop else None
+            if name is None:
+                n = w.get_wm_name()
+                name = n.decode("utf-8", "replace") if isinstance(n, bytes) else n
+            if name == title and w.get_attributes().map_state == X.IsViewable:
+                return w
+            for c in w.query_tree().children:
+                found = walk(c)
+                if found:
+                    return found
+        except Exception:
+            return None
+        return None
+
+    return walk(d.screen().root)
+
+
+def wait_for(pred, timeout):
+    end = time.time() + timeout
+    while time.time() < end:
+        v = pred()
+        if v:
+            return v
+        time.sleep(0.05)
+    return None
+
+
+d = display.Display()
+
+# A failing start: exit code 101, a message, no window.
+_, env = fresh_env()
+p = subprocess.run([FAILSTART], env=env, capture_output=True, timeout=60)
+check("start failure ends with 101", p.returncode == 101, f"exit {p.returncode}")
+check("start failure says why", b"context failed during creation" in p.stderr, p.stderr.decode(errors="replace"))
+check("start failure shows no window", find_window(d, TITLE) is None)
+
+# A normal start.
+home, env = fresh_env()
+ready = os.path.join(home, "ready")
+env["CALVEROND_READY_FILE"] = ready
+start = time.time()
+app = subprocess.Popen([APP, "--ignored-argument"], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+win = wait_for(lambda: find_window(d, TITLE), 60)
+check("window appears", win is not None)
+ok = wait_for(lambda: os.path.exists(ready), 60)
+check("page reaches its first IPC answer", bool(ok))
+if ok:
+    print(f"     first IPC answer after {time.time() - start:.2f}s", flush=True)
+if win:
+    def settled():
+        g = win.get_geometry()
+        return g if (g.width, g.height) == (1200, 800) else None
+    g = wait_for(settled, 10) or win.get_geometry()
+    check("window is 1200 x 800", (g.width, g.height) == (1200, 800), f"{g.width} x {g.height}")
+    # Without a window manager the window sits where the application put it.
+    pos = win.translate_coords(d.screen().root, 0, 0)
+    x, y = -pos.x, -pos.y
+    check("window is centred", abs(x - (1920 - 1200) // 2) <= 2 and abs(y - (1080 - 800) // 2) <= 2, f"at {x},{y}")
+    hints = win.get_wm_normal_hints()
+    check("window cannot be made smaller than 900 x 600",
+          hints is not None and (hints.min_width, hints.min_height) == (900, 600),
+          f"{hints and (hints.min_width, hints.min_height)}")
+    # Close it as a window manager would.
+    wm_protocols = d.intern_atom("WM_PROTOCOLS")
+    wm_delete = d.intern_atom("WM_DELETE_WINDOW")
+    ev = protocol.event.ClientMessage(window=win, client_type=wm_protocols, data=(32, [wm_delete, X.CurrentTime, 0, 0, 0]))
+    win.send_event(ev)
+    d.flush()
+try:
+    code = app.wait(timeout=20)
+except subprocess.TimeoutExpired:
+    app.kill()
+    code = "timeout"
+check("closing the window ends with exit code 0", code == 0, f"exit {code}; {app.stderr.read().decode(errors='replace')[-2000:]}")
+
+passed = sum(results)
+failed = len(results) - passed
+print(f"{passed} passed, {failed} failed")
+sys.exit(1 if failed else 0)
