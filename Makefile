@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 export TZ := Asia/Tokyo
 
-.PHONY: deps web native build test test-native test-web test-host test-journeys test-window run bench fuzz clean
+.PHONY: deps web native build test test-native test-web test-host test-journeys test-window test-fuzz run bench fuzz clean
 
 deps:
 	@bash scripts/install.sh
@@ -20,7 +20,7 @@ build: web
 	$(MAKE) --no-print-directory native
 
 test: build
-	$(MAKE) --no-print-directory test-native test-web test-host test-journeys test-window
+	$(MAKE) --no-print-directory test-native test-web test-host test-journeys test-window test-fuzz
 
 test-native:
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
@@ -37,6 +37,10 @@ test-journeys:
 test-window:
 	CALVEROND_APP=$(abspath $(BUILD))/calverond bash tests/window/run.sh
 
+# A short fuzzing run of the IPC argument decoder; `make fuzz` runs longer.
+test-fuzz:
+	bash tests/fuzz/run.sh 15
+
 run: build
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	  echo "No display: start it under Xvfb with: xvfb-run -a $(BUILD)/calverond"; exit 1; fi
@@ -46,7 +50,7 @@ bench: build
 	bash bench/run.sh
 
 fuzz: deps
-	bash tests/fuzz/run.sh 120
+	bash tests/fuzz/run.sh 300
 
 clean:
 	rm -rf $(BUILD) web/dist
