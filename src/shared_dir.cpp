@@ -44,6 +44,14 @@ std::optional<std::size_t> absolute_prefix(const std::string& p, PathStyle style
     return std::nullopt;
   }
   if (is_drive(p) && p.size() >= 3 && is_sep(p[2], style)) return 3;
+  // Verbatim form "\\?\…": its first component (a drive such as "C:" or a
+  // volume) is the prefix.
+  if (p.size() >= 4 && is_sep(p[0], style) && is_sep(p[1], style) && p[2] == '?' && is_sep(p[3], style)) {
+    std::size_t end = 4;
+    while (end < p.size() && !is_sep(p[end], style)) ++end;
+    if (end == 4) return std::nullopt;
+    return end;
+  }
   if (p.size() >= 2 && is_sep(p[0], style) && is_sep(p[1], style)) {
     // \\server\share: the server and share names are the prefix.
     std::size_t i = 2;

@@ -1,6 +1,6 @@
 // The command dispatcher end to end through the real test host: name
 // matching, argument decoding and its refusal texts.
-import { describe, expect, it } from 'vitest';
+import { describe, expect, inject, it } from 'vitest';
 import { invoke } from './invoke';
 import { startTestHost } from '../../tests/host/testhost';
 
@@ -59,6 +59,22 @@ describe('argument decoding', () => {
   it('cancelling an unknown job answers null', async () => {
     expect(await invoke('ollama_cancel', { id: 'nobody' })).toBeNull();
     expect(await invoke('ocr_cancel', { id: 'nobody' })).toBeNull();
+  });
+});
+
+describe('open_video_guide', () => {
+  it('starts the desktop URL handler with the product page each time (recorded by the test host)', async () => {
+    const { base, token } = inject('host');
+    const launches = async () =>
+      (await (await fetch(base.replace(/\/ipc$/, '/__test/launches'), { headers: { 'X-Calverond-Token': token } })).json()) as { kind: string; target: string }[];
+    const before = (await launches()).length;
+    expect(await invoke('open_video_guide')).toBeNull();
+    expect(await invoke('open_video_guide', { url: 'https://elsewhere.invalid/' })).toBeNull();
+    const after = await launches();
+    expect(after.length).toBe(before + 2);
+    expect(after.slice(-2).map((l) => l.kind)).toEqual(['url', 'url']);
+    expect(after[after.length - 1].target).toMatch(/^https:\/\//);
+    expect(after[after.length - 1].target).toBe(after[after.length - 2].target);
   });
 });
 

@@ -41,6 +41,12 @@ TEST(ResolveSharedDir, CaseTable) {
        V + " にドライブや共有フォルダの直下は指定できません: \\\\server\\share\\", true},
       {"windows share folder", "\\\\server\\share\\team", PathStyle::Windows, "\\\\server\\share\\team", std::nullopt,
        true},
+      {"windows spaces and doubled separator", "  D:\\Share\\Obrivan\\\\ ", PathStyle::Windows, "D:\\Share\\Obrivan",
+       std::nullopt, true},
+      {"windows separators only", "\\\\\\", PathStyle::Windows, std::nullopt, V + " が絶対パスではありません: \\\\\\", true},
+      {"windows verbatim", "\\\\?\\D:\\data", PathStyle::Windows, "\\\\?\\D:\\data", std::nullopt, true},
+      {"windows dot", "D:\\a\\.\\b", PathStyle::Windows, std::nullopt, V + " に「..」や「.」を含めないでください: D:\\a\\.\\b",
+       true},
       {"windows dot-dot", "C:\\a\\..\\b", PathStyle::Windows, std::nullopt,
        V + " に「..」や「.」を含めないでください: C:\\a\\..\\b", true},
   };
