@@ -127,7 +127,8 @@ void GtkDialogs::save(const SaveDialogOptions& options, std::function<void(std::
 
 void GtkDialogs::message(const std::string& title, const std::string& text, bool ask,
                          std::function<void(bool)> done) {
-  GtkWidget* dialog = gtk_message_dialog_new(parent_, GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT,
+  const auto flags = static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT);
+  GtkWidget* dialog = gtk_message_dialog_new(parent_, flags,
                                              ask ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
                                              ask ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s", text.c_str());
   if (!title.empty()) gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
