@@ -47,9 +47,11 @@ function errorText(error: unknown): string {
 
 const PLAIN_IDENTIFIER = /^[A-Za-z_][A-Za-z0-9_]*$/;
 
-export async function readTableColumns(db: SqlHandle, table: string): Promise<ColumnInfo[]> {
+/** The column map of a table of the current database. */
+export async function readTableColumns(table: string, db?: SqlHandle): Promise<ColumnInfo[]> {
   if (!PLAIN_IDENTIFIER.test(table)) throw new Error(`no such table: ${table}`);
-  const rows = await db.select<TableInfoRow>(`PRAGMA table_info(${table})`);
+  const handle = db ?? (await getDb());
+  const rows = await handle.select<TableInfoRow>(`PRAGMA table_info(${table})`);
   if (rows.length === 0) throw new Error(`no such table: ${table}`);
   return columnMap(rows);
 }
@@ -180,7 +182,7 @@ export async function restoreBackup(data: Record<string, unknown>, options: Rest
     if (!Array.isArray(member)) return failure(RESTORE_TEXTS.notATable(tableLabel(table)), kept);
     let columns: ColumnInfo[];
     try {
-      columns = await readTableColumns(db, table);
+      columns = await readTableColumns(table, db);
     } catch (e) {
       return failure(RESTORE_TEXTS.schemaUnreadable(errorText(e)), kept);
     }
