@@ -78,12 +78,16 @@ Status check_values(std::string_view sql, const json& values) {
 Result<std::uint64_t> run_statements(sqlite3* db, std::string_view sql, const json& values,
                                      const std::function<void(sqlite3_stmt*)>& on_row) {
   std::uint64_t changed = 0;
-  const char* tail = sql.data();
-  const char* end = sql.data() + sql.size();
+  // One NUL-terminated copy, and lengths that include the terminator: SQLite
+  // then parses in place instead of copying the rest of a long batch for
+  // every statement.
+  const std::string text(sql);
+  const char* tail = text.c_str();
+  const char* end = tail + text.size();
   while (tail < end) {
     sqlite3_stmt* st = nullptr;
     const char* next = nullptr;
-    if (sqlite3_prepare_v2(db, tail, static_cast<int>(end - tail), &st, &next) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, tail, static_cast<int>(end - tail) + 1, &st, &next) != SQLITE_OK) {
       sqlite3_finalize(st);
       return fail(db_error(db));
     }
