@@ -16,8 +16,7 @@
 #include <string>
 
 #include "law_data/law_data.h"
-#include "lib/command.h"
-#include "shell/dialogs_queue.h"
+#include "lib/tests/fake_app.h"
 
 namespace calverond::law_data {
 namespace {
@@ -32,54 +31,11 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-class BareApp final : public shell::AppHandle {
- public:
-  shell::StateRegistry& states() override { return states_; }
-  shell::Runtime& runtime() override { return runtime_; }
-  const shell::ApplicationContext& context() const override { std::abort(); }
-  platform::Launcher& launcher() override { std::abort(); }
-  shell::DialogProvider& dialogs() override { return dialogs_; }
-  shell::RuntimeScope& fs_scope() override { return scope_; }
-  Result<fs::path> app_data_dir() const override { return fail("no folder in tests"); }
-  shell::Window* window(std::string_view) override { return nullptr; }
-  void exit(int) override {}
-  void run_on_main(std::function<void()> fn) override { fn(); }
-
- private:
-  shell::StateRegistry states_;
-  shell::Runtime runtime_{1, 1};
-  shell::QueuedDialogs dialogs_;
-  shell::RuntimeScope scope_;
-};
-
-struct Captured {
-  int status = 0;
-  std::string body;
-};
-
-class CapturingResponder final : public shell::Responder {
- public:
-  explicit CapturingResponder(Captured& out) : out_(out) {}
-
- protected:
-  void answer(int status, const char*, std::vector<std::uint8_t> body) override {
-    out_.status = status;
-    out_.body.assign(body.begin(), body.end());
-  }
-
- private:
-  Captured& out_;
-};
+using lib::testing::Captured;
 
 Captured call(const std::string& command, const std::string& payload_json) {
-  static BareApp app;
-  Captured out;
-  shell::IpcCall c;
-  c.command = command;
-  c.payload.json = payload_json;
-  c.responder = std::make_shared<CapturingResponder>(out);
-  EXPECT_TRUE(lib::dispatch_command(c, app)) << command;
-  return out;
+  static lib::testing::FakeApp app(lib::testing::FakeAppOptions().runtime(1, 1));
+  return lib::testing::send_sync(app, command, payload_json);
 }
 
 std::string run(const std::string& command) {

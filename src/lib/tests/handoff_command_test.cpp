@@ -9,9 +9,8 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
-#include "lib/command.h"
+#include "lib/tests/fake_app.h"
 #include "shared_dir.h"
-#include "shell/dialogs_queue.h"
 
 namespace calverond::lib {
 namespace {
@@ -19,49 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-class HandoffApp final : public shell::AppHandle {
- public:
-  HandoffApp() { states_.manage(shared_); }
-  shell::StateRegistry& states() override { return states_; }
-  shell::Runtime& runtime() override { return runtime_; }
-  const shell::ApplicationContext& context() const override { std::abort(); }
-  platform::Launcher& launcher() override { std::abort(); }
-  shell::DialogProvider& dialogs() override { return dialogs_; }
-  shell::RuntimeScope& fs_scope() override { return scope_; }
-  Result<fs::path> app_data_dir() const override { return fail("no folder in tests"); }
-  shell::Window* window(std::string_view) override { return nullptr; }
-  void exit(int) override {}
-  void run_on_main(std::function<void()> fn) override { fn(); }
-
-  std::shared_ptr<SharedDirState> shared_ = std::make_shared<SharedDirState>();
-
- private:
-  shell::StateRegistry states_;
-  shell::Runtime runtime_{1, 1};
-  shell::QueuedDialogs dialogs_;
-  shell::RuntimeScope scope_;
-};
-
-struct Captured {
-  int status = 0;
-  std::string content_type;
-  std::string body;
-};
-
-class CapturingResponder final : public shell::Responder {
- public:
-  explicit CapturingResponder(Captured& out) : out_(out) {}
-
- protected:
-  void answer(int status, const char* content_type, std::vector<std::uint8_t> body) override {
-    out_.status = status;
-    out_.content_type = content_type;
-    out_.body.assign(body.begin(), body.end());
-  }
-
- private:
-  Captured& out_;
-};
+using testing::Captured;
 
 class HandoffCommand : public ::testing::Test {
  protected:
@@ -92,16 +49,11 @@ class HandoffCommand : public ::testing::Test {
   }
 
   Captured call(const std::string& command, const std::string& payload) {
-    Captured out;
-    shell::IpcCall c;
-    c.command = command;
-    c.payload.json = payload;
-    c.responder = std::make_shared<CapturingResponder>(out);
-    EXPECT_TRUE(dispatch_command(c, app_));
-    return out;
+    return testing::send_sync(app_, command, payload);
   }
 
-  HandoffApp app_;
+  std::shared_ptr<SharedDirState> shared_ = std::make_shared<SharedDirState>();
+  testing::FakeApp app_{testing::FakeAppOptions().runtime(1, 1), shared_};
   fs::path base_, root_;
   std::vector<std::pair<const char*, std::optional<std::string>>> saved_env_;
 };
@@ -132,8 +84,8 @@ TEST_F(HandoffCommand, PhotoIsAnsweredAsRawBytes) {
 }
 
 TEST_F(HandoffCommand, SharedFolderRefusalIsTheAnswer) {
-  app_.shared_->error = "OBRIVAN_SHARED_DIR が絶対パスではありません: shared";
-  app_.shared_->from_env = true;
+  shared_->error = "OBRIVAN_SHARED_DIR が絶対パスではありません: shared";
+  shared_->from_env = true;
   for (const auto& [command, payload] : {std::pair{"pellumo_list_handoffs", "{}"},
                                          std::pair{"pellumo_read_file", R"({"folder":"a","file":"b.jpg"})"}}) {
     Captured c = call(command, payload);

@@ -2,80 +2,28 @@
 // answer's JSON form and the rejection texts.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <regex>
 
-#include "lib/command.h"
+#include "lib/tests/fake_app.h"
 #include "ocr_command/ocr_state.h"
-#include "shell/app.h"
-#include "shell/dialogs_queue.h"
 
 namespace calverond::lib {
 namespace {
 
 using namespace std::chrono_literals;
 
-class OcrApp final : public shell::AppHandle {
- public:
-  OcrApp() { states_.manage(ocr_state); }
-  shell::StateRegistry& states() override { return states_; }
-  shell::Runtime& runtime() override { return runtime_; }
-  const shell::ApplicationContext& context() const override { std::abort(); }
-  platform::Launcher& launcher() override { return platform::system_launcher(); }
-  shell::DialogProvider& dialogs() override { return dialogs_; }
-  shell::RuntimeScope& fs_scope() override { return scope_; }
-  Result<std::filesystem::path> app_data_dir() const override { return fail("no folder in tests"); }
-  shell::Window* window(std::string_view) override { return nullptr; }
-  void exit(int) override {}
-  void run_on_main(std::function<void()> fn) override { fn(); }
-
+// The shared application double, with the OCR state the tests look into.
+struct OcrApp : testing::FakeApp {
+  OcrApp() : FakeApp(testing::FakeAppOptions().runtime(2, 4)) { states().manage(ocr_state); }
   std::shared_ptr<ocr::OcrState> ocr_state = std::make_shared<ocr::OcrState>();
-
- private:
-  shell::StateRegistry states_;
-  shell::Runtime runtime_{2, 4};
-  shell::QueuedDialogs dialogs_;
-  shell::RuntimeScope scope_;
 };
 
-class Capture final : public shell::Responder {
- public:
-  struct Seen {
-    int status;
-    std::string body;
-  };
-  Seen wait() {
-    std::unique_lock lock(mu_);
-    cv_.wait_for(lock, 300s, [&] { return seen_.has_value(); });
-    return seen_.value_or(Seen{0, "no answer"});
-  }
-
- protected:
-  void answer(int status, const char*, std::vector<std::uint8_t> body) override {
-    std::lock_guard lock(mu_);
-    if (!seen_) seen_ = Seen{status, std::string(body.begin(), body.end())};
-    cv_.notify_all();
-  }
-
- private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::optional<Seen> seen_;
-};
-
-Capture::Seen call(shell::AppHandle& app, const std::string& command, const std::string& json) {
-  auto capture = std::make_shared<Capture>();
-  shell::IpcCall c;
-  c.command = command;
-  c.payload.json = json;
-  c.responder = capture;
-  EXPECT_TRUE(dispatch_command(c, app));
-  return capture->wait();
+testing::Captured call(shell::AppHandle& app, const std::string& command, const std::string& json) {
+  return testing::send(app, command, json)->wait_for(300s).value_or(testing::Captured{0, "", "no answer"});
 }
 
 // One line of text rendered with ImageMagick, as the payload of ocr_recognize.

@@ -1,20 +1,17 @@
-// Test doubles for plugin tests: an application handle with a real runtime
-// and run-time scope, and a responder that records its one answer.
+// Helpers for plugin tests: the shared application double with a data folder,
+// a plugin call that waits for its answer, payloads and a temporary folder.
 #pragma once
 
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "shell/app.h"
-#include "shell/dialogs_queue.h"
+#include "lib/tests/fake_app.h"
 #include "shell/ipc.h"
 #include "shell/plugin.h"
 
@@ -22,65 +19,17 @@ namespace calverond::shell::testing {
 
 namespace fs = std::filesystem;
 
-class RecordingResponder final : public Responder {
+// The shared application double with a data folder and room for many
+// blocking tasks at once.
+class FakeApp : public lib::testing::FakeApp {
  public:
-  struct Answer {
-    int status = 0;
-    std::string content_type;
-    std::vector<std::uint8_t> body;
-    std::string text() const { return std::string(body.begin(), body.end()); }
-    nlohmann::json json() const { return nlohmann::json::parse(text()); }
-  };
-  // Blocks until the answer has come.
-  Answer wait() {
-    std::unique_lock lock(mu_);
-    cv_.wait(lock, [&] { return answered_; });
-    return answer_;
-  }
-
- protected:
-  void answer(int status, const char* content_type, std::vector<std::uint8_t> body) override {
-    std::lock_guard lock(mu_);
-    if (answered_) return;
-    answer_ = {status, content_type, std::move(body)};
-    answered_ = true;
-    cv_.notify_all();
-  }
-
- private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  bool answered_ = false;
-  Answer answer_;
-};
-
-class FakeApp final : public AppHandle {
- public:
-  explicit FakeApp(fs::path app_data) : app_data_(std::move(app_data)) {}
-  StateRegistry& states() override { return states_; }
-  Runtime& runtime() override { return runtime_; }
-  const ApplicationContext& context() const override { std::abort(); }
-  platform::Launcher& launcher() override { std::abort(); }
-  DialogProvider& dialogs() override { return dialogs_; }
-  RuntimeScope& fs_scope() override { return scope_; }
-  Result<fs::path> app_data_dir() const override { return app_data_; }
-  Window* window(std::string_view) override { return nullptr; }
-  void exit(int) override {}
-  void run_on_main(std::function<void()> fn) override { fn(); }
-
-  QueuedDialogs& queued_dialogs() { return dialogs_; }
-
- private:
-  fs::path app_data_;
-  StateRegistry states_;
-  Runtime runtime_{2, 32};
-  QueuedDialogs dialogs_;
-  RuntimeScope scope_;
+  explicit FakeApp(fs::path app_data)
+      : lib::testing::FakeApp(lib::testing::FakeAppOptions().app_data(std::move(app_data)).runtime(2, 32)) {}
 };
 
 struct CallResult {
   bool handled = false;
-  RecordingResponder::Answer answer;
+  lib::testing::Captured answer;
   bool ok() const { return answer.status == 200; }
   nlohmann::json json() const { return answer.json(); }
   // The rejection text (a JSON string).
@@ -91,7 +40,7 @@ struct CallResult {
 inline CallResult call_plugin(Plugin& plugin, AppHandle& app, const std::string& command, Payload payload,
                               std::vector<const CommandScope*> scopes = {},
                               std::map<std::string, std::string> headers = {}) {
-  auto responder = std::make_shared<RecordingResponder>();
+  auto responder = std::make_shared<lib::testing::CapturingResponder>();
   IpcCall ipc;
   ipc.command = "plugin:" + std::string(plugin.name()) + "|" + command;
   ipc.payload = std::move(payload);
