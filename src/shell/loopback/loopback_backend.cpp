@@ -1,12 +1,6 @@
 #include "shell/loopback/loopback_backend.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <signal.h>
-#include <sys/random.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <openssl/rand.h>
 
 #include <cstdio>
 #include <cstring>
@@ -15,6 +9,8 @@
 #include <optional>
 #include <thread>
 
+#include "platform/process.h"
+#include "platform/socket.h"
 #include "shell/dialogs_queue.h"
 
 namespace calverond::shell {
@@ -90,25 +86,9 @@ std::optional<std::string> percent_decode(std::string_view s) {
   return out;
 }
 
-bool send_all(int fd, const void* data, std::size_t len) {
-  const char* p = static_cast<const char*>(data);
-  while (len > 0) {
-    ssize_t n = ::send(fd, p, len, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    len -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 std::string random_token() {
   unsigned char raw[24];
-  std::size_t got = 0;
-  while (got < sizeof raw) {
-    ssize_t n = getrandom(raw + got, sizeof raw - got, 0);
-    if (n > 0) got += static_cast<std::size_t>(n);
-  }
+  if (RAND_bytes(raw, sizeof raw) != 1) std::abort();
   static const char* hex = "0123456789abcdef";
   std::string t;
   for (unsigned char c : raw) {
@@ -192,7 +172,7 @@ class RecordingWindow final : public Window {
 struct LoopbackBackend::Impl {
   LoopbackOptions options;
   Application* app = nullptr;
-  int listen_fd = -1;
+  platform::TcpListener listener;
   int port = 0;
   std::string token = random_token();
   RecordingLauncher launcher;
@@ -312,7 +292,7 @@ struct LoopbackBackend::Impl {
   }
 
   // Reads one request; false when the connection should close.
-  static bool read_request(int fd, std::string& buf, HttpRequest& req, int* error_status) {
+  static bool read_request(platform::TcpStream& conn, std::string& buf, HttpRequest& req, int* error_status) {
     *error_status = 0;
     std::size_t end;
     while ((end = buf.find("\r\n\r\n")) == std::string::npos) {
@@ -321,10 +301,9 @@ struct LoopbackBackend::Impl {
         return false;
       }
       char tmp[16384];
-      ssize_t n = ::recv(fd, tmp, sizeof tmp, 0);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      buf.append(tmp, static_cast<std::size_t>(n));
+      auto got = conn.read_some(tmp, sizeof tmp);
+      if (got.status != platform::TcpStream::ReadStatus::data) return false;
+      buf.append(tmp, got.size);
     }
     std::string head = buf.substr(0, end);
     buf.erase(0, end + 4);
@@ -368,53 +347,48 @@ struct LoopbackBackend::Impl {
     }
     while (buf.size() < length) {
       std::string tmp(std::min<std::size_t>(1 << 20, length - buf.size()), '\0');
-      ssize_t n = ::recv(fd, tmp.data(), tmp.size(), 0);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      buf.append(tmp.data(), static_cast<std::size_t>(n));
+      auto got = conn.read_some(tmp.data(), tmp.size());
+      if (got.status != platform::TcpStream::ReadStatus::data) return false;
+      buf.append(tmp.data(), got.size);
     }
     req.body = buf.substr(0, length);
     buf.erase(0, length);
     return true;
   }
 
-  static void write_response(int fd, const HttpResponse& r, bool close) {
+  static void write_response(platform::TcpStream& conn, const HttpResponse& r, bool close) {
     std::string head = "HTTP/1.1 " + std::to_string(r.status) + " " + reason(r.status) + "\r\n";
     head += "Content-Type: " + r.content_type + "\r\n";
     head += "Content-Length: " + std::to_string(r.body.size()) + "\r\n";
     for (const auto& [k, v] : r.headers) head += k + ": " + v + "\r\n";
     head += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
-    if (send_all(fd, head.data(), head.size())) send_all(fd, r.body.data(), r.body.size());
+    // One write for head and body, so no small segment waits for an ACK.
+    head.append(r.body.begin(), r.body.end());
+    (void)conn.write_all(head);
   }
 
-  void serve_connection(int fd) {
+  void serve_connection(platform::TcpStream conn) {
     std::string buf;
     for (;;) {
       HttpRequest req;
       int error_status = 0;
-      if (!read_request(fd, buf, req, &error_status)) {
-        if (error_status) write_response(fd, text_response(error_status, "bad request"), true);
+      if (!read_request(conn, buf, req, &error_status)) {
+        if (error_status) write_response(conn, text_response(error_status, "bad request"), true);
         break;
       }
       HttpResponse r = route(req);
       bool close = lower(req.headers["connection"]) == "close";
-      write_response(fd, r, close);
+      write_response(conn, r, close);
       if (close) break;
     }
-    ::close(fd);
   }
 };
 
 LoopbackBackend::LoopbackBackend(LoopbackOptions options) : impl_(std::make_unique<Impl>()) {
   impl_->options = options;
-  // Signals are taken by one thread with sigwait; every thread started from
-  // here on inherits the mask.
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  signal(SIGPIPE, SIG_IGN);
+  // Termination signals go to one waiting thread; every thread started from
+  // here on inherits that.
+  platform::take_termination_signals();
 }
 
 LoopbackBackend::~LoopbackBackend() = default;
@@ -426,51 +400,30 @@ Result<int> LoopbackBackend::run(Application& app) {
   if (windows.empty()) return fail("Failed to setup app: no window in the configuration");
   im.window.init(windows.front().width, windows.front().height);
 
-  im.listen_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (im.listen_fd < 0) return fail(std::string("Failed to setup app: ") + std::strerror(errno));
-  int one = 1;
-  setsockopt(im.listen_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<uint16_t>(im.options.port));
-  if (::bind(im.listen_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(im.listen_fd, 64) != 0)
-    return fail(std::string("Failed to setup app: ") + std::strerror(errno));
-  socklen_t len = sizeof addr;
-  getsockname(im.listen_fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  im.port = ntohs(addr.sin_port);
+  auto listener = platform::TcpListener::bind_loopback(static_cast<std::uint16_t>(im.options.port), 64);
+  if (!listener) return fail("Failed to setup app: " + listener.error());
+  im.listener = std::move(*listener);
+  im.port = im.listener.port();
 
   // The start-up hook runs before the first request is served.
   app.on_ready();
 
   std::thread([&im] {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGINT);
-    int sig = 0;
-    sigwait(&set, &sig);
+    platform::wait_for_termination_signal();
     im.exit(0);
   }).detach();
   std::thread([&im] {
-    char c[256];
-    while (true) {
-      ssize_t n = ::read(0, c, sizeof c);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-    }
+    platform::wait_for_stdin_end();
     im.exit(0);
   }).detach();
   std::thread([&im] {
     for (;;) {
-      int fd = ::accept4(im.listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd < 0) {
-        if (errno == EINTR || errno == ECONNABORTED) continue;
+      auto conn = im.listener.accept(std::chrono::hours(24));
+      if (!conn) {
+        if (conn.error() == "timed out") continue;
         return;
       }
-      int one = 1;
-      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-      std::thread([&im, fd] { im.serve_connection(fd); }).detach();
+      std::thread([&im, c = std::move(*conn)]() mutable { im.serve_connection(std::move(c)); }).detach();
     }
   }).detach();
 
