@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { DOCUMENT_TYPES, GENERATED_DOCUMENT_TYPES, outputTitle, submissionStatusLabel } from './documentTypes';
+import { sanitizeFileName } from '../shell/file_names';
 import { INSPECTION_CHECKLIST_TITLES, POSTING_KIND_LABELS } from './inspectionTitles';
 
 describe('document types', () => {
@@ -50,5 +51,18 @@ describe('outputTitle', () => {
     for (const label of Object.values(POSTING_KIND_LABELS)) {
       expect(outputTitle('posting_form', `/p/工事_${label}_2026-04-01.pdf`)).toBe(label);
     }
+  });
+
+  it('recognises the names as the save dialog offers them (spaces and hyphens as underscores)', () => {
+    for (const title of Object.values(INSPECTION_CHECKLIST_TITLES)) {
+      expect(outputTitle('inspection_sheet', `/p/${sanitizeFileName(`駅前工事_${title}_2026-04.pdf`)}`)).toBe(title);
+    }
+    for (const label of Object.values(POSTING_KIND_LABELS)) {
+      expect(outputTitle('posting_form', `/p/${sanitizeFileName(`駅前工事_${label}_2026-04-01.pdf`)}`)).toBe(label);
+    }
+    const sign = sanitizeFileName(`駅前工事_表示物_${sanitizeFileName('立入禁止')}_2025-04-01.pdf`);
+    expect(sign).toBe('駅前工事_表示物_立入禁止_2025_04_01.pdf');
+    expect(outputTitle('site_sign', `C:\\out\\${sign}`)).toBe('立入禁止');
+    expect(outputTitle('site_sign', '/p/A_表示物_立入禁止_2025_04_01_2.pdf')).toBe('立入禁止');
   });
 });

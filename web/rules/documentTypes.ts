@@ -52,7 +52,14 @@ export function submissionStatusLabel(status: string): string {
   return Object.prototype.hasOwnProperty.call(DOCUMENT_STATUS_LABELS, status) ? DOCUMENT_STATUS_LABELS[status] : status;
 }
 
-const SITE_SIGN_NAME = /_表示物_(.+)_\d{4}-\d{2}-\d{2}(?:_\d+)?\.pdf$/i;
+// Save dialogs offer names with spaces and hyphens turned into underscores, so
+// a saved file carries its date as 2025_04_01 and a title such as
+// "枠組足場 点検表" as 枠組足場_点検表; both spellings are recognised.
+const SITE_SIGN_NAME = /_表示物_(.+)_\d{4}[-_]\d{2}[-_]\d{2}(?:_\d+)?\.pdf$/i;
+
+function containsTitle(name: string, title: string): boolean {
+  return name.includes(title) || name.includes(title.replace(/ /g, '_'));
+}
 
 function lastSegment(path: string): string {
   const parts = path.split(/[\\/]/);
@@ -71,11 +78,11 @@ export function outputTitle(type: string, filePath: string): string {
     return m ? m[1] : '現場の表示物';
   }
   if (type === 'inspection_sheet') {
-    const title = INSPECTION_KINDS.map((k) => INSPECTION_CHECKLIST_TITLES[k]).find((t) => name.includes(t));
+    const title = INSPECTION_KINDS.map((k) => INSPECTION_CHECKLIST_TITLES[k]).find((t) => containsTitle(name, t));
     if (title) return title;
   }
   if (type === 'posting_form') {
-    const label = POSTING_KINDS.map((k) => POSTING_KIND_LABELS[k]).find((t) => name.includes(t));
+    const label = POSTING_KINDS.map((k) => POSTING_KIND_LABELS[k]).find((t) => containsTitle(name, t));
     if (label) return label;
   }
   return documentTypeLabel(type);
