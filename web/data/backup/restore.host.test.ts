@@ -1,11 +1,12 @@
 // Restores that fail leave the data as it was; an older backup keeps the
 // tables it lacks and removes their rows that would point nowhere.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import type { SqlHandle, SqlInput } from '../../host/sql';
 import { runExclusive } from '../../shell/exclusive';
 import { backupList } from './backup_store';
 import { saveBackupNow } from './backup';
 import { dumpAllTables } from './dump';
-import { getRestoreFlag, restoreBackup, restoreFromBackupName, restoreFromText } from './restore';
+import { getRestoreFlag, restoreBackup, restoreFromBackupName, restoreFromText, runRestoreExclusive } from './restore';
 import { restoreResultMessage } from './restore_result';
 import { RESTORE_ABORTED_TEXT } from './restore_messages';
 import { startFreshHost, type FreshHost } from './testing/host';
@@ -94,6 +95,76 @@ describe('a restore that fails', () => {
       await other;
     }
     expect((await backupList()).length).toBe(listed);
+  });
+});
+
+/** How a stand-in connection treats one statement: refuse it, or run it and then lose the answer. */
+type Fault = { when: RegExp; mode: 'refuse' | 'lose-answer' };
+
+/** The real database behind a connection that fails the statements the faults name. */
+function faulty(db: SqlHandle, faults: readonly Fault[]): SqlHandle {
+  const fault = (query: string) => faults.find((f) => f.when.test(query));
+  return {
+    async execute(query: string, values?: readonly SqlInput[]) {
+      const f = fault(query);
+      if (f?.mode === 'refuse') throw 'disk I/O error';
+      const answer = await db.execute(query, values);
+      if (f?.mode === 'lose-answer') throw 'connection reset';
+      return answer;
+    },
+    async select<T>(query: string, values?: readonly SqlInput[]) {
+      if (fault(query)) throw 'disk I/O error';
+      return await db.select<T>(query, values);
+    },
+  };
+}
+
+describe('a restore whose database calls fail', () => {
+  beforeEach(resetDatabase);
+
+  const A = RESTORE_ABORTED_TEXT;
+  const BATCH = /^BEGIN IMMEDIATE/;
+  const FLAG_READ = /^SELECT value FROM app_settings/;
+  const CHECK_BACKUP =
+    '（違っていれば［設定とデータ］→［バックアップと復元］の「復元する前」の控えから戻せます）。';
+
+  it.each<[string, Fault[], string, 'unchanged' | 'replaced', boolean]>([
+    ['a column map cannot be read', [{ when: /^PRAGMA table_info\(companies\)/, mode: 'refuse' }],
+      `今のデータベースの形を読めなかったため、${A}（disk I/O error）`, 'unchanged', false],
+    ['the links of a kept table cannot be read', [{ when: /^PRAGMA foreign_key_list/, mode: 'refuse' }],
+      `今のデータベースの形を読めなかったため、${A}（disk I/O error）`, 'unchanged', false],
+    ['the flag cannot be written', [{ when: /^INSERT INTO app_settings/, mode: 'refuse' }],
+      `復元の準備（目印の書き込み）ができなかったため、${A}（disk I/O error）`, 'unchanged', false],
+    ['the batch is refused', [{ when: BATCH, mode: 'refuse' }],
+      '復元できませんでした。データは復元する前のままです（途中までの変更は取り消しました）。（disk I/O error）', 'unchanged', false],
+    ['the batch is refused and the flag cannot be read back', [{ when: BATCH, mode: 'refuse' }, { when: FLAG_READ, mode: 'refuse' }],
+      `復元できませんでした（disk I/O error）。データの状態を確かめられませんでした。Calverond を閉じて開き直し、データを確かめてください${CHECK_BACKUP}`,
+      'unchanged', true],
+    ['the batch commits but its answer is lost', [{ when: BATCH, mode: 'lose-answer' }],
+      `復元の結果を確かめられませんでした（connection reset）。データを確かめてください${CHECK_BACKUP}`, 'replaced', false],
+  ])('%s: the one message that says so, and the data as it really is', async (_, faults, message, data, flagLeft) => {
+    const db = await fresh.use();
+    const before = await tableContents(db);
+    const backup = JSON.parse(await dumpAllTables()).data;
+    backup.companies[0].company_name = '戻した名前';
+    // A table the backup lacks, so the links of a kept table are read.
+    delete backup.pellumo_safety_photos;
+
+    const result = await restoreBackup(backup, { db: faulty(db, faults) });
+
+    expect(result).toMatchObject({ success: false, errors: [message] });
+    const after = await tableContents(db);
+    after.app_settings = after.app_settings.filter((r) => (r as { key: string }).key !== 'restore_in_progress');
+    if (data === 'unchanged') expect(after).toEqual(before);
+    else expect(after).toEqual({ ...before, companies: [{ ...(before.companies[0] as object), company_name: '戻した名前' }, ...before.companies.slice(1)] });
+    // Only a flag that could not be read back stays, for the notice at the next start.
+    expect(await getRestoreFlag()).toEqual(flagLeft ? expect.stringMatching(/^\d{4}-\d\d-\d\d \d\d:\d\d$/) : null);
+    await db.execute("INSERT INTO custom_docs (title) VALUES ('after the failed restore')");
+  });
+
+  it('turns any other failure of the restore work into the refusal that changed nothing', async () => {
+    const result = await runRestoreExclusive(() => Promise.reject(new Error('想定外')));
+    expect(result).toEqual({ success: false, tables: {}, errors: [`復元できませんでした。${RESTORE_ABORTED_TEXT}（想定外）`], keptTables: [], orphansRemoved: {} });
   });
 });
 
