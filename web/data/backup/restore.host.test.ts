@@ -192,6 +192,23 @@ describe('restoring an automatic copy', () => {
   });
 });
 
+describe('rows that carry fewer items than the table has', () => {
+  beforeEach(resetDatabase);
+
+  it('are inserted with the column defaults, and an id written as text becomes the number', async () => {
+    const db = await fresh.use();
+    const full = JSON.parse(await dumpAllTables()).data;
+    const backup = { ...full, companies: [...full.companies, { id: '12', company_name: '項目の少ない会社', representative: '代表' }] };
+
+    const result = await restoreFromText(backupOf(backup));
+
+    expect(result.errors).toEqual([]);
+    const [row] = await db.select<Record<string, unknown>>('SELECT * FROM companies WHERE id = 12');
+    expect(row).toMatchObject({ id: 12, company_name: '項目の少ない会社', is_own_company: 0, fax: '', ccus_jigyousha_id: '' });
+    expect(row.created_at).toMatch(/^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/);
+  });
+});
+
 describe('a backup from an older version', () => {
   beforeEach(resetDatabase);
 
