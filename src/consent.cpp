@@ -90,6 +90,9 @@ std::optional<ConsentRecord> parse_consent_record(std::string_view text) {
     }
     return true;
   };
+  // Only white space may surround the object; the parser would skip a
+  // byte-order mark.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") return std::nullopt;
   nlohmann::json j = nlohmann::json::parse(text.begin(), text.end(), callback, /*allow_exceptions=*/false);
   if (j.is_discarded() || duplicate || !j.is_object()) return std::nullopt;
 

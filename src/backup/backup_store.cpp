@@ -81,6 +81,9 @@ class ContentCheck final : public nlohmann::json_sax<nlohmann::json> {
 };
 
 Status check_content(std::string_view json) {
+  // The parser would skip a byte-order mark, but the restore's reader
+  // refuses one: such a copy could never be restored.
+  if (json.substr(0, 3) == "\xEF\xBB\xBF") return fail("バックアップの中身が JSON として読めません");
   ContentCheck check;
   const bool parsed = nlohmann::json::sax_parse(json.begin(), json.end(), &check);
   if (!parsed) return fail("バックアップの中身が JSON として読めません");

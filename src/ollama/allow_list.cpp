@@ -37,6 +37,8 @@ std::string fold_member_name(const std::string& name) {
 // Parses `text` as one JSON value. Nothing when it does not parse or when
 // an object repeats a member name.
 std::optional<json> parse_without_repeats(const std::string& text) {
+  // The parser would skip a byte-order mark; the server refuses one.
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) return std::nullopt;
   std::vector<std::set<std::string>> open_objects;
   bool repeated = false;
   json::parser_callback_t watch = [&](int, json::parse_event_t event, json& parsed) {

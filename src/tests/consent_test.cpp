@@ -143,6 +143,7 @@ TEST_F(ConsentTest, RecordFilesReadAsTheirReasons) {
       {"wrong product", rec(at + R"(,"product": "calverond",)" + version + "," + digest + "," + method), "no_record"},
       {"garbage", "\x89PNG\r\n\x1a\n", "no_record"},
       {"empty", "", "no_record"},
+      {"byte-order mark", "\xEF\xBB\xBF" + rec(all), "no_record"},
       {"array", "[" + rec(all) + "]", "no_record"},
       {"trailing text", rec(all) + " x", "no_record"},
       {"two objects", rec(all) + rec(all), "no_record"},

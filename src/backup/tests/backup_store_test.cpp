@@ -128,6 +128,7 @@ TEST_F(BackupStoreTest, RefusesBadKindsAndContentWithoutWritingAnything) {
       {"import", "", "バックアップの中身が JSON として読めません"},
       {"import", R"({"data":{}} x)", "バックアップの中身が JSON として読めません"},
       {"import", R"({"data":{})", "バックアップの中身が JSON として読めません"},
+      {"import", "\xEF\xBB\xBF" + kJson, "バックアップの中身が JSON として読めません"},
       {"import", "[]", "バックアップの中身に data がありません"},
       {"import", "{}", "バックアップの中身に data がありません"},
       {"import", R"({"data":[]})", "バックアップの中身に data がありません"},

@@ -52,6 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"show not JSON", "/api/show", std::string(R"({"model":"qwen3.5:4b")"), false},
         Case{"show trailing data", "/api/show", std::string(R"({"model":"qwen3.5:4b"} {})"), false},
         Case{"show surrounding white space", "/api/show", std::string(" \n{\"model\":\"qwen3.5:4b\"}\n "), true},
+        Case{"show byte-order mark", "/api/show", std::string("\xEF\xBB\xBF{\"model\":\"qwen3.5:4b\"}"), false},
         Case{"show escaped key", "/api/show", std::string(R"({"mod\u0065l":"qwen3.5:4b"})"), true},
         Case{"show repeated model", "/api/show", std::string(R"({"model":"qwen3.5:4b","model":"llama3:70b"})"), false},
         Case{"show repeated model, allowed last", "/api/show",
