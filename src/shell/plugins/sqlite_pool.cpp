@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <system_error>
+#include <unordered_set>
 
 namespace calverond::shell {
 
@@ -60,6 +62,8 @@ bool bind_value(sqlite3_stmt* st, int index, const json& v) {
 }
 
 Status check_values(std::string_view sql, const json& values) {
+  // SQLite reads a text only up to a NUL byte; what follows would never run.
+  if (sql.find('\0') != std::string_view::npos) return fail("SQL の文に使えない文字（NUL）が含まれています");
   if (!values.is_array()) return fail("SQL の値は配列で渡してください");
   for (const auto& v : values) {
     if (v.is_object() || v.is_array() || v.is_binary())
@@ -71,6 +75,78 @@ Status check_values(std::string_view sql, const json& values) {
     return fail("SQL のパラメータと値の数が合いません（文中は $" + std::to_string(*highest) + " まで、値は " +
                 std::to_string(values.size()) + " 個）");
   return ok_status();
+}
+
+// The distinct parameter names of one statement's text in order of first
+// appearance, which is how SQLite numbers named parameters; its tokeniser's
+// reading of "$" names is followed, Tcl-style "::" and "(…)" tails
+// included. Nothing for texts with parameters of another kind.
+std::optional<std::vector<std::string_view>> statement_parameter_names(std::string_view sql) {
+  std::vector<std::string_view> names;
+  std::unordered_set<std::string_view> seen;
+  const size_t n = sql.size();
+  size_t i = 0;
+  auto at = [&](size_t k) -> unsigned char { return k < n ? static_cast<unsigned char>(sql[k]) : 0; };
+  auto space = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  while (i < n) {
+    const unsigned char c = at(i);
+    if (c == '\'' || c == '"' || c == '`') {
+      ++i;
+      while (i < n) {
+        if (at(i) == c) {
+          if (at(i + 1) == c) {
+            i += 2;
+            continue;
+          }
+          break;
+        }
+        ++i;
+      }
+      ++i;
+    } else if (c == '[') {
+      while (i < n && at(i) != ']') ++i;
+      ++i;
+    } else if (c == '-' && at(i + 1) == '-') {
+      while (i < n && at(i) != '\n') ++i;
+    } else if (c == '/' && at(i + 1) == '*') {
+      i += 2;
+      while (i < n && !(at(i) == '*' && at(i + 1) == '/')) ++i;
+      i += 2;
+    } else if (ident_start(c)) {
+      while (i < n && ident_char(at(i))) ++i;
+    } else if (c >= '0' && c <= '9') {
+      while (i < n && (ident_char(at(i)) || at(i) == '.')) ++i;
+    } else if (c == '$') {
+      size_t j = i + 1;
+      bool named = false;
+      while (j < n) {
+        const unsigned char d = at(j);
+        if (ident_char(d)) {
+          named = true;
+          ++j;
+        } else if (d == '(' && named) {
+          ++j;
+          while (j < n && !space(at(j)) && at(j) != ')') ++j;
+          if (at(j) != ')') return std::nullopt;
+          ++j;
+          break;
+        } else if (d == ':' && at(j + 1) == ':') {
+          j += 2;
+        } else {
+          break;
+        }
+      }
+      if (!named) return std::nullopt;
+      const std::string_view name = sql.substr(i, j - i);
+      if (seen.insert(name).second) names.push_back(name);
+      i = j;
+    } else if (c == '?' || c == ':' || c == '@' || c == '#') {
+      return std::nullopt;
+    } else {
+      ++i;
+    }
+  }
+  return names;
 }
 
 // Runs every statement of `sql`; `on_row` sees each result row. Answers the
@@ -86,17 +162,39 @@ Result<std::uint64_t> run_statements(sqlite3* db, std::string_view sql, const js
   const char* end = tail + text.size();
   while (tail < end) {
     sqlite3_stmt* st = nullptr;
+    const char* start = tail;
     const char* next = nullptr;
     if (sqlite3_prepare_v2(db, tail, static_cast<int>(end - tail) + 1, &st, &next) != SQLITE_OK) {
       sqlite3_finalize(st);
       return fail(db_error(db));
     }
+    // A statement that consumed nothing (SQLite stopped at a NUL) would be
+    // prepared again forever.
+    if (!st && (!next || next == start)) break;
     tail = next ? next : end;
     if (!st) continue;  // only white space or a comment was left
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
     const int count = sqlite3_bind_parameter_count(st);
+    // SQLite finds a parameter's name by walking its list from the start, so
+    // asking it for every name costs the square of their number, and a
+    // restore's statements carry hundreds. The names come from the
+    // statement's own text instead; SQLite is asked for the last one only, to
+    // confirm that both read the text alike, and for each one otherwise.
+    const auto names = statement_parameter_names(std::string_view(start, static_cast<size_t>(tail - start)));
+    bool scanned = names && names->size() == static_cast<size_t>(count);
+    if (scanned && count > 0) {
+      const char* last = sqlite3_bind_parameter_name(st, count);
+      scanned = last && names->back() == last;
+    }
     for (int i = 1; i <= count; ++i) {
-      const char* name = sqlite3_bind_parameter_name(st, i);
+      std::string scanned_name;
+      const char* name = nullptr;
+      if (scanned) {
+        scanned_name = (*names)[static_cast<size_t>(i - 1)];
+        name = scanned_name.c_str();
+      } else {
+        name = sqlite3_bind_parameter_name(st, i);
+      }
       // Only "$N" gets past the scan of the whole text.
       const unsigned n = name && name[0] == '$' ? static_cast<unsigned>(std::strtoul(name + 1, nullptr, 10)) : 0;
       if (n == 0 || n > values.size()) return fail("SQL のパラメータ " + std::string(name ? name : "?") + " に値がありません");

@@ -145,6 +145,8 @@ TEST_F(SqlPluginTest, BadInputIsRefusedAndWritesNothing) {
       {"INSERT INTO t VALUES ($1, $2)", {"a", json::object()}, "null"},
       {"INSERT INTO t VALUES ($0, $1)", {"a"}, "$0"},
       {"INSERT INTO t VALUES ('a', 'b')", "not an array", "配列"},
+      // SQLite stops reading at the NUL: the rest would never run.
+      {std::string("INSERT INTO t VALUES ($1, $2);") + '\0' + "INSERT INTO t VALUES ($2, $1)", {"a", "b"}, "NUL"},
   };
   for (const auto& c : cases) {
     auto r = execute(c.query, c.values);
@@ -156,6 +158,45 @@ TEST_F(SqlPluginTest, BadInputIsRefusedAndWritesNothing) {
   auto ok = execute("INSERT INTO t VALUES ('$9 ?', $1) -- $5\n/* :x $7 */", {"z"});
   ASSERT_TRUE(ok.ok()) << ok.error();
   EXPECT_EQ(read_one(file(), "SELECT a || '|' || b FROM t"), "$9 ?|z");
+}
+
+TEST_F(SqlPluginTest, ParametersBindByNumberWhateverTheirSpelling) {
+  struct Case {
+    const char* query;
+    json values;
+    json row;
+  };
+  // SQLite numbers parameters by name; "$01" and "$1" are two names for the
+  // first value, and a "$" name runs on through "$" and a Tcl-style tail.
+  const Case cases[] = {
+      {"SELECT $2 AS a, $1 AS b, $2 AS c", {"x", "y"}, {{"a", "y"}, {"b", "x"}, {"c", "y"}}},
+      {"SELECT $01 AS a, $1 AS b, $2 AS c", {"x", "y"}, {{"a", "x"}, {"b", "x"}, {"c", "y"}}},
+      {"SELECT $1$2 AS a, $2 AS b, $1 AS c", {"x", "y"}, {{"a", "x"}, {"b", "y"}, {"c", "x"}}},
+      {"SELECT $2(t) AS a, $1 AS b", {"x", "y"}, {{"a", "y"}, {"b", "x"}}},
+      {"SELECT /* $9 */ $1 AS a, '$2' AS b, $2 || \"$1\" AS c FROM (SELECT 'q' AS \"$1\")",
+       {"x", "y"}, {{"a", "x"}, {"b", "$2"}, {"c", "yq"}}},
+  };
+  for (const auto& c : cases) {
+    auto r = select(c.query, c.values);
+    ASSERT_TRUE(r.ok()) << c.query << " → " << r.error();
+    EXPECT_EQ(r.json(), json::array({c.row})) << c.query;
+  }
+
+  // A statement of hundreds of parameters, as a restore sends them: each
+  // row takes the value numbered from the other end, and $1 comes twice.
+  constexpr int kRows = 900;
+  std::string insert = "CREATE TABLE w(k INTEGER, v TEXT, first TEXT);\nINSERT INTO w VALUES ";
+  json values = json::array();
+  for (int k = 1; k <= kRows; ++k) {
+    insert += (k > 1 ? ", " : "") + std::string("(") + std::to_string(k) + ", $" + std::to_string(kRows + 1 - k) +
+              ", $1)";
+    values.push_back("v" + std::to_string(k));
+  }
+  auto w = execute(insert, values);
+  ASSERT_TRUE(w.ok()) << w.error();
+  EXPECT_EQ(w.json()[0], kRows);
+  EXPECT_EQ(read_one(file(), "SELECT count(*) FROM w WHERE v = 'v' || (901 - k) AND first = 'v1'"),
+            std::to_string(kRows));
 }
 
 TEST_F(SqlPluginTest, ArgumentsAndHandlesAreChecked) {
