@@ -160,7 +160,7 @@ Result<fs::path> resolve_links(const fs::path& absolute) {
 
 Result<fs::path> check_scoped_path(std::string_view path, std::optional<std::string_view> base_dir,
                                    const std::vector<const CommandScope*>& scopes, const RuntimeScope& runtime,
-                                   const PathVariables& variables) {
+                                   const PathVariables& variables, bool own_link) {
   if (auto s = check_path_text(path); !s) return s.error();
   if (has_parent_component(path)) return fail(std::string(kTraversalRefusal));
 
@@ -182,10 +182,20 @@ Result<fs::path> check_scoped_path(std::string_view path, std::optional<std::str
 
   for (const CommandScope* scope : scopes)
     if (scope && any_entry_matches(scope->deny, candidate, variables)) return fail(forbidden_path_text(shown));
+  bool admitted = false;
   for (const CommandScope* scope : scopes)
-    if (scope && any_entry_matches(scope->allow, candidate, variables)) return prepared;
-  if (runtime.admits(candidate)) return prepared;
-  return fail(forbidden_path_text(shown));
+    admitted = admitted || (scope && any_entry_matches(scope->allow, candidate, variables));
+  if (!admitted && !runtime.admits(candidate)) return fail(forbidden_path_text(shown));
+  if (!own_link) return prepared;
+
+  const fs::path written = joined.lexically_normal();
+  if (!written.has_filename() || !written.has_parent_path()) return prepared;
+  auto folder = resolve_links(written.parent_path());
+  if (!folder) return folder;
+  fs::path link = *folder / written.filename();
+  std::error_code ec;
+  if (fs::is_symlink(fs::symlink_status(link, ec))) return link;
+  return prepared;
 }
 
 void RuntimeScope::add(std::string pattern) {

@@ -52,9 +52,14 @@ Status check_path_text(std::string_view path);
 // their canonical form; then a deny pattern refuses, an allow pattern of the
 // scopes or of the run-time scope admits, and anything else is "forbidden
 // path: {}". Answers the prepared path, on which the command then works.
+// With `own_link` (removing, renaming) a path whose last component is a
+// symbolic link answers that link itself, in its prepared folder, so that
+// the command acts on the link and not on what it points to; the scope
+// decision is the same.
 Result<std::filesystem::path> check_scoped_path(std::string_view path, std::optional<std::string_view> base_dir,
                                                 const std::vector<const CommandScope*>& scopes,
-                                                const RuntimeScope& runtime, const PathVariables& variables);
+                                                const RuntimeScope& runtime, const PathVariables& variables,
+                                                bool own_link = false);
 
 // Replaces every symbolic link along an absolute path by its target and
 // drops "." and empty components; the part from the first component that

@@ -83,7 +83,8 @@ class FsWork {
     return plugin_args::optional_string(opts, "baseDir", job_.command);
   }
 
-  // The scoped path of argument `key`.
+  // The scoped path of argument `key`; removing and renaming act on a link
+  // itself.
   Result<fs::path> scoped(std::string_view key) {
     auto path = plugin_args::required_string(job_.args, key, job_.command);
     if (!path) return path.error();
@@ -93,7 +94,8 @@ class FsWork {
     if (!base) return base.error();
     std::optional<std::string_view> b;
     if (*base) b = **base;
-    return check_scoped_path(*path, b, job_.scopes, runtime_, variables_);
+    const bool own_link = job_.command == "remove" || job_.command == "rename";
+    return check_scoped_path(*path, b, job_.scopes, runtime_, variables_, own_link);
   }
 
   static void ok_null(Responder& r) { r.ok_json("null"); }

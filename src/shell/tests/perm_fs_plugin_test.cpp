@@ -160,6 +160,33 @@ TEST_F(FsPluginTest, FoldersExistenceRenameAndRemove) {
   EXPECT_FALSE(fs::exists(shared / "a"));
 }
 
+TEST_F(FsPluginTest, RemovingOrRenamingALinkLeavesWhatItPointsTo) {
+  fs::create_directories(shared / "kept");
+  std::ofstream(shared / "kept/profile.json") << "{}";
+  fs::create_symlink(shared / "kept/profile.json", shared / "alias.json");
+  fs::create_directory_symlink(shared / "kept", shared / "alias-dir");
+
+  ASSERT_TRUE(call("rename", {{"oldPath", (shared / "alias.json").string()},
+                              {"newPath", (shared / "renamed.json").string()}})
+                  .ok());
+  EXPECT_TRUE(fs::is_symlink(shared / "renamed.json"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(shared / "alias.json")));
+  EXPECT_EQ(read_all(shared / "kept/profile.json"), "{}");
+
+  ASSERT_TRUE(call("remove", {{"path", (shared / "renamed.json").string()}}).ok());
+  EXPECT_FALSE(fs::exists(fs::symlink_status(shared / "renamed.json")));
+  ASSERT_TRUE(call("remove", {{"path", (shared / "alias-dir").string()}, {"options", {{"recursive", true}}}}).ok());
+  EXPECT_FALSE(fs::exists(fs::symlink_status(shared / "alias-dir")));
+  EXPECT_EQ(read_all(shared / "kept/profile.json"), "{}");
+
+  // A link that leads out of every scope is still refused, not removed.
+  const fs::path outside = tmp.path() / "outside";
+  fs::create_directories(outside);
+  fs::create_directory_symlink(outside, shared / "out");
+  EXPECT_NE(call("remove", {{"path", (shared / "out").string()}}).error().find("forbidden path"), std::string::npos);
+  EXPECT_TRUE(fs::is_symlink(shared / "out"));
+}
+
 TEST_F(FsPluginTest, ListingAndMetadataAfterAPick) {
   fs::create_directories(docs / "project/sub");
   std::ofstream(docs / "project/a.txt") << "12345";
