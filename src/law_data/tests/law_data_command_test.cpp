@@ -132,6 +132,16 @@ TEST_F(LawDataCommand, VerifyAnswersTheCanonicalPayloadOrTheRefusal) {
     EXPECT_NE(at, std::string::npos) << from;
     return f.replace(at, from.size(), to);
   };
+  // The signature text as it stands in the file, and altered forms of it.
+  const std::string sig_key = "{\"signature\":\"";
+  const std::string sig = file.substr(sig_key.size(), file.find('"', sig_key.size()) - sig_key.size());
+  ASSERT_EQ(sig.size() % 4, 0u);
+  std::string url_safe = sig;
+  for (char& ch : url_safe) ch = ch == '+' ? '-' : ch == '/' ? '_' : ch;
+  ASSERT_NE(url_safe, sig) << "signature without + or /";
+  std::string unpadded = sig;
+  while (!unpadded.empty() && unpadded.back() == '=') unpadded.pop_back();
+  if (unpadded == sig) unpadded.pop_back();  // no padding needed: a length that is no multiple of four
   const struct {
     const char* what;
     std::string content;
@@ -141,14 +151,26 @@ TEST_F(LawDataCommand, VerifyAnswersTheCanonicalPayloadOrTheRefusal) {
        "署名が一致しません。当社が配ったファイルでないか、中身が書き換えられています。"},
       {"1 written as 1.0", with("\"schema\": 1", "\"schema\": 1.0"),
        "署名が一致しません。当社が配ったファイルでないか、中身が書き換えられています。"},
+      {"member added to the payload", with("\"serial\": 12", "\"serial\": 12, \"extra\": 0"),
+       "署名が一致しません。当社が配ったファイルでないか、中身が書き換えられています。"},
       {"byte-order mark", "\xEF\xBB\xBF" + file, "法令データのファイルではありません（JSON として読めません）"},
       {"signature a number", R"({"signature":1,"payload":)" + payload + "}", "署名がありません"},
+      {"signature unpadded", with(sig, unpadded), "署名の形式が正しくありません"},
+      {"signature URL-safe", with(sig, url_safe), "署名の形式が正しくありません"},
+      {"signature broken by a line feed", with(sig, sig.substr(0, 76) + "\\n" + sig.substr(76)),
+       "署名の形式が正しくありません"},
   };
   for (const auto& r : refusals) {
     Captured c = call("verify_law_data", json{{"content", r.content}}.dump());
     EXPECT_EQ(c.status, 400) << r.what;
     EXPECT_EQ(json::parse(c.body).get<std::string>(), r.message) << r.what;
   }
+
+  // A key shorter than 3072 bits refuses even a well-signed file.
+  law_data::g_test_key_pem = pub2048_;
+  Captured short_key = call("verify_law_data", json{{"content", file}}.dump());
+  EXPECT_EQ(short_key.status, 400);
+  EXPECT_EQ(json::parse(short_key.body).get<std::string>(), "法令データの公開鍵が短すぎます（2048 ビット）");
 
   // The dispatcher's own refusal: content must be text.
   Captured bad = call("verify_law_data", R"({"content":5})");
