@@ -68,6 +68,69 @@ TEST(EncodeShiftJis, OutputDecodesWithAnIndependentReader) {
   std::filesystem::remove_all(dir);
 }
 
+// Over the whole Basic Multilingual Plane (code page 932 has nothing beyond
+// it): a character is encodable exactly when Python's cp932 decoder, which
+// follows the Windows table, yields it from some byte sequence, and the bytes
+// we write decode back to it.
+TEST(EncodeShiftJis, EncodableCharactersAreThoseAnIndependentDecoderYields) {
+  char tmpl[] = "/tmp/shift_jis_bmp.XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::filesystem::path dir = tmpl;
+  {
+    std::ofstream out(dir / "forms.txt", std::ios::binary);
+    static const char* digits = "0123456789ABCDEF";
+    for (char32_t c = 0; c < 0x10000; ++c) {
+      if (c >= 0xD800 && c <= 0xDFFF) continue;
+      std::string utf8;
+      if (c < 0x80) {
+        utf8 += static_cast<char>(c);
+      } else if (c < 0x800) {
+        utf8 += static_cast<char>(0xC0 | (c >> 6));
+        utf8 += static_cast<char>(0x80 | (c & 0x3F));
+      } else {
+        utf8 += static_cast<char>(0xE0 | (c >> 12));
+        utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        utf8 += static_cast<char>(0x80 | (c & 0x3F));
+      }
+      auto r = encode_shift_jis(utf8, false);
+      if (!r) {
+        ASSERT_EQ(r.error(), "Shift_JISで出せない文字があります。保存前の確認が必要です") << static_cast<unsigned>(c);
+        continue;
+      }
+      out << std::hex << static_cast<unsigned>(c) << ' ';
+      for (unsigned char b : *r) out << digits[b >> 4] << digits[b & 15];
+      out << '\n';
+    }
+  }
+  const std::string script =
+      "import sys\n"
+      "ours = {}\n"
+      "for line in open(sys.argv[1]):\n"
+      "    c, b = line.split()\n"
+      "    ours[int(c, 16)] = bytes.fromhex(b)\n"
+      "image = set()\n"
+      "seqs = [bytes([b]) for b in range(256)] + [bytes([l, t]) for l in range(0x81, 0x100) for t in range(0x40, 0x100)]\n"
+      "for s in seqs:\n"
+      "    try:\n"
+      "        d = s.decode('cp932')\n"
+      "    except UnicodeDecodeError:\n"
+      "        continue\n"
+      "    if len(d) == 1:\n"
+      "        image.add(ord(d))\n"
+      "wrong = [c for c, b in ours.items() if b.decode('cp932', 'replace') != chr(c)]\n"
+      "print(len(set(ours) - image), len(image - set(ours)), len(wrong), len(ours), end='')\n";
+  { std::ofstream(dir / "check.py", std::ios::binary) << script; }
+  const std::string cmd = "python3 " + (dir / "check.py").string() + " " + (dir / "forms.txt").string() + " > " +
+                          (dir / "result.txt").string();
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::ifstream in(dir / "result.txt", std::ios::binary);
+  std::string result((std::istreambuf_iterator<char>(in)), {});
+  // Not in the decoder's image, missing from ours, decoding to another
+  // character, and the number of encodable characters.
+  EXPECT_EQ(result, "0 0 0 9402");
+  std::filesystem::remove_all(dir);
+}
+
 TEST(ShiftJisIssues, ListsEveryLostCharacterPerCellInOrder) {
   struct Case {
     Cells cells;
