@@ -70,6 +70,22 @@ TEST(CutCrop, TapsOutsideTheImageRepeatTheEdge) {
   for (int i = 0; i < 16; ++i) EXPECT_EQ(crop.bytes[i * 3], src.bytes[i * 3]) << i;
 }
 
+TEST(CutCrop, TapsLeftOfTheImageRepeatItsFirstColumn) {
+  // Each row has one value; a box half a pixel left of the image samples at
+  // x − 0.5, so the taps reach columns −2 and −1. Repeating column 0 keeps
+  // every crop pixel at its row's value; reading past the row start would
+  // mix in the row above.
+  Image src{6, 5, std::vector<uint8_t>(6 * 5 * 3)};
+  for (uint64_t y = 0; y < 5; ++y)
+    for (uint64_t x = 0; x < 6; ++x)
+      for (uint64_t c = 0; c < 3; ++c) src.bytes[(y * 6 + x) * 3 + c] = static_cast<uint8_t>(40 + 50 * y);
+  const Image crop = cut_crop(src, rect(-0.5f, 0, 3.5f, 5));
+  ASSERT_EQ(crop.width, 4u);
+  ASSERT_EQ(crop.height, 5u);
+  for (uint64_t y = 0; y < 5; ++y)
+    for (uint64_t x = 0; x < 4; ++x) EXPECT_EQ(at(crop, x, y, 2), 40 + 50 * y) << x << "," << y;
+}
+
 TEST(CutCrops, ChecksTheJobBeforeEachCrop) {
   const Image src = pattern(60, 60);
   std::vector<Box> boxes{rect(0, 0, 10, 10), rect(10, 10, 30, 20), rect(5, 5, 15, 15)};
