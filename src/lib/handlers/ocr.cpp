@@ -2,6 +2,7 @@
 // on the runtime's pool for blocking work) and ocr_cancel.
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "lib/command.h"
@@ -13,10 +14,17 @@ namespace {
 
 // A 32-bit float as the JSON writer should print it: the double nearest to the
 // float's shortest decimal text (so 0.98765f is written "0.98765", not with
-// the seventeen digits of its exact value), or null when not finite.
+// the seventeen digits of its exact value), or null when not finite. A whole
+// number goes in as an integer, which the writer prints without the ".0" it
+// adds to every double.
 nlohmann::ordered_json float_json(float v) {
   if (!std::isfinite(v)) return nullptr;
   const std::string text = ocr::float_text(v);
+  if (text.find_first_of(".eE") == std::string::npos) {
+    int64_t whole = 0;
+    std::from_chars(text.data(), text.data() + text.size(), whole);
+    return whole;
+  }
   double d = v;
   std::from_chars(text.data(), text.data() + text.size(), d);  // independent of the C locale
   return d;

@@ -58,8 +58,11 @@ TEST(OcrHandler, AnswersLinesWithShortestFloats) {
   EXPECT_EQ(keys, (std::vector<std::string>{"text", "score", "box"}));
   EXPECT_EQ(j[0]["text"], "工事名称 ABC-123");
   // Scores carry at most five decimals, not the digits of a widened float.
-  EXPECT_TRUE(std::regex_search(seen.body, std::regex(R"("score":(0\.\d{1,5}|1\.0),)"))) << seen.body;
+  EXPECT_TRUE(std::regex_search(seen.body, std::regex(R"("score":(0\.\d{1,5}|1),)"))) << seen.body;
   ASSERT_EQ(j[0]["box"].size(), 4u);
+  // The page is neither scaled nor padded, so the corners are whole pixels:
+  // their shortest text has no fraction ("28", not "28.0").
+  EXPECT_TRUE(std::regex_search(seen.body, std::regex(R"("box":\[(\[\d+,\d+\],){3}\[\d+,\d+\]\])"))) << seen.body;
   EXPECT_TRUE(app.ocr_state->jobs.empty());
 }
 
