@@ -112,6 +112,8 @@ describe('path scopes', () => {
       ['".." leading back inside', () => outcome('plugin:fs|read_text_file', { path: join(docs, 'sub') + '/../sub/report.txt' }), 'traversal'],
       ['a link from Documents to outside', () => outcome('plugin:fs|read_text_file', { path: join(docs, 'escape', 'secret.txt') }), 'forbidden'],
       ['read_dir before any pick', () => outcome('plugin:fs|read_dir', { path: docs }), 'forbidden'],
+      // Without OBRIVAN_SHARED_DIR the default shared folder is reached only through the scoped grants.
+      ['read_dir on the default shared folder', () => outcome('plugin:fs|read_dir', { path: shared }), 'forbidden'],
     ];
     const got = [];
     for (const [label, run, expected] of rows) got.push([label, await run(), expected]);
@@ -131,6 +133,24 @@ describe('path scopes', () => {
     expect(await outcome('plugin:fs|stat', { path: join(docs, 'sub', 'report.txt') })).toBe('ok');
     // The link still leads outside the picked folder.
     expect(await outcome('plugin:fs|read_dir', { path: join(docs, 'escape') })).toBe('forbidden');
+  });
+
+  test('bad paths are refused with a clear text and nothing is written', async () => {
+    const before = readdirSync(join(docs, 'sub')).sort();
+    const inside = join(docs, 'sub', 'bad.bin');
+    const rows: [string, () => Promise<Outcome>, RegExp][] = [
+      ['a NUL byte', () => outcome('plugin:fs|write_text_file', { path: `${inside}\u0000.txt`, data: 'x' }), /NUL/],
+      ['a NUL byte in the header', () => writeFile(`${inside}\u0000.txt`), /NUL/],
+      ['an overlong path', () => outcome('plugin:fs|write_text_file', { path: join(docs, 'sub', 'a'.repeat(5000)), data: 'x' }), /長すぎ/],
+      ['invalid UTF-8 in the header', () => outcome('plugin:fs|write_file', bytes, { path: `${encodeURIComponent(inside)}%FF` }), /UTF-8/],
+    ];
+    const got = [];
+    for (const [label, run] of rows) got.push([label, await run()]);
+    for (const [i, [label, text]] of got.entries()) {
+      expect(text, label).toMatch(rows[i][2]);
+      expect(text, label).not.toMatch(/^(ok|forbidden|traversal|acl)$/);
+    }
+    expect(readdirSync(join(docs, 'sub')).sort()).toEqual(before);
   });
 
   test('a write_file without its path header writes nothing', async () => {
@@ -178,6 +198,17 @@ describe('SQL pool', () => {
     // Straight away, without any ROLLBACK from the caller.
     expect(await execute('INSERT INTO parent(id, name) VALUES ($1, $2)', [2, '次'])).toEqual([1, 2]);
     expect(await select<{ id: number; name: string }>('SELECT id, name FROM parent ORDER BY id')).toEqual([{ id: 2, name: '次' }]);
+  });
+
+  test('a syntax error, a parameter count mismatch and a NUL byte are refused and write nothing', async () => {
+    const rows: [string, unknown[], RegExp][] = [
+      ['INSERT INTO parent(id, name) VALUES ($1 $2)', [50, 'x'], /syntax error/],
+      ['INSERT INTO parent(id, name) VALUES ($1, $2)', [50], /パラメータと値の数が合いません/],
+      ['INSERT INTO parent(id, name) VALUES ($1, $2)', [50, 'x', 'extra'], /パラメータと値の数が合いません/],
+      ['INSERT INTO parent(id, name) VALUES ($1, $2);\u0000INSERT INTO parent(id) VALUES (51)', [50, 'x'], /NUL/],
+    ];
+    for (const [query, values, text] of rows) await expect(execute(query, values), query).rejects.toMatch(text);
+    expect(await select('SELECT id FROM parent WHERE id IN (50, 51)')).toEqual([]);
   });
 
   test('ten concurrent callers', async () => {
