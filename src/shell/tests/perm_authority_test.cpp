@@ -27,6 +27,8 @@ TEST(CommandAuthority, GrantsExactlyTheCapabilityKeys) {
       {"plugin:window|close", "main", true, false},
       {"plugin:log|log", "main", true, false},
       {"plugin:dialog|ask", "main", true, true},             // granted, never called
+      {"plugin:dialog|confirm", "main", true, true},
+      {"plugin:dialog|message", "main", true, true},
       {"plugin:fs|scope-app-index", "main", true, true},     // names no command of the plugin
       {"plugin:app|version", "main", true, true},
       {"plugin:app|shell_version", "main", true, true},
@@ -49,6 +51,20 @@ TEST(CommandAuthority, GrantsExactlyTheCapabilityKeys) {
       EXPECT_EQ(g.error(), "Command " + std::string(c.key) + " not allowed by ACL");
     }
   }
+}
+
+TEST(CommandAuthority, EveryKeyIsRefusedToOtherWindowsAndForeignPages) {
+  size_t keys = 0;
+  for (const auto& [key, grants] : authority().capability().allowed) {
+    ++keys;
+    EXPECT_TRUE(authority().decide(key, "main", true).ok()) << key;
+    for (auto [window, local] : {std::pair{"settings", true}, std::pair{"main", false}, std::pair{"", true}}) {
+      auto g = authority().decide(key, window, local);
+      ASSERT_FALSE(g.ok()) << key << " from " << window;
+      EXPECT_EQ(g.error(), "Command " + key + " not allowed by ACL");
+    }
+  }
+  EXPECT_EQ(keys, 113u);
 }
 
 TEST(CommandAuthority, ApplicationCommandsAreNotLookedUp) {
