@@ -183,7 +183,7 @@ struct GtkBackend::Impl {
       std::vector<std::pair<std::string, std::string>> h = {
           {"Access-Control-Allow-Origin", kPageOrigin},
           {"Access-Control-Allow-Methods", "POST"},
-          {"Access-Control-Allow-Headers", "Content-Type, path"}};
+          {"Access-Control-Allow-Headers", "Content-Type, path, options"}};
       finish(request, 204, "text/plain", {}, h);
       return;
     }
