@@ -10,6 +10,7 @@ from Xlib import X, Xatom, display, protocol
 TITLE = "Calverond - 安全書類作成ツール"
 APP = os.environ["CALVEROND_APP"]
 FAILSTART = os.environ["CALVEROND_FAILSTART"]
+PROBE = os.environ["CALVEROND_PROBE"]
 results = []
 
 
@@ -107,6 +108,36 @@ except subprocess.TimeoutExpired:
     app.kill()
     code = "timeout"
 check("closing the window ends with exit code 0", code == 0, f"exit {code}; {app.stderr.read().decode(errors='replace')[-2000:]}")
+
+# IPC through the real web view: commands, plugins, raw bytes, a task
+# answered from another thread, the policy and the navigation rule.
+import json
+home, env = fresh_env()
+p = subprocess.run([PROBE, os.path.join(os.path.dirname(__file__), "probe.js")], env=env, capture_output=True,
+                   timeout=120)
+line = next((l for l in p.stdout.decode().splitlines() if l.startswith("PROBE: ")), "")
+try:
+    got = json.loads(line[len("PROBE: "):])
+except ValueError:
+    got = {}
+check("the page reaches the host through the window", bool(got), p.stdout.decode() + p.stderr.decode()[-2000:])
+if got:
+    expect = {
+        "sharedDir": [200, {"path": None, "from_env": False, "error": None}],
+        "version": [200, "1.15.8"],
+        "unknown": [400, "Command no_such_command not found"],
+        "load": [200, "sqlite:calverond.db"],
+        "select": [200, [{"b": "x", "a": 42}]],
+        "write": [200, None],
+        "read": [200, [0, 1, 255]],
+        "outside": 400,
+        "ocr": [200, []],
+        "foreign": "refused",
+        "stayed": "app://localhost",
+    }
+    for key, value in expect.items():
+        check(f"window IPC: {key}", got.get(key) == value, f"{got.get(key)!r}")
+check("the probe run ends with exit code 0", p.returncode == 0, f"exit {p.returncode}")
 
 passed = sum(results)
 failed = len(results) - passed

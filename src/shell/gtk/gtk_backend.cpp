@@ -44,6 +44,9 @@ void finish(WebKitURISchemeRequest* request, int status, const char* content_typ
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
   webkit_uri_scheme_response_set_content_type(response, content_type);
   SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  // The page reads the content type to tell raw bytes from JSON: it must be
+  // among the response headers, not only the response's own type.
+  soup_message_headers_append(h, "Content-Type", content_type);
   for (const auto& [k, v] : headers) soup_message_headers_append(h, k.c_str(), v.c_str());
   webkit_uri_scheme_response_set_http_headers(response, h);
   webkit_uri_scheme_request_finish_with_response(request, response);
@@ -149,6 +152,7 @@ void watch_page_ready(WebKitWebView* view) {
 }
 
 struct GtkBackend::Impl {
+  GtkBackendOptions options;
   Application* app = nullptr;
   GtkWindowHandle window;
   WebKitWebView* view = nullptr;
@@ -247,7 +251,12 @@ struct GtkBackend::Impl {
   }
 };
 
-GtkBackend::GtkBackend() : impl_(std::make_unique<Impl>()) {}
+// Runs the test probe once the page's first IPC call has been answered.
+void run_probe(GtkBackend::Impl* im);
+
+GtkBackend::GtkBackend(GtkBackendOptions options) : impl_(std::make_unique<Impl>()) {
+  impl_->options = std::move(options);
+}
 GtkBackend::~GtkBackend() = default;
 
 Result<int> GtkBackend::run(Application& app) {
@@ -312,8 +321,50 @@ Result<int> GtkBackend::run(Application& app) {
   const std::string url = std::string(kPageOrigin) + "/" + wc.url;
   webkit_web_view_load_uri(im.view, url.c_str());
   watch_page_ready(im.view);
+  if (!im.options.probe_script.empty()) run_probe(&im);
   gtk_main();
   return im.exit_code.value_or(0);
+}
+
+void run_probe(GtkBackend::Impl* im) {
+  g_timeout_add(100, [](gpointer data) -> gboolean {
+    auto* im = static_cast<GtkBackend::Impl*>(data);
+    static const char kReady[] = "return document.documentElement.dataset.ipcReady === '1';";
+    webkit_web_view_call_async_javascript_function(
+        im->view, kReady, -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* src, GAsyncResult* res, gpointer data) {
+          auto* im = static_cast<GtkBackend::Impl*>(data);
+          JSCValue* ready = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(src), res, nullptr);
+          const bool ok = ready && jsc_value_to_boolean(ready);
+          if (ready) g_object_unref(ready);
+          if (!ok) {
+            run_probe(im);  // not yet: ask again shortly
+            return;
+          }
+          webkit_web_view_call_async_javascript_function(
+              im->view, im->options.probe_script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+              [](GObject* src, GAsyncResult* res, gpointer data) {
+                auto* im = static_cast<GtkBackend::Impl*>(data);
+                GError* err = nullptr;
+                JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(src), res, &err);
+                std::string out;
+                if (v) {
+                  char* t = jsc_value_to_string(v);
+                  out = t ? t : "";
+                  g_free(t);
+                  g_object_unref(v);
+                } else {
+                  out = std::string("error: ") + (err ? err->message : "unknown");
+                  if (err) g_error_free(err);
+                }
+                if (im->options.on_probe_result) im->options.on_probe_result(out);
+                im->app->exit(0);
+              },
+              im);
+        },
+        im);
+    return G_SOURCE_REMOVE;
+  }, im);
 }
 
 Window* GtkBackend::window(std::string_view label) {

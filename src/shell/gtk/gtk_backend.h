@@ -3,15 +3,25 @@
 // ipc://localhost/<command>.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "shell/application.h"
 
 namespace calverond::shell {
 
+struct GtkBackendOptions {
+  // Test builds only: a script body run in the page (as an async function)
+  // once it has reached the host; its result or error is handed to
+  // `on_probe_result`, then the application ends.
+  std::string probe_script;
+  std::function<void(const std::string&)> on_probe_result;
+};
+
 class GtkBackend final : public Backend {
  public:
-  GtkBackend();
+  explicit GtkBackend(GtkBackendOptions options = {});
   ~GtkBackend() override;
 
   Result<int> run(Application& app) override;
