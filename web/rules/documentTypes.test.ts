@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { DOCUMENT_TYPES, GENERATED_DOCUMENT_TYPES, outputTitle, submissionStatusLabel } from './documentTypes';
 import { sanitizeFileName } from '../shell/file_names';
-import { INSPECTION_CHECKLIST_TITLES, POSTING_KIND_LABELS } from './inspectionTitles';
+import { INSPECTION_CHECKLIST_TITLES, POSTING_KIND_LABELS } from './checklistTitles';
 
 describe('document types', () => {
   it('has 22 distinct types, the generated documents first', () => {

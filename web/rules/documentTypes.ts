@@ -2,7 +2,7 @@
  * The kinds of output recorded in the `documents` table, their labels, and the
  * title shown for a recorded row.
  */
-import { INSPECTION_CHECKLIST_TITLES, INSPECTION_KINDS, POSTING_KINDS, POSTING_KIND_LABELS } from './inspectionTitles';
+import { INSPECTION_CHECKLIST_TITLES, INSPECTION_KINDS, POSTING_KINDS, POSTING_KIND_LABELS } from './checklistTitles';
 
 export const DOCUMENT_TYPES = [
   { key: 'worker_roster', label: '作業員名簿' },
