@@ -77,6 +77,43 @@ Status check_values(std::string_view sql, const json& values) {
   return ok_status();
 }
 
+// Where the quoted text, bracketed name or comment starting at `i` ends (just
+// past it); `i` itself when none starts there. Parameters inside them are
+// not parameters.
+size_t skip_quoted_or_comment(std::string_view sql, size_t i) {
+  const size_t n = sql.size();
+  auto at = [&](size_t k) -> unsigned char { return k < n ? static_cast<unsigned char>(sql[k]) : 0; };
+  const unsigned char c = at(i);
+  if (c == '\'' || c == '"' || c == '`') {
+    ++i;
+    while (i < n) {
+      if (at(i) == c) {
+        if (at(i + 1) == c) {
+          i += 2;
+          continue;
+        }
+        break;
+      }
+      ++i;
+    }
+    return i + 1;
+  }
+  if (c == '[') {
+    while (i < n && at(i) != ']') ++i;
+    return i + 1;
+  }
+  if (c == '-' && at(i + 1) == '-') {
+    while (i < n && at(i) != '\n') ++i;
+    return i;
+  }
+  if (c == '/' && at(i + 1) == '*') {
+    i += 2;
+    while (i < n && !(at(i) == '*' && at(i + 1) == '/')) ++i;
+    return i + 2;
+  }
+  return i;
+}
+
 // The distinct parameter names of one statement's text in order of first
 // appearance, which is how SQLite numbers named parameters; its tokeniser's
 // reading of "$" names is followed, Tcl-style "::" and "(…)" tails
@@ -90,28 +127,8 @@ std::optional<std::vector<std::string_view>> statement_parameter_names(std::stri
   auto space = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
   while (i < n) {
     const unsigned char c = at(i);
-    if (c == '\'' || c == '"' || c == '`') {
-      ++i;
-      while (i < n) {
-        if (at(i) == c) {
-          if (at(i + 1) == c) {
-            i += 2;
-            continue;
-          }
-          break;
-        }
-        ++i;
-      }
-      ++i;
-    } else if (c == '[') {
-      while (i < n && at(i) != ']') ++i;
-      ++i;
-    } else if (c == '-' && at(i + 1) == '-') {
-      while (i < n && at(i) != '\n') ++i;
-    } else if (c == '/' && at(i + 1) == '*') {
-      i += 2;
-      while (i < n && !(at(i) == '*' && at(i + 1) == '/')) ++i;
-      i += 2;
+    if (size_t past = skip_quoted_or_comment(sql, i); past != i) {
+      i = past;
     } else if (ident_start(c)) {
       while (i < n && ident_char(at(i))) ++i;
     } else if (c >= '0' && c <= '9') {
@@ -245,28 +262,8 @@ Result<unsigned> highest_numbered_parameter(std::string_view sql) {
   auto at = [&](size_t k) -> unsigned char { return k < n ? static_cast<unsigned char>(sql[k]) : 0; };
   while (i < n) {
     const unsigned char c = at(i);
-    if (c == '\'' || c == '"' || c == '`') {
-      ++i;
-      while (i < n) {
-        if (at(i) == c) {
-          if (at(i + 1) == c) {
-            i += 2;
-            continue;
-          }
-          break;
-        }
-        ++i;
-      }
-      ++i;
-    } else if (c == '[') {
-      while (i < n && at(i) != ']') ++i;
-      ++i;
-    } else if (c == '-' && at(i + 1) == '-') {
-      while (i < n && at(i) != '\n') ++i;
-    } else if (c == '/' && at(i + 1) == '*') {
-      i += 2;
-      while (i < n && !(at(i) == '*' && at(i + 1) == '/')) ++i;
-      i += 2;
+    if (size_t past = skip_quoted_or_comment(sql, i); past != i) {
+      i = past;
     } else if (ident_start(c)) {
       while (i < n && ident_char(at(i))) ++i;
     } else if (c >= '0' && c <= '9') {
