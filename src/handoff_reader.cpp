@@ -1,5 +1,7 @@
 #include "handoff_reader.h"
 
+#include "common/utf8.h"
+
 #include <algorithm>
 
 #include "platform/dir_handle.h"
@@ -24,32 +26,6 @@ const char kTooMany[] = "受け渡しが多すぎます（上限1000件）";
 const char kListingTooBig[] = "受け渡しの一覧が大きすぎます";
 const char kNotUtf8[] = "manifest.json が UTF-8 ではありません";
 const char kNotImage[] = "JPEG／PNG だけを読めます";
-
-// Decodes the code point at `i` and advances past it; nothing for bytes that
-// are not well-formed UTF-8 (overlong forms and surrogates included).
-std::optional<char32_t> next_code_point(std::string_view s, size_t& i) {
-  auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned c = b(i);
-  size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-  if (n == 0 || i + n > s.size()) return std::nullopt;
-  char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-  for (size_t k = 1; k < n; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return std::nullopt;
-    cp = (cp << 6) | (b(i + k) & 0x3F);
-  }
-  if ((n == 2 && cp < 0x80) || (n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-      (cp >= 0xD800 && cp <= 0xDFFF))
-    return std::nullopt;
-  i += n;
-  return cp;
-}
-
-bool valid_utf8(std::string_view s) {
-  for (size_t i = 0; i < s.size();) {
-    if (!next_code_point(s, i)) return false;
-  }
-  return true;
-}
 
 // The name as text, each byte that is not part of well-formed UTF-8 shown
 // as U+FFFD.
@@ -196,7 +172,7 @@ Result<std::vector<HandoffEntry>> pellumo_list_handoffs(const SharedDirState& sh
       entry.error = bytes.error();
     } else {
       std::string text(bytes->begin(), bytes->end());
-      if (!valid_utf8(text)) {
+      if (!is_valid_utf8(text)) {
         entry.error = kNotUtf8;
       } else {
         total += text.size();

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/result.h"
+#include "common/utf8.h"
 #include "ollama/ollama_state.h"
 
 namespace calverond::ollama {
@@ -20,7 +21,7 @@ Result<OllamaResponse> parse_http_response(std::string_view bytes);
 // "transfer-encoding: chunked".
 bool is_chunked_encoding(std::string_view header);
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool is_valid_utf8(std::string_view bytes);
+// Strict UTF-8, shared with the rest of the host.
+using calverond::is_valid_utf8;
 
 }  // namespace calverond::ollama

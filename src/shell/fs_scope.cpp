@@ -1,5 +1,7 @@
 #include "shell/fs_scope.h"
 
+#include "common/utf8.h"
+
 #include <deque>
 
 #include "shell/glob.h"
@@ -15,26 +17,6 @@ namespace {
 // Linux limits: PATH_MAX counts the terminating NUL.
 constexpr size_t kMaxPathBytes = 4095;
 constexpr int kMaxLinkHops = 40;
-
-bool valid_utf8(std::string_view s) {
-  size_t i = 0;
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  while (i < s.size()) {
-    const unsigned c = p[i];
-    const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return false;
-    unsigned cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-    for (size_t k = 1; k < n; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    if ((n == 2 && cp < 0x80) || (n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    i += n;
-  }
-  return true;
-}
 
 std::vector<std::string> split_components(std::string_view s) {
   std::vector<std::string> out;
@@ -114,7 +96,7 @@ std::string forbidden_path_text(std::string_view path) { return "forbidden path:
 Status check_path_text(std::string_view path) {
   if (path.empty()) return fail("パスが空です");
   if (path.find('\0') != std::string_view::npos) return fail("パスに使えない文字（NUL）が含まれています");
-  if (!valid_utf8(path)) return fail("パスが UTF-8 の文字列ではありません");
+  if (!is_valid_utf8(path)) return fail("パスが UTF-8 の文字列ではありません");
   if (path.size() > kMaxPathBytes) return fail("パスが長すぎます（" + std::to_string(path.size()) + " バイト）");
   return ok_status();
 }

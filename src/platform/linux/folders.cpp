@@ -1,5 +1,7 @@
 #include "platform/folders.h"
 
+#include "common/utf8.h"
+
 #include <limits.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -12,26 +14,6 @@ namespace calverond::platform {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool valid_utf8(const std::string& s) {
-  size_t i = 0;
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  while (i < s.size()) {
-    unsigned c = p[i];
-    size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return false;
-    unsigned cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-    for (size_t k = 1; k < n; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    if ((n == 2 && cp < 0x80) || (n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    i += n;
-  }
-  return true;
-}
 
 // An XDG base variable counts only when it holds an absolute path.
 std::optional<fs::path> xdg_var(const char* name) {
@@ -71,7 +53,7 @@ std::optional<std::string> env_text(const char* name) {
   const char* v = std::getenv(name);
   if (!v) return std::nullopt;
   std::string s(v);
-  if (!valid_utf8(s)) return std::nullopt;
+  if (!is_valid_utf8(s)) return std::nullopt;
   return s;
 }
 
