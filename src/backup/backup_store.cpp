@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/utf8.h"
 #include "platform/atomic_file.h"
 #include "platform/os_error.h"
 
@@ -247,21 +248,7 @@ Result<std::string> backup_read(const Result<fs::path>& app_data, std::string_vi
   if (std::ferror(f.get())) return cant_read(errno ? errno : EIO);
 
   // The restore expects text; a damaged file is refused here, not half-read.
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  for (size_t i = 0; i < text.size();) {
-    unsigned c = p[i];
-    size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + len > text.size()) return cant_read(EILSEQ);
-    unsigned cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-    for (size_t k = 1; k < len; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return cant_read(EILSEQ);
-      cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return cant_read(EILSEQ);
-    i += len;
-  }
+  if (!is_valid_utf8(text)) return cant_read(EILSEQ);
   return text;
 }
 

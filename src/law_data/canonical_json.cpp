@@ -10,6 +10,8 @@
 #include <system_error>
 #include <tuple>
 
+#include "common/utf8.h"
+
 namespace calverond::law_data {
 
 namespace {
@@ -226,23 +228,7 @@ class Parser {
     return idx;
   }
 
-  static void append_utf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
+
 
   Result<std::uint32_t> read_hex4() {
     if (s_.size() - pos_ < 4) return fail("bad escape");
@@ -260,18 +246,9 @@ class Parser {
 
   // Copies one well-formed UTF-8 sequence starting at pos_.
   Status copy_utf8(std::string& out) {
-    auto b = [&](size_t i) { return static_cast<unsigned char>(s_[i]); };
-    unsigned c = b(pos_);
-    size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n == 0 || pos_ + n > s_.size()) return fail("invalid UTF-8");
-    std::uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-    for (size_t k = 1; k < n; ++k) {
-      if ((b(pos_ + k) & 0xC0) != 0x80) return fail("invalid UTF-8");
-      cp = (cp << 6) | (b(pos_ + k) & 0x3F);
-    }
-    if ((n == 2 && cp < 0x80) || (n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return fail("invalid UTF-8");
+    size_t end = pos_;
+    if (!next_code_point(s_, end)) return fail("invalid UTF-8");
+    const size_t n = end - pos_;
     out.append(s_.substr(pos_, n));
     pos_ += n;
     return ok_status();

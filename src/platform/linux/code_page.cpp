@@ -1,5 +1,7 @@
 #include "platform/code_page.h"
 
+#include "common/utf8.h"
+
 #include <iconv.h>
 
 #include <array>
@@ -39,21 +41,7 @@ std::optional<std::string> iconv_once(iconv_t cd, std::string_view in) {
 
 std::string utf8_of(char32_t c) {
   std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (c >> 18));
-    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  append_utf8(s, c);
   return s;
 }
 
@@ -103,20 +91,10 @@ Result<Cp932Bytes> encode_cp932(std::string_view utf8) {
   const size_t n = utf8.size();
   size_t i = 0;
   while (i < n) {
-    unsigned c = p[i];
-    size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + len > n) return fail(os_error_text(EILSEQ));
-    char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-    for (size_t k = 1; k < len; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return fail(os_error_text(EILSEQ));
-      cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return fail(os_error_text(EILSEQ));
-    i += len;
+    const auto cp = next_code_point(utf8, i);
+    if (!cp) return fail(os_error_text(EILSEQ));
 
-    uint32_t form = cp < 0x10000 ? t.forms[cp] : 0;
+    uint32_t form = *cp < 0x10000 ? t.forms[*cp] : 0;
     if (form == 0) {
       out.bytes += '?';
       out.lossy = true;
