@@ -227,6 +227,28 @@ struct GtkBackend::Impl {
     im->app->handle_ipc(std::move(call));
   }
 
+  // Files and folders dropped onto the window become readable and writable
+  // for the rest of the run, as dialog picks do (a folder with everything
+  // below it). The drop itself then goes on to the page as usual.
+  static void files_dropped(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint, guint,
+                            gpointer user) {
+    auto* im = static_cast<Impl*>(user);
+    gchar** uris = gtk_selection_data_get_uris(data);
+    if (!uris) return;
+    for (gchar** u = uris; *u; ++u) {
+      gchar* file = g_filename_from_uri(*u, nullptr, nullptr);
+      if (!file) continue;
+      const std::filesystem::path path(file);
+      g_free(file);
+      std::error_code ec;
+      if (std::filesystem::is_directory(path, ec))
+        (void)im->app->fs_scope().allow_directory(path, true);
+      else
+        (void)im->app->fs_scope().allow_file(path);
+    }
+    g_strfreev(uris);
+  }
+
   // Only the application's own pages may be shown; web links open in the
   // default browser instead.
   static gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -312,6 +334,7 @@ Result<int> GtkBackend::run(Application& app) {
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   g_signal_connect(im.view, "decide-policy", G_CALLBACK(&Impl::decide_policy), &im);
+  g_signal_connect(im.view, "drag-data-received", G_CALLBACK(&Impl::files_dropped), &im);
   gtk_container_add(GTK_CONTAINER(win), GTK_WIDGET(im.view));
   g_signal_connect(win, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
   im.dialogs = std::make_unique<GtkDialogs>(GTK_WINDOW(win));
