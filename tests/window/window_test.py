@@ -139,6 +139,15 @@ if got:
         check(f"window IPC: {key}", got.get(key) == value, f"{got.get(key)!r}")
 check("the probe run ends with exit code 0", p.returncode == 0, f"exit {p.returncode}")
 
+# quit_app from the page ends the application with exit code 0.
+home, env = fresh_env()
+start = time.time()
+p = subprocess.run([PROBE, os.path.join(os.path.dirname(__file__), "quit.js")], env=env, capture_output=True,
+                   timeout=120)
+check("quit_app ends the application with exit code 0",
+      p.returncode == 0 and b"still running" not in p.stdout and time.time() - start < 25,
+      f"exit {p.returncode}, {time.time() - start:.1f}s, {p.stdout.decode()[-200:]}")
+
 passed = sum(results)
 failed = len(results) - passed
 print(f"{passed} passed, {failed} failed")
