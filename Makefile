@@ -20,7 +20,7 @@ build: web
 	$(MAKE) --no-print-directory native
 
 test: build
-	$(MAKE) --no-print-directory test-native test-web test-host test-journeys test-window test-fuzz
+	$(MAKE) --no-print-directory test-native test-web test-host test-journeys test-fuzz test-window
 
 test-native:
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
