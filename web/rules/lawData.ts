@@ -51,8 +51,11 @@ export const specificSpecialtyLimit = { limit: 0, basis: lawKeyDef('specific_spe
 let update: LawTable | null = null;
 let overrides: LawOverride[] = [];
 let loadError = '';
-let state: LawAmountsState = recompute(todayIso());
+let state: LawAmountsState = computeLawState(null, [], todayIso());
 const listeners = new Set<(s: LawAmountsState) => void>();
+
+// Fill the published thresholds before anything reads them.
+recompute(state.date);
 
 function recompute(date: string): LawAmountsState {
   const next = computeLawState(update, overrides, date, loadError);
