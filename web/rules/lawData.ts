@@ -2,7 +2,6 @@
 // stored settings (the accepted update file, the highest serial, the user's
 // amounts) and the actions of the settings panel.
 import { todayIso } from '../data/dates';
-import { getDb, runBatch } from '../data/connection';
 import { deleteSetting, getSetting, setSetting } from '../data/db_requests';
 import { open as openDialog } from '../host/dialog';
 import { readFile, stat } from '../host/fs';
@@ -19,6 +18,7 @@ import {
   type LawOverride,
   type LawTable,
 } from './lawAmounts';
+import { setSettings } from './settingsBatch';
 import { LAW_AMOUNT_KEY_LIST, lawKeyDef, type LawAmountKey } from './lawTable';
 
 export const LAW_SETTING_UPDATE_FILE = 'law.update_file';
@@ -189,14 +189,9 @@ export async function importLawDataFile(): Promise<LawTable | null> {
   const maxSerial = readSerial(await getSetting(LAW_SETTING_MAX_SERIAL).catch(() => null));
   const refusal = acceptLawTable(table, update, maxSerial);
   if (refusal) throw new Error(refusal);
-  const upsert =
-    "INSERT OR ROLLBACK INTO app_settings (key, value) VALUES ($1, $2) ON CONFLICT(key) DO UPDATE SET value = excluded.value, updated_at = datetime('now','localtime')";
-  const upsert2 = upsert.replace('$1, $2', '$3, $4');
-  await runBatch(await getDb(), [upsert, upsert2], [
-    LAW_SETTING_UPDATE_FILE,
-    content,
-    LAW_SETTING_MAX_SERIAL,
-    String(Math.max(maxSerial, table.serial)),
+  await setSettings([
+    [LAW_SETTING_UPDATE_FILE, content],
+    [LAW_SETTING_MAX_SERIAL, String(Math.max(maxSerial, table.serial))],
   ]);
   update = table;
   loadError = '';
