@@ -58,6 +58,29 @@ beforeAll(async () => {
   ids.copyLate = await insert('request_attachments', { request_id: await copyCompany('写し乙', '2025-10-13'), doc_key: 'x', file_name: '証券乙.pdf', expiry_date: '2025-09-23' });
   ids.copyGreen = await insert('request_attachments', { request_id: await copyCompany('写し丙', '2025-08-04'), doc_key: 'x', file_name: '証券丙.pdf', expiry_date: '2025-09-23' });
 
+  // Request items: only those still part of the latest check, and the prime's own while they match its assignment.
+  const south = await insert('projects', { project_name: '南工事' });
+  const prime = await insert('companies', { company_name: '元請建設' });
+  await insert('project_companies', { project_id: south, company_id: prime, role: '元請', manager_engineer: '監理', manager_engineer_qual: '1級' });
+  const sub = await insert('companies', { company_name: '明細' });
+  await insert('project_companies', { project_id: south, company_id: sub, role: '1次' });
+  const check = {
+    items: [
+      { key: 'ins:extra', status: 'received', subject: 'A社\u001f1\u001f2025-07-01' },
+      { key: 'doc:license_copy', status: 'received', subject: 'new' },
+      { key: 'ins:liability', status: 'waived', subject: '' },
+    ],
+  };
+  await insert('submission_requests', { request_id: 'req-items', project_id: south, company_id: sub, status: 'complete', request_json: '{}', last_check_json: JSON.stringify(check) });
+  const item = (requestId: string, key: string, subject: string, expiry = '2025-07-01') =>
+    insert('request_items', { request_id: requestId, item_key: key, label: key, status: 'received', expiry_date: expiry, subject });
+  ids.itemKept = await item('req-items', 'ins:extra', 'A社\u001f1\u001f2025-07-01');
+  ids.itemChanged = await item('req-items', 'doc:license_copy', 'old');
+  ids.itemWaived = await item('req-items', 'ins:liability', '');
+  ids.itemGone = await item('req-items', 'veh:x:inspection', '');
+  ids.primeKept = await item(`prime-${south}`, 'prime:engineer', '監理\u001f監理技術者\u001f1級', '2025-08-01');
+  ids.primeGone = await item(`prime-${south}`, 'prime:assistant', '補佐');
+
   for (const p of [project, other, done]) {
     await insert('project_vehicles', { project_id: p, vehicle_name: 'バン', plate_number: '品川 400 あ 12-34', inspection_expiry: '2025-07-01' });
   }
@@ -123,6 +146,12 @@ describe('collectAlerts on 2025-06-15', () => {
     expect(mid.action_required).toBe('工期の途中（終了 2025-09-13）で満了します。更新したら写しを出し直してもらってください');
     expect(find(alerts, `copy-${ids.copyLate}`)).toMatchObject({ alert_level: 'yellow' });
     expect(find(alerts, `copy-${ids.copyGreen}`)).toMatchObject({ alert_level: 'green', action_required: '期限に余裕があります' });
+  });
+
+  test('request items: kept only while part of the latest check; the prime items while they match', () => {
+    expect(find(alerts, `item-${ids.itemKept}`)).toMatchObject({ target_name: '書類：ins:extra', related_name: '明細｜南工事', target_type: 'received_copy' });
+    for (const id of [ids.itemChanged, ids.itemWaived, ids.itemGone, ids.primeGone]) expect(find(alerts, `item-${id}`)).toBeUndefined();
+    expect(find(alerts, `item-${ids.primeKept}`)).toMatchObject({ related_name: '元請（自社）｜南工事', days_remaining: 47 });
   });
 
   test('the same vehicle in two active projects gives one alert; fiscal month 3 gives 44 days; month 13 none', () => {
