@@ -2,7 +2,7 @@
 // read from the database (nothing is written), each with a traffic-light
 // level, the days left and what to do.
 import { getDb } from '../data/connection';
-import { addOneYear, normalizeDate, oneYearAfter, parseLocalDate, todayIso } from '../data/dates';
+import { addOneYear, isRealDate, normalizeDate, oneYearAfter, parseLocalDate, todayIso } from '../data/dates';
 import { isCertifiedMachineKind } from '../data/machine_kinds';
 import { primeRequestId } from '../data/db_projects';
 import { notRetiredSql } from '../data/retirement';
@@ -97,10 +97,19 @@ interface Collector {
   alerts: AlertRecord[];
 }
 
+const ISO_DATE = /^(\d{4})-(\d{2})-(\d{2})$/;
+
+/** Local midnight of a date text; plain "YYYY-MM-DD" skips the general reader (most stored dates are in that form). */
+function localDate(t: string): Date | null {
+  const m = ISO_DATE.exec(t);
+  if (m && isRealDate(Number(m[1]), Number(m[2]), Number(m[3]))) return new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3]));
+  return parseLocalDate(t);
+}
+
 function readDate(c: Collector, raw: unknown): Dated {
   const t = trimmed(raw);
   if (t === '') return { kind: 'blank' };
-  const d = parseLocalDate(t);
+  const d = localDate(t);
   if (!d) return { kind: 'invalid', raw: t };
   return { kind: 'ok', date: iso(d), days: Math.round((d.getTime() - c.today.getTime()) / DAY_MS) };
 }
@@ -138,7 +147,8 @@ function copyAlert(c: Collector, who: Identity, raw: unknown, workEnd: unknown, 
   if (d.kind === 'blank') return;
   if (d.kind === 'invalid') return invalidAlert(c, { ...who, target_type: 'received_copy' }, d.raw, where);
   let level = levelFor('received_copy', d.days);
-  const end = normalizeDate(trimmed(workEnd));
+  const endDate = localDate(trimmed(workEnd));
+  const end = endDate ? iso(endDate) : null;
   const beforeEnd = !!end && d.date < end;
   if (level === 'green' && beforeEnd) level = 'yellow';
   let action: string;
@@ -383,7 +393,7 @@ export async function collectAlerts(options: CollectAlertsOptions = {}): Promise
   }
 
   for (const a of c.alerts) {
-    if (!a.date_invalid) a.expiry_date = normalizeDate(a.expiry_date) || a.expiry_date;
+    if (!a.date_invalid && !ISO_DATE.test(a.expiry_date)) a.expiry_date = normalizeDate(a.expiry_date) || a.expiry_date;
   }
   // Array.prototype.sort is stable: equal alerts keep the order of the sources.
   return c.alerts.sort((a, b) => LEVEL_ORDER[a.alert_level] - LEVEL_ORDER[b.alert_level] || a.days_remaining - b.days_remaining);
@@ -469,24 +479,40 @@ async function requestAlerts(c: Collector, db: SqlHandle): Promise<void> {
 
 async function itemAlerts(c: Collector, db: SqlHandle): Promise<void> {
   const place = '工事の［提出］の明細（有効期限）';
-  // Items of requests whose company is still assigned.
+  // Items of requests whose company is still assigned. The request's own
+  // columns are read once per request, not once per item.
+  const requests = new Map<string, { check: LastCheck; related: string; workEnd: unknown }>();
+  for (const r of await db.select<Row>(
+    `SELECT s.request_id, s.last_check_json, c.company_name, p.project_name, pc.work_end_date, p.end_date FROM submission_requests s ` +
+      `JOIN projects p ON p.id = s.project_id JOIN project_companies pc ON pc.project_id = s.project_id AND pc.company_id = s.company_id ` +
+      `LEFT JOIN companies c ON c.id = s.company_id WHERE ${ACTIVE_PROJECT}`,
+  )) {
+    requests.set(text(r.request_id), { check: readLastCheck(r.last_check_json), related: requestRelated(r), workEnd: trimmed(r.work_end_date) || r.end_date });
+  }
   const requestItems = await db.select<Row>(
-    `SELECT i.id, i.item_key, i.label, i.expiry_date, i.subject, s.last_check_json, c.company_name, p.project_name, pc.work_end_date, p.end_date ` +
-      `FROM request_items i JOIN submission_requests s ON s.request_id = i.request_id JOIN projects p ON p.id = s.project_id ` +
-      `JOIN project_companies pc ON pc.project_id = s.project_id AND pc.company_id = s.company_id LEFT JOIN companies c ON c.id = s.company_id ` +
-      `WHERE ${ACTIVE_PROJECT} AND COALESCE(i.status, '') != 'waived' AND TRIM(COALESCE(i.expiry_date, '')) != '' ORDER BY i.id`,
+    `SELECT i.id, i.request_id, i.item_key, i.label, i.expiry_date, i.subject FROM request_items i ` +
+      `WHERE COALESCE(i.status, '') != 'waived' AND TRIM(COALESCE(i.expiry_date, '')) != '' ` +
+      `AND i.request_id IN (SELECT s.request_id FROM submission_requests s JOIN projects p ON p.id = s.project_id WHERE ${ACTIVE_PROJECT} AND ${STILL_ASSIGNED}) ORDER BY i.id`,
   );
+  const checkItems = new Map<LastCheck, Map<string, { status: string; subject: string }>>();
   for (const r of requestItems) {
-    const check = readLastCheck(r.last_check_json);
+    const request = requests.get(text(r.request_id));
+    if (!request) continue;
+    const { check } = request;
     if (check.items) {
-      const current = check.items.find((i) => i.key === text(r.item_key));
+      let byKey = checkItems.get(check);
+      if (!byKey) {
+        byKey = new Map(check.items.map((i) => [i.key, i] as const));
+        checkItems.set(check, byKey);
+      }
+      const current = byKey.get(text(r.item_key));
       if (!current || current.status === 'waived' || subjectChange(text(r.subject), current.subject) !== '') continue;
     }
     copyAlert(
       c,
-      { id: `item-${r.id}`, target_type: 'received_copy', target_name: `書類：${text(r.label)}`, related_name: requestRelated(r) },
+      { id: `item-${r.id}`, target_type: 'received_copy', target_name: `書類：${text(r.label)}`, related_name: request.related },
       r.expiry_date,
-      trimmed(r.work_end_date) || r.end_date,
+      request.workEnd,
       place,
     );
   }
