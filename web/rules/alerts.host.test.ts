@@ -3,7 +3,7 @@ import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { startTestHost, type TestHost } from '../../tests/host/testhost';
 import { getDb } from '../data/connection';
 import { useHost } from '../data/testing/hosts';
-import { collectAlerts, daysLeftLabel, effectiveAlertLevel, type AlertRecord } from './alerts';
+import { collectAlerts, daysLeftLabel, effectiveAlertLevel, setProfileExpirySource, type AlertRecord } from './alerts';
 
 let host: TestHost;
 
@@ -180,4 +180,30 @@ test.each([
 test('effectiveAlertLevel: red once the day has come', () => {
   expect(effectiveAlertLevel({ days_remaining: 0, alert_level: 'yellow' })).toBe('red');
   expect(effectiveAlertLevel({ days_remaining: 5, alert_level: 'green' })).toBe('green');
+});
+
+test('the shared profile: its items join the list, a mirrored duplicate is skipped, and its failure does not stop the rest', async () => {
+  const own = await insert('companies', { company_name: '自社建設', is_own_company: 1, license_expiry: '2025-12-01' });
+  try {
+    setProfileExpirySource(async () => ({
+      profileName: '共通名',
+      items: [
+        { kind: 'license', name: '建設業許可', id: 'profile-license', date: '2025-12-01', mirrored: true },
+        { kind: 'insurance', name: '労災上乗せ保険', id: 'profile-ins', date: '2025-08-01' },
+      ],
+    }));
+    const alerts = await collectAlerts({ today: '2025-06-15' });
+    expect(find(alerts, `license-${own}`)).toBeDefined();
+    expect(find(alerts, 'profile-license')).toBeUndefined();
+    expect(find(alerts, 'profile-ins')).toMatchObject({ related_name: '共通名（自社情報・共通）', alert_level: 'yellow', days_remaining: 47 });
+    setProfileExpirySource(async () => {
+      throw new Error('共有フォルダを読めません');
+    });
+    const rest = await collectAlerts({ today: '2025-06-15' });
+    expect(find(rest, `license-${own}`)).toBeDefined();
+  } finally {
+    setProfileExpirySource(async () => ({ profileName: '', items: [] }));
+    const db = await getDb();
+    await db.execute('DELETE FROM companies WHERE id = $1', [own]);
+  }
 });

@@ -175,17 +175,43 @@ function personName(r: Row): string {
 
 const LEVEL_ORDER: Record<AlertLevel, number> = { red: 0, yellow: 1, green: 2 };
 
-export interface ProfileExpiryAlertSource {
-  /** Alerts from the shared company profile; answers none until that profile is built. */
-  (context: { today: string; alerts: readonly AlertRecord[] }): Promise<AlertRecord[]>;
+/** An expiry item of the own company's shared profile. */
+export interface ProfileExpiryItem {
+  kind: StandardAlertType;
+  name: string;
+  id: string;
+  date: string;
+  /** The same date is also kept in the own-company row of the companies table. */
+  mirrored?: boolean;
 }
 
-// The shared company profile is not built yet: its expiry items give no alerts.
-let profileExpiryAlerts: ProfileExpiryAlertSource = async () => [];
+export interface ProfileExpiryItems {
+  profileName: string;
+  items: ProfileExpiryItem[];
+}
 
-/** Lets the shared company profile supply its own expiry alerts. */
-export function setProfileExpiryAlertSource(source: ProfileExpiryAlertSource): void {
-  profileExpiryAlerts = source;
+// The shared company profile is not built yet: until it is, it has no expiry items.
+let profileExpiryItems: () => Promise<ProfileExpiryItems> = async () => ({ profileName: '', items: [] });
+
+/** Lets the shared company profile supply the expiry items of the loaded default profile. */
+export function setProfileExpirySource(source: () => Promise<ProfileExpiryItems>): void {
+  profileExpiryItems = source;
+}
+
+async function profileAlerts(c: Collector, db: SqlHandle): Promise<void> {
+  const profile = await profileExpiryItems();
+  if (profile.items.length === 0) return;
+  const own = await db.select<Row>('SELECT company_name FROM companies WHERE is_own_company = 1 ORDER BY id LIMIT 1');
+  const ownName = own.length > 0 ? trimmed(own[0].company_name) : '';
+  const related = `${profile.profileName.trim() || ownName || '自社'}（自社情報・共通）`;
+  for (const item of profile.items) {
+    if (item.mirrored) {
+      const d = readDate(c, item.date);
+      const date = d.kind === 'ok' ? d.date : trimmed(item.date);
+      if (c.alerts.some((a) => a.target_type === item.kind && a.related_name === ownName && a.expiry_date === date)) continue;
+    }
+    standardAlert(c, { id: item.id, target_type: item.kind, target_name: item.name, related_name: related }, item.date, '［設定とデータ］→［自社情報］');
+  }
 }
 
 export interface CollectAlertsOptions {
@@ -387,7 +413,7 @@ export async function collectAlerts(options: CollectAlertsOptions = {}): Promise
   }
   // 13. The own company's shared profile: its failure does not stop the rest.
   try {
-    c.alerts.push(...(await profileExpiryAlerts({ today: todayText, alerts: c.alerts })));
+    await profileAlerts(c, db);
   } catch (e) {
     console.error('自社情報の期限を読めませんでした', e);
   }
