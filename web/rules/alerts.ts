@@ -545,8 +545,8 @@ async function itemAlerts(c: Collector, db: SqlHandle): Promise<void> {
   // The prime's own attachment items, while they still match its assignment.
   const primeItems = await db.select<Row>(
     `SELECT i.id, i.request_id, i.item_key, i.label, i.expiry_date, i.subject, p.id AS project_id, p.project_name, p.client_name, p.end_date ` +
-      `FROM request_items i JOIN projects p ON i.request_id = 'prime-' || p.id ` +
-      `WHERE ${ACTIVE_PROJECT} AND COALESCE(i.status, '') != 'waived' AND TRIM(COALESCE(i.expiry_date, '')) != '' ORDER BY i.id`,
+      `FROM request_items i JOIN projects p ON p.id = CAST(substr(i.request_id, 7) AS INTEGER) ` +
+      `WHERE i.request_id GLOB 'prime-[0-9]*' AND ${ACTIVE_PROJECT} AND COALESCE(i.status, '') != 'waived' AND TRIM(COALESCE(i.expiry_date, '')) != '' ORDER BY i.id`,
   );
   if (primeItems.length === 0) return;
   const primes = await db.select<Row>(
