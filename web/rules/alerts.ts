@@ -68,8 +68,10 @@ export function effectiveAlertLevel(alert: Pick<AlertRecord, 'days_remaining' | 
   return alert.days_remaining <= 0 ? 'red' : alert.alert_level;
 }
 
+const THRESHOLDS = new Map(ALERT_TARGET_TYPES.map((t) => [t.target_type, t] as const));
+
 function levelFor(type: AlertTargetType, days: number): AlertLevel {
-  const def = ALERT_TARGET_TYPES.find((t) => t.target_type === type)!;
+  const def = THRESHOLDS.get(type)!;
   if (days <= 0 || days <= def.red_threshold_days) return 'red';
   if (days <= def.yellow_threshold_days) return 'yellow';
   return 'green';
@@ -141,14 +143,18 @@ function standardAlert(c: Collector, who: Identity & { target_type: StandardAler
   });
 }
 
-/** Received copies: due before the end of the work makes a green copy yellow. */
-function copyAlert(c: Collector, who: Identity, raw: unknown, workEnd: unknown, where: string): void {
+/** The work end as "YYYY-MM-DD", or null when it is not a date. */
+function workEndOf(raw: unknown): string | null {
+  const d = localDate(trimmed(raw));
+  return d ? iso(d) : null;
+}
+
+/** Received copies: due before the end of the work (given as from `workEndOf`) makes a green copy yellow. */
+function copyAlert(c: Collector, who: Identity, raw: unknown, end: string | null, where: string): void {
   const d = readDate(c, raw);
   if (d.kind === 'blank') return;
   if (d.kind === 'invalid') return invalidAlert(c, { ...who, target_type: 'received_copy' }, d.raw, where);
   let level = levelFor('received_copy', d.days);
-  const endDate = localDate(trimmed(workEnd));
-  const end = endDate ? iso(endDate) : null;
   const beforeEnd = !!end && d.date < end;
   if (level === 'green' && beforeEnd) level = 'yellow';
   let action: string;
@@ -383,7 +389,7 @@ export async function collectAlerts(options: CollectAlertsOptions = {}): Promise
       c,
       { id: `copy-${r.id}`, target_type: 'received_copy', target_name: `写し：${text(r.file_name)}`, related_name: requestRelated(r) },
       r.expiry_date,
-      trimmed(r.work_end_date) || r.end_date,
+      workEndOf(trimmed(r.work_end_date) || r.end_date),
       '工事の［提出］の受け取った写し（有効期限）',
     );
   }
@@ -407,7 +413,7 @@ export async function collectAlerts(options: CollectAlertsOptions = {}): Promise
       c,
       { id: `pellumo-copy-${r.id}`, target_type: 'received_copy', target_name: `写し：${text(r.doc_type)}`, related_name: related },
       r.expiry_date,
-      '',
+      null,
       '書類の写し（Pellumoから受領）',
     );
   }
@@ -507,13 +513,13 @@ async function itemAlerts(c: Collector, db: SqlHandle): Promise<void> {
   const place = '工事の［提出］の明細（有効期限）';
   // Items of requests whose company is still assigned. The request's own
   // columns are read once per request, not once per item.
-  const requests = new Map<string, { check: LastCheck; related: string; workEnd: unknown }>();
+  const requests = new Map<string, { check: LastCheck; related: string; workEnd: string | null }>();
   for (const r of await db.select<Row>(
     `SELECT s.request_id, s.last_check_json, c.company_name, p.project_name, pc.work_end_date, p.end_date FROM submission_requests s ` +
       `JOIN projects p ON p.id = s.project_id JOIN project_companies pc ON pc.project_id = s.project_id AND pc.company_id = s.company_id ` +
       `LEFT JOIN companies c ON c.id = s.company_id WHERE ${ACTIVE_PROJECT}`,
   )) {
-    requests.set(text(r.request_id), { check: readLastCheck(r.last_check_json), related: requestRelated(r), workEnd: trimmed(r.work_end_date) || r.end_date });
+    requests.set(text(r.request_id), { check: readLastCheck(r.last_check_json), related: requestRelated(r), workEnd: workEndOf(trimmed(r.work_end_date) || r.end_date) });
   }
   const requestItems = await db.select<Row>(
     `SELECT i.id, i.request_id, i.item_key, i.label, i.expiry_date, i.subject FROM request_items i ` +
@@ -562,7 +568,7 @@ async function itemAlerts(c: Collector, db: SqlHandle): Promise<void> {
       c,
       { id: `item-${r.id}`, target_type: 'received_copy', target_name: `書類：${text(r.label)}`, related_name: `元請（自社）｜${text(r.project_name)}` },
       r.expiry_date,
-      trimmed(prime.work_end_date) || r.end_date,
+      workEndOf(trimmed(prime.work_end_date) || r.end_date),
       place,
     );
   }
