@@ -523,9 +523,9 @@ async function itemAlerts(c: Collector, db: SqlHandle): Promise<void> {
   }
   const requestItems = await db.select<Row>(
     `SELECT i.id, i.request_id, i.item_key, i.label, i.expiry_date, i.subject FROM request_items i ` +
-      `WHERE COALESCE(i.status, '') != 'waived' AND TRIM(COALESCE(i.expiry_date, '')) != '' ` +
-      `AND i.request_id IN (SELECT s.request_id FROM submission_requests s JOIN projects p ON p.id = s.project_id WHERE ${ACTIVE_PROJECT} AND ${STILL_ASSIGNED}) ORDER BY i.id`,
+      `WHERE COALESCE(i.status, '') != 'waived' AND TRIM(COALESCE(i.expiry_date, '')) != '' ORDER BY i.id`,
   );
+  // Items of other requests (inactive projects, companies no longer assigned, the prime's own) find no entry in the map.
   const checkItems = new Map<LastCheck, Map<string, { status: string; subject: string }>>();
   for (const r of requestItems) {
     const request = requests.get(text(r.request_id));
