@@ -95,25 +95,37 @@ type Dated = { kind: 'blank' } | { kind: 'invalid'; raw: string } | { kind: 'ok'
 
 interface Collector {
   today: Date;
+  todayNumber: number;
   todayText: string;
   alerts: AlertRecord[];
 }
 
 const ISO_DATE = /^(\d{4})-(\d{2})-(\d{2})$/;
 
-/** Local midnight of a date text; plain "YYYY-MM-DD" skips the general reader (most stored dates are in that form). */
-function localDate(t: string): Date | null {
+/** Days since 1970-01-01 of a calendar date; differences are whole days between local midnights. */
+function dayNumber(year: number, month: number, day: number): number {
+  return Math.round(Date.UTC(year, month - 1, day) / DAY_MS);
+}
+
+interface ReadDate {
+  iso: string;
+  day: number;
+}
+
+/** A date text as "YYYY-MM-DD" and its day number; plain ISO text skips the general reader (most stored dates are in that form). */
+function readIso(t: string): ReadDate | null {
   const m = ISO_DATE.exec(t);
-  if (m && isRealDate(Number(m[1]), Number(m[2]), Number(m[3]))) return new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3]));
-  return parseLocalDate(t);
+  if (m && isRealDate(Number(m[1]), Number(m[2]), Number(m[3]))) return { iso: t, day: dayNumber(Number(m[1]), Number(m[2]), Number(m[3])) };
+  const d = parseLocalDate(t);
+  return d ? { iso: iso(d), day: dayNumber(d.getFullYear(), d.getMonth() + 1, d.getDate()) } : null;
 }
 
 function readDate(c: Collector, raw: unknown): Dated {
   const t = trimmed(raw);
   if (t === '') return { kind: 'blank' };
-  const d = localDate(t);
+  const d = readIso(t);
   if (!d) return { kind: 'invalid', raw: t };
-  return { kind: 'ok', date: iso(d), days: Math.round((d.getTime() - c.today.getTime()) / DAY_MS) };
+  return { kind: 'ok', date: d.iso, days: d.day - c.todayNumber };
 }
 
 function invalidAlert(c: Collector, who: Identity, raw: string, where: string): void {
@@ -145,8 +157,7 @@ function standardAlert(c: Collector, who: Identity & { target_type: StandardAler
 
 /** The work end as "YYYY-MM-DD", or null when it is not a date. */
 function workEndOf(raw: unknown): string | null {
-  const d = localDate(trimmed(raw));
-  return d ? iso(d) : null;
+  return readIso(trimmed(raw))?.iso ?? null;
 }
 
 /** Received copies: due before the end of the work (given as from `workEndOf`) makes a green copy yellow. */
@@ -242,7 +253,7 @@ const IS_REQUEST = "(s.record_kind = 'request' OR s.record_kind IS NULL)";
 export async function collectAlerts(options: CollectAlertsOptions = {}): Promise<AlertRecord[]> {
   const today = startOf(options.today);
   const todayText = iso(today);
-  const c: Collector = { today, todayText, alerts: [] };
+  const c: Collector = { today, todayNumber: dayNumber(today.getFullYear(), today.getMonth() + 1, today.getDate()), todayText, alerts: [] };
   const db = await getDb();
   const notRetired = notRetiredSql('w', todayText);
 
