@@ -5,6 +5,7 @@
 // memory of the page. The archive is therefore checked first, from its own
 // directory and by inflating each member with a cap, before ExcelJS sees it.
 import ExcelJS from 'exceljs';
+import JSZip from 'jszip';
 import { formatBytes } from '../data/values';
 
 /** Largest workbook file accepted (callers check the file size before reading it). */
@@ -182,11 +183,53 @@ export async function loadWorkbook(input: Uint8Array | ArrayBuffer): Promise<Exc
     if (stop > bytes.byteLength) throw new WorkbookLoadError(BROKEN);
     await checkInflatedSize(bytes.subarray(start, stop), member);
   }
-  const workbook = new ExcelJS.Workbook();
   try {
-    await workbook.xlsx.load(bytes.slice().buffer as ArrayBuffer);
+    return await excelLoad(bytes);
   } catch {
+    // Some writers (openpyxl among them) give package-absolute relationship
+    // targets and keep cell notes where ExcelJS does not look for them, and
+    // ExcelJS then fails: retry with relative targets and without the notes,
+    // which no reader of ours uses.
+    const relative = await withRelativeTargets(bytes);
+    if (relative) {
+      try {
+        return await excelLoad(relative);
+      } catch {
+        // Reported below.
+      }
+    }
     throw new WorkbookLoadError(WORKBOOK_UNREADABLE);
   }
+}
+
+async function excelLoad(bytes: Uint8Array): Promise<ExcelJS.Workbook> {
+  const workbook = new ExcelJS.Workbook();
+  await workbook.xlsx.load(bytes.slice().buffer as ArrayBuffer);
   return workbook;
+}
+
+/**
+ * The archive with worksheet relationship targets such as "/xl/…" made
+ * relative and the relationships of cell notes dropped; null when nothing
+ * had to change.
+ */
+async function withRelativeTargets(bytes: Uint8Array): Promise<Uint8Array | null> {
+  try {
+    const zip = await JSZip.loadAsync(bytes);
+    let changed = false;
+    for (const name of Object.keys(zip.files)) {
+      if (!/^xl\/worksheets\/_rels\/[^/]+\.rels$/u.test(name)) continue;
+      const text = await zip.file(name)!.async('string');
+      const fixed = text
+        .replace(/<Relationship\b[^>]*\/relationships\/(?:comments|vmlDrawing)"[^>]*\/>/gu, '')
+        .replace(/Target="\/xl\//gu, 'Target="../');
+      if (fixed !== text) {
+        zip.file(name, fixed);
+        changed = true;
+      }
+    }
+    return changed ? await zip.generateAsync({ type: 'uint8array', compression: 'DEFLATE' }) : null;
+  } catch {
+    return null;
+  }
 }
