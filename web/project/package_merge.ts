@@ -150,6 +150,22 @@ class BatchPlan {
     this.statements.push(`INSERT OR ROLLBACK INTO ${table} (${names.join(', ')}) VALUES (${refs.join(', ')})`);
   }
 
+  /**
+   * The statements and the values they use: sub-selects prepared for rows
+   * that were never referred to leave parameters unused, and the host
+   * refuses values that no statement names, so the rest are renumbered.
+   */
+  finish(): { statements: string[]; values: SqlInput[] } {
+    const used = new Set<number>();
+    for (const s of this.statements) for (const m of s.matchAll(/\$(\d+)/gu)) used.add(Number(m[1]));
+    const order = [...used].sort((a, b) => a - b);
+    const renumber = new Map(order.map((n, i) => [n, i + 1]));
+    return {
+      statements: this.statements.map((s) => s.replace(/\$(\d+)/gu, (_m, n: string) => `$${renumber.get(Number(n))}`)),
+      values: order.map((n) => this.values[n - 1]),
+    };
+  }
+
   update(table: string, idRef: string, columns: Record<string, SqlInput>, touchUpdatedAt: boolean): void {
     const sets = Object.entries(columns).map(([c, v]) => `${c} = ${this.param(v)}`);
     if (touchUpdatedAt) sets.push(`updated_at = ${NOW}`);
@@ -507,7 +523,10 @@ export async function mergeSubmissionPackage(source: SubmissionPackage, options:
     if (pkg.machines.length > 0) notes.push('持込機械は、取込時に工事を選んだときだけ登録します（今回は登録していません）。');
   }
 
-  if (plan.statements.length > 0) await runBatch(db, plan.statements, plan.values);
+  if (plan.statements.length > 0) {
+    const batch = plan.finish();
+    await runBatch(db, batch.statements, batch.values);
+  }
 
   if (company.id === null) {
     const rows = await db.select<{ id: number | null }>('SELECT MAX(id) AS id FROM companies WHERE company_name = $1', [sqlValue(pkg.company.company_name)]);
