@@ -116,3 +116,76 @@ describe('intake sheet', { timeout: 60_000 }, () => {
     expect(read.pkg?.response?.cleared).toEqual(['planned_works']);
   });
 });
+
+describe('intake sheet people and sheets', { timeout: 60_000 }, () => {
+  const workersAnd = (edit: (wb: ExcelJS.Workbook) => void) =>
+    filled((wb) => {
+      setCompany(wb, '会社名（商号）', '見本');
+      const w = wb.getWorksheet('作業員')!;
+      w.getCell('A2').value = '山田';
+      w.getCell('B2').value = '太郎';
+      w.getCell('E2').value = '1980-05-15';
+      edit(wb);
+    });
+
+  it('finds a qualification\'s person without a birth date only when the name is unique', async () => {
+    const one = await readIntakeSheet(
+      await workersAnd((wb) => {
+        const q = wb.getWorksheet('資格')!;
+        q.getCell('A2').value = '山田';
+        q.getCell('B2').value = '太郎';
+        q.getCell('D2').value = '玉掛け';
+      }),
+      NOW,
+    );
+    expect(one.pkg?.workers[0].qualifications).toHaveLength(1);
+    const two = await readIntakeSheet(
+      await workersAnd((wb) => {
+        const w = wb.getWorksheet('作業員')!;
+        w.getCell('A3').value = '山田';
+        w.getCell('B3').value = '太郎';
+        w.getCell('E3').value = '1990-01-01';
+        const q = wb.getWorksheet('資格')!;
+        q.getCell('A2').value = '山田';
+        q.getCell('B2').value = '太郎';
+        q.getCell('D2').value = '玉掛け';
+      }),
+      NOW,
+    );
+    expect(two.pkg?.workers.map((w) => w.qualifications.length)).toEqual([0, 0]);
+    expect(two.warnings).toContain('資格 2行目: 「山田 太郎」が作業員シートに見つからないため取り込みません（姓・名・生年月日を作業員シートと同じにしてください）');
+  });
+
+  it('names a renamed sheet and missing headers', async () => {
+    const renamed = await readIntakeSheet(await workersAnd((wb) => (wb.getWorksheet('作業員')!.name = '作業員一覧')), NOW);
+    expect(renamed.errors).toEqual(['「作業員」シートが見つかりません（シート名を変えないでください）']);
+    const headers = await readIntakeSheet(
+      await workersAnd((wb) => {
+        const w = wb.getWorksheet('作業員')!;
+        w.getCell('A1').value = '氏';
+        w.getCell('E1').value = '誕生日';
+      }),
+      NOW,
+    );
+    expect(headers.errors).toEqual(['「作業員」の見出し「姓」「生年月日」が見つかりません（見出しの文字を変えないでください）']);
+  });
+
+  it('reads a metadata version 1.0.0 normally and a later foreign row replaces an earlier one', async () => {
+    const read = await readIntakeSheet(
+      await workersAnd((wb) => {
+        wb.getWorksheet('_calverond')!.getCell('B2').value = '1.0.0';
+        const f = wb.getWorksheet('外国人')!;
+        for (const [row, nationality] of [[2, '中国'], [3, 'ベトナム']] as const) {
+          f.getCell(row, 1).value = '山田';
+          f.getCell(row, 2).value = '太郎';
+          f.getCell(row, 4).value = nationality;
+          f.getCell(row, 5).value = '1号特定技能';
+        }
+      }),
+      NOW,
+    );
+    expect(read.ok).toBe(true);
+    expect(read.pkg?.app_version).toBe('入力用シート 1.0.0');
+    expect(read.pkg?.workers[0].foreign).toMatchObject({ nationality: 'ベトナム', residence_status: '特定技能1号' });
+  });
+});
