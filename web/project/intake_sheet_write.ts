@@ -358,7 +358,8 @@ function worksSheet(wb: ExcelJS.Workbook, planned: ReadonlySet<string>): void {
       if (v !== '') c.value = v;
       c.border = BORDER;
       c.alignment = { wrapText: true, vertical: 'top', ...(j === 2 ? { horizontal: 'center' as const } : {}) };
-      c.font = { size: 9, ...(j >= 3 ? { color: { argb: INTAKE_COLORS.note } } : {}) };
+      // The mark column keeps the default size; the others are small, the last two grey.
+      if (j !== 2) c.font = { size: 9, ...(j >= 3 ? { color: { argb: INTAKE_COLORS.note } } : {}) };
     });
     const mark = row.getCell(3);
     mark.fill = fill(INTAKE_COLORS.input);
