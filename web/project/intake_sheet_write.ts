@@ -332,6 +332,8 @@ function guideSheet(wb: ExcelJS.Workbook, input: IntakeSheetInput, hasRequest: b
     if (text !== '') c.value = text;
     if (font) c.font = font;
     c.alignment = { wrapText: true, vertical: 'top' };
+    // Spreadsheet programs do not all grow rows to wrapped text on opening: about 55 full-width characters fit a line.
+    if (text.length > 55) ws.getRow(i + 1).height = Math.ceil(text.length / 55) * 16;
   });
 }
 
