@@ -105,7 +105,8 @@ print(json.dumps({"keys":[k for k,_ in d],"indent":t.split("\\n")[1][:4]}))`,
     expect(lines).toHaveLength(2);
     const entry = JSON.parse(lines[0]);
     expect(Object.keys(entry)).toEqual(['at', 'by', 'revisionFrom', 'revisionTo', 'changes']);
-    expect(entry.changes.every((c: { op: string }) => c.op === 'added')).toBe(true);
+    expect(entry.changes).toContainEqual({ path: 'profiles[p1]', op: 'added' });
+    expect(entry.changes.some((c: { op: string }) => c.op === 'removed')).toBe(false);
     expect(readdirSync(shared).sort()).toEqual(['company-profile.json', 'history']);
   });
 
