@@ -198,9 +198,9 @@ export function ProfileTransferPanel({ revision, disabled, dirty, busy, onBusy, 
                 <tbody>
                   {values.map((v) => (
                     <tr key={v.path}>
-                      <td className="border px-2 py-1">{v.label}</td>
-                      <td className="border px-2 py-1 whitespace-pre-wrap">{v.before}</td>
-                      <td className="border px-2 py-1 whitespace-pre-wrap">{v.after}</td>
+                      <td className="border px-2 py-1 align-top">{v.label}</td>
+                      <td className="border px-2 py-1 align-top whitespace-pre-wrap">{v.before}</td>
+                      <td className="border px-2 py-1 align-top whitespace-pre-wrap">{v.after}</td>
                     </tr>
                   ))}
                 </tbody>
