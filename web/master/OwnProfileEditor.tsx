@@ -22,7 +22,7 @@ import {
 import { loadOwnProfile, saveOwnProfile, type OwnProfileState } from './own_profile_store';
 import { fillPermitYears, mergeOwnRowIntoDocument, profileToOwnRow } from './own_row_mapping';
 import { issueText, savedMessage, saveFailureText, setAt, shortTime, type PathPart } from './profile_editor_model';
-import { ConflictError, defaultProfileOf, isObject, withDefaultCompany, type Obj, type SaveResult } from './profile_store';
+import { ConflictError, defaultProfileOf, emptyProfileDocument, isObject, withDefaultCompany, type Obj, type SaveResult } from './profile_store';
 import { validateProfileDocument, type ProfileIssue } from './profile_validation';
 import { ProfileChangeReview } from './ProfileChangeReview';
 import { ProfileDialog } from './ProfileDialog';
@@ -73,6 +73,13 @@ export function OwnProfileEditor() {
     try {
       const state = await loadSharedDirState();
       setDir(state);
+      if (state.error) {
+        // No shared folder at all: the page shows why, with saving and transfer off.
+        const none: OwnProfileState = { status: 'missing', document: emptyProfileDocument(), revision: 0, readOnly: false };
+        setRead(none);
+        setDoc(withDefaultCompany(none.document));
+        return;
+      }
       const result = await loadOwnProfile();
       setRead(result);
       if (result.status === 'error') {
