@@ -107,6 +107,8 @@ export const journeys = [
         await confirm.click();
         await review.waitFor({ state: 'detached' });
         await message(pa).getByText('保存しました（第1版）。会社の画面の自社にも反映しました。').waitFor();
+        await message(pa).scrollIntoViewIfNeeded();
+        await shot(pa, '03b-saved');
         const [own] = await sql(a, 'SELECT company_name, representative, license_number, license_trades FROM companies WHERE is_own_company = 1');
         assert.deepEqual(own, { company_name: '基礎工業株式会社', representative: '代表取締役 山田太郎', license_number: '東京都知事 許可（般-5）第12345号', license_trades: '土木工事業' });
         const first = JSON.parse(readFileSync(join(shared, 'company-profile.json'), 'utf8'));
@@ -195,6 +197,8 @@ export const journeys = [
         await page.getByRole('button', { name: 'その他' }).click();
         assert.equal(await page.getByRole('button', { name: '書き出し' }).isDisabled(), true);
         assert.equal(await page.getByRole('button', { name: '取り込み' }).isDisabled(), true);
+        await shot(page, '10-newer-format-transfer');
+        await page.getByText('新しい版の Obrivan 製品が作ったファイルです。').scrollIntoViewIfNeeded();
         await shot(page, '09-newer-format');
         assert.equal(existsSync(join(shared, 'company-profile.json.bak')), false);
       } finally {
