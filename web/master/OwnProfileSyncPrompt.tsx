@@ -76,7 +76,7 @@ export function OwnProfileSyncPrompt({ onOpenEditor }: { onOpenEditor: () => voi
   const by = typeof doc.updatedBy === 'string' ? doc.updatedBy : '';
   const at = shortTime(doc.updatedAt);
   return (
-    <ProfileDialog titleId="own-profile-sync-title" title={offer.kind === 'export' ? '自社情報を Obrivan 製品共通にしますか' : '自社情報が更新されています'} onClose={busy ? null : later} wide={offer.kind === 'apply'}>
+    <ProfileDialog titleId="own-profile-sync-title" title={offer.kind === 'export' ? '自社情報を Obrivan 製品共通にしますか' : '自社情報が更新されています'} onClose={busy ? null : close} wide={offer.kind === 'apply'}>
       {offer.kind === 'export' ? (
         <div className="space-y-2 text-sm text-gray-800">
           <p>自社として登録した会社（{offer.name}）を、自社情報として書き出しますか。</p>
