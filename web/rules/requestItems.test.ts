@@ -1,6 +1,7 @@
-import { describe, expect, test } from 'vitest';
+import { describe, expect, it, test } from 'vitest';
 import {
   distinctNames,
+  healthCheckDocKey,
   primeAttachmentItems,
   reconcileItemStates,
   requestItemsFor,
@@ -173,5 +174,17 @@ describe('primeAttachmentItems', () => {
     ]);
     expect(items[1].subject).toBe('監理\u001f監理技術者\u001f1級');
     expect(primeAttachmentItems({ ledger: 'yes', prime: {} })[1].target).toBe('監理技術者又は主任技術者（未入力）');
+  });
+});
+
+describe('healthCheckDocKey', () => {
+  it.each([
+    ['health_check requested', [{ key: 'worker_roster', requested: true }, { key: 'health_check', requested: true }], 'health_check'],
+    ['health_check not requested', [{ key: 'worker_roster', requested: true }, { key: 'health_check', requested: false }], null],
+    ['older list, roster requested', [{ key: 'worker_roster', requested: true }], 'worker_roster'],
+    ['older list, roster not requested', [{ key: 'worker_roster', requested: false }], null],
+    ['no list', null, null],
+  ])('%s', (_name, docs, expected) => {
+    expect(healthCheckDocKey(docs)).toBe(expected);
   });
 });

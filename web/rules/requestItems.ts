@@ -549,11 +549,17 @@ export function groupItemsByDoc<T extends { docTitle: string }>(items: readonly 
   return groups;
 }
 
-/** Where a request asks for the health-check dates; older lists without the key used the roster. */
-export function healthCheckDocKey(docs: readonly RequestDocEntry[]): 'health_check' | 'worker_roster' | null {
-  const health = docs.find((d) => d.key === 'health_check');
-  if (health) return health.requested ? 'health_check' : null;
-  return docs.some((d) => d.key === 'worker_roster' && d.requested) ? 'worker_roster' : null;
+/**
+ * Where a request asks for the health-check dates: `health_check` when the
+ * list holds it requested, nothing when it holds it unrequested; older lists
+ * without that key used the roster. A missing list (an older request file)
+ * asks for nothing.
+ */
+export function healthCheckDocKey(docs: readonly RequestDocEntry[] | null | undefined): 'health_check' | 'worker_roster' | null {
+  const list = Array.isArray(docs) ? docs : [];
+  const health = list.find((d) => d && d.key === 'health_check');
+  if (health) return health.requested === true ? 'health_check' : null;
+  return list.some((d) => d && d.key === 'worker_roster' && d.requested === true) ? 'worker_roster' : null;
 }
 
 export function requestedFlags(docs: readonly (RequestDocEntry & { locked?: boolean })[]): Record<string, boolean> {
