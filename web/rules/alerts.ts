@@ -19,6 +19,7 @@ import {
   type AlertTargetType,
   type StandardAlertType,
 } from './alertTypes';
+import { currentOwnProfile, profileExpiryItems as itemsOfProfile } from '../master/own_profile';
 import { primeAttachmentItems, subjectChange } from './requestItems';
 import { compactText } from './workerRules';
 
@@ -207,10 +208,21 @@ export interface ProfileExpiryItems {
   items: ProfileExpiryItem[];
 }
 
-// The shared company profile is not built yet: until it is, it has no expiry items.
-let profileExpiryItems: () => Promise<ProfileExpiryItems> = async () => ({ profileName: '', items: [] });
+/** The expiry items of the loaded default profile of the shared company profile (none when none is loaded). */
+export async function loadedProfileExpiryItems(): Promise<ProfileExpiryItems> {
+  const profile = currentOwnProfile();
+  if (!profile) return { profileName: '', items: [] };
+  const basic = profile.basic;
+  const name = typeof basic === 'object' && basic !== null && typeof (basic as Record<string, unknown>).name === 'string' ? String((basic as Record<string, unknown>).name) : '';
+  return {
+    profileName: name,
+    items: itemsOfProfile(profile).map((i) => ({ kind: i.kind, name: i.name, id: i.id, date: i.expiresOn, mirrored: i.mirroredInOwnRow })),
+  };
+}
 
-/** Lets the shared company profile supply the expiry items of the loaded default profile. */
+let profileExpiryItems: () => Promise<ProfileExpiryItems> = loadedProfileExpiryItems;
+
+/** Replaces the source of the shared profile's expiry items (tests stand in for the shared folder). */
 export function setProfileExpirySource(source: () => Promise<ProfileExpiryItems>): void {
   profileExpiryItems = source;
 }
