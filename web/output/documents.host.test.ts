@@ -65,11 +65,13 @@ function checkNoOverlap(words: readonly Word[], right: number): void {
 describe('worker roster from the fixture', () => {
   let path: string;
   let words: Word[];
+  let fullText: string;
   beforeAll(async () => {
     const db = await getDb();
     const bytes = await loadRosterWorkers(db, project(), { today: FIXTURE_TODAY });
     path = writeTemp(bytes, 'roster.pdf');
     words = pdfWords(path);
+    fullText = pdfText(path);
     renderPages(path, 'roster');
   });
 
@@ -82,7 +84,7 @@ describe('worker roster from the fixture', () => {
   });
 
   it('orders the groups by assignment, with the snapshot names, unassigned ones last', () => {
-    const text = pdfText(path);
+    const text = fullText;
     const pages = text.split('\f');
     const office = (p: string) => /事業所名:\s*(.*)/.exec(p)?.[1].trim() ?? '';
     expect(office(pages[0])).toContain('葛󠄀西建設株式会社');
@@ -94,7 +96,7 @@ describe('worker roster from the fixture', () => {
   });
 
   it('numbers the 25 across their pages and prints "n / 3 ページ" only there', () => {
-    const text = pdfText(path);
+    const text = fullText;
     const pages = text.split('\f');
     for (let p = 1; p <= 3; p++) expect(pages[p].replace(/\s+/g, ' ')).toContain(`${p} / 3 ページ`);
     expect(pages[0]).not.toContain('ページ');
@@ -108,13 +110,16 @@ describe('worker roster from the fixture', () => {
 
   it('gives the five-mark worker 退現女未習 in order and extracts 𠮷 names intact', () => {
     const markCol = { x: 40 + 20, w: 22 };
-    const marks = onPage(words, 2)
-      .filter((w) => w.xMin >= markCol.x && w.xMax <= markCol.x + markCol.w + 0.5 && w.yMax < 480)
+    const name = words.find((w) => w.text === '阿部' && w.page >= 2 && w.page <= 4)!;
+    expect(name).toBeDefined();
+    const marks = words
+      .filter((w) => w.page === name.page && w.xMin >= markCol.x && w.xMax <= markCol.x + markCol.w + 0.5)
+      .filter((w) => w.yMax <= name.yMax + 1 && w.yMin >= name.yMax - 34)
       .sort((a, b) => b.yMax - a.yMax || a.xMin - b.xMin)
       .map((w) => w.text)
       .join('');
-    expect(marks.startsWith('退現女未習')).toBe(true);
-    const text = pdfText(path);
+    expect(marks).toBe('退現女未習');
+    const text = fullText;
     expect(text).toContain('𠮷野𩸽川𡈽');
     expect(text).toContain('1特');
   });

@@ -83,11 +83,19 @@ async function newDocument(): Promise<PDFDocument> {
   return doc;
 }
 
+/**
+ * Embedding options of every face: whole fonts, and no \`locl\` substitution.
+ * Next to kanji the Japanese face swaps digits for glyphs that no character
+ * maps to; a whole-font embedding lists widths and text only for mapped
+ * glyphs, so such digits would print too wide and could not be read back.
+ */
+const EMBED_OPTIONS = { subset: false, features: { locl: false } } as const;
+
 async function newBase(): Promise<PdfBase> {
   const bytes = await fontBytes('jpRegular');
   const doc = await newDocument();
   // Whole font, never a subset: every generator stays simple, the file gets larger.
-  const font = await doc.embedFont(bytes, { subset: false });
+  const font = await doc.embedFont(bytes, EMBED_OPTIONS);
   return { doc, font, boldFont: font };
 }
 
@@ -184,7 +192,7 @@ const translationFonts = new WeakMap<PDFDocument, Promise<PDFFont>>();
 export function embedTranslationFont(doc: PDFDocument): Promise<PDFFont> {
   let pending = translationFonts.get(doc);
   if (!pending) {
-    const attempt = (async () => doc.embedFont(await fontBytes('latin'), { subset: false }))();
+    const attempt = (async () => doc.embedFont(await fontBytes('latin'), EMBED_OPTIONS))();
     pending = attempt;
     translationFonts.set(doc, attempt);
     attempt.catch(() => {
@@ -204,7 +212,7 @@ export interface SignDocument {
 export async function createSignDocument(): Promise<SignDocument> {
   const [regular, boldBytes] = await Promise.all([fontBytes('jpRegular'), fontBytes('jpBold')]);
   const doc = await newDocument();
-  const font = await doc.embedFont(regular, { subset: false });
-  const bold = await doc.embedFont(boldBytes, { subset: false, features: { locl: false } });
+  const font = await doc.embedFont(regular, EMBED_OPTIONS);
+  const bold = await doc.embedFont(boldBytes, EMBED_OPTIONS);
   return { doc, font, bold };
 }

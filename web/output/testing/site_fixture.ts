@@ -191,8 +191,17 @@ export async function seedSiteFixture(options: { suffix?: string; companies?: re
   }
   const workerIds: Record<string, number> = {};
   for (const w of workers) {
-    const companyId = w.company === null ? 0 : companyIds[w.company];
-    const id = await createWorker({ ...w.values, company_id: companyId });
+    let id: number;
+    if (w.company === null) {
+      // Old data can hold a worker whose company row is gone; the checks that would refuse it are off for this one row.
+      const result = await db.execute(
+        "PRAGMA foreign_keys = OFF; INSERT INTO workers (company_id, last_name, first_name, birth_date, gender) VALUES (-1, $1, $2, $3, '男'); PRAGMA foreign_keys = ON",
+        [String(w.values.last_name), String(w.values.first_name), String(w.values.birth_date)],
+      );
+      id = result.lastInsertId;
+    } else {
+      id = await createWorker({ ...w.values, company_id: companyIds[w.company] });
+    }
     workerIds[w.key] = id;
     if (w.residenceStatus) await saveForeignWorkerInfo(id, { residence_status: w.residenceStatus, nationality: 'ベトナム' });
     for (const q of w.qualifications ?? []) await createQualification({ worker_id: id, qualification_name: q.name, certificate_number: q.certificate ?? '' });
