@@ -141,8 +141,6 @@ describe('batchDocuments', () => {
     expect(message.startsWith('まとめてPDFにする: 出力できる書類がありませんでした。\n作業員名簿・再下請負通知書・施工体制台帳・安全衛生計画書・新規入場者教育記録 は出せる状態でないため含めていません:\n')).toBe(true);
     expect(message).toContain(REQUIREMENT_MESSAGES.workers);
     expect(await documentRows(empty.id)).toBe(0);
-    // The queued answer of no dialog is still waiting: the next dialog takes it.
-    await answerSave(null);
   }, 60_000);
 
   it('drops a failed document with its 2 MB photo from the file', async () => {
