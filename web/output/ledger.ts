@@ -8,6 +8,7 @@ import { SNAPSHOT_COLUMNS_SQL, snapshotColumnSql } from '../data/schema';
 import { drawBoldText, drawFittedText, drawTextAt, grey } from './draw';
 import { formLabel } from './form_standards';
 import { A4_PORTRAIT, loadPdfBase, type SharedBatch } from './pdf_base';
+import { joinBlank } from './notice';
 import { assertReady } from './readiness';
 import type { OutputOptions, ProjectRef } from './roster';
 import { formatContractYen, formatPeriod } from './text_fit';
@@ -85,12 +86,12 @@ const RIGHT_W = 253.64;
 const FULL_W = 509.28;
 const CONTENT_W = 515.28;
 
-function blank(value: string): boolean {
-  return value.trim() === '';
+function blank(value: string | null | undefined): boolean {
+  return String(value ?? '').trim() === '';
 }
 
-function dash(value: string): string {
-  return blank(value) ? '—' : value;
+function dash(value: string | null | undefined): string {
+  return blank(value) ? '—' : String(value);
 }
 
 /** An office as its name and address joined by an ideographic space, "—" when both are blank. */
@@ -115,14 +116,14 @@ class LedgerPage {
     this.y -= 24;
   }
 
-  full(label: string, value: string): void {
-    drawFittedText(this.page, `${label}: ${value}`, LEFT_X, this.y, this.font, 9, FULL_W);
+  full(label: string, value: string | undefined): void {
+    drawFittedText(this.page, `${label}: ${value ?? ''}`, LEFT_X, this.y, this.font, 9, FULL_W);
     this.y -= 14;
   }
 
-  pair(left: [string, string], right: [string, string]): void {
-    drawFittedText(this.page, `${left[0]}: ${left[1]}`, LEFT_X, this.y, this.font, 9, LEFT_W);
-    drawFittedText(this.page, `${right[0]}: ${right[1]}`, RIGHT_X, this.y, this.font, 9, RIGHT_W);
+  pair(left: [string, string | undefined], right: [string, string | undefined]): void {
+    drawFittedText(this.page, `${left[0]}: ${left[1] ?? ''}`, LEFT_X, this.y, this.font, 9, LEFT_W);
+    drawFittedText(this.page, `${right[0]}: ${right[1] ?? ''}`, RIGHT_X, this.y, this.font, 9, RIGHT_W);
     this.y -= 14;
   }
 
@@ -191,7 +192,7 @@ export async function renderLedgerPdf(
     l.endSection();
 
     l.band('建設業の許可');
-    l.pair(['許可番号', dash(`${c.licenseType} ${c.licenseNumber}`.trim())], ['許可(更新)年月日', dash(c.licenseRenewalDate)]);
+    l.pair(['許可番号', dash(joinBlank(c.licenseType, c.licenseNumber))], ['許可(更新)年月日', dash(c.licenseRenewalDate)]);
     l.full('許可業種', dash(c.licenseTrades));
     l.endSection();
 

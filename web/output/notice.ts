@@ -117,8 +117,8 @@ function str(value: unknown): string {
   return value === null || value === undefined ? '' : String(value);
 }
 
-function blank(value: string): boolean {
-  return value.trim() === '';
+function blank(value: string | null | undefined): boolean {
+  return String(value ?? '').trim() === '';
 }
 
 function companyOf(r: Row): NoticeCompany {
@@ -178,11 +178,11 @@ const RIGHT_W = 237.28;
 const FULL_W = 497.28;
 const CONTENT_W = 515.28;
 
-function labelled(page: PDFPage, font: PDFFont, label: string, value: string, x: number, y: number, width: number): void {
-  drawFittedText(page, `${label}: ${value}`, x, y, font, 9, width);
+function labelled(page: PDFPage, font: PDFFont, label: string, value: string | null | undefined, x: number, y: number, width: number): void {
+  drawFittedText(page, `${label}: ${value ?? ''}`, x, y, font, 9, width);
 }
 
-function pair(page: PDFPage, font: PDFFont, y: number, left: [string, string], right: [string, string]): void {
+function pair(page: PDFPage, font: PDFFont, y: number, left: [string, string | undefined], right: [string, string | undefined]): void {
   labelled(page, font, left[0], left[1], LEFT_X, y, LEFT_W);
   labelled(page, font, right[0], right[1], RIGHT_X, y, RIGHT_W);
 }
@@ -196,15 +196,20 @@ function companyBox(page: PDFPage, font: PDFFont, title: string, c: NoticeCompan
   box(page, font, title, y, 122);
   pair(page, font, y - 28, ['会社名', c.companyName], ['代表者', c.representative]);
   pair(page, font, y - 42, ['住所', c.address], ['電話', c.phone]);
-  pair(page, font, y - 56, ['許可', `${c.licenseType} ${c.licenseNumber}`.trim()], ['許可業種', c.licenseTrades]);
+  pair(page, font, y - 56, ['許可', joinBlank(c.licenseType, c.licenseNumber)], ['許可業種', c.licenseTrades]);
   pair(page, font, y - 70, ['許可(更新)年月日', c.licenseRenewalDate], ['雇用管理責任者', c.employmentManager]);
   labelled(page, font, '健康保険等の加入状況', insuranceSummary(c.healthInsuranceStatus, c.pensionStatus, c.empInsuranceStatus), LEFT_X, y - 84, FULL_W);
   pair(page, font, y - 98, ['事業所整理記号', c.officeSymbol], ['労働保険番号', c.laborInsuranceNumber]);
   labelled(page, font, 'CCUS事業者ID', formatCcusId(c.ccusJigyoushaId) || '—', LEFT_X, y - 112, FULL_W);
 }
 
-function dash(value: string): string {
-  return blank(value) ? '—' : value;
+/** The non-blank parts joined by a blank. */
+export function joinBlank(...parts: (string | null | undefined)[]): string {
+  return parts.filter((p) => !blank(p)).map((p) => String(p).trim()).join(' ');
+}
+
+function dash(value: string | null | undefined): string {
+  return blank(value) ? '—' : String(value);
 }
 
 function periodDashed(start: string, end: string): string {

@@ -61,6 +61,14 @@ export function fitText(text: string | null | undefined, font: MeasuringFont, si
   const parts = graphemes(line);
   let low = 0;
   let high = parts.length;
+  // A long text (5,000 characters) is bounded first by doubling prefixes, so
+  // the search measures short texts only.
+  for (let k = 8; k < parts.length; k *= 2) {
+    if (!fits(font, parts.slice(0, k).join(''), size, maxWidth)) {
+      high = k;
+      break;
+    }
+  }
   while (low < high) {
     const mid = Math.ceil((low + high) / 2);
     if (fits(font, parts.slice(0, mid).join('') + ELLIPSIS, size, maxWidth)) low = mid;
