@@ -7,6 +7,7 @@ import { FORM_STANDARDS, formLabel, verificationAge } from './form_standards';
 import { defaultNoticePair, foreignWorkPresence, noticeAddressee, type PairCandidate } from './notice';
 import { PHRASE_TABLE } from './phrase_table';
 import { rosterMarker } from './roster';
+import { EMBED_OPTIONS } from './pdf_base';
 import { nodeFontSource } from './testing/node_fonts';
 import { ELLIPSIS } from './text_fit';
 import { lookupTranslation, wrapWords } from './translations';
@@ -100,7 +101,7 @@ describe('phrase dictionary', () => {
   beforeAll(async () => {
     const doc = await PDFDocument.create();
     doc.registerFontkit(fontkit);
-    latin = await doc.embedFont(await nodeFontSource('latin'), { subset: false, features: { locl: false } });
+    latin = await doc.embedFont(await nodeFontSource('latin'), EMBED_OPTIONS);
   });
 
   const defaults = [...DEFAULT_SAFETY_PLAN_ITEMS.flatMap((r) => [r.category, r.content, r.responsible, r.schedule]), ...DEFAULT_ENTRANT_EDUCATION_ITEMS];

@@ -84,12 +84,15 @@ async function newDocument(): Promise<PDFDocument> {
 }
 
 /**
- * Embedding options of every face: whole fonts, and no \`locl\` substitution.
- * Next to kanji the Japanese face swaps digits for glyphs that no character
- * maps to; a whole-font embedding lists widths and text only for mapped
- * glyphs, so such digits would print too wide and could not be read back.
+ * Embedding options of every face: whole fonts, and no substitution that
+ * depends on neighbouring characters. Next to kanji the Japanese face's
+ * \`locl\` swaps digits for glyphs that no character maps to; a whole-font
+ * embedding lists widths and text only for mapped glyphs, so such digits
+ * would print too wide and could not be read back. Without ligatures and
+ * contextual forms a text is exactly as wide as its characters, which lets
+ * fitting measure each character once.
  */
-const EMBED_OPTIONS = { subset: false, features: { locl: false } } as const;
+export const EMBED_OPTIONS = { subset: false, features: { locl: false, liga: false, calt: false, clig: false, dlig: false } } as const;
 
 async function newBase(): Promise<PdfBase> {
   const bytes = await fontBytes('jpRegular');

@@ -1,6 +1,7 @@
 import { PDFDocument, type PDFFont } from 'pdf-lib';
 import fontkit from '@pdf-lib/fontkit';
 import { beforeAll, describe, expect, it } from 'vitest';
+import { EMBED_OPTIONS } from './pdf_base';
 import { nodeFontSource } from './testing/node_fonts';
 import { ELLIPSIS, cleanText, fitText, formatContractYen, formatPeriod, graphemes, oneLineText, wrapText, type MeasuringFont } from './text_fit';
 
@@ -9,7 +10,7 @@ let font: PDFFont;
 beforeAll(async () => {
   const doc = await PDFDocument.create();
   doc.registerFontkit(fontkit);
-  font = await doc.embedFont(await nodeFontSource('jpRegular'), { subset: false });
+  font = await doc.embedFont(await nodeFontSource('jpRegular'), EMBED_OPTIONS);
 });
 
 /** Every character 10 wide: simple sums for the algorithm's own cases. */

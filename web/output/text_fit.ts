@@ -45,8 +45,34 @@ export function graphemes(text: string): string[] {
   return out;
 }
 
+// Width of each grapheme at size 1, per font. A text's width is the sum of
+// its graphemes' advances (the PDF writer adds no kerning to advances), so
+// fitting measures each grapheme once instead of shaping every candidate.
+const graphemeWidthCache = new WeakMap<MeasuringFont, Map<string, number>>();
+
+function graphemeWidth(font: MeasuringFont, g: string): number {
+  let cache = graphemeWidthCache.get(font);
+  if (!cache) {
+    cache = new Map();
+    graphemeWidthCache.set(font, cache);
+  }
+  let w = cache.get(g);
+  if (w === undefined) {
+    w = font.widthOfTextAtSize(g, 1);
+    cache.set(g, w);
+  }
+  return w;
+}
+
+/** The width of a text at a size, as the sum of its graphemes' widths. */
+export function textWidth(font: MeasuringFont, text: string, size: number): number {
+  let total = 0;
+  for (const g of graphemes(text)) total += graphemeWidth(font, g);
+  return total * size;
+}
+
 function fits(font: MeasuringFont, text: string, size: number, maxWidth: number): boolean {
-  return font.widthOfTextAtSize(text, size) <= maxWidth;
+  return textWidth(font, text, size) <= maxWidth;
 }
 
 /**
@@ -59,19 +85,15 @@ export function fitText(text: string | null | undefined, font: MeasuringFont, si
   if (line === '' || !(maxWidth > 0)) return line;
   if (fits(font, line, size, maxWidth)) return line;
   const parts = graphemes(line);
+  // prefix[k] = width of the first k graphemes at size 1.
+  const prefix = [0];
+  for (const g of parts) prefix.push(prefix[prefix.length - 1] + graphemeWidth(font, g));
+  const ellipsis = graphemeWidth(font, ELLIPSIS);
   let low = 0;
   let high = parts.length;
-  // A long text (5,000 characters) is bounded first by doubling prefixes, so
-  // the search measures short texts only.
-  for (let k = 8; k < parts.length; k *= 2) {
-    if (!fits(font, parts.slice(0, k).join(''), size, maxWidth)) {
-      high = k;
-      break;
-    }
-  }
   while (low < high) {
     const mid = Math.ceil((low + high) / 2);
-    if (fits(font, parts.slice(0, mid).join('') + ELLIPSIS, size, maxWidth)) low = mid;
+    if ((prefix[mid] + ellipsis) * size <= maxWidth) low = mid;
     else high = mid - 1;
   }
   return low === 0 ? ELLIPSIS : parts.slice(0, low).join('') + ELLIPSIS;
@@ -93,6 +115,7 @@ export function wrapText(text: string | null | undefined, font: MeasuringFont, s
   const lineStarts: number[] = [];
   let lineStart = 0; // index of the grapheme that began the current line
   let line = '';
+  let lineWidth = 0; // at size 1
   for (let i = 0; i < parts.length; i++) {
     if (lines.length >= limit) {
       // More lines than allowed: the last one is the rest of the text from the
@@ -107,16 +130,20 @@ export function wrapText(text: string | null | undefined, font: MeasuringFont, s
       lines.push(line);
       lineStarts.push(lineStart);
       line = '';
+      lineWidth = 0;
       lineStart = i + 1;
       continue;
     }
-    if (line !== '' && !fits(font, line + g, size, maxWidth)) {
+    const w = graphemeWidth(font, g);
+    if (line !== '' && (lineWidth + w) * size > maxWidth) {
       lines.push(line);
       lineStarts.push(lineStart);
       line = g;
+      lineWidth = w;
       lineStart = i;
     } else {
       line += g;
+      lineWidth += w;
     }
   }
   if (line !== '' || lines.length === 0) {
