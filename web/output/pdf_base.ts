@@ -66,6 +66,7 @@ export function fontBytes(key: FontFileKey): Promise<Uint8Array> {
         throw new Error(`${FONT_FAILURE[key]}: ${reasonText(e)}`);
       }
       if (bytes.byteLength === 0) throw new Error(`${FONT_FAILURE[key]}: フォントデータが空です`);
+      knownFontBytes.add(bytes);
       return bytes;
     })();
     pending = attempt;
@@ -77,9 +78,28 @@ export function fontBytes(key: FontFileKey): Promise<Uint8Array> {
   return pending;
 }
 
+// Compressed font files, kept for the page's life: embedding a whole font
+// compresses megabytes, which would otherwise be repeated for every document.
+const deflatedFonts = new WeakMap<Uint8Array, Uint8Array>();
+const knownFontBytes = new WeakSet<Uint8Array>();
+
+function reuseDeflatedFonts(doc: PDFDocument): void {
+  const context = doc.context;
+  const flate = context.flateStream.bind(context);
+  context.flateStream = (contents, dict = {}) => {
+    if (!(contents instanceof Uint8Array) || !knownFontBytes.has(contents)) return flate(contents, dict);
+    const cached = deflatedFonts.get(contents);
+    if (cached) return context.stream(cached, { ...dict, Filter: 'FlateDecode' });
+    const stream = flate(contents, dict);
+    deflatedFonts.set(contents, stream.getContents());
+    return stream;
+  };
+}
+
 async function newDocument(): Promise<PDFDocument> {
   const doc = await PDFDocument.create();
   doc.registerFontkit(fontkit);
+  reuseDeflatedFonts(doc);
   return doc;
 }
 
