@@ -8,29 +8,16 @@ import { SNAPSHOT_COLUMNS_SQL, snapshotColumnSql } from '../data/schema';
 import { drawBoldText, drawFittedText, drawTextAt, grey } from './draw';
 import { formLabel } from './form_standards';
 import { A4_PORTRAIT, loadPdfBase, type SharedBatch } from './pdf_base';
-import { joinBlank } from './notice';
+import { blank, companyFieldsOf, dash, joinBlank, str, type CompanyFields, type Row } from './field_values';
 import { assertReady } from './readiness';
 import type { OutputOptions, ProjectRef } from './roster';
 import { formatContractYen, formatPeriod } from './text_fit';
 
 export const LEDGER_TITLE = '施工体制台帳';
 
-export interface LedgerCompany {
+export interface LedgerCompany extends CompanyFields {
   role: string;
   parentCompany: string;
-  companyName: string;
-  representative: string;
-  address: string;
-  phone: string;
-  licenseNumber: string;
-  licenseType: string;
-  licenseTrades: string;
-  licenseRenewalDate: string;
-  healthInsuranceStatus: string;
-  pensionStatus: string;
-  empInsuranceStatus: string;
-  officeSymbol: string;
-  laborInsuranceNumber: string;
   managerEngineer: string;
   managerEngineerQual: string;
   assistantEngineer: string;
@@ -50,7 +37,6 @@ export interface LedgerCompany {
   workPeriod: string;
   workContent: string;
   foreignWorkerStatus: string;
-  ccusJigyoushaId: string;
 }
 
 export interface NamedAddress {
@@ -85,14 +71,6 @@ const RIGHT_X = 297.64;
 const RIGHT_W = 253.64;
 const FULL_W = 509.28;
 const CONTENT_W = 515.28;
-
-function blank(value: string | null | undefined): boolean {
-  return String(value ?? '').trim() === '';
-}
-
-function dash(value: string | null | undefined): string {
-  return blank(value) ? '—' : String(value);
-}
 
 /** An office as its name and address joined by an ideographic space, "—" when both are blank. */
 export function officeText(office: NamedAddress): string {
@@ -228,12 +206,6 @@ export async function renderLedgerPdf(
   return await doc.save();
 }
 
-type Row = Record<string, unknown>;
-
-function str(value: unknown): string {
-  return value === null || value === undefined ? '' : String(value);
-}
-
 function amount(value: unknown): number {
   return typeof value === 'number' && Number.isFinite(value) ? value : 0;
 }
@@ -260,19 +232,7 @@ export function ledgerCompany(r: Row, project: LedgerProject): LedgerCompany {
   return {
     role,
     parentCompany: r.parent_name === null || r.parent_name === undefined ? '-' : str(r.parent_name),
-    companyName: str(r.company_name),
-    representative: str(r.representative),
-    address: str(r.address),
-    phone: str(r.phone),
-    licenseNumber: str(r.license_number),
-    licenseType: str(r.license_type),
-    licenseTrades: str(r.license_trades),
-    licenseRenewalDate: str(r.license_renewal_date),
-    healthInsuranceStatus: str(r.health_insurance_status),
-    pensionStatus: str(r.pension_status),
-    empInsuranceStatus: str(r.emp_insurance_status),
-    officeSymbol: str(r.office_symbol),
-    laborInsuranceNumber: str(r.insurance_number),
+    ...companyFieldsOf(r),
     managerEngineer: str(r.manager_engineer),
     managerEngineerQual: str(r.manager_engineer_qual),
     assistantEngineer: str(r.assistant_engineer),
@@ -292,7 +252,6 @@ export function ledgerCompany(r: Row, project: LedgerProject): LedgerCompany {
     workPeriod,
     workContent: str(r.work_content),
     foreignWorkerStatus: str(r.foreign_worker_status),
-    ccusJigyoushaId: str(r.ccus_jigyousha_id),
   };
 }
 

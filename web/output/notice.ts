@@ -14,27 +14,14 @@ import { A4_PORTRAIT, loadPdfBase, type SharedBatch } from './pdf_base';
 import { DocNotReadyError, assertReady, requirementMessage } from './readiness';
 import type { OutputOptions, ProjectRef } from './roster';
 import { fitText, formatContractYen } from './text_fit';
+import { blank, companyFieldsOf, dash, joinBlank, str, type CompanyFields, type Row } from './field_values';
 
 export const NOTICE_TITLE = '再下請負通知書';
 export const SAME_NOTICE_COMPANY_TEXT =
   '再下請負通知書の通知人と再下請負人が同じ会社です。書類の画面で、再下請負を出す会社と受ける会社を選び直してください。';
 
-export interface NoticeCompany {
-  companyName: string;
-  representative: string;
-  address: string;
-  phone: string;
-  licenseNumber: string;
-  licenseType: string;
-  licenseTrades: string;
-  licenseRenewalDate: string;
-  healthInsuranceStatus: string;
-  pensionStatus: string;
-  empInsuranceStatus: string;
-  officeSymbol: string;
-  laborInsuranceNumber: string;
+export interface NoticeCompany extends CompanyFields {
   employmentManager: string;
-  ccusJigyoushaId: string;
 }
 
 export interface NoticeResubcontractor extends NoticeCompany {
@@ -111,34 +98,8 @@ export function noticeAddressee(companies: readonly { role: string; name: string
   return prime ? prime.name.trim() : String(primeContractor ?? '');
 }
 
-type Row = Record<string, unknown>;
-
-function str(value: unknown): string {
-  return value === null || value === undefined ? '' : String(value);
-}
-
-function blank(value: string | null | undefined): boolean {
-  return String(value ?? '').trim() === '';
-}
-
 function companyOf(r: Row): NoticeCompany {
-  return {
-    companyName: str(r.company_name),
-    representative: str(r.representative),
-    address: str(r.address),
-    phone: str(r.phone),
-    licenseNumber: str(r.license_number),
-    licenseType: str(r.license_type),
-    licenseTrades: str(r.license_trades),
-    licenseRenewalDate: str(r.license_renewal_date),
-    healthInsuranceStatus: str(r.health_insurance_status),
-    pensionStatus: str(r.pension_status),
-    empInsuranceStatus: str(r.emp_insurance_status),
-    officeSymbol: str(r.office_symbol),
-    laborInsuranceNumber: str(r.insurance_number),
-    employmentManager: str(r.employment_manager),
-    ccusJigyoushaId: str(r.ccus_jigyousha_id),
-  };
+  return { ...companyFieldsOf(r), employmentManager: str(r.employment_manager) };
 }
 
 function positiveAmount(value: unknown): number {
@@ -201,15 +162,6 @@ function companyBox(page: PDFPage, font: PDFFont, title: string, c: NoticeCompan
   labelled(page, font, '健康保険等の加入状況', insuranceSummary(c.healthInsuranceStatus, c.pensionStatus, c.empInsuranceStatus), LEFT_X, y - 84, FULL_W);
   pair(page, font, y - 98, ['事業所整理記号', c.officeSymbol], ['労働保険番号', c.laborInsuranceNumber]);
   labelled(page, font, 'CCUS事業者ID', formatCcusId(c.ccusJigyoushaId) || '—', LEFT_X, y - 112, FULL_W);
-}
-
-/** The non-blank parts joined by a blank. */
-export function joinBlank(...parts: (string | null | undefined)[]): string {
-  return parts.filter((p) => !blank(p)).map((p) => String(p).trim()).join(' ');
-}
-
-function dash(value: string | null | undefined): string {
-  return blank(value) ? '—' : String(value);
 }
 
 function periodDashed(start: string, end: string): string {

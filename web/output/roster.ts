@@ -11,6 +11,7 @@ import { isSpecifiedSkilledFirst, isTechnicalIntern } from './foreign_status';
 import { formLabel } from './form_standards';
 import { A4_LANDSCAPE, loadPdfBase, type SharedBatch } from './pdf_base';
 import { assertReady } from './readiness';
+import { str } from './field_values';
 
 export const ROSTER_TITLE = '作業員名簿';
 
@@ -92,10 +93,6 @@ export const ROSTER_QUERY_SQL =
   'ORDER BY pc.id IS NULL, pc.id, company_name, w.company_id, w.last_name, w.first_name';
 
 export type RosterQueryRow = Record<string, unknown>;
-
-function str(value: unknown): string {
-  return value === null || value === undefined ? '' : String(value);
-}
 
 export interface MarkerInput {
   retired_at?: unknown;
