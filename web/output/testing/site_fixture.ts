@@ -174,10 +174,6 @@ export async function seedSiteFixture(options: { suffix?: string; companies?: re
   const companies = options.companies ?? FIXTURE_COMPANIES;
   const workers = options.workers ?? FIXTURE_WORKERS;
   const db = await getDb();
-  if (companies.some((c) => Number(c.values.is_own_company) === 1)) {
-    // One own company in the database: the fixture's.
-    await db.execute('UPDATE companies SET is_own_company = 0 WHERE is_own_company = 1');
-  }
   const projectId = await createProject({ ...FIXTURE_PROJECT, project_name: `${FIXTURE_PROJECT.project_name}${suffix}` });
   const companyIds: Record<string, number> = {};
   for (const c of companies) {
