@@ -17,7 +17,7 @@ import { DocNotReadyError, REQUIREMENT_MESSAGES, assertReady } from './readiness
 import { loadRosterWorkers } from './roster';
 import { noisePng } from './testing/noise_png';
 import { useNodeFonts } from './testing/node_fonts';
-import { pdfInfo, qpdfCheck, renderPages } from './testing/pdf_tools';
+import { pdfInfo, qpdfCheck } from './testing/pdf_tools';
 import { FIXTURE_TODAY, seedSiteFixture } from './testing/site_fixture';
 
 const host = inject('host');
@@ -98,7 +98,6 @@ describe('batchDocuments', () => {
     // Roster 11 pages, notice 1, ledger 7, and one page of each stand-in.
     expect(pdfInfo(path).pages).toBe(21);
     expect(qpdfCheck(path)).toMatch(/No syntax or stream encoding errors found/);
-    renderPages(path, 'batch-all');
     const db = await getDb();
     const rows = await db.select<{ document_type: string; pdf_path: string; status: string }>(
       'SELECT document_type, pdf_path, status FROM documents WHERE project_id = $1 ORDER BY id',
