@@ -4,12 +4,13 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import { getDb } from '../data/connection';
 import { updateCompany } from '../data/db_companies';
 import { useSharedHost } from '../data/testing/hosts';
-import { row } from '../data/testing/seed';
+import { row, seedProject } from '../data/testing/seed';
+import { assignCompanyToProject } from '../data/db_projects';
 import type { ProjectRecord } from '../data/records';
 import { setFormOption } from './form_options';
 import { loadLedgerCompanies } from './ledger';
-import { loadNoticeCompanies } from './notice';
-import { readinessCounts } from './readiness';
+import { SAME_NOTICE_COMPANY_TEXT, loadNoticeCompanies } from './notice';
+import { REQUIREMENT_MESSAGES, readinessCounts, readinessWarnings, unmetRequirements } from './readiness';
 import { ROSTER_COLUMNS, loadRosterWorkers } from './roster';
 import { FIXTURE_COMPANIES, FIXTURE_TODAY, seedSiteFixture, type SeededSite } from './testing/site_fixture';
 import { useNodeFonts } from './testing/node_fonts';
@@ -192,10 +193,31 @@ describe('construction-system ledger from the fixture', () => {
   });
 });
 
+describe('not-ready texts of the notice', () => {
+  it('refuses the same company as notifier and re-subcontractor, and a project with one company', async () => {
+    const db = await getDb();
+    await expect(loadNoticeCompanies(db, project(), { notifierId: site.companyIds.C, resubId: site.companyIds.C })).rejects.toThrow(SAME_NOTICE_COMPANY_TEXT);
+    // Only the notifier chosen: the re-subcontractor is the second row (A), the same company.
+    await expect(loadNoticeCompanies(db, project(), { notifierId: site.companyIds.A })).rejects.toMatchObject({ name: 'DocNotReadyError', message: SAME_NOTICE_COMPANY_TEXT });
+    const lone = await row<ProjectRecord>('projects', await seedProject());
+    await assignCompanyToProject(lone.id, site.companyIds.P, '元請');
+    await expect(loadNoticeCompanies(db, lone)).rejects.toMatchObject({ name: 'DocNotReadyError', message: REQUIREMENT_MESSAGES.companies2 });
+    const counts = await readinessCounts(db, lone.id, FIXTURE_TODAY);
+    expect(unmetRequirements('subcontract_notice', counts)).toEqual(['companies2']);
+    expect(unmetRequirements('worker_roster', counts)).toEqual(['workers']);
+    expect(unmetRequirements('construction_ledger', counts)).toEqual([]);
+  });
+});
+
 describe('readiness counts', () => {
   it('counts workers, companies, retired and outside workers of the fixture', async () => {
     const db = await getDb();
     const r = await readinessCounts(db, site.projectId, FIXTURE_TODAY);
     expect(r).toMatchObject({ workers: 40, companies: 7, hasOwnCompany: true, retiredWorkers: 1, outsideWorkers: 2, outsideRecords: 0 });
+    expect(readinessWarnings(r, 'worker_roster')).toEqual([
+      '退職日が入った作業員 1名がアサインに残っています。書類にはそのまま載ります（作業員名簿には「退」の印が付きます）。この現場に入らない人は、［アサイン管理］で外してください。',
+      'この工事に入っていない会社の作業員 2名がアサインに残っています。作業員名簿には、その会社のページで載ります。［アサイン管理］で、その会社を工事に入れるか、作業員を外してください。',
+    ]);
+    expect(readinessWarnings(r, 'construction_ledger')).toEqual([]);
   });
 });
