@@ -2,9 +2,11 @@
 // scanned once into member spans, and each argument is read from its span.
 // No document tree is built, so a pixel array of tens of millions of
 // integers decodes in one pass into bytes.
+#include <array>
 #include <charconv>
 #include <cstring>
 
+#include "common/json_escape.h"
 #include "common/utf8.h"
 #include "lib/command.h"
 
@@ -35,6 +37,14 @@ int hex_value(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
+
+// Bytes that stand for themselves inside a JSON string: printable ASCII but
+// the quote and the backslash.
+constexpr std::array<bool, 256> kPlainStringByte = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0x20; c < 0x80; ++c) table[c] = c != '"' && c != '\\';
+  return table;
+}();
 
 // A strict reader of JSON syntax over the payload text: it checks every byte
 // of a value (strings, escapes, UTF-8, numbers, literals, nesting) without
@@ -101,6 +111,10 @@ class Scanner {
   const char* string(const char* p) {
     ++p;
     while (p < end_) {
+      // Long texts (a whole backup) are mostly bytes that stand for
+      // themselves: one table look-up each.
+      while (p < end_ && kPlainStringByte[static_cast<unsigned char>(*p)]) ++p;
+      if (p >= end_) break;
       const unsigned char c = static_cast<unsigned char>(*p);
       if (c == '"') return p + 1;
       if (c == '\\') {
@@ -196,7 +210,7 @@ class Scanner {
     if (p + 1 >= end_) return fail_eof("EOF while parsing a string");
     const char kind = p[1];
     if (kind != 'u') {
-      if (std::strchr("\"\\/bfnrt", kind) == nullptr || kind == '\0') return fail_at(p + 1, "invalid escape");
+      if (!json_simple_escape(kind)) return fail_at(p + 1, "invalid escape");
       return p + 2;
     }
     const int first = unit(p + 2);
@@ -362,13 +376,49 @@ Result<std::uint64_t> decode_u64(std::string_view raw, std::string_view expected
   return fail(mismatch(raw, expected));
 }
 
+// Four hexadecimal digits; the scan has checked them.
+char32_t hex_unit(const char* p) {
+  char32_t v = 0;
+  for (int i = 0; i < 4; ++i) v = v * 16 + static_cast<char32_t>(hex_value(p[i]));
+  return v;
+}
+
+// The text of a string token. The scan of the payload has already checked
+// its escapes, surrogate pairs, UTF-8 and control characters, so this only
+// copies runs between escapes and resolves the escapes.
 Result<std::string> decode_string(std::string_view raw) {
-  if (raw.empty() || raw[0] != '"') return fail(mismatch(raw, "a string"));
-  try {
-    return nlohmann::json::parse(raw).get<std::string>();
-  } catch (const std::exception& ex) {
-    return fail(ex.what());
+  if (raw.size() < 2 || raw[0] != '"' || raw.back() != '"') return fail(mismatch(raw, "a string"));
+  std::string out;
+  out.reserve(raw.size() - 2);
+  const char* p = raw.data() + 1;
+  const char* e = raw.data() + raw.size() - 1;
+  while (p < e) {
+    const void* found = std::memchr(p, '\\', static_cast<std::size_t>(e - p));
+    const char* b = found ? static_cast<const char*>(found) : e;
+    out.append(p, static_cast<std::size_t>(b - p));
+    if (b >= e) break;
+    if (e - b < 2) return fail("EOF while parsing a string");
+    if (auto simple = json_simple_escape(b[1])) {
+      out += *simple;
+      p = b + 2;
+      continue;
+    }
+    if (b[1] != 'u') return fail("invalid escape");
+    if (e - b < 6) return fail("EOF while parsing a string");
+    char32_t cp = hex_unit(b + 2);
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+      if (e - b < 12 || b[6] != '\\' || b[7] != 'u') return fail("lone leading surrogate in hex escape");
+      const char32_t low = hex_unit(b + 8);
+      if (low < 0xDC00 || low > 0xDFFF) return fail("lone leading surrogate in hex escape");
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+      b += 6;
+    } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+      return fail("lone leading surrogate in hex escape");
+    }
+    append_utf8(out, cp);
+    p = b + 6;
   }
+  return out;
 }
 
 Result<std::vector<std::uint8_t>> decode_bytes(std::string_view raw) {

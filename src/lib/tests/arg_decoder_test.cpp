@@ -138,6 +138,33 @@ TEST(ArgDecoder, DeepNestingIsDecodedWithoutRecursion) {
                                   std::to_string(9 + depth));
 }
 
+// Texts are decoded by our own code; nlohmann's reader is the reference.
+TEST(ArgDecoder, TextsDecodeAsAnIndependentReaderReadsThem) {
+  const std::string tokens[] = {
+      R"("")",
+      R"("plain")",
+      R"("\"\\\/\b\f\n\r\t")",
+      R"("\u0000\u001f\u00e9\u3000\uffff")",
+      R"("\ud83d\ude00 and \uD834\uDD1E")",
+      "\"山田太郎 \xF0\x9F\x98\x80 現場\"",
+      R"("a\\"b")",
+      R"("\\\\")",
+      R"("tail\n")",
+  };
+  for (const auto& token : tokens) {
+    SCOPED_TRACE(token);
+    auto a = decode(R"({"id":)" + token + R"(,"width":0,"pixels":[],"cells":[)" + token + R"(],"allowLossy":true})");
+    if (token == R"("a\\"b")") {
+      EXPECT_FALSE(a);  // the string ends after the escaped backslash; b" is no JSON
+      continue;
+    }
+    ASSERT_TRUE(a) << a.error();
+    const std::string expected = nlohmann::json::parse(token).get<std::string>();
+    EXPECT_EQ(a->text(0), expected);
+    EXPECT_EQ(a->texts(4), std::vector<std::string>{expected});
+  }
+}
+
 TEST(ArgDecoder, BytesPayloadAndMissingState) {
   testing::FakeApp app;
   shell::Payload bytes;
