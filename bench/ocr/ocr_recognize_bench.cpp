@@ -123,11 +123,25 @@ struct FormPage {
   Page page;
 };
 
+// A temporary folder removed when the process ends.
+struct ProcessTempDir {
+  std::string path;
+  ProcessTempDir() {
+    char tmpl[] = "/tmp/calverond-ocr-form-XXXXXX";
+    if (!mkdtemp(tmpl)) std::abort();
+    path = tmpl;
+  }
+  ~ProcessTempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
 const FormPage& form_page() {
+  // The files stay for every run of the process's benchmarks.
+  static const ProcessTempDir dir;
   static const FormPage form = [] {
-    char dir[] = "/tmp/calverond-ocr-form-XXXXXX";
-    if (!mkdtemp(dir)) std::abort();
-    FormPage f{dir, std::string(dir) + "/form.pgm", {}};
+    FormPage f{dir.path, dir.path + "/form.pgm", {}};
     const std::string cmd = testing::scan_command(1654, 2339, testing::form_args(0, 20), 1.0, f.dir + "/form.jpg", f.pgm);
     if (std::system(cmd.c_str()) != 0) std::abort();
     std::ifstream in(f.pgm, std::ios::binary);
