@@ -95,8 +95,8 @@ Result<std::vector<OcrLine>> recognize_image(const Image& page, OcrJob& job, Ocr
   // Recognition.
   const std::vector<std::string>& dict = engine->dictionary();
   std::vector<DecodedLine> readings(crops.size());
-  // Reads one batch into `readings`, or into `keep_better` when it is set:
-  // there a reading replaces the earlier one only when it is better.
+  // Reads one batch into `readings`; with `keep_better`, a reading replaces
+  // the one already held only when it is better.
   auto read_batch = [&](const std::vector<size_t>& batch, bool keep_better) -> bool {
     if (!check()) return false;
     const uint64_t width = rec_width(max_crop_ratio(batch, crops));
