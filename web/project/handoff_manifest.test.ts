@@ -4,6 +4,7 @@ import {
   findWorkerCandidates,
   formatHandoffTime,
   isHandoffDateTime,
+  orderHandoffBundles,
   parseHandoffManifest,
   verifyHandoffFile,
 } from './handoff_manifest';
@@ -199,4 +200,19 @@ describe('findWorkerCandidates', () => {
     expect(candidates.map((w) => w.id)).toEqual(ids);
     expect(selectedId).toBe(selected);
   });
+});
+
+test('cards are ordered copies, safety bundles, unreadable; each oldest first', () => {
+  const copy = (at: string) => ({ folder: `c${at}`, error: null, manifest: { ...parseHandoffManifest(copyManifest({ created_at: at })) } });
+  const safety = (at: string) => ({ folder: `s${at}`, error: null, manifest: parseHandoffManifest(safetyManifest({ created_at: at })) });
+  const broken = (folder: string) => ({ folder, manifest: null, error: 'x' });
+  const order = orderHandoffBundles([
+    broken('b'),
+    safety('2025-04-02T00:00:00Z'),
+    copy('2025-04-03T00:00:00Z'),
+    broken('a'),
+    copy('2025-04-01T00:00:00Z'),
+    safety('2025-04-01T00:00:00Z'),
+  ]).map((b) => b.folder);
+  expect(order).toEqual(['c2025-04-01T00:00:00Z', 'c2025-04-03T00:00:00Z', 's2025-04-01T00:00:00Z', 's2025-04-02T00:00:00Z', 'a', 'b']);
 });

@@ -282,3 +282,14 @@ export function formatHandoffTime(value: string): string {
 export function formatHandoffDate(value: string): string {
   return formatHandoffTime(value).slice(0, 10);
 }
+
+function bundleGroup(b: HandoffBundle): number {
+  if (!b.manifest) return 2;
+  return b.manifest.format === HANDOFF_FORMATS.copy ? 0 : 1;
+}
+
+/** Document copies first, then safety bundles, then unreadable ones; each group oldest first. */
+export function orderHandoffBundles(bundles: readonly HandoffBundle[]): HandoffBundle[] {
+  const key = (b: HandoffBundle) => b.manifest?.created_at ?? b.folder;
+  return [...bundles].sort((a, b) => bundleGroup(a) - bundleGroup(b) || key(a).localeCompare(key(b)));
+}
