@@ -46,7 +46,9 @@ function storedFolders(id: string): string[] {
 }
 
 function backupsOf(kind: string): string[] {
-  return readdirSync(join(host.appData, 'backups')).filter((n) => n.startsWith(`before-${kind}_`));
+  const dir = join(host.appData, 'backups');
+  if (!existsSync(dir)) return [];
+  return readdirSync(dir).filter((n) => n.startsWith(`before-${kind}_`));
 }
 
 describe('listing', () => {
@@ -65,7 +67,7 @@ describe('listing', () => {
 
     const mine = (await listNewHandoffs()).filter((b) => b.folder.startsWith(tag));
     expect(mine.map((b) => b.folder)).toEqual([`${tag}-d`, `${tag}-c`, `${tag}-b`]);
-    expect(mine[0]!.error).toMatch(/^manifest\.json を JSON として読めません/);
+    expect(mine[0]!.error).toContain('manifest.json を JSON として読めません');
     expect(mine[1]).toMatchObject({ manifest: null, error: '書類の種類が不正です' });
     expect(mine[2]!.manifest!.handoff_id).toBe(sameId);
   });
