@@ -16,7 +16,7 @@ const work = mkdtempSync(join(tmpdir(), 'calverond-handoff-bench-'));
 // One real photo, then variants that differ in a comment segment: each file
 // has its own digest and must be decoded in full.
 const base = join(work, 'base.jpg');
-execFileSync('convert', ['-size', '4000x3000', 'plasma:fractal', '-quality', '95', base]);
+execFileSync('convert', ['-size', '4000x3000', 'plasma:fractal', '-quality', '90', base]);
 const photo = readFileSync(base);
 function variant(n) {
   const text = Buffer.from(`calverond bench photo ${n}`);
@@ -91,11 +91,18 @@ try {
   await page.getByRole('button', { name: '届いたものを確認' }).click();
   const button = page.getByRole('button', { name: 'まとめて取り込む' });
   await button.waitFor();
-  await page.waitForFunction(
-    (n) => document.querySelectorAll('img[alt^="その他"]').length === n && [...document.querySelectorAll('button')].some((b) => b.textContent === 'まとめて取り込む' && !b.disabled),
-    PHOTOS,
-    { timeout: 600000, polling: 100 },
-  );
+  // Polled from here: a failure text on the card ends the run at once.
+  for (;;) {
+    const state = await page.evaluate(() => ({
+      thumbs: document.querySelectorAll('img[alt^="その他"]').length,
+      ready: [...document.querySelectorAll('button')].some((b) => b.textContent === 'まとめて取り込む' && !b.disabled),
+      error: document.querySelector('[data-handoff-card] [role="alert"]')?.textContent ?? null,
+    }));
+    if (state.error) throw new Error(state.error);
+    if (state.ready && state.thumbs === PHOTOS) break;
+    if (performance.now() - start > 600000) throw new Error(`not verified after 600 s (${state.thumbs} thumbnails)`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
   const verified = (performance.now() - start) / 1000;
   start = performance.now();
   await button.click();

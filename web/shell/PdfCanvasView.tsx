@@ -2,8 +2,7 @@
 // viewer of its own). A page is drawn when it scrolls into view, at most
 // MAX_PAGE_PIXELS large; no scripts, no form fields, nothing fetched.
 import { useEffect, useRef, useState } from 'react';
-import { getDocument, type PDFDocumentProxy } from 'pdfjs-dist';
-import { BUNDLED_PDF_OPTIONS, configurePdfWorker } from '../intake/pdf_assets';
+import type { PDFDocumentProxy, PDFDocumentLoadingTask } from 'pdfjs-dist';
 
 /** Largest canvas of one page (about 4 × A4 at 200 dpi). */
 export const MAX_PAGE_PIXELS = 16_000_000;
@@ -76,12 +75,16 @@ export function PdfCanvasView({ data, onError }: { data: Uint8Array; onError: (m
   onErrorRef.current = onError;
 
   useEffect(() => {
-    configurePdfWorker();
     let cancelled = false;
-    // The reader takes the buffer over; ours stays usable.
-    const task = getDocument({ ...BUNDLED_PDF_OPTIONS, data: data.slice() });
+    let task: PDFDocumentLoadingTask | null = null;
     void (async () => {
       try {
+        // The reader is large: it is loaded the first time a PDF is shown.
+        const [{ getDocument }, { BUNDLED_PDF_OPTIONS, configurePdfWorker }] = await Promise.all([import('pdfjs-dist'), import('../intake/pdf_assets')]);
+        if (cancelled) return;
+        configurePdfWorker();
+        // The reader takes the buffer over; ours stays usable.
+        task = getDocument({ ...BUNDLED_PDF_OPTIONS, data: data.slice() });
         const proxy = await task.promise;
         const boxes: PageBox[] = [];
         for (let n = 1; n <= proxy.numPages; n++) {
@@ -97,7 +100,7 @@ export function PdfCanvasView({ data, onError }: { data: Uint8Array; onError: (m
     return () => {
       cancelled = true;
       setDoc(null);
-      void task.destroy();
+      void task?.destroy();
     };
   }, [data]);
 
