@@ -3,22 +3,7 @@
 // MAX_PAGE_PIXELS large; no scripts, no form fields, nothing fetched.
 import { useEffect, useRef, useState } from 'react';
 import type { PDFDocumentProxy, PDFDocumentLoadingTask } from 'pdfjs-dist';
-
-/** Largest canvas of one page (about 4 × A4 at 200 dpi). */
-export const MAX_PAGE_PIXELS = 16_000_000;
-
-interface PageBox {
-  width: number;
-  height: number;
-}
-
-/** Canvas size for a page of `box` points drawn `cssWidth` pixels wide, within the pixel cap. */
-export function pageCanvasScale(box: PageBox, cssWidth: number, ratio: number): number {
-  let scale = (cssWidth / box.width) * ratio;
-  const pixels = Math.ceil(box.width * scale) * Math.ceil(box.height * scale);
-  if (pixels > MAX_PAGE_PIXELS) scale *= Math.sqrt(MAX_PAGE_PIXELS / pixels) * 0.99;
-  return scale;
-}
+import { pageCanvasScale, type PageBox } from './pdf_page_scale';
 
 function PdfPage({ doc, number, box }: { doc: PDFDocumentProxy; number: number; box: PageBox }) {
   const holder = useRef<HTMLDivElement>(null);
