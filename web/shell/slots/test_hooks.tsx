@@ -6,6 +6,7 @@
 import { useSyncExternalStore } from 'react';
 import { setUnsavedMessage } from '../leave_guard';
 import { installViewerTestHooks } from '../viewer_test_hooks';
+import { installIntakeTestHooks } from '../../project/intake_test_hooks';
 
 const broken = new Set<string>();
 const listeners = new Set<() => void>();
@@ -45,6 +46,7 @@ declare global {
 export function installTestHooks(): void {
   if (!isTestHostPage() || window.__calverondTest) return;
   installViewerTestHooks();
+  installIntakeTestHooks();
   window.__calverondTest = {
     breakPage(page) {
       broken.add(page);
