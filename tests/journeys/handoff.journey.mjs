@@ -242,6 +242,7 @@ export const journeys = [
       await page.keyboard.press('Escape');
       await eventually(async () => (await page.getByRole('dialog').count()) === 0, 'closed by Escape');
       await show(join(dir, 'big.png'), '大きい.png');
+      await viewer.getByRole('heading', { name: '大きい.png' }).waitFor();
       await page.keyboard.press('Escape');
       await page.waitForTimeout(1500);
       assert.equal(await page.getByRole('dialog').count(), 0);

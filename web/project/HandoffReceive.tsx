@@ -7,9 +7,8 @@ import { getProjects } from '../data/db_projects';
 import type { CompanyRecord, ProjectRecord, WorkerRecord } from '../data/records';
 import { action } from '../shell/buttons';
 import { describeError } from '../shell/errors';
-import { useEscapeKey } from '../shell/escape';
 import { useBusyLabel } from '../shell/exclusive';
-import { LAYER_MODAL } from '../shell/layers';
+import { Modal } from '../shell/Modal';
 import { useToast } from '../shell/toast';
 import { HandoffBundleCard } from './HandoffBundleCard';
 import { listNewHandoffs } from './handoff_import';
@@ -92,21 +91,11 @@ export function HandoffReceiveList() {
 export function HandoffReceiveDialog({ onClose }: { onClose: () => void }) {
   const busy = useBusyLabel();
   const closeRef = useRef<HTMLButtonElement>(null);
-  const opener = useRef<Element | null>(typeof document !== 'undefined' ? document.activeElement : null);
   const close = () => {
     if (busy === null) onClose();
   };
-  useEscapeKey(true, close);
-  useEffect(() => {
-    closeRef.current?.focus();
-    const back = opener.current;
-    return () => {
-      if (back instanceof HTMLElement) back.focus();
-    };
-  }, []);
   return (
-    <div className={`fixed inset-0 ${LAYER_MODAL} flex items-center justify-center p-4`}>
-      <div className="absolute inset-0 bg-black/40" />
+    <Modal open onEscape={close} initialFocus={closeRef} className="p-4">
       <div role="dialog" aria-modal="true" aria-label={T.heading} className="relative flex max-h-[90vh] w-full max-w-4xl flex-col overflow-hidden rounded-xl bg-white shadow-2xl">
         <div className="flex items-center gap-2 border-b border-gray-200 px-5 py-3">
           <Inbox className="h-5 w-5 text-gray-500" aria-hidden />
@@ -124,7 +113,7 @@ export function HandoffReceiveDialog({ onClose }: { onClose: () => void }) {
           </button>
         </div>
       </div>
-    </div>
+    </Modal>
   );
 }
 

@@ -6,9 +6,8 @@ import { fileExtension, mimeTypeFor, viewerKind } from '../data/file_name_rules'
 import { readFile } from '../host/fs';
 import { action } from './buttons';
 import { describeError } from './errors';
-import { useEscapeKey } from './escape';
 import { pdfFailureText, readFailureText, VIEWER_TEXTS as T } from './file_viewer_texts';
-import { LAYER_MODAL } from './layers';
+import { Modal } from './Modal';
 import { PdfCanvasView } from './PdfCanvasView';
 
 export interface FileViewerProps {
@@ -49,11 +48,6 @@ export function FileViewer({ path, name, onClose }: FileViewerProps) {
   const kind = path ? viewerKind(path) : null;
   const [view, setView] = useState<View>({ state: 'loading' });
   const closeRef = useRef<HTMLButtonElement>(null);
-  useEscapeKey(path !== null, onClose);
-
-  useEffect(() => {
-    if (path) closeRef.current?.focus();
-  }, [path]);
 
   useEffect(() => {
     if (!path || !kind) return;
@@ -103,8 +97,7 @@ export function FileViewer({ path, name, onClose }: FileViewerProps) {
   else body = <PdfCanvasView data={view.data} onError={(m) => setView({ state: 'failed', message: pdfFailureText(m), showPath: true })} />;
 
   return (
-    <div className={`fixed inset-0 ${LAYER_MODAL} flex items-center justify-center p-4`}>
-      <div className="absolute inset-0 bg-black/60" onClick={onClose} data-testid="viewer-backdrop" />
+    <Modal open onEscape={onClose} onBackdrop={onClose} initialFocus={closeRef} className="p-4" backdropTestId="viewer-backdrop">
       <div
         role="dialog"
         aria-modal="true"
@@ -127,6 +120,6 @@ export function FileViewer({ path, name, onClose }: FileViewerProps) {
           {path}
         </div>
       </div>
-    </div>
+    </Modal>
   );
 }
