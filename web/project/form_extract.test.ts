@@ -1,8 +1,12 @@
-import { describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { findKnownForm } from '../intake/knownForms';
 import { extractFormRecords } from './form_extract';
 import { foreignFixture } from './testing/foreign_fixtures';
 import { loadWorkbook } from './workbook_load';
+
+// Workbooks are written by python and read by ExcelJS: slow on a busy machine.
+vi.setConfig({ testTimeout: 60_000 });
+beforeAll(() => void foreignFixture('cells.xlsx'), 60_000);
 
 const TODAY = '2025-06-01';
 

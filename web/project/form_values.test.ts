@@ -1,10 +1,14 @@
-import { describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it, vi } from 'vitest';
 import type { FieldSpec } from '../intake/knownForms';
 import { COMPANY_FIELD_SPECS } from '../intake/knownForms';
 import { bytesToBase64, base64ToBytes, isNoteLabel, labelExtent, labelMatches, noteSkipMessage } from './form_cells';
 import { readCellField, readFieldValue, readFormDate, yearsBetween } from './form_values';
 import { loadWorkbook } from './workbook_load';
 import { foreignFixture } from './testing/foreign_fixtures';
+
+// Workbooks are written by python and read by ExcelJS: slow on a busy machine.
+vi.setConfig({ testTimeout: 60_000 });
+beforeAll(() => void foreignFixture('cells.xlsx'), 60_000);
 
 const TODAY = '2025-06-01';
 

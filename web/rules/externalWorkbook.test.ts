@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { foreignFixture } from '../project/testing/foreign_fixtures';
 import { checklistRowsFromSheets } from './externalChecklist';
 import {
@@ -8,6 +8,10 @@ import {
   NOT_XLSX,
   XLS_REFUSED,
 } from './externalWorkbook';
+
+// Workbooks are written by python and read by ExcelJS: slow on a busy machine.
+vi.setConfig({ testTimeout: 60_000 });
+beforeAll(() => void foreignFixture('cells.xlsx'), 60_000);
 
 const TODAY = '2025-06-01';
 

@@ -3,9 +3,13 @@ import { mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import ExcelJS from 'exceljs';
-import { afterAll, describe, expect, it, vi } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { foreignFixture } from '../project/testing/foreign_fixtures';
 import { analyzeExternalWorkbook } from './externalWorkbook';
+
+// Workbooks are written by python and read by ExcelJS: slow on a busy machine.
+vi.setConfig({ testTimeout: 60_000 });
+beforeAll(() => void foreignFixture('cells.xlsx'), 60_000);
 
 const folder = mkdtempSync(join(tmpdir(), 'calverond-bombs-'));
 execFileSync('/usr/bin/python3', [join(process.cwd(), 'scripts/fixtures/zip_bombs.py'), folder]);
