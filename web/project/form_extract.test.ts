@@ -53,6 +53,16 @@ describe('extraction by layout, on a workbook written by openpyxl', () => {
     ]);
   });
 
+  it('reads persons of 6 rows under a 5-row band, and ends at a single-row name cell', async () => {
+    const wb = await loadWorkbook(foreignFixture('six_rows.xlsx'));
+    const ex = extractFormRecords(wb.worksheets[0], findKnownForm('roster')!, TODAY);
+    expect(ex.warnings.filter((w) => w.includes('行数'))).toEqual([]);
+    expect(ex.slots.map(filled)).toEqual([
+      [['name', 'A11', '山田 太郎'], ['kana', 'A10', 'ヤマダ タロウ'], ['occupation', 'B10', 'とび工']],
+      [['name', 'A17', '鈴木 花子'], ['kana', 'A16', 'スズキ ハナコ'], ['occupation', 'B16', '鉄筋工']],
+    ]);
+  });
+
   it('warns when the roster headings are missing', async () => {
     const wb = await loadWorkbook(foreignFixture('recognition.xlsx'));
     const ex = extractFormRecords(wb.getWorksheet('メモ')!, findKnownForm('roster')!, TODAY);
