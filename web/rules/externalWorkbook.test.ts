@@ -60,6 +60,19 @@ describe('analyzeExternalWorkbook', () => {
     expect(sheet.status).toBe('received');
   });
 
+  it('reads a ledger: the label 会社 + 名, the business id in the company cell, tiers from the headings above', async () => {
+    const a = await analyzeExternalWorkbook(foreignFixture('ledger.xlsx'), 'ledger.xlsx', [], null, { today: TODAY });
+    const sheet = a.sheets[0];
+    expect([sheet.form, sheet.status, sheet.warnings]).toEqual(['ledger', 'received', []]);
+    expect(sheet.records.map((r) => r.values)).toEqual([
+      { company_name: '(株)山田建設', chief_engineer: '山田 一郎', tier: '1次', ccus_jigyousha_id: '12345678901234' },
+      { company_name: '田中工業株式会社', chief_engineer: '田中 次郎', tier: '2次' },
+    ]);
+    const id = sheet.records[0].cells.find((c) => c.key === 'ccus_jigyousha_id');
+    expect(id).toMatchObject({ address: 'C3', label: 'CCUS事業者ID', derived: true, required: false });
+    expect(sheet.records[0].cells.find((c) => c.key === 'tier')).toMatchObject({ derived: true, label: '次数' });
+  });
+
   it.each([
     ['古い様式.XLS', XLS_REFUSED],
     ['様式.csv', NOT_XLSX],
