@@ -91,7 +91,7 @@ export function sheetCells(sheet: ExcelJS.Worksheet): ExcelJS.Cell[] {
   return out;
 }
 
-// --- Label texts, cached per spec and per cell -------------------------------
+// --- Label texts, cached per field and per cell ------------------------------
 
 const LABEL_CELL_STRIP = /[()（）:：[\]]/gu;
 const LABEL_SPEC_STRIP = /[()（）:：]/gu;
