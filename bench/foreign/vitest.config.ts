@@ -1,0 +1,14 @@
+// Analysis of returned prime-contractor workbooks.
+// Run: bash bench/foreign/run.sh
+import { defineConfig } from 'vitest/config';
+
+export default defineConfig({
+  define: { __PRODUCT_PAGE_URL__: JSON.stringify('https://example.invalid/') },
+  test: {
+    env: { TZ: 'Asia/Tokyo' },
+    include: ['bench/foreign/**/*.bench.test.ts'],
+    environment: 'node',
+    testTimeout: 900_000,
+    hookTimeout: 900_000,
+  },
+});

@@ -1,0 +1,90 @@
+import { beforeAll, describe, expect, it, vi } from 'vitest';
+import { foreignFixture } from '../project/testing/foreign_fixtures';
+import { checklistRowsFromSheets } from './externalChecklist';
+import {
+  analyzeExternalWorkbook,
+  CONTINUATION_WARNING,
+  HIDDEN_SKIPPED,
+  NOT_XLSX,
+  XLS_REFUSED,
+} from './externalWorkbook';
+
+// Workbooks are written by python and read by ExcelJS: slow on a busy machine.
+vi.setConfig({ testTimeout: 60_000 });
+beforeAll(() => void foreignFixture('cells.xlsx'), 60_000);
+
+const TODAY = '2025-06-01';
+
+describe('analyzeExternalWorkbook', () => {
+  it('gives every sheet its status, form and warnings', async () => {
+    const a = await analyzeExternalWorkbook(foreignFixture('recognition.xlsx'), '返送.XLSX', [], null, { skipHidden: true, today: TODAY });
+    expect(a.sheets.map((s) => [s.sheet, s.form, s.status, s.title, s.records.length])).toEqual([
+      ['記入要領', 'unknown', 'reference', '説明・参考資料', 0],
+      ['作業員名簿', 'roster', 'received', '作業員名簿', 1],
+      ['持込機械', 'machine', 'received', '持込機械使用届', 1],
+      ['非表示の名簿', 'roster', 'reference', '作業員名簿', 0],
+      ['メモ', 'unknown', 'unresolved', '不明な様式', 0],
+      ['Sheet1 (2)', 'roster', 'received', '作業員名簿', 1],
+      ['提出書類', 'checklist', 'received', '提出書類一覧', 1],
+    ]);
+    expect(a.warnings).toEqual([`非表示の名簿：${HIDDEN_SKIPPED}`, 'メモ：不明な様式：特徴的な見出しの組を確定できません']);
+    expect(a.sheets[4].readDiagnostics).toEqual({ 様式の特徴不足: 1 });
+    // The 記入例 row is an example, the empty row below the machines is blank.
+    expect(a.sheets[2].diagnostics).toEqual({
+      名称欄なし: 0, 行位置未確定: 0, 記入例として除外: 1, 注記として除外: 0, 名称が空: 1, 名称がひな形: 0, 名称が未確定: 0, 記入主体が対象外: 0, 採用: 1,
+    });
+    expect(a.sheets[2].records[0].values).toEqual({ machine_name: 'クローラクレーン' });
+    const name = a.sheets[1].records[0].cells.find((c) => c.key === 'name');
+    expect(name).toMatchObject({ address: 'A8', verified: true, required: true, section: '標準記入欄', basis: '作業員名簿の標準必須欄（見出し一致）' });
+    expect(checklistRowsFromSheets(a.sheets)).toMatchObject([{ title: '作業員名簿', key: 'worker_roster', first: true, all: true, source: '提出書類／A4' }]);
+  });
+
+  it('reads a hidden sheet when not skipping, and never reads a sheet stored as reference', async () => {
+    const first = await analyzeExternalWorkbook(foreignFixture('recognition.xlsx'), 'a.xlsx', [], null, { today: TODAY });
+    const hidden = first.sheets[3];
+    expect([hidden.status, hidden.hidden, hidden.records.length]).toEqual(['received', true, 1]);
+    const choice = { shape: first.sheets[1].choiceShape, form: 'reference' };
+    const again = await analyzeExternalWorkbook(foreignFixture('recognition.xlsx'), 'a.xlsx', [], [choice], { today: TODAY });
+    expect(again.sheets[1]).toMatchObject({ status: 'reference', chosenForm: 'reference', title: '説明・参考資料', records: [] });
+  });
+
+  it('stops a roster at a filled block after a blank one, keeping the earlier person, and checks the age', async () => {
+    const a = await analyzeExternalWorkbook(foreignFixture('messy.xlsx'), 'messy.xlsx', [], null, { today: TODAY });
+    const sheet = a.sheets[0];
+    expect(sheet.records.map((r) => r.values.name)).toEqual(['山田 太郎']);
+    expect(sheet.records[0].values.birth_date).toBe('1980-05-15');
+    expect(sheet.warnings).toEqual([
+      CONTINUATION_WARNING,
+      '年齢欄の30歳と生年月日から計算した45歳が一致しません（基準日：2025-06-01）',
+    ]);
+    expect(sheet.status).toBe('received');
+  });
+
+  it('reads a ledger: the label 会社 + 名, the business id in the company cell, tiers from the headings above', async () => {
+    const a = await analyzeExternalWorkbook(foreignFixture('ledger.xlsx'), 'ledger.xlsx', [], null, { today: TODAY });
+    const sheet = a.sheets[0];
+    expect([sheet.form, sheet.status, sheet.warnings]).toEqual(['ledger', 'received', []]);
+    expect(sheet.records.map((r) => r.values)).toEqual([
+      { company_name: '(株)山田建設', chief_engineer: '山田 一郎', tier: '1次', ccus_jigyousha_id: '12345678901234' },
+      { company_name: '田中工業株式会社', chief_engineer: '田中 次郎', tier: '2次' },
+    ]);
+    const id = sheet.records[0].cells.find((c) => c.key === 'ccus_jigyousha_id');
+    expect(id).toMatchObject({ address: 'C3', label: 'CCUS事業者ID', derived: true, required: false });
+    expect(sheet.records[0].cells.find((c) => c.key === 'tier')).toMatchObject({ derived: true, label: '次数' });
+  });
+
+  it.each([
+    ['古い様式.XLS', XLS_REFUSED],
+    ['様式.csv', NOT_XLSX],
+    ['様式', NOT_XLSX],
+  ])('refuses %s before reading a byte', async (name, text) => {
+    await expect(analyzeExternalWorkbook(new Uint8Array([0xd0, 0xcf, 0x11, 0xe0]), name)).rejects.toThrow(text);
+  });
+
+  it('refuses OLE bytes named .xlsx, and bytes that are no workbook, each with its text', async () => {
+    const ole = new Uint8Array(4096);
+    ole.set([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1]);
+    await expect(analyzeExternalWorkbook(ole, 'x.xlsx')).rejects.toThrow(/パスワードで保護されたファイルか、古い形式（\.xls）のファイル/);
+    await expect(analyzeExternalWorkbook(new TextEncoder().encode('not a workbook'), 'x.xlsx')).rejects.toThrow('Excelファイル（.xlsx）ではないため読み込めません。');
+  });
+});
