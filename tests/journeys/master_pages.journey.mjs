@@ -199,6 +199,19 @@ export const journeys = [
       await page.getByText('社保の確認').waitFor();
       await shot(page, 'workers-list');
 
+      // The qualification panel: a qualification entered by keyboard.
+      await page.getByRole('button', { name: 'ヤマダ 太郎の資格' }).click();
+      const panel = page.getByRole('region', { name: 'ヤマダ 太郎 の資格一覧' });
+      await panel.getByText('資格が登録されていません').waitFor();
+      await panel.getByRole('button', { name: '資格追加' }).click();
+      await page.locator('#qualification-qualification_name').fill('玉掛け技能講習');
+      await page.locator('#qualification-expiry_date').fill('2020/1/1');
+      await page.keyboard.press('Control+Enter');
+      await page.getByText('資格を登録しました').waitFor();
+      await panel.getByText('期限切れ').waitFor();
+      await shot(page, 'qualification-panel');
+      await panel.getByRole('button', { name: 'パネルを閉じる' }).click();
+
       // やまだ and ﾔﾏﾀﾞ find ヤマダ.
       const search = page.getByRole('searchbox', { name: '作業員を検索' });
       for (const q of ['やまだ', 'ﾔﾏﾀﾞ']) {

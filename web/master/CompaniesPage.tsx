@@ -198,7 +198,7 @@ export function CompaniesPage() {
                 <th className="px-3 py-2 font-medium">建設業許可番号</th>
                 <th className="w-28 px-3 py-2 font-medium">許可期限</th>
                 <th className="w-32 px-3 py-2 font-medium">電話番号</th>
-                <th className="w-60 px-3 py-2 font-medium">操作</th>
+                <th className="w-72 px-3 py-2 font-medium">操作</th>
               </tr>
             </thead>
             <tbody>
@@ -226,13 +226,13 @@ export function CompaniesPage() {
                   <td className="px-3 py-2">{dash(c.phone)}</td>
                   <td className="px-3 py-2">
                     <div className="flex gap-1">
-                      <button type="button" {...action('secondary', 'px-2 py-1')} onClick={() => setCopies(c)}>
+                      <button type="button" {...action('secondary', 'whitespace-nowrap px-2 py-1')} onClick={() => setCopies(c)}>
                         書類の写し
                       </button>
-                      <button type="button" {...action('secondary', 'px-2 py-1')} aria-label={`${c.company_name}を編集`} onClick={() => openForm(c)}>
+                      <button type="button" {...action('secondary', 'whitespace-nowrap px-2 py-1')} aria-label={`${c.company_name}を編集`} onClick={() => openForm(c)}>
                         編集
                       </button>
-                      <button type="button" {...action('danger', 'px-2 py-1')} aria-label={`${c.company_name}を削除`} onClick={() => askDelete(c)}>
+                      <button type="button" {...action('danger', 'whitespace-nowrap px-2 py-1')} aria-label={`${c.company_name}を削除`} onClick={() => askDelete(c)}>
                         削除
                       </button>
                     </div>
@@ -249,7 +249,7 @@ export function CompaniesPage() {
           <section className="space-y-3 rounded-lg border border-gray-200 bg-white p-4">
             <div className="flex items-center justify-between">
               <h2 className="font-bold text-gray-900">{copies.company_name} の書類の写し</h2>
-              <button type="button" {...action('secondary', 'px-2 py-1')} onClick={() => setCopies(null)}>
+              <button type="button" {...action('secondary', 'whitespace-nowrap px-2 py-1')} onClick={() => setCopies(null)}>
                 閉じる
               </button>
             </div>

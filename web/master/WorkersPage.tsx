@@ -16,6 +16,7 @@ import { useToast } from '../shell/toast';
 import type { MasterValues } from './master_form';
 import { searchKey } from './search_key';
 import { workerSavedMessage } from './worker_options';
+import { QualificationPanel } from './QualificationPanel';
 import { WorkerForm } from './WorkerForm';
 
 const dash = (v: string | null | undefined) => (v === null || v === undefined || String(v).trim() === '' ? '-' : v);
@@ -40,6 +41,7 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
   const [saving, setSaving] = useState(false);
   const savingRef = useRef(false);
   const [deleting, setDeleting] = useState<WorkerRecord | null>(null);
+  const [panel, setPanel] = useState<WorkerRecord | null>(null);
   const opener = useRef<HTMLElement | null>(null);
 
   const load = useCallback(async () => {
@@ -117,6 +119,7 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
     try {
       await withBackupFirst('delete-worker', () => deleteWorker(w.id));
       if (form?.worker?.id === w.id) setForm(null);
+      if (panel?.id === w.id) setPanel(null);
       setDeleting(null);
       await load();
       toast('作業員を削除しました');
@@ -218,7 +221,7 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
                 <th className="w-28 px-3 py-2 font-medium">年齢</th>
                 <th className="w-28 px-3 py-2 font-medium">健康診断</th>
                 <th className="w-20 whitespace-nowrap px-3 py-2 font-medium">血液型</th>
-                <th className="w-40 px-3 py-2 font-medium">操作</th>
+                <th className="w-64 px-3 py-2 font-medium">操作</th>
               </tr>
             </thead>
             <tbody>
@@ -256,10 +259,13 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
                     <td className="px-3 py-2">{dash(w.blood_type)}</td>
                     <td className="px-3 py-2">
                       <div className="flex gap-1">
-                        <button type="button" {...action('secondary', 'px-2 py-1')} aria-label={`${name}を編集`} onClick={() => openForm(w)}>
+                        <button type="button" {...action('secondary', 'whitespace-nowrap px-2 py-1')} aria-label={`${name}の資格`} aria-pressed={panel?.id === w.id} onClick={() => setPanel((p) => (p?.id === w.id ? null : w))}>
+                          資格
+                        </button>
+                        <button type="button" {...action('secondary', 'whitespace-nowrap px-2 py-1')} aria-label={`${name}を編集`} onClick={() => openForm(w)}>
                           編集
                         </button>
-                        <button type="button" {...action('danger', 'px-2 py-1')} aria-label={`${name}を削除`} onClick={() => setDeleting(w)}>
+                        <button type="button" {...action('danger', 'whitespace-nowrap px-2 py-1')} aria-label={`${name}を削除`} onClick={() => setDeleting(w)}>
                           削除
                         </button>
                       </div>
@@ -271,6 +277,8 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
           </table>
         </div>
       )}
+
+      {panel && <QualificationPanel key={panel.id} workerId={panel.id} workerName={`${panel.last_name} ${panel.first_name}`} onClose={() => setPanel(null)} />}
 
       <ConfirmDialog
         open={deleting !== null}
