@@ -212,6 +212,18 @@ export const journeys = [
       await shot(page, 'qualification-panel');
       await panel.getByRole('button', { name: 'パネルを閉じる' }).click();
 
+      // The foreign-worker panel: saved, and its input joins the leave guard.
+      await page.getByRole('button', { name: 'ヤマダ 太郎の外国人就労者情報' }).click();
+      const foreign = page.getByRole('region', { name: '外国人就労者情報: ヤマダ 太郎' });
+      await foreign.getByRole('button', { name: '保存', exact: true }).waitFor();
+      await page.locator('#foreign-nationality').fill('ベトナム');
+      await page.locator('#foreign-residence_status').selectOption('特定技能1号');
+      await shot(page, 'foreign-worker-panel');
+      await foreign.getByRole('button', { name: '保存', exact: true }).click();
+      await page.getByText('外国人就労者情報を保存しました').waitFor();
+      assert.equal((await sql(host, 'SELECT nationality FROM foreign_worker_info'))[0].nationality, 'ベトナム');
+      await foreign.getByRole('button', { name: 'パネルを閉じる' }).click();
+
       // やまだ and ﾔﾏﾀﾞ find ヤマダ.
       const search = page.getByRole('searchbox', { name: '作業員を検索' });
       for (const q of ['やまだ', 'ﾔﾏﾀﾞ']) {

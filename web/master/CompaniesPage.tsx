@@ -161,7 +161,7 @@ export function CompaniesPage() {
             <input
               type="search"
               aria-label="会社を検索"
-              className="w-80 rounded-md border border-gray-300 py-2 pl-8 pr-8 text-sm focus:border-blue-500 focus:outline-none focus:ring-2 focus:ring-blue-200"
+              className="w-80 rounded-md border border-gray-300 py-2 pl-8 pr-8 text-sm [&::-webkit-search-cancel-button]:appearance-none focus:border-blue-500 focus:outline-none focus:ring-2 focus:ring-blue-200"
               placeholder="会社名・代表者・許可番号などで検索..."
               value={query}
               onChange={(e) => setQuery(e.target.value)}

@@ -16,6 +16,7 @@ import { useToast } from '../shell/toast';
 import type { MasterValues } from './master_form';
 import { searchKey } from './search_key';
 import { workerSavedMessage } from './worker_options';
+import { ForeignWorkerPanel } from './ForeignWorkerPanel';
 import { QualificationPanel } from './QualificationPanel';
 import { WorkerForm } from './WorkerForm';
 
@@ -41,7 +42,8 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
   const [saving, setSaving] = useState(false);
   const savingRef = useRef(false);
   const [deleting, setDeleting] = useState<WorkerRecord | null>(null);
-  const [panel, setPanel] = useState<WorkerRecord | null>(null);
+  const [panel, setPanel] = useState<{ w: WorkerRecord; kind: 'qualifications' | 'foreign' } | null>(null);
+  const togglePanel = (w: WorkerRecord, kind: 'qualifications' | 'foreign') => setPanel((p) => (p?.w.id === w.id && p.kind === kind ? null : { w, kind }));
   const opener = useRef<HTMLElement | null>(null);
 
   const load = useCallback(async () => {
@@ -119,7 +121,7 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
     try {
       await withBackupFirst('delete-worker', () => deleteWorker(w.id));
       if (form?.worker?.id === w.id) setForm(null);
-      if (panel?.id === w.id) setPanel(null);
+      if (panel?.w.id === w.id) setPanel(null);
       setDeleting(null);
       await load();
       toast('作業員を削除しました');
@@ -164,7 +166,7 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
           <input
             type="search"
             aria-label="作業員を検索"
-            className="w-72 rounded-md border border-gray-300 py-2 pl-8 pr-8 text-sm focus:border-blue-500 focus:outline-none focus:ring-2 focus:ring-blue-200"
+            className="w-72 rounded-md border border-gray-300 py-2 pl-8 pr-8 text-sm [&::-webkit-search-cancel-button]:appearance-none focus:border-blue-500 focus:outline-none focus:ring-2 focus:ring-blue-200"
             placeholder="氏名・カナ・会社名で検索..."
             value={query}
             onChange={(e) => setQuery(e.target.value)}
@@ -221,7 +223,7 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
                 <th className="w-28 px-3 py-2 font-medium">年齢</th>
                 <th className="w-28 px-3 py-2 font-medium">健康診断</th>
                 <th className="w-20 whitespace-nowrap px-3 py-2 font-medium">血液型</th>
-                <th className="w-64 px-3 py-2 font-medium">操作</th>
+                <th className="w-80 px-3 py-2 font-medium">操作</th>
               </tr>
             </thead>
             <tbody>
@@ -259,8 +261,11 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
                     <td className="px-3 py-2">{dash(w.blood_type)}</td>
                     <td className="px-3 py-2">
                       <div className="flex gap-1">
-                        <button type="button" {...action('secondary', 'whitespace-nowrap px-2 py-1')} aria-label={`${name}の資格`} aria-pressed={panel?.id === w.id} onClick={() => setPanel((p) => (p?.id === w.id ? null : w))}>
+                        <button type="button" {...action('secondary', 'whitespace-nowrap px-2 py-1')} aria-label={`${name}の資格`} aria-pressed={panel?.w.id === w.id && panel.kind === 'qualifications'} onClick={() => togglePanel(w, 'qualifications')}>
                           資格
+                        </button>
+                        <button type="button" {...action('secondary', 'whitespace-nowrap px-2 py-1')} aria-label={`${name}の外国人就労者情報`} aria-pressed={panel?.w.id === w.id && panel.kind === 'foreign'} onClick={() => togglePanel(w, 'foreign')}>
+                          外国人
                         </button>
                         <button type="button" {...action('secondary', 'whitespace-nowrap px-2 py-1')} aria-label={`${name}を編集`} onClick={() => openForm(w)}>
                           編集
@@ -278,7 +283,8 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
         </div>
       )}
 
-      {panel && <QualificationPanel key={panel.id} workerId={panel.id} workerName={`${panel.last_name} ${panel.first_name}`} onClose={() => setPanel(null)} />}
+      {panel?.kind === 'qualifications' && <QualificationPanel key={panel.w.id} workerId={panel.w.id} workerName={`${panel.w.last_name} ${panel.w.first_name}`} onClose={() => setPanel(null)} />}
+      {panel?.kind === 'foreign' && <ForeignWorkerPanel key={panel.w.id} workerId={panel.w.id} workerName={`${panel.w.last_name} ${panel.w.first_name}`} onClose={() => setPanel(null)} />}
 
       <ConfirmDialog
         open={deleting !== null}
