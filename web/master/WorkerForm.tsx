@@ -7,7 +7,7 @@ import { normalizeDate } from '../data/dates';
 import type { CompanyRecord, WorkerRow } from '../data/records';
 import { action } from '../shell/buttons';
 import { ScrollIntoView } from '../shell/ScrollIntoView';
-import { ageAt, ageCategory, ageCategoryLabel, EMPLOYMENT_CATEGORY_UNSET_LABEL, socialInsuranceIssues } from '../rules/workerRules';
+import { ageRestrictionFor, EMPLOYMENT_CATEGORY_UNSET_LABEL, socialInsuranceIssues } from '../rules/workerRules';
 import { validateWorkerInput, type FormCheckResult } from './form_validation';
 import { Fieldset, focusFirstInvalid, formKeyDown, MasterFieldsProvider, MessageList, SelectField, SubmitButtons, TextField, useFormCloseGuard, type MasterValues } from './master_form';
 import { dashOptions, INSURANCE_EXEMPT_REASONS, WORKER_NUMBER_COLUMNS, WORKER_OPTIONS, WORKER_TEXT_COLUMNS } from './worker_options';
@@ -69,8 +69,7 @@ export function WorkerForm({ worker, companies, onSave, onCancel, saving }: Work
   const reason = String(values.insurance_exempt_reason);
   const showReason = Number(values.employment_insurance) === 0 || health === '適用除外' || pension === '適用除外' || reason !== '';
   const findings = socialInsuranceIssues(values);
-  const age = ageAt(String(values.birth_date));
-  const category = ageCategory(age);
+  const finding = ageRestrictionFor(worker?.id ?? 0, `${values.last_name} ${values.first_name}`, String(values.birth_date));
   const ccus = String(values.ccus_id);
 
   return (
@@ -84,12 +83,16 @@ export function WorkerForm({ worker, companies, onSave, onCancel, saving }: Work
             <X className="h-5 w-5" aria-hidden />
           </button>
         </div>
-        {category !== 'normal' && (
-          <div className={`rounded-md border p-3 text-sm ${category === 'elderly' ? 'border-yellow-300 bg-yellow-50 text-yellow-900' : 'border-red-300 bg-red-50 text-red-900'}`}>
+        {finding && (
+          <div className={`rounded-md border p-3 text-sm ${finding.warning_level === 'prohibited' || finding.warning_level === 'check_required' ? 'border-red-300 bg-red-50 text-red-900' : 'border-yellow-300 bg-yellow-50 text-yellow-900'}`}>
             <p className="font-bold">
-              {category === 'minor' ? '年少者：危険業務禁止' : category === 'late_elderly' ? '後期高齢者：要確認' : '高年齢者：配慮対象'}（{age}歳）
+              {finding.warning_level === 'prohibited' ? '年少者：危険業務禁止' : finding.warning_level === 'check_required' ? '後期高齢者：要確認' : '高年齢者：配慮対象'}（{finding.age}歳）
             </p>
-            <p className="text-xs">{ageCategoryLabel(category)}</p>
+            <ul className="mt-1 list-disc pl-5 text-xs">
+              {finding.restrictions.map((r) => (
+                <li key={r}>{r}</li>
+              ))}
+            </ul>
           </div>
         )}
         {check && <MessageList errors={check.errors} warnings={check.warnings} />}
