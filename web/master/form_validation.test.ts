@@ -41,7 +41,7 @@ describe('validateCompanyInput', () => {
   const good = { company_name: '山田建設', representative: '山田太郎' };
 
   it('a minimal company is valid with nothing to say', () => {
-    expect(validateCompanyInput(good)).toEqual({ valid: true, errors: [], warnings: [] });
+    expect(validateCompanyInput(good)).toEqual({ valid: true, errors: [], warnings: [], fields: {} });
   });
 
   it('names the missing required fields and lists warnings in field order', () => {
@@ -74,7 +74,7 @@ describe('validateWorkerInput', () => {
   const good = { last_name: '山田', first_name: '太郎', birth_date: '1980-04-01', company_id: 3 };
 
   it('a minimal worker is valid', () => {
-    expect(validateWorkerInput(good)).toEqual({ valid: true, errors: [], warnings: [] });
+    expect(validateWorkerInput(good)).toEqual({ valid: true, errors: [], warnings: [], fields: {} });
   });
 
   it.each<[string, Record<string, unknown>, string[], string[]]>([
@@ -108,5 +108,16 @@ describe('validateProjectInput', () => {
     const r = validateProjectInput(values);
     expect(r.errors).toEqual(errors);
     expect(r.warnings).toEqual(warnings);
+  });
+});
+
+describe('field keys of the messages', () => {
+  it.each([
+    ['company', validateCompanyInput({ company_name: '', representative: 'x', phone: '3-1', license_expiry: '2024-02-30', ccus_jigyousha_id: '1' }), ['company_name', 'phone', 'license_expiry', 'ccus_jigyousha_id']],
+    ['worker', validateWorkerInput({ last_name: '', first_name: 'x', birth_date: '', company_id: null, blood_type: 'Z', ccus_id: '1' }), ['last_name', 'birth_date', 'company_id', 'blood_type', 'ccus_id']],
+    ['project', validateProjectInput({ project_name: '', start_date: '2026-05-01', end_date: '2026-04-01', contract_amount: '-1' }), ['project_name', 'start_date', 'contract_amount']],
+  ])('%s: every message names its field, the first message per field wins', (_kind, r, keys) => {
+    expect(Object.keys(r.fields).sort()).toEqual([...keys].sort());
+    for (const message of Object.values(r.fields)) expect([...r.errors, ...r.warnings]).toContain(message);
   });
 });

@@ -7,6 +7,8 @@ export interface FormCheckResult {
   valid: boolean;
   errors: string[];
   warnings: string[];
+  /** The first message of each field that has one, keyed by the field's column. */
+  fields: Record<string, string>;
 }
 
 /** Form values as the forms hold them: texts, with numbers or null for a few fields. */
@@ -58,66 +60,76 @@ function ccusIssue(value: unknown, message: (length: number, n: number) => strin
 class Check {
   readonly errors: string[] = [];
   readonly warnings: string[] = [];
-  error(cond: boolean, message: string): void {
-    if (cond) this.errors.push(message);
+  readonly fields: Record<string, string> = {};
+  error(cond: boolean, message: string, field?: string): void {
+    if (cond) {
+      this.errors.push(message);
+      this.mark(field, message);
+    }
   }
-  warn(cond: boolean, message: string | null): void {
-    if (cond && message !== null) this.warnings.push(message);
+  warn(cond: boolean, message: string | null, field?: string): void {
+    if (cond && message !== null) {
+      this.warnings.push(message);
+      this.mark(field, message);
+    }
+  }
+  private mark(field: string | undefined, message: string): void {
+    if (field !== undefined && !(field in this.fields)) this.fields[field] = message;
   }
   result(): FormCheckResult {
-    return { valid: this.errors.length === 0, errors: this.errors, warnings: this.warnings };
+    return { valid: this.errors.length === 0, errors: this.errors, warnings: this.warnings, fields: this.fields };
   }
 }
 
 export function validateCompanyInput(v: FormValues): FormCheckResult {
   const c = new Check();
-  c.error(blank(v.company_name), C.companyNameRequired);
-  c.error(blank(v.representative), C.representativeRequired);
-  c.warn(!isPhoneNumber(text(v.phone)), C.phone);
-  c.warn(!isPhoneNumber(text(v.fax)), C.fax);
-  c.warn(!isPostalCode(text(v.postal_code)), C.postalCode);
-  c.warn(!isCalendarDate(text(v.license_expiry)), C.licenseExpiry);
+  c.error(blank(v.company_name), C.companyNameRequired, 'company_name');
+  c.error(blank(v.representative), C.representativeRequired, 'representative');
+  c.warn(!isPhoneNumber(text(v.phone)), C.phone, 'phone');
+  c.warn(!isPhoneNumber(text(v.fax)), C.fax, 'fax');
+  c.warn(!isPostalCode(text(v.postal_code)), C.postalCode, 'postal_code');
+  c.warn(!isCalendarDate(text(v.license_expiry)), C.licenseExpiry, 'license_expiry');
   const ccus = ccusIssue(v.ccus_jigyousha_id, C.ccusId);
-  c.warn(ccus !== null, ccus);
+  c.warn(ccus !== null, ccus, 'ccus_jigyousha_id');
   return c.result();
 }
 
 export function validateWorkerInput(v: FormValues): FormCheckResult {
   const c = new Check();
-  c.error(blank(v.last_name), W.lastNameRequired);
-  c.error(blank(v.first_name), W.firstNameRequired);
-  if (blank(v.birth_date)) c.error(true, W.birthDateRequired);
-  else c.error(!isCalendarDate(text(v.birth_date)), W.birthDateFormat);
-  c.error(v.company_id === null || v.company_id === undefined || v.company_id === '', W.companyRequired);
-  c.warn(!isPhoneNumber(text(v.phone)), W.phone);
-  c.warn(!isPhoneNumber(text(v.emergency_phone)), W.emergencyPhone);
-  c.warn(!isPostalCode(text(v.postal_code)), W.postalCode);
-  c.warn(!isCalendarDate(text(v.health_check_date)), W.healthCheckDate);
-  c.warn(!isCalendarDate(text(v.retired_at).trim()), W.retiredAt);
+  c.error(blank(v.last_name), W.lastNameRequired, 'last_name');
+  c.error(blank(v.first_name), W.firstNameRequired, 'first_name');
+  if (blank(v.birth_date)) c.error(true, W.birthDateRequired, 'birth_date');
+  else c.error(!isCalendarDate(text(v.birth_date)), W.birthDateFormat, 'birth_date');
+  c.error(v.company_id === null || v.company_id === undefined || v.company_id === '', W.companyRequired, 'company_id');
+  c.warn(!isPhoneNumber(text(v.phone)), W.phone, 'phone');
+  c.warn(!isPhoneNumber(text(v.emergency_phone)), W.emergencyPhone, 'emergency_phone');
+  c.warn(!isPostalCode(text(v.postal_code)), W.postalCode, 'postal_code');
+  c.warn(!isCalendarDate(text(v.health_check_date)), W.healthCheckDate, 'health_check_date');
+  c.warn(!isCalendarDate(text(v.retired_at).trim()), W.retiredAt, 'retired_at');
   const blood = text(v.blood_type).trim().toUpperCase();
-  c.warn(blood !== '' && !['A', 'B', 'O', 'AB'].includes(blood), W.bloodType);
+  c.warn(blood !== '' && !['A', 'B', 'O', 'AB'].includes(blood), W.bloodType, 'blood_type');
   const ccus = ccusIssue(v.ccus_id, W.ccusId);
-  c.warn(ccus !== null, ccus);
-  c.warn(!isCalendarDate(text(v.ccus_expiry)), W.ccusExpiry);
+  c.warn(ccus !== null, ccus, 'ccus_id');
+  c.warn(!isCalendarDate(text(v.ccus_expiry)), W.ccusExpiry, 'ccus_expiry');
   return c.result();
 }
 
 export function validateProjectInput(v: FormValues): FormCheckResult {
   const c = new Check();
-  c.error(blank(v.project_name), P.projectNameRequired);
+  c.error(blank(v.project_name), P.projectNameRequired, 'project_name');
   const start = text(v.start_date);
   const end = text(v.end_date);
-  c.warn(!isCalendarDate(start), P.startDate);
-  c.warn(!isCalendarDate(end), P.endDate);
+  c.warn(!isCalendarDate(start), P.startDate, 'start_date');
+  c.warn(!isCalendarDate(end), P.endDate, 'end_date');
   const s = calendarParts(start);
   const e = calendarParts(end);
   if (s && e) {
     const later = s[0] !== e[0] ? s[0] > e[0] : s[1] !== e[1] ? s[1] > e[1] : s[2] > e[2];
-    c.error(later, P.startAfterEnd);
+    c.error(later, P.startAfterEnd, 'start_date');
   }
   const amount = blank(v.contract_amount) ? NaN : Number(text(v.contract_amount).trim());
-  c.warn(amount < 0, P.negativeAmount);
+  c.warn(amount < 0, P.negativeAmount, 'contract_amount');
   const ccus = ccusIssue(v.ccus_site_id, P.ccusSiteId);
-  c.warn(ccus !== null, ccus);
+  c.warn(ccus !== null, ccus, 'ccus_site_id');
   return c.result();
 }

@@ -1,4 +1,2 @@
 // Slot: companies page.
-import { pendingPage } from './pending';
-
-export const CompaniesPage = pendingPage<object>('会社');
+export { CompaniesPage } from '../../master/CompaniesPage';

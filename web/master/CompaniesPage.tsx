@@ -1,0 +1,271 @@
+// The companies page: the own company and the subcontractors, with the form
+// for adding and editing and a delete that keeps a backup first.
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { Plus, Search, X } from 'lucide-react';
+import { withBackupFirst } from '../data/backup';
+import { companyDeleteMessage, createCompany, deleteCompany, getCompanies, getCompanyDeletionImpact, updateCompany } from '../data/db';
+import type { CompanyDeletionImpact, CompanyInput, CompanyRecord } from '../data/records';
+import { action } from '../shell/buttons';
+import { ConfirmDialog } from '../shell/ConfirmDialog';
+import { describeError } from '../shell/errors';
+import { LoadErrorPanel } from '../shell/LoadErrorPanel';
+import { ScrollIntoView } from '../shell/ScrollIntoView';
+import { useToast } from '../shell/toast';
+import { CompanyForm, type CompanySaveOptions } from './CompanyForm';
+import { HandoffCopiesPanel } from './handoff_copies';
+import type { MasterValues } from './master_form';
+import { syncOwnRowToShared } from './own_profile';
+import { matchesSearch, searchKey } from './search_key';
+
+type FormState = { company: CompanyRecord | null } | null;
+
+export function syncOutcomeToast(outcome: string): { message: string; kind: 'success' | 'error' } | null {
+  if (outcome === 'skipped') return null;
+  if (outcome === 'ok') return { message: '自社情報にも反映しました', kind: 'success' };
+  if (outcome === 'conflict') return { message: '自社情報はほかの製品で変更されていたため、反映していません。「自社情報」で読み直してください', kind: 'error' };
+  return { message: `自社情報に反映できませんでした: ${outcome}`, kind: 'error' };
+}
+
+const dash = (v: string | null | undefined) => (v === null || v === undefined || v === '' ? '-' : v);
+
+export function CompaniesPage() {
+  const { toast } = useToast();
+  const [companies, setCompanies] = useState<CompanyRecord[] | null>(null);
+  const [loadError, setLoadError] = useState<string | null>(null);
+  const [query, setQuery] = useState('');
+  const [form, setForm] = useState<FormState>(null);
+  const [formKey, setFormKey] = useState(0);
+  const [saving, setSaving] = useState(false);
+  const savingRef = useRef(false);
+  const [copies, setCopies] = useState<CompanyRecord | null>(null);
+  const [deleting, setDeleting] = useState<{ company: CompanyRecord; impact: CompanyDeletionImpact | null } | null>(null);
+  const opener = useRef<HTMLElement | null>(null);
+
+  const load = useCallback(async () => {
+    try {
+      const list = await getCompanies();
+      setCompanies(list);
+      setLoadError(null);
+    } catch (e) {
+      console.error('Failed to load companies:', e);
+      setLoadError(describeError(e));
+    }
+  }, []);
+
+  useEffect(() => {
+    void load();
+  }, [load]);
+
+  const keyed = useMemo(
+    () => (companies ?? []).map((c) => ({ c, keys: [c.company_name, c.representative, c.license_number, c.address, c.phone] })),
+    [companies],
+  );
+  const key = searchKey(query);
+  const shown = keyed.filter(({ keys }) => keys.some((k) => matchesSearch(k, key))).map(({ c }) => c);
+  const ownCompany = (companies ?? []).find((c) => Number(c.is_own_company) === 1) ?? null;
+
+  const openForm = (company: CompanyRecord | null) => {
+    opener.current = document.activeElement as HTMLElement | null;
+    setForm({ company });
+    setFormKey((k) => k + 1);
+  };
+
+  const closeForm = () => {
+    setForm(null);
+    const back = opener.current;
+    opener.current = null;
+    requestAnimationFrame(() => back?.isConnected && back.focus());
+  };
+
+  const save = async (values: MasterValues, options: CompanySaveOptions) => {
+    if (savingRef.current) return;
+    savingRef.current = true;
+    setSaving(true);
+    const editing = form?.company ?? null;
+    try {
+      const input = values as unknown as CompanyInput;
+      if (editing) await updateCompany(editing.id, input);
+      else await createCompany(input);
+      closeForm();
+      await load();
+      toast(editing ? '会社情報を更新しました' : '会社を登録しました');
+    } catch (e) {
+      toast(`保存に失敗しました: ${describeError(e)}`, 'error');
+      return;
+    } finally {
+      savingRef.current = false;
+      setSaving(false);
+    }
+    if (options.syncShared) {
+      let outcome: string;
+      try {
+        outcome = await syncOwnRowToShared();
+      } catch (e) {
+        outcome = describeError(e);
+      }
+      const t = syncOutcomeToast(outcome);
+      if (t) toast(t.message, t.kind);
+    }
+  };
+
+  const askDelete = (company: CompanyRecord) => {
+    setDeleting({ company, impact: null });
+    getCompanyDeletionImpact(company.id).then(
+      (impact) => setDeleting((d) => (d && d.company.id === company.id ? { ...d, impact } : d)),
+      () => {},
+    );
+  };
+
+  const confirmDelete = async () => {
+    if (!deleting) return;
+    const { company } = deleting;
+    try {
+      await withBackupFirst('delete-company', () => deleteCompany(company.id));
+      if (form?.company?.id === company.id) setForm(null);
+      if (copies?.id === company.id) setCopies(null);
+      setDeleting(null);
+      await load();
+      toast('会社を削除しました');
+    } catch (e) {
+      setDeleting(null);
+      toast(`削除に失敗しました: ${describeError(e)}`, 'error');
+    }
+  };
+
+  if (loadError !== null && companies === null) {
+    return (
+      <LoadErrorPanel
+        title="会社"
+        message={loadError}
+        onRetry={() => {
+          setLoadError(null);
+          void load();
+        }}
+      />
+    );
+  }
+  if (companies === null) return <p className="text-sm text-gray-500">読み込み中...</p>;
+
+  return (
+    <div className="space-y-4">
+      <header className="flex flex-wrap items-end justify-between gap-3">
+        <div>
+          <h1 className="text-xl font-bold text-gray-900">会社</h1>
+          <p className="text-sm text-gray-600">
+            自社・下請会社の情報を管理します（{shown.length}/{companies.length}件）
+          </p>
+        </div>
+        <div className="flex items-center gap-2">
+          <div className="relative">
+            <Search className="pointer-events-none absolute left-2.5 top-2.5 h-4 w-4 text-gray-400" aria-hidden />
+            <input
+              type="search"
+              aria-label="会社を検索"
+              className="w-80 rounded-md border border-gray-300 py-2 pl-8 pr-8 text-sm [&::-webkit-search-cancel-button]:appearance-none focus:border-blue-500 focus:outline-none focus:ring-2 focus:ring-blue-200"
+              placeholder="会社名・代表者・許可番号などで検索..."
+              value={query}
+              onChange={(e) => setQuery(e.target.value)}
+            />
+            {query !== '' && (
+              <button type="button" className="absolute right-1.5 top-1.5 rounded p-1 text-gray-500 hover:bg-gray-100" aria-label="検索の文字を消す" title="検索の文字を消す" onClick={() => setQuery('')}>
+                <X className="h-4 w-4" aria-hidden />
+              </button>
+            )}
+          </div>
+          <button type="button" {...action('primary')} onClick={() => openForm(null)}>
+            <Plus className="h-4 w-4" aria-hidden />
+            会社を追加
+          </button>
+        </div>
+      </header>
+
+      {form && <CompanyForm key={formKey} company={form.company} onSave={save} onCancel={closeForm} saving={saving} otherOwnName={ownCompany && ownCompany.id !== form.company?.id ? ownCompany.company_name : null} />}
+
+      {companies.length === 0 ? (
+        <div className="rounded-lg border border-dashed border-gray-300 bg-white p-8 text-center">
+          <p className="font-medium text-gray-800">会社が登録されていません</p>
+          <p className="mt-1 text-sm text-gray-500">「会社を追加」ボタンから自社情報を登録してください</p>
+        </div>
+      ) : shown.length === 0 ? (
+        <p className="rounded-lg border border-dashed border-gray-300 bg-white p-8 text-center text-sm text-gray-600">検索に一致する会社がありません</p>
+      ) : (
+        <div className="overflow-x-auto rounded-lg border border-gray-200 bg-white">
+          <table className="w-full table-fixed text-sm">
+            <thead className="bg-gray-50 text-left text-gray-700">
+              <tr>
+                <th className="w-[28%] px-3 py-2 font-medium">会社名</th>
+                <th className="px-3 py-2 font-medium">代表者</th>
+                <th className="px-3 py-2 font-medium">建設業許可番号</th>
+                <th className="w-28 px-3 py-2 font-medium">許可期限</th>
+                <th className="w-32 px-3 py-2 font-medium">電話番号</th>
+                <th className="w-72 px-3 py-2 font-medium">操作</th>
+              </tr>
+            </thead>
+            <tbody>
+              {shown.map((c) => (
+                <tr key={c.id} className="border-t border-gray-100">
+                  <td className="px-3 py-2">
+                    <div className="flex min-w-0 items-center gap-2">
+                      <span className="truncate" title={c.company_name}>
+                        {dash(c.company_name)}
+                      </span>
+                      {Number(c.is_own_company) === 1 && (
+                        <span className="shrink-0 rounded bg-blue-100 px-1.5 py-0.5 text-xs font-medium text-blue-800" title="書類の作成会社欄に使用されます">
+                          自社
+                        </span>
+                      )}
+                    </div>
+                  </td>
+                  <td className="truncate px-3 py-2" title={c.representative}>
+                    {dash(c.representative)}
+                  </td>
+                  <td className="truncate px-3 py-2" title={c.license_number}>
+                    {dash(c.license_number)}
+                  </td>
+                  <td className="px-3 py-2">{dash(c.license_expiry)}</td>
+                  <td className="px-3 py-2">{dash(c.phone)}</td>
+                  <td className="px-3 py-2">
+                    <div className="flex gap-1">
+                      <button type="button" {...action('secondary', 'whitespace-nowrap px-2 py-1')} onClick={() => setCopies(c)}>
+                        書類の写し
+                      </button>
+                      <button type="button" {...action('secondary', 'whitespace-nowrap px-2 py-1')} aria-label={`${c.company_name}を編集`} onClick={() => openForm(c)}>
+                        編集
+                      </button>
+                      <button type="button" {...action('danger', 'whitespace-nowrap px-2 py-1')} aria-label={`${c.company_name}を削除`} onClick={() => askDelete(c)}>
+                        削除
+                      </button>
+                    </div>
+                  </td>
+                </tr>
+              ))}
+            </tbody>
+          </table>
+        </div>
+      )}
+
+      {copies && (
+        <ScrollIntoView key={copies.id}>
+          <section className="space-y-3 rounded-lg border border-gray-200 bg-white p-4">
+            <div className="flex items-center justify-between">
+              <h2 className="font-bold text-gray-900">{copies.company_name} の書類の写し</h2>
+              <button type="button" {...action('secondary', 'whitespace-nowrap px-2 py-1')} onClick={() => setCopies(null)}>
+                閉じる
+              </button>
+            </div>
+            <HandoffCopiesPanel ownerKind="company" ownerId={copies.id} />
+          </section>
+        </ScrollIntoView>
+      )}
+
+      <ConfirmDialog
+        open={deleting !== null}
+        title="会社を削除"
+        message={<span className="whitespace-pre-wrap">{deleting ? companyDeleteMessage(deleting.company.company_name, deleting.impact) : ''}</span>}
+        confirmLabel="削除"
+        onConfirm={confirmDelete}
+        onCancel={() => setDeleting(null)}
+      />
+    </div>
+  );
+}
