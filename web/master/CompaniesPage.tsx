@@ -12,7 +12,7 @@ import { LoadErrorPanel } from '../shell/LoadErrorPanel';
 import { ScrollIntoView } from '../shell/ScrollIntoView';
 import { useToast } from '../shell/toast';
 import { CompanyForm, type CompanySaveOptions } from './CompanyForm';
-import { HandoffCopiesPanel } from './handoff_copies';
+import { HandoffCopiesPanel } from '../shell/HandoffCopiesPanel';
 import type { MasterValues } from './master_form';
 import { syncOwnRowToShared } from './own_profile';
 import { matchesSearch, searchKey } from './search_key';
@@ -253,7 +253,7 @@ export function CompaniesPage() {
                 閉じる
               </button>
             </div>
-            <HandoffCopiesPanel ownerKind="company" ownerId={copies.id} />
+            <HandoffCopiesPanel companyId={copies.id} />
           </section>
         </ScrollIntoView>
       )}

@@ -12,7 +12,7 @@ import { describeError } from '../shell/errors';
 import { useLeaveGuard } from '../shell/leave_guard';
 import { ScrollIntoView } from '../shell/ScrollIntoView';
 import { useToast } from '../shell/toast';
-import { HandoffCopiesPanel } from './handoff_copies';
+import { HandoffCopiesPanel } from '../shell/HandoffCopiesPanel';
 import { formKeyDown, MasterFieldsProvider, SelectField, TextField, type MasterValues } from './master_form';
 import { qualificationExpiryBadge } from './qualification_badge';
 import { QUALIFICATION_TYPES } from './worker_options';
@@ -163,7 +163,7 @@ export function QualificationPanel({ workerId, workerName, onClose }: { workerId
             })}
           </ul>
         )}
-        <HandoffCopiesPanel ownerKind="worker" ownerId={workerId} />
+        <HandoffCopiesPanel workerId={workerId} />
         <ConfirmDialog open={deleting !== null} title="資格を削除" message="この資格を削除しますか？" confirmLabel="削除" onConfirm={confirmDelete} onCancel={() => setDeleting(null)} />
       </section>
     </ScrollIntoView>
