@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -10,6 +11,8 @@
 #include <optional>
 #include <system_error>
 #include <unordered_set>
+
+#include "common/utf8.h"
 
 namespace calverond::shell {
 
@@ -166,11 +169,13 @@ std::optional<std::vector<std::string_view>> statement_parameter_names(std::stri
   return names;
 }
 
-// Runs every statement of `sql`; `on_row` sees each result row. Answers the
-// rows changed by the statements themselves (not by triggers or cascades).
+// Runs every statement of `sql`; `on_row` sees each result row with the
+// number of the statement it belongs to (0, 1 …). Answers the rows changed by
+// the statements themselves (not by triggers or cascades).
 Result<std::uint64_t> run_statements(sqlite3* db, std::string_view sql, const json& values,
-                                     const std::function<void(sqlite3_stmt*)>& on_row) {
+                                     const std::function<void(sqlite3_stmt*, std::size_t)>& on_row) {
   std::uint64_t changed = 0;
+  std::size_t statement = 0;
   // One NUL-terminated copy, and lengths that include the terminator: SQLite
   // then parses in place instead of copying the rest of a long batch for
   // every statement.
@@ -220,8 +225,9 @@ Result<std::uint64_t> run_statements(sqlite3* db, std::string_view sql, const js
     const auto before = sqlite3_total_changes64(db);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-      if (on_row) on_row(st);
+      if (on_row) on_row(st, statement);
     }
+    ++statement;
     if (rc != SQLITE_DONE) return fail(db_error(db));
     if (sqlite3_total_changes64(db) != before) changed += static_cast<std::uint64_t>(sqlite3_changes64(db));
   }
@@ -251,6 +257,115 @@ ordered_json column_value(sqlite3_stmt* st, int i) {
     default:
       return nullptr;
   }
+}
+
+// The JSON text of a string as nlohmann's compact dump writes it (no ASCII
+// escaping, lower-case \u00xx for other control characters). Text that is not
+// well-formed UTF-8 goes through nlohmann itself, so its replacement of the
+// bad bytes stays exactly the same.
+void append_json_string(std::string& out, std::string_view s) {
+  if (!is_valid_utf8(s)) {
+    out += ordered_json(std::string(s)).dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+    return;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  std::size_t run = 0;  // start of the bytes not yet copied
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(s.data() + run, i - run);
+    run = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
+    }
+  }
+  out.append(s.data() + run, s.size() - run);
+  out += '"';
+}
+
+template <typename T>
+void append_integer(std::string& out, T v) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+
+// Appends column i's value as the JSON text `column_value` would dump to.
+void append_column_json(std::string& out, sqlite3_stmt* st, int i) {
+  switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+      append_integer(out, sqlite3_column_int64(st, i));
+      return;
+    case SQLITE_FLOAT: {
+      const double d = sqlite3_column_double(st, i);
+      // Reals are rare in rows; nlohmann's own shortest form keeps the text identical.
+      out += std::isfinite(d) ? ordered_json(d).dump() : "null";
+      return;
+    }
+    case SQLITE_TEXT: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+      append_json_string(out, std::string_view(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(st, i))));
+      return;
+    }
+    case SQLITE_BLOB: {
+      const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(st, i));
+      const int n = sqlite3_column_bytes(st, i);
+      out += '[';
+      for (int k = 0; k < n; ++k) {
+        if (k > 0) out += ',';
+        append_integer(out, static_cast<unsigned>(bytes[k]));
+      }
+      out += ']';
+      return;
+    }
+    default:
+      out += "null";
+  }
+}
+
+// The members of a statement's row objects, worked out once per statement:
+// a name that stands twice (SELECT a.*, b.* over two tables with an "id")
+// keeps the place of its first column and the value of its last, as an
+// ordered object assigned column by column would.
+struct RowLayout {
+  struct Member {
+    std::string key;  // the quoted name and the colon
+    int column = 0;
+  };
+  std::vector<Member> members;
+};
+
+RowLayout row_layout(sqlite3_stmt* st) {
+  RowLayout layout;
+  std::vector<std::string> names;
+  const int columns = sqlite3_column_count(st);
+  for (int i = 0; i < columns; ++i) {
+    const char* name = sqlite3_column_name(st, i);
+    std::string n = name ? name : "";
+    auto it = std::find(names.begin(), names.end(), n);
+    if (it != names.end()) {
+      layout.members[static_cast<size_t>(it - names.begin())].column = i;
+      continue;
+    }
+    RowLayout::Member m;
+    append_json_string(m.key, n);
+    m.key += ':';
+    m.column = i;
+    layout.members.push_back(std::move(m));
+    names.push_back(std::move(n));
+  }
+  return layout;
 }
 
 }  // namespace
@@ -433,7 +548,7 @@ Result<ordered_json> SqlitePool::select(std::string_view sql, const json& values
   if (!c) return c.error();
   Lease lease(*this, *c);
   ordered_json rows = ordered_json::array();
-  auto done = run_statements(lease.db(), sql, values, [&rows](sqlite3_stmt* st) {
+  auto done = run_statements(lease.db(), sql, values, [&rows](sqlite3_stmt* st, std::size_t) {
     ordered_json row = ordered_json::object();
     const int columns = sqlite3_column_count(st);
     for (int i = 0; i < columns; ++i) {
@@ -447,6 +562,36 @@ Result<ordered_json> SqlitePool::select(std::string_view sql, const json& values
     return done.error();
   }
   return rows;
+}
+
+Result<std::string> SqlitePool::select_json(std::string_view sql, const json& values) {
+  if (auto s = check_values(sql, values); !s) return s.error();
+  auto c = acquire();
+  if (!c) return c.error();
+  Lease lease(*this, *c);
+  std::string out = "[";
+  RowLayout layout;
+  std::size_t layout_of = static_cast<std::size_t>(-1);
+  auto done = run_statements(lease.db(), sql, values, [&](sqlite3_stmt* st, std::size_t statement) {
+    if (statement != layout_of) {
+      layout = row_layout(st);
+      layout_of = statement;
+    }
+    if (out.size() > 1) out += ',';
+    out += '{';
+    for (std::size_t k = 0; k < layout.members.size(); ++k) {
+      if (k > 0) out += ',';
+      out += layout.members[k].key;
+      append_column_json(out, st, layout.members[k].column);
+    }
+    out += '}';
+  });
+  if (!done) {
+    lease.mark_failed();
+    return done.error();
+  }
+  out += ']';
+  return out;
 }
 
 void SqlitePool::close() {
