@@ -88,7 +88,7 @@ bool SqlPlugin::handle(PluginCall& call) {
     return true;
   }
   json values = json::array();
-  if (auto v = args->find("values"); v != args->end() && !v->is_null()) values = *v;
+  if (auto v = args->find("values"); v != args->end() && !v->is_null()) values = std::move(*v);
   auto target = pool(*db);
   if (!target) {
     plugin_args::reject(*responder, "データベースが読み込まれていません: " + *db);
