@@ -11,6 +11,7 @@ APT_PACKAGES=(
   nodejs npm
   xvfb xauth x11-utils python3-xlib chromium fonts-noto-cjk imagemagick
   python3 python3-onnx python3-numpy python3-openpyxl poppler-utils qpdf unzip sqlite3 openssl
+  libreoffice-calc-nogui
 )
 
 missing=()

@@ -25,7 +25,7 @@ struct ApplicationContext {
   EmbeddedAssets assets;
 };
 
-// The 16 x 16 default window icon.
+// The 32 x 32 default window icon: the application's mark.
 WindowIcon default_window_icon();
 
 }  // namespace calverond::shell

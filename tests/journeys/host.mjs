@@ -16,8 +16,11 @@ export function makeHome() {
   return mkdtempSync(join(tmpdir(), 'calverond-journey-home-'));
 }
 
-/** Starts a host on `home` (a fresh one when omitted); `stop()` ends it, `exited` settles with its exit code. */
-export async function startHost({ home } = {}) {
+/**
+ * Starts a host on `home` (a fresh one when omitted), with extra environment
+ * variables from `env`; `stop()` ends it, `exited` settles with its exit code.
+ */
+export async function startHost({ home, env: extraEnv = {} } = {}) {
   const ownHome = !home;
   home ??= makeHome();
   const dataHome = join(home, '.local', 'share');
@@ -32,6 +35,7 @@ export async function startHost({ home } = {}) {
     XDG_DESKTOP_DIR: join(home, 'Desktop'),
     XDG_DOWNLOAD_DIR: join(home, 'Downloads'),
     TZ: process.env.TZ ?? 'Asia/Tokyo',
+    ...extraEnv,
   };
   delete env.OBRIVAN_SHARED_DIR;
   const child = spawn(testHostBinary(), [], { env, stdio: ['pipe', 'pipe', 'inherit'] });

@@ -28,7 +28,6 @@ describe('known forms catalogue', () => {
 
   it('gives every form a title among its variants, clues, a required field and distinct field keys', () => {
     for (const form of KNOWN_FORMS) {
-      expect(form.titles[0], form.id).toBe(form.title);
       expect(new Set(form.titles).size, form.id).toBe(form.titles.length);
       expect(form.clues.length, form.id).toBeGreaterThan(0);
       expect(form.fields.some((f) => f.required), form.id).toBe(true);
@@ -46,13 +45,34 @@ describe('known forms catalogue', () => {
     ]);
   });
 
+  // The catalogue's own lists, written out: a title with "also" variants leads its list,
+  // a title with "variants" is not among them, and their order is kept.
   it.each([
-    ['work_chief', ['作業主任者選任届', '作業主任者届', '作業主任者']],
+    ['system_diagram', ['施工体系図']],
+    ['ledger_notice', ['施工体制台帳作成建設工事の通知', '施工体制台帳作成工事の通知']],
+    ['labor_pledge', ['労務・安全衛生管理事項引受確約書', '労務安全衛生管理事項引受確約書', '労務・安全衛生管理に関する事項についての確約書']],
+    ['work_chief_guidance', ['作業主任者指導書', '作業主任者確認書', '作業主任者指導・確認書']],
+    ['machine_inspection', ['持込時の点検表', '持込時点検表', '持込機械点検表']],
+    ['safety_plan', ['安全衛生管理計画書', '安全衛生計画書']],
+    ['social_insurance', ['社会保険加入状況', '社会保険の加入状況', '社会保険等の加入状況']],
+    ['retirement', ['建設業退職金共済制度加入労働者数報告書']],
+    ['roster', ['作業員名簿']],
+    ['subcontract', ['再下請負通知書']],
+    ['organization', ['下請負業者編成表', '下請業者編成表']],
+    ['ledger', ['施工体制台帳']],
+    ['machine', ['持込機械', '搬入機械', '機械等使用届', '機械使用届']],
+    ['vehicle', ['車両使用届', '車両届', '車両運行届']],
+    ['qualification', ['就業資格証書台帳']],
+    ['age', ['年少者・高年齢者', '年少者高年齢者', '高年齢者就労', '年少者就労']],
     ['safety_officer', ['安全衛生責任者選任届', '安全衛生責任者届', '安全衛生責任者']],
+    ['work_chief', ['作業主任者選任届', '作業主任者届', '作業主任者']],
     ['employment_manager', ['雇用管理責任者報告書', '雇用管理責任者']],
     ['safety_promoter', ['安全衛生推進者選任報告書', '安全衛生推進者報告書', '安全衛生推進者']],
-    ['ledger_notice', ['施工体制台帳作成建設工事の通知', '施工体制台帳作成工事の通知']],
-    ['foreign', ['外国人入場届', '外国人建設現場入場', '外国人建設就労者', '外国人技能実習生', '特定技能外国人']],
+    ['resub_use', ['再下請負使用届']],
+    ['chemical', ['危険物・有害物', '危険物有害物', '有機溶剤', '特定化学物質']],
+    ['fire', ['火気使用届', '火気使用願', '火気使用許可']],
+    ['foreign', ['外国人建設現場入場', '外国人入場届', '外国人建設就労者', '外国人技能実習生', '特定技能外国人']],
+    ['checklist', ['提出書類一覧', '提出書類チェック']],
   ])('title variants of %s', (id, titles) => {
     expect(findKnownForm(id)!.titles).toEqual(titles);
   });

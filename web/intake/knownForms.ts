@@ -454,14 +454,11 @@ const CATALOGUE: readonly KnownForm[] = [
 ];
 
 /**
- * The title itself always counts among the title variants, so that a sheet
- * headed exactly with the display title is found even where the usual
- * variants are shorter forms of it.
+ * The catalogue. `titles` are the variants looked for in a sheet, exactly as
+ * catalogued: where they are shorter forms of the display title, the title
+ * itself is not among them (a sheet headed with it still contains one of them).
  */
-export const KNOWN_FORMS: readonly KnownForm[] = CATALOGUE.map((f) => ({
-  ...f,
-  titles: [f.title, ...f.titles].filter((t, i, all) => all.indexOf(t) === i),
-}));
+export const KNOWN_FORMS: readonly KnownForm[] = CATALOGUE;
 
 /** Fields that count as required once a label cell of the form is recognised. */
 export const FORM_REQUIRED_FIELDS: Readonly<Record<string, readonly string[]>> = {

@@ -42,6 +42,27 @@ describe('splitCompanyCell', () => {
     // The same id twice is still one id; a longer number is no id.
     ['B建設（12345678901234）12345678901234', 'B建設', '12345678901234'],
     ['C建設 123456789012345', 'C建設', ''],
+    // TEL, FAX and TELEPHONE are markers only as words of their own.
+    ['TEL通信株式会社', 'TEL通信株式会社', ''],
+    ['ＦＡＸシステム株式会社', 'FAXシステム株式会社', ''],
+    ['テレフォンTELEPHONEサービス 03-1234-5678', 'テレフォンTELEPHONEサービス', ''],
+    ['TEL通信株式会社 TEL:03-1234-5678', 'TEL通信株式会社', ''],
+    ['山田建設(TEL)03-1234-5678', '山田建設', ''],
+    ['山田建設 TELEPHONE 03-1234-5678', '山田建設', ''],
+    ['TEL 03-1234-5678', '', ''],
+    // 電話 ends a name only when it stands apart, or runs into a colon, digit or 〒.
+    ['株式会社山田電話 03-1234-5678', '株式会社山田電話', ''],
+    ['株式会社山田電話', '株式会社山田電話', ''],
+    ['株式会社山田 電話 03-1234-5678', '株式会社山田', ''],
+    ['株式会社山田:電話 03-1234-5678', '株式会社山田', ''],
+    ['株式会社山田電話03-1234-5678', '株式会社山田', ''],
+    ['電話工業株式会社', '電話工業株式会社', ''],
+    ['山田所在地開発 03-1234-5678', '山田所在地開発', ''],
+    // An address needs a municipality of at least one character; a cut to a bare legal form keeps the cell.
+    ['株式会社 東京都市サービス', '株式会社 東京都市サービス', ''],
+    ['株式会社 大阪府町おこし', '株式会社 大阪府町おこし', ''],
+    ['東京都市サービス株式会社 東京都港区芝1-1', '東京都市サービス株式会社', ''],
+    ['株式会社 東京都港区開発', '株式会社 東京都港区開発', ''],
     ['12-34', '', ''],
     ['山田', '', ''],
     ['', '', ''],
@@ -60,6 +81,8 @@ describe('companyNameKey', () => {
     expect(companyNameKey('有限会社 高橋工業 TEL 03-1234-5678')).toBe('高橋工業');
     expect(companyNameKey('高橋工業')).not.toBe(companyNameKey('高橋建設'));
     expect(companyNameKey('')).toBe('');
+    expect(companyNameKey('TEL通信株式会社')).toBe('TEL通信');
+    expect(companyNameKey('株式会社 東京都市サービス')).toBe('東京都市サービス');
   });
 
   it('keys companies apart when the user asked, and by written name in receipt mode', () => {

@@ -35,8 +35,12 @@ const CONTACT_WORD = String.raw`(?:付記|連絡先|担当|携帯|電話|住所|
 const CONTACT_MARKERS: readonly RegExp[] = [
   /(?:CCUS\s*)?事業者\s*ID/giu,
   /CCUS\s*[-‐]?\s*ID/giu,
-  /(?<![A-Za-z])(?:TELEPHONE|TEL|FAX)(?![A-Za-z])/giu,
-  /(?:電話番号|電話|住所|所在地)(?=\s*[:：\d〒]|\s|$)/gu,
+  // A word only when neither side is part of a name: "TEL通信" and "FAXシステム" are names.
+  /(?<=^|[\s\d\p{P}\p{S}])(?:TELEPHONE|TEL|FAX)(?=$|[\s\d\p{P}\p{S}])/giu,
+  // Followed by a colon, digit or 〒; or standing alone, which needs a blank, colon or
+  // bracket (or the cell's start) before it, so that "山田電話 03-…" keeps its name.
+  /(?:電話番号|電話|住所|所在地)(?=[:：\d〒])/gu,
+  /(?<=^|[\s:：(\[（［【〔「『])(?:電話番号|電話|住所|所在地)(?=\s|$)/gu,
   /〒/gu,
   /[|｜]/gu,
   new RegExp(String.raw`[・･/／]\s*${CONTACT_WORD}`, 'giu'),
@@ -48,32 +52,39 @@ const LEGAL_FORM_ONLY = new RegExp(
 );
 
 function firstContactCut(text: string): number {
-  const positions: number[] = [];
+  const found: { at: number; end: number }[] = [];
   for (const re of CONTACT_MARKERS) {
     re.lastIndex = 0;
     for (let m = re.exec(text); m; m = re.exec(text)) {
-      positions.push(m.index);
+      found.push({ at: m.index, end: m.index + m[0].length });
       if (m[0] === '') re.lastIndex += 1;
     }
   }
-  positions.sort((a, b) => a - b);
-  for (const at of positions) {
+  found.sort((a, b) => a.at - b.at);
+  for (const { at, end } of found) {
     // A marker right after a bare legal-form word ("株式会社 TEL通信") is part of the name.
     const before = text.slice(0, at).replace(/[\s・･/／:：,，、]+$/u, '');
     if (LEGAL_FORM_ONLY.test(before)) continue;
+    // A marker at the cell's start that runs straight on into a name would leave no name at all.
+    if (before === '' && NAME_CHARACTER.test(text.slice(end, end + 1))) continue;
     return at;
   }
   return -1;
 }
 
-const ADDRESS_START = new RegExp(String.raw`\s(?:${PREFECTURES.join('|')})\S*?[市区町村郡]`, 'u');
+/** A character that belongs to a name: not a blank, punctuation, symbol or digit. */
+const NAME_CHARACTER = /^[^\s\d\p{P}\p{S}]$/u;
+
+// The municipality needs at least one character before 市/区/町/村/郡: "東京都市サービス" is a name.
+const ADDRESS_START = new RegExp(String.raw`\s(?:${PREFECTURES.join('|')})\S+?[市区町村郡]`, 'u');
 const BRACKETED_DIGITS = /[(\[［【〔][\d\s\-‐]*\d[\d\s\-‐]*[)\]］】〕]/gu;
 const LONG_DIGITS = /\d{10,}/gu;
 const TRAILING_PHONE = new RegExp(String.raw`\s*${PHONE}\s*$`, 'u');
 const TRAILING_NUMBER_GROUP = /[\s\-‐]*\d[\d\s\-‐]*$/u;
 const EMPTY_BRACKETS = /[(\[［【〔「『]\s*[)\]］】〕」』]/gu;
-// The long-vowel mark ー is left alone: katakana names end with it (…ビルダー).
-const TRAILING_SEPARATORS = /[\s・･/／:：,，、|｜\-‐]+$/u;
+// The long-vowel mark ー is left alone: katakana names end with it (…ビルダー). An opening
+// bracket left by a cut ("山田建設(TEL)…") is a separator too.
+const TRAILING_SEPARATORS = /[\s・･/／:：,，、|｜\-‐(\[［【〔「『]+$/u;
 const ONLY_DIGITS_AND_PUNCTUATION = /^[\d\s\p{P}\p{S}]*$/u;
 
 /**
@@ -93,7 +104,8 @@ export function splitCompanyCell(text: string | null | undefined): CompanyCell {
   if (cut >= 0) name = name.slice(0, cut);
   name = name.replace(BRACKETED_DIGITS, '').replace(LONG_DIGITS, '').replace(TRAILING_PHONE, '');
   const address = ADDRESS_START.exec(name);
-  if (address) name = name.slice(0, address.index);
+  // A cut that would leave only a legal-form word ("株式会社 東京都…サービス") keeps the cell whole.
+  if (address && !LEGAL_FORM_ONLY.test(name.slice(0, address.index).trim())) name = name.slice(0, address.index);
   name = name
     .replace(TRAILING_NUMBER_GROUP, '')
     .replace(EMPTY_BRACKETS, '')

@@ -1,9 +1,8 @@
 // The confirmation asked before every destructive or irreversible action.
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useRef, useState, type ReactNode } from 'react';
 import { LoaderCircle, TriangleAlert } from 'lucide-react';
 import { action } from './buttons';
-import { useEscapeKey } from './escape';
-import { LAYER_CONFIRM } from './layers';
+import { Modal } from './Modal';
 import { applyTerminology } from './terminology';
 
 export interface ConfirmDialogProps {
@@ -34,16 +33,9 @@ export function ConfirmDialog({
   const runningRef = useRef(false);
   const confirmRef = useRef<HTMLButtonElement>(null);
 
-  useEffect(() => {
-    if (open) confirmRef.current?.focus();
-  }, [open]);
-
   const cancel = () => {
     if (!runningRef.current) onCancel();
   };
-  useEscapeKey(open, cancel);
-
-  if (!open) return null;
 
   const confirm = async () => {
     if (runningRef.current) return;
@@ -59,8 +51,7 @@ export function ConfirmDialog({
 
   const danger = variant === 'danger';
   return (
-    <div className={`fixed inset-0 ${LAYER_CONFIRM} flex items-center justify-center p-4`}>
-      <div className="absolute inset-0 bg-black/40" onClick={cancel} data-testid="confirm-backdrop" />
+    <Modal open={open} layer="confirm" className="p-4" onEscape={cancel} onBackdrop={cancel} initialFocus={confirmRef} backdropTestId="confirm-backdrop">
       <div
         role="alertdialog"
         aria-modal="true"
@@ -89,6 +80,6 @@ export function ConfirmDialog({
           </button>
         </div>
       </div>
-    </div>
+    </Modal>
   );
 }

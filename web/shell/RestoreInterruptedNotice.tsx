@@ -2,9 +2,8 @@
 import { useState } from 'react';
 import { TriangleAlert } from 'lucide-react';
 import { action } from './buttons';
-import { useEscapeKey } from './escape';
 import { getBusyLabel } from './exclusive';
-import { LAYER_MODAL } from './layers';
+import { Modal } from './Modal';
 import { restoreNoticeStart } from './restore_notice_text';
 import { useRunOnce } from './run_once';
 import { clearRestoreFlag, getRestoreFlag } from './slots/restore_flag';
@@ -25,12 +24,9 @@ export function RestoreInterruptedNotice({ onNavigate }: { onNavigate: () => voi
       clearRestoreFlag().catch((e) => console.error('[RestoreInterruptedNotice]', e));
     }
   };
-  useEscapeKey(stamp !== null, dismiss);
-
   if (stamp === null) return null;
   return (
-    <div className={`fixed inset-0 ${LAYER_MODAL} flex items-center justify-center p-6`}>
-      <div className="absolute inset-0 bg-black/40" />
+    <Modal open onEscape={dismiss}>
       <div role="alertdialog" aria-modal="true" aria-labelledby="restore-notice-title" className="relative w-full max-w-lg overflow-hidden rounded-xl bg-white shadow-2xl">
         <header className="flex items-center gap-2 bg-orange-500 px-5 py-3 text-white">
           <TriangleAlert className="h-5 w-5" aria-hidden />
@@ -59,6 +55,6 @@ export function RestoreInterruptedNotice({ onNavigate }: { onNavigate: () => voi
           </button>
         </footer>
       </div>
-    </div>
+    </Modal>
   );
 }

@@ -1,21 +1,12 @@
 // The dark green navigation column.
-import { useEffect, useState, type ComponentType } from 'react';
-import { Building2, Database, FileText, FolderKanban, LayoutDashboard, Users, type LucideProps } from 'lucide-react';
+import { useEffect, useState } from 'react';
+import { FileText } from 'lucide-react';
 import { getVersion } from '../host/app';
 import { TermsViewer } from './consent/TermsViewer';
 import type { PageId } from './navigation';
-import { SIDEBAR_ITEMS } from './sidebar_items';
+import { SIDEBAR_ICONS, SIDEBAR_ITEMS } from './sidebar_items';
 import { useActionCount } from './slots/action_count';
 import { VideoGuideButton } from './slots/video_guide_button';
-
-const ICONS: Record<string, ComponentType<LucideProps>> = {
-  dashboard: LayoutDashboard,
-  projects: FolderKanban,
-  companies: Building2,
-  workers: Users,
-  exchange: Database,
-  'data-tools': Database,
-};
 
 export interface SidebarProps {
   currentPage: PageId;
@@ -52,7 +43,7 @@ export function Sidebar({ currentPage, onNavigate }: SidebarProps) {
       </div>
       <nav className="flex-1 space-y-1 px-2">
         {SIDEBAR_ITEMS.map((item) => {
-          const Icon = ICONS[item.id];
+          const Icon = SIDEBAR_ICONS[item.id];
           const current = item.id === currentPage;
           return (
             <button

@@ -18,8 +18,41 @@ describe('sanitizeFileName', () => {
     ['全角　スペース／は残す', '全角　スペース／は残す'],
     ['一行目\n二行目\t\r.pdf', '一行目_二行目__.pdf'],
     ['nul\u0000del\u007fc1\u0085', 'nul_del_c1_'],
+    // Bidirectional controls and line separators would let a name show a false extension.
+    ['請求書\u202Efdp.exe', '請求書_fdp.exe'],
+    ['a\u202Ab\u202Bc\u202Cd\u202De\u200Ef\u200Fg\u061Ch', 'a_b_c_d_e_f_g_h'],
+    ['a\u2066b\u2067c\u2068d\u2069e', 'a_b_c_d_e'],
+    ['一行目\u2028二行目\u2029.pdf', '一行目_二行目_.pdf'],
+    ['壊れた\uD800名前\uDC00.pdf', '壊れた_名前_.pdf'],
+    ['絵文字😀.pdf', '絵文字😀.pdf'],
   ])('%j → %j', (name, expected) => {
     expect(sanitizeFileName(name)).toBe(expected);
+  });
+
+  const bytes = (s: string) => new TextEncoder().encode(s).length;
+
+  it.each([
+    // name, expected length in bytes, expected ending
+    ['あ'.repeat(100) + '.pdf', 253, 'あ.pdf'], // 84 × 3 + 4 = 256 would pass the limit
+    ['a'.repeat(300) + '.xlsx', 255, 'a.xlsx'],
+    ['😀'.repeat(80) + '.pdf', 252, '😀.pdf'], // surrogate pairs are never split
+    ['a'.repeat(255), 255, 'a'],
+    ['あ'.repeat(90), 255, 'あ'],
+    ['名'.repeat(50) + '.' + 'x'.repeat(300), 255, 'x'], // no extension worth keeping
+    ['a'.repeat(250) + '.'.repeat(10) + 'b.pdf', 254, 'a.pdf'], // no dot left before the extension
+  ])('cuts a long name to 255 bytes, keeping the extension (%#)', (name, length, ending) => {
+    const out = sanitizeFileName(name);
+    expect(bytes(out)).toBe(length);
+    expect(out.endsWith(ending)).toBe(true);
+    expect(out).not.toMatch(/\uFFFD/u);
+    expect(sanitizeFileName(out)).toBe(out);
+  });
+
+  it('leaves a name of exactly 255 bytes alone', () => {
+    const name = 'あ'.repeat(83) + '.pdf'; // 249 + 4 = 253
+    expect(sanitizeFileName(name)).toBe(name);
+    const full = 'a'.repeat(251) + '.pdf';
+    expect(sanitizeFileName(full)).toBe(full);
   });
 });
 

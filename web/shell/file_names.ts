@@ -2,16 +2,48 @@
 import { documentDir, join } from '../host/path';
 
 // Characters that Windows refuses in file names, plus the space and the
-// hyphen, and every control character (a name with a line break would give a
-// path that no dialog accepts).
+// hyphen; every control character (a name with a line break would give a path
+// that no dialog accepts); the bidirectional controls, which can make a name
+// show a false extension ("請求書\u202Efdp.exe" reads as 請求書exe.pdf); the line
+// and paragraph separators; and lone surrogates, which have no UTF-8 form.
 // eslint-disable-next-line no-control-regex
-const REFUSED = /[\\/:*?"<>| \-\u0000-\u001f\u007f-\u009f]/g;
+const REFUSED = /[\\/:*?"<>| \-\u0000-\u001f\u007f-\u009f\u061c\u200e\u200f\u2028-\u202e\u2066-\u2069\p{Cs}]/gu;
 
-/** A name safe to offer in a save dialog; "output" when nothing is left. */
+/** The longest file name Linux accepts, in bytes of UTF-8. */
+export const MAX_FILE_NAME_BYTES = 255;
+
+/** An extension worth keeping when a name is cut: a dot and at most 16 characters without a dot. */
+const EXTENSION = /\.[^.]{1,16}$/u;
+
+const utf8Length = (text: string): number => new TextEncoder().encode(text).length;
+
+/** `text` cut at a character boundary to at most `bytes` bytes of UTF-8. */
+function cutToBytes(text: string, bytes: number): string {
+  let out = '';
+  let used = 0;
+  for (const ch of text) {
+    const size = utf8Length(ch);
+    if (used + size > bytes) break;
+    out += ch;
+    used += size;
+  }
+  return out;
+}
+
+/**
+ * A name safe to offer in a save dialog or to give a placed file; "output"
+ * when nothing is left. Longer names are cut to 255 bytes of UTF-8 before
+ * their extension, which stays.
+ */
 export function sanitizeFileName(name: string): string {
   const replaced = String(name).replace(REFUSED, '_');
   const trimmed = replaced.replace(/^\.+/, '').replace(/\.+$/, '');
-  return trimmed === '' ? 'output' : trimmed;
+  if (trimmed === '') return 'output';
+  if (utf8Length(trimmed) <= MAX_FILE_NAME_BYTES) return trimmed;
+  const extension = EXTENSION.exec(trimmed)?.[0] ?? '';
+  const stem = trimmed.slice(0, trimmed.length - extension.length);
+  const cut = cutToBytes(stem, MAX_FILE_NAME_BYTES - utf8Length(extension)).replace(/\.+$/, '');
+  return cut === '' ? cutToBytes(trimmed, MAX_FILE_NAME_BYTES) : cut + extension;
 }
 
 /** The sanitised name inside the Documents folder, or the bare name when that cannot be resolved. */

@@ -35,19 +35,28 @@ export const COLUMN_LIST_SQL =
 /** SQLite refuses functions with more arguments than this (127 by default); rows are built from chunks below it. */
 const VALUES_PER_CHUNK = 100;
 
+/** Below this magnitude SQLite's printf gives 17 correct digits; above it, not always (1.7976931348623157e308 comes out as …156e308). */
+const PRINTF_EXACT_BELOW = '1e100';
+
 /**
  * One column's value as JSON. SQLite's own JSON writes reals with 15
  * significant digits, which loses the last digits of some values (0.1 + 0.2);
- * 17 digits give back the same double. Infinite reals become null, as a
- * plain select answers them. A blob cannot be JSON: it is carried as its hex
- * text inside an object, which no other value can be, and turned back into
- * the list of byte numbers that a plain select answers.
+ * 17 digits give back the same double. Very large reals are written as a
+ * mantissa between 0.5 and 2 and a power of two ({"real": m, "exp2": e}):
+ * dividing by a power of two is exact, and printf is exact for the mantissa.
+ * Infinite reals become null, as a plain select answers them. A blob cannot
+ * be JSON: it is carried as its hex text inside an object, and turned back
+ * into the list of byte numbers that a plain select answers. Neither object
+ * can be any other value, which are all scalars.
  */
 function columnValueSql(column: string): string {
   const c = quoteIdentifier(column);
+  // log2 of the largest double rounds up to 1024, whose power of two is infinite.
+  const exp2 = `min(CAST(log2(abs(${c})) AS INTEGER), 1023)`;
   return (
     `CASE typeof(${c}) ` +
-    `WHEN 'real' THEN CASE WHEN abs(${c}) <= 1.7976931348623157e308 THEN json(printf('%!.17g', ${c})) END ` +
+    `WHEN 'real' THEN CASE WHEN abs(${c}) < ${PRINTF_EXACT_BELOW} THEN json(printf('%!.17g', ${c})) ` +
+    `WHEN abs(${c}) <= 1.7976931348623157e308 THEN json_object('real', json(printf('%!.17g', ${c} / pow(2.0, ${exp2}))), 'exp2', ${exp2}) END ` +
     `WHEN 'blob' THEN json_object('hex', hex(${c})) ` +
     `ELSE ${c} END`
   );
@@ -82,10 +91,18 @@ function hexToBytes(hex: string): number[] {
   return bytes;
 }
 
+/** m × 2^e in two steps, so that neither power of two overflows or underflows on its own. */
+function scaledReal(m: number, e: number): number {
+  const half = Math.trunc(e / 2);
+  return m * 2 ** half * 2 ** (e - half);
+}
+
 function plainValue(value: unknown): unknown {
   if (value !== null && typeof value === 'object' && !Array.isArray(value)) {
-    const hex = (value as { hex?: unknown }).hex;
-    return typeof hex === 'string' ? hexToBytes(hex) : value;
+    const { hex, real, exp2 } = value as { hex?: unknown; real?: unknown; exp2?: unknown };
+    if (typeof hex === 'string') return hexToBytes(hex);
+    if (typeof real === 'number' && typeof exp2 === 'number' && Number.isInteger(exp2)) return scaledReal(real, exp2);
+    return value;
   }
   return value;
 }

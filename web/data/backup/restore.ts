@@ -103,20 +103,17 @@ function backupKeys(rows: readonly AcceptedRow[], table: string, column: string)
   return keys;
 }
 
-async function databaseKeys(db: SqlHandle, table: string, column: string): Promise<Set<string>> {
-  const rows = await db.select<{ v: unknown }>(`SELECT ${column} AS v FROM ${table}`);
-  const keys = new Set<string>();
-  for (const { v } of rows) {
-    const key = keyText(v);
-    if (key !== null) keys.add(key);
-  }
-  return keys;
-}
-
 /**
  * The deletes that take from the kept tables the rows pointing to data the
  * restore replaces, and how many rows each will remove (a row caught by
  * several rules counts once).
+ *
+ * The deletes run one after another in table order, so a row removed from one
+ * kept table takes with it the rows of later kept tables that point to it (a
+ * request its items, reminders and attachments; a worker its qualifications,
+ * foreign-worker row and assignments). The counts follow the same order: the
+ * keys a statement sees are those of the backup for a restored table, and
+ * otherwise those of the database without the rows removed before it.
  */
 export async function planOrphanCleanup(
   db: SqlHandle,
@@ -127,8 +124,26 @@ export async function planOrphanCleanup(
   const statements: string[] = [];
   const counts: Record<string, number> = {};
   const known = new Set(BACKUP_TABLE_NAMES);
+  /** Kept table → row ids its statements will have removed so far. */
+  const gone = new Map<string, Set<string>>();
+
+  /** The key texts a statement finds in `column` of `table` at its turn in the batch. */
+  const keysAtTurn = async (table: string, column: string | null): Promise<Set<string>> => {
+    if (restored.has(table)) return backupKeys(rows, table, column ?? 'id');
+    const removed = gone.get(table);
+    const current = await db.select<{ r: number; v: unknown }>(`SELECT rowid AS r, ${column ?? 'rowid'} AS v FROM ${table}`);
+    const keys = new Set<string>();
+    for (const { r, v } of current) {
+      if (removed?.has(String(r))) continue;
+      const key = keyText(v);
+      if (key !== null) keys.add(key);
+    }
+    return keys;
+  };
+
   for (const table of keptTables) {
     const removed = new Set<string>();
+    gone.set(table, removed);
     const foreignKeys = await db.select<ForeignKeyRow>(`PRAGMA foreign_key_list(${table})`);
     for (const fk of foreignKeys) {
       const to = fk.to ?? null;
@@ -136,8 +151,7 @@ export async function planOrphanCleanup(
       statements.push(
         `DELETE FROM ${table} WHERE ${fk.from} IS NOT NULL AND ${fk.from} NOT IN (SELECT ${to ?? 'rowid'} FROM ${fk.table})`,
       );
-      if (!restored.has(fk.table)) continue;
-      const keys = backupKeys(rows, fk.table, to ?? 'id');
+      const keys = await keysAtTurn(fk.table, to);
       const current = await db.select<{ r: number; v: unknown }>(`SELECT rowid AS r, ${fk.from} AS v FROM ${table} WHERE ${fk.from} IS NOT NULL`);
       for (const { r, v } of current) {
         const key = keyText(v);
@@ -149,10 +163,8 @@ export async function planOrphanCleanup(
         `DELETE FROM ${table} WHERE request_id NOT IN (SELECT request_id FROM submission_requests) ` +
           "AND request_id NOT IN (SELECT 'prime-' || id FROM projects)",
       );
-      const requestIds = restored.has('submission_requests')
-        ? backupKeys(rows, 'submission_requests', 'request_id')
-        : await databaseKeys(db, 'submission_requests', 'request_id');
-      const projectIds = restored.has('projects') ? backupKeys(rows, 'projects', 'id') : await databaseKeys(db, 'projects', 'id');
+      const requestIds = await keysAtTurn('submission_requests', 'request_id');
+      const projectIds = await keysAtTurn('projects', 'id');
       const current = await db.select<{ r: number; v: unknown }>(`SELECT rowid AS r, request_id AS v FROM ${table}`);
       for (const { r, v } of current) {
         const key = keyText(v);
@@ -277,6 +289,8 @@ export async function restoreFromText(text: string, options: RestoreOptions = {}
   return await runRestoreExclusive(() => restoreBackup(parsed.data, options));
 }
 
+const BYTE_ORDER_MARK = '\uFEFF';
+
 /**
  * The manual restore from a file the user picks. Null when the dialog was
  * cancelled; rejects only when the dialog or the reading of the file fails.
@@ -286,5 +300,6 @@ export async function importBackupFile(): Promise<RestoreResult | null> {
   const path = Array.isArray(picked) ? (picked[0] ?? null) : picked;
   if (path === null) return null;
   const text = await readTextFile(path);
-  return await restoreFromText(text, { beforeApply: () => saveBackupNow('restore') });
+  // An editor that re-saved the file may have put a byte-order mark before the JSON.
+  return await restoreFromText(text.startsWith(BYTE_ORDER_MARK) ? text.slice(1) : text, { beforeApply: () => saveBackupNow('restore') });
 }

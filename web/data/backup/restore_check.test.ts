@@ -28,6 +28,12 @@ const SETTINGS = columnMap(
     ['value', 'TEXT', 1, "''", 0],
   ]),
 );
+const HANDOFFS = columnMap(
+  pragma([
+    ['handoff_id', 'TEXT', 0, null, 1],
+    ['format', 'TEXT', 0, null, 0],
+  ]),
+);
 const LINKS = columnMap(
   pragma([
     ['pellumo_uuid', 'text', 0, null, 1],
@@ -90,6 +96,19 @@ describe('checkTableRows', () => {
     ['workers', WORKERS, [null], `バックアップの「作業員」の1件目が読めません。${A}`],
     ['workers', WORKERS, [[1, 2]], `バックアップの「作業員」の1件目が読めません。${A}`],
     ['workers', WORKERS, [{ company_id: 1, last_name: 'x' }, 'row'], `バックアップの「作業員」の2件目が読めません。${A}`],
+    // Hand-edited files: a number no double holds, a text key left out, a broken character.
+    ['companies', COMPANIES, JSON.parse('[{"company_name":"a","representative":"b","is_own_company":1e400}]'),
+      `バックアップの「会社」の1件目の項目（is_own_company）の数が大きすぎて扱えません。${A}`],
+    ['workers', WORKERS, JSON.parse('[{"company_id":1,"last_name":"x"},{"company_id":-1e400,"last_name":"y"}]'),
+      `バックアップの「作業員」の2件目の項目（company_id）の数が大きすぎて扱えません。${A}`],
+    ['app_settings', SETTINGS, [{ value: 'v' }], `バックアップの「設定（法令の基準額など）」の1件目に、必ず要る項目（key）がありません。${A}`],
+    ['app_settings', SETTINGS, [{ key: null, value: 'v' }], `バックアップの「設定（法令の基準額など）」の1件目に、必ず要る項目（key）がありません。${A}`],
+    ['pellumo_handoffs', HANDOFFS, [{ format: 'f' }], `バックアップの「Pellumoの受領記録」の1件目に、必ず要る項目（handoff_id）がありません。${A}`],
+    ['pellumo_project_links', LINKS, [{ project_id: 5 }], `バックアップの「Pellumoの工事対応表」の1件目に、必ず要る項目（pellumo_uuid）がありません。${A}`],
+    ['workers', WORKERS, JSON.parse('[{"company_id":1,"last_name":"\\ud800山田"}]'),
+      `バックアップの「作業員」の1件目の項目（last_name）に、壊れた文字があります。${A}`],
+    ['app_settings', SETTINGS, JSON.parse('[{"key":"a","value":"x\\udfff"}]'),
+      `バックアップの「設定（法令の基準額など）」の1件目の項目（value）に、壊れた文字があります。${A}`],
   ])('refuses a %s row: %j', (table, columns, member, error) => {
     expect(checkTableRows(table, member, columns)).toEqual({ ok: false, error });
   });
@@ -120,6 +139,10 @@ describe('checkTableRows', () => {
     expect(result).toEqual({ ok: false, error: `バックアップの「設定（法令の基準額など）」の3件目に、必ず要る項目（value）がありません。${A}` });
     const ok = checkTableRows('app_settings', [{ key: 'restore_in_progress', value: 'x' }, { key: 'a', value: 'b' }], SETTINGS);
     expect(ok).toEqual({ ok: true, rows: [{ table: 'app_settings', keys: ['key', 'value'], values: ['a', 'b'] }] });
+    // Whole surrogate pairs, large finite numbers and keys that look like nothing are kept.
+    const kept = checkTableRows('app_settings', [{ key: '𠮷😀', value: '1.7976931348623157e308' }, { key: '', value: 'b' }], SETTINGS);
+    expect(kept).toMatchObject({ ok: true, rows: [{ values: ['𠮷😀', '1.7976931348623157e308'] }, { values: ['', 'b'] }] });
+    expect(checkTableRows('companies', [{ company_name: 'a', representative: 'b', is_own_company: 1.7976931348623157e308 }], COMPANIES).ok).toBe(true);
   });
 });
 

@@ -11,6 +11,8 @@ export interface ColumnInfo {
   hasDefault: boolean;
   /** The table's single INTEGER primary key, which is the row id. */
   rowidAlias: boolean;
+  /** Part of the primary key. */
+  primaryKey: boolean;
 }
 
 export interface TableInfoRow {
@@ -32,6 +34,7 @@ export function columnMap(rows: readonly TableInfoRow[]): ColumnInfo[] {
       notnull: Number(r.notnull) === 1,
       hasDefault: r.dflt_value !== null && r.dflt_value !== undefined,
       rowidAlias: keys.length === 1 && keys[0] === r && type === 'INTEGER',
+      primaryKey: Number(r.pk) > 0,
     };
   });
 }
@@ -66,6 +69,9 @@ export type TableCheck = { ok: true; rows: AcceptedRow[] } | { ok: false; error:
 const COLUMN_KEY = /^[a-z_][a-z0-9_]*$/;
 const INTEGER_TEXT = /^-?[0-9]+$/;
 
+/** A surrogate half without its partner: such a text has no UTF-8 form and cannot be stored. */
+const LONE_SURROGATE = /\p{Cs}/u;
+
 function isRowIdValue(value: unknown): boolean {
   return (typeof value === 'number' && Number.isInteger(value)) || (typeof value === 'string' && INTEGER_TEXT.test(value));
 }
@@ -88,13 +94,21 @@ export function checkTableRows(table: string, member: readonly unknown[], column
     for (const key of keys) {
       if (!COLUMN_KEY.test(key) || !byName.has(key)) return { ok: false, error: RESTORE_TEXTS.unknownColumn(label, key) };
     }
+    for (const key of keys) {
+      const value = element[key];
+      // JSON reads 1e400 as Infinity, which the database would keep as NULL.
+      if (typeof value === 'number' && !Number.isFinite(value)) return { ok: false, error: RESTORE_TEXTS.numberOutOfRange(where, key) };
+      if (typeof value === 'string' && LONE_SURROGATE.test(value)) return { ok: false, error: RESTORE_TEXTS.brokenText(where, key) };
+    }
     for (const column of columns) {
       const present = Object.prototype.hasOwnProperty.call(element, column.name);
       const value = present ? element[column.name] : undefined;
       if (column.rowidAlias && present && value !== null && !isRowIdValue(value)) {
         return { ok: false, error: RESTORE_TEXTS.badRowId(where, column.name) };
       }
-      if (column.notnull && (present ? value === null : !column.hasDefault && !column.rowidAlias)) {
+      // A primary key other than the row id accepts NULL in SQLite, but no reader could reach such a row.
+      const keyMissing = column.primaryKey && !column.rowidAlias && (value === null || value === undefined);
+      if (keyMissing || (column.notnull && (present ? value === null : !column.hasDefault && !column.rowidAlias))) {
         return { ok: false, error: RESTORE_TEXTS.missingRequired(where, column.name) };
       }
     }

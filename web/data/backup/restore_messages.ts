@@ -19,6 +19,8 @@ export const RESTORE_TEXTS = {
     `バックアップの「${label}」に、この版に無い項目（${Array.from(key).slice(0, 40).join('')}）があります。新しい版の Calverond で作ったバックアップかもしれません。${A}`,
   badRowId: (row: string, column: string) => `バックアップの${row}の番号（${column}）が正しくありません。${A}`,
   missingRequired: (row: string, column: string) => `バックアップの${row}に、必ず要る項目（${column}）がありません。${A}`,
+  numberOutOfRange: (row: string, column: string) => `バックアップの${row}の項目（${column}）の数が大きすぎて扱えません。${A}`,
+  brokenText: (row: string, column: string) => `バックアップの${row}の項目（${column}）に、壊れた文字があります。${A}`,
   nothingToRestore: `このファイルには戻せるデータが入っていません。${A}`,
   preBackupFailed: (error: string) => `戻す前の控えを保存できなかったため復元を中止しました（既存データは変更していません）: ${error}`,
   flagFailed: (error: string) => `復元の準備（目印の書き込み）ができなかったため、${A}（${error}）`,

@@ -2,8 +2,7 @@
 import { useEffect, useState } from 'react';
 import { FileText, LoaderCircle, X } from 'lucide-react';
 import { action } from '../buttons';
-import { useEscapeKey } from '../escape';
-import { LAYER_MODAL } from '../layers';
+import { Modal } from '../Modal';
 import { applyTerminology } from '../terminology';
 import { failureText, fetchEulaStatus, type EulaStatus } from './eula';
 import { formatAgreedAt, termsVersionLabel } from './terms_markdown';
@@ -12,7 +11,6 @@ import { TermsDocument } from './TermsDocument';
 export function TermsViewer({ open, onClose }: { open: boolean; onClose: () => void }) {
   const [status, setStatus] = useState<EulaStatus | null>(null);
   const [error, setError] = useState<string | null>(null);
-  useEscapeKey(open, onClose);
 
   useEffect(() => {
     if (!open) return;
@@ -29,10 +27,8 @@ export function TermsViewer({ open, onClose }: { open: boolean; onClose: () => v
     };
   }, [open]);
 
-  if (!open) return null;
   return (
-    <div className={`fixed inset-0 ${LAYER_MODAL} flex items-center justify-center p-6`}>
-      <div className="absolute inset-0 bg-black/40" onClick={onClose} />
+    <Modal open={open} onEscape={onClose} onBackdrop={onClose}>
       <div role="dialog" aria-modal="true" aria-labelledby="terms-viewer-title" className="relative flex h-[85vh] w-full max-w-3xl flex-col overflow-hidden rounded-xl bg-white shadow-2xl">
         <header className="flex items-center gap-2 bg-green-800 px-5 py-3 text-white">
           <FileText className="h-5 w-5" aria-hidden />
@@ -67,6 +63,6 @@ export function TermsViewer({ open, onClose }: { open: boolean; onClose: () => v
           </button>
         </footer>
       </div>
-    </div>
+    </Modal>
   );
 }

@@ -72,6 +72,7 @@ describe('consent helpers', () => {
 
   it('labels the terms version with the first 12 digest digits', () => {
     expect(termsVersionLabel('0123456789abcdef'.repeat(4))).toBe('0123456789ab');
+    expect(termsVersionLabel('0123456789ABCDEF'.repeat(4))).toBe('0123456789ab');
   });
 
   it.each([

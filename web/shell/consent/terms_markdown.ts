@@ -61,7 +61,7 @@ export function isScrolledToEnd(scrollTop: number, clientHeight: number, scrollH
 }
 
 export function termsVersionLabel(digest: string): string {
-  return digest.slice(0, 12);
+  return digest.slice(0, 12).toLowerCase();
 }
 
 /** "2025-04-01T09:05:00+09:00" → "2025年4月1日 09:05"; other texts unchanged. */

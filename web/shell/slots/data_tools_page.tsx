@@ -1,5 +1,16 @@
-// Slot: settings-and-data page.
-import { pendingPage } from './pending';
+// Slot: settings-and-data page. Until the page itself is built, its stand-in
+// carries the law-amounts panel.
+import { LawAmountsPanel } from '../../rules/LawAmountsPanel';
 import type { DataToolsPageProps } from './types';
 
-export const DataToolsPage = pendingPage<DataToolsPageProps>('設定とデータ');
+export function DataToolsPage(_props: DataToolsPageProps) {
+  return (
+    <div className="space-y-4" data-pending-page>
+      <h1 className="text-xl font-bold text-gray-900">設定とデータ</h1>
+      <p className="text-sm text-gray-500">この画面は準備中です。</p>
+      <div id="data-law">
+        <LawAmountsPanel />
+      </div>
+    </div>
+  );
+}

@@ -5,6 +5,7 @@
 // serves its pages from app://, where nothing here is reachable.
 import { useSyncExternalStore } from 'react';
 import { setUnsavedMessage } from '../leave_guard';
+import { installIntakeTestHooks } from '../../project/intake_test_hooks';
 
 const broken = new Set<string>();
 const listeners = new Set<() => void>();
@@ -43,6 +44,7 @@ declare global {
 
 export function installTestHooks(): void {
   if (!isTestHostPage() || window.__calverondTest) return;
+  installIntakeTestHooks();
   window.__calverondTest = {
     breakPage(page) {
       broken.add(page);

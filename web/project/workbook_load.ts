@@ -1,0 +1,235 @@
+// The one door through which workbooks that users hand us are opened.
+//
+// ExcelJS inflates every member of the archive whole into memory and trusts
+// the sizes the archive declares, so a small crafted file could take all the
+// memory of the page. The archive is therefore checked first, from its own
+// directory and by inflating each member with a cap, before ExcelJS sees it.
+import ExcelJS from 'exceljs';
+import JSZip from 'jszip';
+import { formatBytes } from '../data/values';
+
+/** Largest workbook file accepted (callers check the file size before reading it). */
+export const MAX_WORKBOOK_FILE_BYTES = 32 * 1024 * 1024;
+/** Most members an accepted archive may hold. */
+export const MAX_WORKBOOK_MEMBERS = 10_000;
+/** Most bytes all members together may declare when inflated. */
+export const MAX_WORKBOOK_INFLATED_BYTES = 256 * 1024 * 1024;
+
+const LOCAL_HEADER = 0x04034b50;
+const CENTRAL_HEADER = 0x02014b50;
+const END_OF_DIRECTORY = 0x06054b50;
+const ZIP64_LOCATOR = 0x07064b50;
+const OLE_SIGNATURE = [0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1];
+
+/** The refusal when ExcelJS cannot read an archive that passed the checks. */
+export const WORKBOOK_UNREADABLE = 'Excelファイルとして読み取れませんでした（.xlsx 形式で保存されているか確認してください）';
+
+export class WorkbookLoadError extends Error {
+  constructor(message: string) {
+    super(message);
+    this.name = 'WorkbookLoadError';
+  }
+}
+
+/** The refusal for a file that is too large, for callers that `stat` before reading. */
+export function fileTooLargeMessage(size: number, limit: number = MAX_WORKBOOK_FILE_BYTES): string {
+  return `ファイルが大きすぎるため読み込めません（${formatBytes(size)}。読み込めるのは ${formatBytes(limit)} までです）。`;
+}
+
+/** Throws the refusal when a file of this size must not be read. */
+export function assertReadableSize(size: number, limit: number = MAX_WORKBOOK_FILE_BYTES): void {
+  if (size > limit) throw new WorkbookLoadError(fileTooLargeMessage(size, limit));
+}
+
+interface Member {
+  name: string;
+  method: number;
+  compressedSize: number;
+  size: number;
+  localOffset: number;
+}
+
+function startsWith(bytes: Uint8Array, signature: readonly number[]): boolean {
+  return signature.every((b, i) => bytes[i] === b);
+}
+
+function findEndOfDirectory(view: DataView): number {
+  // The record is 22 bytes plus a comment of at most 65,535 bytes.
+  const last = view.byteLength - 22;
+  const first = Math.max(0, last - 0xffff);
+  for (let at = last; at >= first; at--) {
+    if (view.getUint32(at, true) === END_OF_DIRECTORY) return at;
+  }
+  return -1;
+}
+
+const BROKEN = 'Excelファイルの構造が壊れているため読み込めません。';
+
+/** Reads the central directory and refuses what ExcelJS must not be given. */
+function readDirectory(bytes: Uint8Array): Member[] {
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  const end = findEndOfDirectory(view);
+  if (end < 0) throw new WorkbookLoadError(BROKEN);
+  if (end >= 20 && view.getUint32(end - 20, true) === ZIP64_LOCATOR) {
+    throw new WorkbookLoadError('ZIP64 形式のファイルは読み込めません（Excelで .xlsx として保存し直してください）。');
+  }
+  const count = view.getUint16(end + 10, true);
+  const directorySize = view.getUint32(end + 12, true);
+  const directoryOffset = view.getUint32(end + 16, true);
+  if (count === 0xffff || directorySize === 0xffffffff || directoryOffset === 0xffffffff) {
+    throw new WorkbookLoadError('ZIP64 形式のファイルは読み込めません（Excelで .xlsx として保存し直してください）。');
+  }
+  if (count > MAX_WORKBOOK_MEMBERS) {
+    throw new WorkbookLoadError(
+      `ファイルの中身の数が多すぎるため読み込めません（${count} 個。読み込めるのは ${MAX_WORKBOOK_MEMBERS} 個までです）。`,
+    );
+  }
+  if (directoryOffset + directorySize > end) throw new WorkbookLoadError(BROKEN);
+  const members: Member[] = [];
+  let total = 0;
+  let at = directoryOffset;
+  const names = new TextDecoder();
+  for (let i = 0; i < count; i++) {
+    if (at + 46 > end || view.getUint32(at, true) !== CENTRAL_HEADER) throw new WorkbookLoadError(BROKEN);
+    const method = view.getUint16(at + 10, true);
+    const compressedSize = view.getUint32(at + 20, true);
+    const size = view.getUint32(at + 24, true);
+    const nameLength = view.getUint16(at + 28, true);
+    const extraLength = view.getUint16(at + 30, true);
+    const commentLength = view.getUint16(at + 32, true);
+    const localOffset = view.getUint32(at + 42, true);
+    const name = names.decode(bytes.subarray(at + 46, at + 46 + nameLength));
+    if (compressedSize === 0xffffffff || size === 0xffffffff || localOffset === 0xffffffff || hasZip64Extra(view, at + 46 + nameLength, extraLength)) {
+      throw new WorkbookLoadError('ZIP64 形式のファイルは読み込めません（Excelで .xlsx として保存し直してください）。');
+    }
+    if (method !== 0 && method !== 8) {
+      throw new WorkbookLoadError(`対応していない圧縮方式（${method}）で保存されたファイルのため読み込めません（Excelで .xlsx として保存し直してください）。`);
+    }
+    total += size;
+    if (total > MAX_WORKBOOK_INFLATED_BYTES) {
+      throw new WorkbookLoadError(
+        `ファイルを展開すると大きすぎるため読み込めません（${formatBytes(MAX_WORKBOOK_INFLATED_BYTES)} を超えます）。`,
+      );
+    }
+    members.push({ name, method, compressedSize, size, localOffset });
+    at += 46 + nameLength + extraLength + commentLength;
+  }
+  return members;
+}
+
+function hasZip64Extra(view: DataView, start: number, length: number): boolean {
+  let at = start;
+  const stop = start + length;
+  while (at + 4 <= stop) {
+    const id = view.getUint16(at, true);
+    const size = view.getUint16(at + 2, true);
+    if (id === 0x0001) return true;
+    at += 4 + size;
+  }
+  return false;
+}
+
+function tooLargeMember(name: string): WorkbookLoadError {
+  return new WorkbookLoadError(`ファイルの中身「${name}」が記録された大きさより大きく展開されるため、読み込めません（壊れているか、細工されたファイルです）。`);
+}
+
+/** Inflates one member, stopping as soon as it yields more than it declares. */
+async function checkInflatedSize(data: Uint8Array, member: Member): Promise<void> {
+  if (member.method === 0) {
+    if (member.compressedSize !== member.size) throw tooLargeMember(member.name);
+    return;
+  }
+  const stream = new Blob([data as BlobPart]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
+  const reader = stream.getReader();
+  let produced = 0;
+  try {
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      produced += value.byteLength;
+      if (produced > member.size) throw tooLargeMember(member.name);
+    }
+  } catch (e) {
+    if (e instanceof WorkbookLoadError) throw e;
+    throw new WorkbookLoadError(BROKEN);
+  } finally {
+    reader.cancel().catch(() => undefined);
+  }
+}
+
+/**
+ * Checks the archive and answers it loaded as a workbook. Every refusal is a
+ * `WorkbookLoadError` with one Japanese sentence; ExcelJS's own failures are
+ * turned into one as well.
+ */
+export async function loadWorkbook(input: Uint8Array | ArrayBuffer): Promise<ExcelJS.Workbook> {
+  const bytes = input instanceof Uint8Array ? input : new Uint8Array(input);
+  assertReadableSize(bytes.byteLength);
+  if (startsWith(bytes, OLE_SIGNATURE)) {
+    throw new WorkbookLoadError(
+      'パスワードで保護されたファイルか、古い形式（.xls）のファイルのため読み込めません（パスワードを外して .xlsx 形式で保存し直してください）。',
+    );
+  }
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  if (bytes.byteLength < 22 || view.getUint32(0, true) !== LOCAL_HEADER) {
+    throw new WorkbookLoadError('Excelファイル（.xlsx）ではないため読み込めません。');
+  }
+  const members = readDirectory(bytes);
+  for (const member of members) {
+    const at = member.localOffset;
+    if (at + 30 > bytes.byteLength || view.getUint32(at, true) !== LOCAL_HEADER) throw new WorkbookLoadError(BROKEN);
+    const start = at + 30 + view.getUint16(at + 26, true) + view.getUint16(at + 28, true);
+    const stop = start + member.compressedSize;
+    if (stop > bytes.byteLength) throw new WorkbookLoadError(BROKEN);
+    await checkInflatedSize(bytes.subarray(start, stop), member);
+  }
+  try {
+    return await excelLoad(bytes);
+  } catch {
+    // Some writers (openpyxl among them) give package-absolute relationship
+    // targets and keep cell notes where ExcelJS does not look for them, and
+    // ExcelJS then fails: retry with relative targets and without the notes,
+    // which no reader of ours uses.
+    const relative = await withRelativeTargets(bytes);
+    if (relative) {
+      try {
+        return await excelLoad(relative);
+      } catch {
+        // Reported below.
+      }
+    }
+    throw new WorkbookLoadError(WORKBOOK_UNREADABLE);
+  }
+}
+
+async function excelLoad(bytes: Uint8Array): Promise<ExcelJS.Workbook> {
+  const workbook = new ExcelJS.Workbook();
+  await workbook.xlsx.load(bytes.slice().buffer as ArrayBuffer);
+  return workbook;
+}
+
+/**
+ * The archive with worksheet relationship targets such as "/xl/…" made
+ * relative and the relationships of cell notes dropped; null when nothing
+ * had to change.
+ */
+async function withRelativeTargets(bytes: Uint8Array): Promise<Uint8Array | null> {
+  try {
+    const zip = await JSZip.loadAsync(bytes);
+    let changed = false;
+    for (const name of Object.keys(zip.files)) {
+      if (!/^xl\/worksheets\/_rels\/[^/]+\.rels$/u.test(name)) continue;
+      const text = await zip.file(name)!.async('string');
+      const fixed = text
+        .replace(/<Relationship\b[^>]*\/relationships\/(?:comments|vmlDrawing)"[^>]*\/>/gu, '')
+        .replace(/Target="\/xl\//gu, 'Target="../');
+      if (fixed !== text) {
+        zip.file(name, fixed);
+        changed = true;
+      }
+    }
+    return changed ? await zip.generateAsync({ type: 'uint8array', compression: 'DEFLATE' }) : null;
+  } catch {
+    return null;
+  }
+}
