@@ -117,13 +117,11 @@ size_t skip_quoted_or_comment(std::string_view sql, size_t i) {
   return i;
 }
 
-// The distinct parameter names of one statement's text in order of first
-// appearance, which is how SQLite numbers named parameters; its tokeniser's
-// reading of "$" names is followed, Tcl-style "::" and "(…)" tails
-// included. Nothing for texts with parameters of another kind.
-std::optional<std::vector<std::string_view>> statement_parameter_names(std::string_view sql) {
-  std::vector<std::string_view> names;
-  std::unordered_set<std::string_view> seen;
+// Every "$" parameter of one statement's text where it stands, in order;
+// its tokeniser's reading of "$" names is followed, Tcl-style "::" and
+// "(…)" tails included. Nothing for texts with parameters of another kind.
+std::optional<std::vector<std::string_view>> statement_parameter_tokens(std::string_view sql) {
+  std::vector<std::string_view> tokens;
   const size_t n = sql.size();
   size_t i = 0;
   auto at = [&](size_t k) -> unsigned char { return k < n ? static_cast<unsigned char>(sql[k]) : 0; };
@@ -157,8 +155,7 @@ std::optional<std::vector<std::string_view>> statement_parameter_names(std::stri
         }
       }
       if (!named) return std::nullopt;
-      const std::string_view name = sql.substr(i, j - i);
-      if (seen.insert(name).second) names.push_back(name);
+      tokens.push_back(sql.substr(i, j - i));
       i = j;
     } else if (c == '?' || c == ':' || c == '@' || c == '#') {
       return std::nullopt;
@@ -166,7 +163,84 @@ std::optional<std::vector<std::string_view>> statement_parameter_names(std::stri
       ++i;
     }
   }
+  return tokens;
+}
+
+// The distinct parameter names of one statement's text in order of first
+// appearance, which is how SQLite numbers named parameters.
+std::optional<std::vector<std::string_view>> statement_parameter_names(std::string_view sql) {
+  auto tokens = statement_parameter_tokens(sql);
+  if (!tokens) return std::nullopt;
+  std::vector<std::string_view> names;
+  std::unordered_set<std::string_view> seen;
+  for (auto t : *tokens)
+    if (seen.insert(t).second) names.push_back(t);
   return names;
+}
+
+// Where the statement that starts the text ends, read as SQLite reads it:
+// just past the ";" after which the text so far is a complete statement
+// (a trigger's body holds semicolons of its own), else the end of the text.
+size_t statement_length(std::string_view sql) {
+  const size_t n = sql.size();
+  for (size_t i = 0; i < n;) {
+    if (size_t past = skip_quoted_or_comment(sql, i); past != i) {
+      i = past;
+      continue;
+    }
+    if (sql[i] == ';' && sqlite3_complete(std::string(sql.substr(0, i + 1)).c_str())) return i + 1;
+    ++i;
+  }
+  return n;
+}
+
+// SQLite looks up every named parameter in its list of the names seen so
+// far, while it parses and again while it writes the program, so a statement
+// with hundreds of "$N" costs the square of their number (most of a
+// restore's time went there). Only a bare "?" is numbered without a look-up.
+// Such a statement is therefore handed to SQLite with each "$N" written as
+// "?", and `numbers` keeps which N each one binds (a number used twice is
+// bound twice). Statements with few parameters, and any text the rewriting
+// does not parse exactly as one statement, take the ordinary way, so
+// refusals keep SQLite's own wording.
+constexpr size_t kRewriteFromParameters = 16;
+
+struct RewrittenStatement {
+  sqlite3_stmt* st = nullptr;
+  size_t length = 0;             // of the original statement text
+  std::vector<unsigned> numbers;  // the N of each "?" in order
+};
+
+std::optional<RewrittenStatement> prepare_numbered(sqlite3* db, std::string_view rest) {
+  const size_t length = statement_length(rest);
+  const std::string_view text = rest.substr(0, length);
+  auto tokens = statement_parameter_tokens(text);
+  if (!tokens || tokens->size() < kRewriteFromParameters) return std::nullopt;
+  RewrittenStatement out;
+  out.length = length;
+  std::string rewritten;
+  rewritten.reserve(text.size());
+  out.numbers.reserve(tokens->size());
+  size_t copied = 0;
+  for (auto t : *tokens) {
+    unsigned number = 0;
+    const auto r = std::from_chars(t.data() + 1, t.data() + t.size(), number);
+    if (r.ec != std::errc() || r.ptr != t.data() + t.size() || number == 0) return std::nullopt;
+    out.numbers.push_back(number);
+    const size_t at = static_cast<size_t>(t.data() - text.data());
+    rewritten.append(text.data() + copied, at - copied);
+    rewritten += '?';
+    copied = at + t.size();
+  }
+  rewritten.append(text.data() + copied, text.size() - copied);
+  const char* next = nullptr;
+  if (sqlite3_prepare_v2(db, rewritten.c_str(), static_cast<int>(rewritten.size()) + 1, &out.st, &next) != SQLITE_OK ||
+      !out.st || sqlite3_bind_parameter_count(out.st) != static_cast<int>(out.numbers.size()) ||
+      std::string_view(next ? next : "").find_first_not_of(" \t\r\n\f\v") != std::string_view::npos) {
+    sqlite3_finalize(out.st);
+    return std::nullopt;
+  }
+  return out;
 }
 
 // Runs every statement of `sql`; `on_row` sees each result row with the
@@ -186,7 +260,12 @@ Result<std::uint64_t> run_statements(sqlite3* db, std::string_view sql, const js
     sqlite3_stmt* st = nullptr;
     const char* start = tail;
     const char* next = nullptr;
-    if (sqlite3_prepare_v2(db, tail, static_cast<int>(end - tail) + 1, &st, &next) != SQLITE_OK) {
+    std::vector<unsigned> rebound;  // for a rewritten statement: the N of each "?"
+    if (auto fast = prepare_numbered(db, std::string_view(tail, static_cast<size_t>(end - tail)))) {
+      st = fast->st;
+      next = tail + fast->length;
+      rebound = std::move(fast->numbers);
+    } else if (sqlite3_prepare_v2(db, tail, static_cast<int>(end - tail) + 1, &st, &next) != SQLITE_OK) {
       sqlite3_finalize(st);
       return fail(db_error(db));
     }
@@ -197,30 +276,38 @@ Result<std::uint64_t> run_statements(sqlite3* db, std::string_view sql, const js
     if (!st) continue;  // only white space or a comment was left
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
     const int count = sqlite3_bind_parameter_count(st);
-    // SQLite finds a parameter's name by walking its list from the start, so
-    // asking it for every name costs the square of their number, and a
-    // restore's statements carry hundreds. The names come from the
-    // statement's own text instead; SQLite is asked for the last one only, to
-    // confirm that both read the text alike, and for each one otherwise.
-    const auto names = statement_parameter_names(std::string_view(start, static_cast<size_t>(tail - start)));
-    bool scanned = names && names->size() == static_cast<size_t>(count);
-    if (scanned && count > 0) {
-      const char* last = sqlite3_bind_parameter_name(st, count);
-      scanned = last && names->back() == last;
-    }
-    for (int i = 1; i <= count; ++i) {
-      std::string scanned_name;
-      const char* name = nullptr;
-      if (scanned) {
-        scanned_name = (*names)[static_cast<size_t>(i - 1)];
-        name = scanned_name.c_str();
-      } else {
-        name = sqlite3_bind_parameter_name(st, i);
+    if (!rebound.empty()) {
+      for (int i = 1; i <= count; ++i) {
+        const unsigned n = rebound[static_cast<size_t>(i - 1)];
+        if (n > values.size()) return fail("SQL のパラメータ $" + std::to_string(n) + " に値がありません");
+        if (!bind_value(st, i, values[n - 1])) return fail(db_error(db));
       }
-      // Only "$N" gets past the scan of the whole text.
-      const unsigned n = name && name[0] == '$' ? static_cast<unsigned>(std::strtoul(name + 1, nullptr, 10)) : 0;
-      if (n == 0 || n > values.size()) return fail("SQL のパラメータ " + std::string(name ? name : "?") + " に値がありません");
-      if (!bind_value(st, i, values[n - 1])) return fail(db_error(db));
+    } else {
+      // SQLite finds a parameter's name by walking its list from the start, so
+      // asking it for every name costs the square of their number, and a
+      // restore's statements carry hundreds. The names come from the
+      // statement's own text instead; SQLite is asked for the last one only, to
+      // confirm that both read the text alike, and for each one otherwise.
+      const auto names = statement_parameter_names(std::string_view(start, static_cast<size_t>(tail - start)));
+      bool scanned = names && names->size() == static_cast<size_t>(count);
+      if (scanned && count > 0) {
+        const char* last = sqlite3_bind_parameter_name(st, count);
+        scanned = last && names->back() == last;
+      }
+      for (int i = 1; i <= count; ++i) {
+        std::string scanned_name;
+        const char* name = nullptr;
+        if (scanned) {
+          scanned_name = (*names)[static_cast<size_t>(i - 1)];
+          name = scanned_name.c_str();
+        } else {
+          name = sqlite3_bind_parameter_name(st, i);
+        }
+        // Only "$N" gets past the scan of the whole text.
+        const unsigned n = name && name[0] == '$' ? static_cast<unsigned>(std::strtoul(name + 1, nullptr, 10)) : 0;
+        if (n == 0 || n > values.size()) return fail("SQL のパラメータ " + std::string(name ? name : "?") + " に値がありません");
+        if (!bind_value(st, i, values[n - 1])) return fail(db_error(db));
+      }
     }
     const auto before = sqlite3_total_changes64(db);
     int rc;

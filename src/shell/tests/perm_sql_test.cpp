@@ -330,5 +330,58 @@ TEST(SqlitePool, RowsAsTextEqualTheDocumentDump) {
             (*pool)->select("SELECT * FROM missing", json::array()).error());
 }
 
+
+// Statements with many "$N" reach SQLite as bare "?": the values must still
+// land where their numbers say, across a batch, with repeated numbers and
+// numbers out of order, and a refused statement keeps SQLite's own words.
+TEST(SqlitePool, ManyNumberedParametersBindWhereTheirNumbersSay) {
+  TempDir tmp;
+  auto pool = SqlitePool::open(tmp.path() / "many.db");
+  ASSERT_TRUE(pool.ok()) << pool.error();
+  ASSERT_TRUE((*pool)->execute("CREATE TABLE t(k INTEGER, a, b, c)", json::array()).ok());
+  // Rows (k, a, b, c) = (i, "v{i}", $1's value, the value of the number two below i).
+  std::string sql = "BEGIN IMMEDIATE;\nINSERT INTO t VALUES ";
+  json values = json::array();
+  values.push_back("first");
+  const int rows = 60;
+  for (int i = 0; i < rows; ++i) {
+    values.push_back(i);
+    const size_t k = values.size();
+    values.push_back("v" + std::to_string(i));
+    sql += (i ? ", (" : "(") + ("$" + std::to_string(k)) + ", $" + std::to_string(k + 1) + ", $1, $" + std::to_string(k > 3 ? k - 2 : 1) + ")";
+  }
+  sql += ";\nUPDATE t SET c = 'trigger;like' WHERE k = $" + std::to_string(values.size() + 1) + ";\nCOMMIT";
+  values.push_back(59);
+  auto done = (*pool)->execute(sql, values);
+  ASSERT_TRUE(done.ok()) << done.error();
+  auto got = (*pool)->select("SELECT k, a, b, c FROM t ORDER BY k", json::array());
+  ASSERT_TRUE(got.ok());
+  ASSERT_EQ(got->size(), static_cast<size_t>(rows));
+  for (int i = 0; i < rows; ++i) {
+    const auto& r = (*got)[static_cast<size_t>(i)];
+    EXPECT_EQ(r["k"], i);
+    EXPECT_EQ(r["a"], "v" + std::to_string(i));
+    EXPECT_EQ(r["b"], "first");
+    if (i == rows - 1)
+      EXPECT_EQ(r["c"], "trigger;like");
+    else if (i > 0)
+      EXPECT_EQ(r["c"], i - 1) << i;  // two numbers below this row's k is the previous row's k
+  }
+  // Refusals name what SQLite names in the text as sent.
+  std::string bad = "INSERT INTO t VALUES ";
+  json bad_values = json::array();
+  for (int i = 1; i <= 20; ++i) {
+    bad += (i > 1 ? ", ($" : "($") + std::to_string(i) + ", 1, 2, 3)";
+    bad_values.push_back(i);
+  }
+  bad += " $20";
+  auto refused = (*pool)->execute(bad, bad_values);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "near \"$20\": syntax error");
+  auto wrong_table = (*pool)->execute(bad.substr(0, bad.size() - 4).replace(12, 1, "x"), bad_values);
+  ASSERT_FALSE(wrong_table.ok());
+  EXPECT_EQ(wrong_table.error(), "no such table: x");
+}
+
 }  // namespace
 }  // namespace calverond::shell
