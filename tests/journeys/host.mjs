@@ -17,8 +17,8 @@ export function makeHome() {
 }
 
 /**
- * Starts a host on `home` (a fresh one when omitted), with extra environment
- * variables from `env`; `stop()` ends it, `exited` settles with its exit code.
+ * Starts a host on `home` (a fresh one when omitted); `env` adds variables such
+ * as OBRIVAN_SHARED_DIR; `stop()` ends it, `exited` settles with its exit code.
  */
 export async function startHost({ home, env: extraEnv = {} } = {}) {
   const ownHome = !home;
@@ -35,9 +35,9 @@ export async function startHost({ home, env: extraEnv = {} } = {}) {
     XDG_DESKTOP_DIR: join(home, 'Desktop'),
     XDG_DOWNLOAD_DIR: join(home, 'Downloads'),
     TZ: process.env.TZ ?? 'Asia/Tokyo',
-    ...extraEnv,
   };
   delete env.OBRIVAN_SHARED_DIR;
+  Object.assign(env, extraEnv);
   const child = spawn(testHostBinary(), [], { env, stdio: ['pipe', 'pipe', 'inherit'] });
   const exited = new Promise((ok) => child.once('exit', (code, signal) => ok(code ?? signal)));
   const line = await new Promise((ok, bad) => {
@@ -69,6 +69,15 @@ export async function startHost({ home, env: extraEnv = {} } = {}) {
       const text = await res.text();
       if (!res.ok) throw new Error(`${cmd}: ${text}`);
       return text === '' ? null : JSON.parse(text);
+    },
+    /** Queues the answers of the next open and save dialogs (a path, a list of paths, or null for cancel). */
+    async queueDialog(answers) {
+      const res = await fetch(`${origin}/__test/dialog`, {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json', 'X-Calverond-Token': token },
+        body: JSON.stringify({ answers }),
+      });
+      if (!res.ok) throw new Error(`queueDialog: ${await res.text()}`);
     },
     async stop({ keepHome = false } = {}) {
       if (child.exitCode === null && child.signalCode === null) {

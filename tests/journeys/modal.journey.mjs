@@ -41,6 +41,12 @@ async function assertBehindUnreachable(page, dialog, name) {
   const root = page.locator('#root');
   assert.equal(await root.getAttribute('inert'), '');
   assert.equal(await root.getAttribute('aria-hidden'), 'true');
+  // The notifications stay live above every layer, so they are still read out.
+  const toasts = page.locator('[data-toast-region]');
+  if ((await toasts.count()) > 0) {
+    assert.equal(await toasts.getAttribute('aria-hidden'), null);
+    assert.equal(await toasts.getAttribute('inert'), null);
+  }
   const item = sidebarItem(page, name);
   await item.evaluate((el) => el.focus());
   assert.equal(await item.evaluate((el) => el === document.activeElement), false, 'a sidebar entry took the focus behind the modal');

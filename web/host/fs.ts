@@ -1,6 +1,6 @@
 // Typed client of the host's file-system plugin. Every path is checked by the
 // host against the allowed scopes; a refusal arrives as the host's text.
-import { invoke } from './invoke';
+import { invoke, type HostEndpoint, type InvokeArgs, type InvokeOptions } from './invoke';
 
 /**
  * Base folder for a relative path. "Data" is the roaming application-data
@@ -43,50 +43,77 @@ function args(path: string, options?: FsOptions): Record<string, unknown> {
   return options ? { path, options } : { path };
 }
 
-export async function readFile(path: string, options?: FsOptions): Promise<Uint8Array> {
-  const answer = await invoke<ArrayBuffer | number[]>('plugin:fs|read_file', args(path, options));
-  // The host answers raw bytes; a plain list of byte numbers is accepted as well.
-  return answer instanceof ArrayBuffer ? new Uint8Array(answer) : Uint8Array.from(answer ?? []);
-}
-
-export async function readTextFile(path: string, options?: FsOptions): Promise<string> {
-  return await invoke<string>('plugin:fs|read_text_file', args(path, options));
+/** The file-system operations of one host. */
+export interface FsClient {
+  readFile(path: string, options?: FsOptions): Promise<Uint8Array>;
+  readTextFile(path: string, options?: FsOptions): Promise<string>;
+  writeFile(path: string, data: Uint8Array, options?: WriteTextOptions): Promise<void>;
+  writeTextFile(path: string, data: string, options?: WriteTextOptions): Promise<void>;
+  mkdir(path: string, options?: MkdirOptions): Promise<void>;
+  exists(path: string, options?: FsOptions): Promise<boolean>;
+  readDir(path: string, options?: FsOptions): Promise<DirEntry[]>;
+  stat(path: string, options?: FsOptions): Promise<FileInfo>;
+  rename(oldPath: string, newPath: string, options?: FsOptions): Promise<void>;
+  remove(path: string, options?: FsOptions & { recursive?: boolean }): Promise<void>;
 }
 
 /**
- * Writes (creates or replaces) a whole file. The bytes travel as the body, so
- * the path and the options go URL-encoded in request headers.
+ * A client bound to one host: the page's own when `endpoint` is omitted (it is
+ * then looked up at each call), else the given one, so that a test can drive
+ * two installations side by side.
  */
-export async function writeFile(path: string, data: Uint8Array, options?: WriteTextOptions): Promise<void> {
-  const headers: Record<string, string> = { path: encodeURIComponent(path) };
-  if (options) headers.options = encodeURIComponent(JSON.stringify(options));
-  await invoke('plugin:fs|write_file', data, { headers });
+export function fsClientFor(endpoint?: HostEndpoint): FsClient {
+  const call = <T>(cmd: string, a: InvokeArgs, options: InvokeOptions = {}) =>
+    invoke<T>(cmd, a, endpoint ? { ...options, endpoint } : options);
+  return {
+    async readFile(path, options) {
+      const answer = await call<ArrayBuffer | number[]>('plugin:fs|read_file', args(path, options));
+      // The host answers raw bytes; a plain list of byte numbers is accepted as well.
+      return answer instanceof ArrayBuffer ? new Uint8Array(answer) : Uint8Array.from(answer ?? []);
+    },
+    async readTextFile(path, options) {
+      return await call<string>('plugin:fs|read_text_file', args(path, options));
+    },
+    // The bytes travel as the body, so the path and the options go URL-encoded in request headers.
+    async writeFile(path, data, options) {
+      const headers: Record<string, string> = { path: encodeURIComponent(path) };
+      if (options) headers.options = encodeURIComponent(JSON.stringify(options));
+      await call('plugin:fs|write_file', data, { headers });
+    },
+    async writeTextFile(path, data, options) {
+      await call('plugin:fs|write_text_file', options ? { path, data, options } : { path, data });
+    },
+    async mkdir(path, options) {
+      await call('plugin:fs|mkdir', args(path, options));
+    },
+    async exists(path, options) {
+      return (await call<boolean>('plugin:fs|exists', args(path, options))) === true;
+    },
+    async readDir(path, options) {
+      return (await call<DirEntry[] | null>('plugin:fs|read_dir', args(path, options))) ?? [];
+    },
+    async stat(path, options) {
+      return await call<FileInfo>('plugin:fs|stat', args(path, options));
+    },
+    async rename(oldPath, newPath, options) {
+      await call('plugin:fs|rename', options ? { oldPath, newPath, options } : { oldPath, newPath });
+    },
+    async remove(path, options) {
+      await call('plugin:fs|remove', args(path, options));
+    },
+  };
 }
 
-export async function writeTextFile(path: string, data: string, options?: WriteTextOptions): Promise<void> {
-  await invoke('plugin:fs|write_text_file', options ? { path, data, options } : { path, data });
-}
+const pageFs = fsClientFor();
 
-export async function mkdir(path: string, options?: MkdirOptions): Promise<void> {
-  await invoke('plugin:fs|mkdir', args(path, options));
-}
-
-export async function exists(path: string, options?: FsOptions): Promise<boolean> {
-  return (await invoke<boolean>('plugin:fs|exists', args(path, options))) === true;
-}
-
-export async function readDir(path: string, options?: FsOptions): Promise<DirEntry[]> {
-  return (await invoke<DirEntry[] | null>('plugin:fs|read_dir', args(path, options))) ?? [];
-}
-
-export async function stat(path: string, options?: FsOptions): Promise<FileInfo> {
-  return await invoke<FileInfo>('plugin:fs|stat', args(path, options));
-}
-
-export async function rename(oldPath: string, newPath: string, options?: FsOptions): Promise<void> {
-  await invoke('plugin:fs|rename', options ? { oldPath, newPath, options } : { oldPath, newPath });
-}
-
-export async function remove(path: string, options?: FsOptions & { recursive?: boolean }): Promise<void> {
-  await invoke('plugin:fs|remove', args(path, options));
-}
+export const readFile = pageFs.readFile;
+export const readTextFile = pageFs.readTextFile;
+/** Writes (creates or replaces) a whole file. */
+export const writeFile = pageFs.writeFile;
+export const writeTextFile = pageFs.writeTextFile;
+export const mkdir = pageFs.mkdir;
+export const exists = pageFs.exists;
+export const readDir = pageFs.readDir;
+export const stat = pageFs.stat;
+export const rename = pageFs.rename;
+export const remove = pageFs.remove;

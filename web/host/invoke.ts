@@ -31,10 +31,12 @@ export type InvokeArgs = Record<string, unknown> | Uint8Array | ArrayBuffer;
 export interface InvokeOptions {
   /** Extra request headers (the file-system write path travels in one). */
   headers?: Record<string, string>;
+  /** Another host than the page's own (tests that drive two installations). */
+  endpoint?: HostEndpoint;
 }
 
 export async function invoke<T = unknown>(cmd: string, args: InvokeArgs = {}, options: InvokeOptions = {}): Promise<T> {
-  const { base, token } = hostEndpoint();
+  const { base, token } = options.endpoint ?? hostEndpoint();
   const headers: Record<string, string> = { ...options.headers };
   let body: BodyInit;
   if (args instanceof Uint8Array || args instanceof ArrayBuffer) {

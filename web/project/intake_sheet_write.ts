@@ -332,6 +332,8 @@ function guideSheet(wb: ExcelJS.Workbook, input: IntakeSheetInput, hasRequest: b
     if (text !== '') c.value = text;
     if (font) c.font = font;
     c.alignment = { wrapText: true, vertical: 'top' };
+    // Spreadsheet programs do not all grow rows to wrapped text on opening: about 55 full-width characters fit a line.
+    if (text.length > 55) ws.getRow(i + 1).height = Math.ceil(text.length / 55) * 16;
   });
 }
 
@@ -358,7 +360,8 @@ function worksSheet(wb: ExcelJS.Workbook, planned: ReadonlySet<string>): void {
       if (v !== '') c.value = v;
       c.border = BORDER;
       c.alignment = { wrapText: true, vertical: 'top', ...(j === 2 ? { horizontal: 'center' as const } : {}) };
-      c.font = { size: 9, ...(j >= 3 ? { color: { argb: INTAKE_COLORS.note } } : {}) };
+      // The mark column keeps the default size; the others are small, the last two grey.
+      if (j !== 2) c.font = { size: 9, ...(j >= 3 ? { color: { argb: INTAKE_COLORS.note } } : {}) };
     });
     const mark = row.getCell(3);
     mark.fill = fill(INTAKE_COLORS.input);

@@ -23,16 +23,21 @@ function setOrRemove(el: Element, name: string, value: string | null): void {
   else el.setAttribute(name, value);
 }
 
+/** Marks a child of the body that stays live behind a modal: the notifications, which must still be read out. */
+export const KEEP_LIVE = 'data-modal-keep';
+
 /**
- * Makes every child of the body except the topmost modal inert; with no modal,
- * restores what it changed. `leaving` is a modal host about to be removed.
+ * Makes every child of the body except the topmost modal (and those marked
+ * `KEEP_LIVE`) inert; with no modal, restores what it changed. `leaving` is a
+ * modal host about to be removed.
  */
 function applyInertness(leaving?: Element): void {
   const top = topModalHost();
   const behind = new Set<Element>();
   if (top) {
     for (const child of Array.from(document.body.children)) {
-      if (child !== top && child !== leaving && !(child instanceof HTMLScriptElement)) behind.add(child);
+      if (child === top || child === leaving || child instanceof HTMLScriptElement || child.hasAttribute(KEEP_LIVE)) continue;
+      behind.add(child);
     }
   }
   for (const [el, attrs] of [...saved]) {

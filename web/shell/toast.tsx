@@ -1,5 +1,6 @@
 // Notifications in the lower right corner, above every other layer.
 import { createContext, useCallback, useContext, useMemo, useState, type ReactNode } from 'react';
+import { createPortal } from 'react-dom';
 import { CircleCheck, CircleX, TriangleAlert, X } from 'lucide-react';
 import { LAYER_TOAST } from './layers';
 import { makeToastItem, toastDuration, withoutToast, type ToastItem, type ToastKind } from './toast_items';
@@ -39,25 +40,29 @@ export function ToastProvider({ children }: { children: ReactNode }) {
   return (
     <ToastContext.Provider value={api}>
       {children}
-      <div className={`pointer-events-none fixed right-4 bottom-4 ${LAYER_TOAST} flex max-w-md flex-col gap-2`}>
-        {items.map((item) => {
-          const style = STYLES[item.type] ?? STYLES.success;
-          return (
-            <div
-              key={item.id}
-              role={item.type === 'error' ? 'alert' : 'status'}
-              data-toast-type={item.type}
-              className={`pointer-events-auto flex items-start gap-2 rounded-lg border px-4 py-3 text-sm shadow-lg ${style.box}`}
-            >
-              {style.icon}
-              <p className="flex-1 whitespace-pre-wrap break-words">{item.message}</p>
-              <button type="button" aria-label="知らせを閉じる" className="shrink-0 rounded p-0.5 opacity-70 hover:opacity-100" onClick={() => remove(item.id)}>
-                <X className="h-4 w-4" aria-hidden />
-              </button>
-            </div>
-          );
-        })}
-      </div>
+      {/* At the end of the body and kept live, so notifications are still read out while a modal is open. */}
+      {createPortal(
+        <div data-modal-keep="" data-toast-region="" className={`pointer-events-none fixed right-4 bottom-4 ${LAYER_TOAST} flex max-w-md flex-col gap-2`}>
+          {items.map((item) => {
+            const style = STYLES[item.type] ?? STYLES.success;
+            return (
+              <div
+                key={item.id}
+                role={item.type === 'error' ? 'alert' : 'status'}
+                data-toast-type={item.type}
+                className={`pointer-events-auto flex items-start gap-2 rounded-lg border px-4 py-3 text-sm shadow-lg ${style.box}`}
+              >
+                {style.icon}
+                <p className="flex-1 whitespace-pre-wrap break-words">{item.message}</p>
+                <button type="button" aria-label="知らせを閉じる" className="shrink-0 rounded p-0.5 opacity-70 hover:opacity-100" onClick={() => remove(item.id)}>
+                  <X className="h-4 w-4" aria-hidden />
+                </button>
+              </div>
+            );
+          })}
+        </div>,
+        document.body,
+      )}
     </ToastContext.Provider>
   );
 }

@@ -1,4 +1,2 @@
 // Slot: own-profile editor page.
-import { pendingPage } from './pending';
-
-export const OwnProfileEditor = pendingPage<object>('自社情報');
+export { OwnProfileEditor } from '../../master/OwnProfileEditor';

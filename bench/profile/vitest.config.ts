@@ -1,0 +1,14 @@
+// Whole-process figures of the shared company profile through a real test host.
+// Run: bash bench/profile/run.sh
+import { defineConfig } from 'vitest/config';
+
+export default defineConfig({
+  define: { __PRODUCT_PAGE_URL__: JSON.stringify('https://example.invalid/') },
+  test: {
+    env: { TZ: 'Asia/Tokyo' },
+    include: ['bench/profile/**/*.bench.test.ts'],
+    environment: 'node',
+    testTimeout: 900_000,
+    hookTimeout: 900_000,
+  },
+});
