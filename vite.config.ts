@@ -2,6 +2,7 @@ import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
 import { readFileSync } from 'node:fs';
+import { fontAssets } from './web/output/font_assets_plugin';
 
 // The product page is one build setting shared with the native build.
 const productPageUrl = readFileSync(new URL('./config/product_page_url.txt', import.meta.url), 'utf8').trim();
@@ -9,7 +10,7 @@ const productPageUrl = readFileSync(new URL('./config/product_page_url.txt', imp
 export default defineConfig({
   root: 'web',
   base: '/',
-  plugins: [react(), tailwindcss()],
+  plugins: [react(), tailwindcss(), fontAssets()],
   define: {
     __PRODUCT_PAGE_URL__: JSON.stringify(productPageUrl),
   },

@@ -11,6 +11,7 @@
 
 #include "eula_terms_text.h"
 #include "platform/atomic_file.h"
+#include "platform/dir_handle.h"
 #include "platform/local_time.h"
 #include "platform/os_error.h"
 
@@ -93,6 +94,10 @@ std::optional<ConsentRecord> parse_consent_record(std::string_view text) {
   // Only white space may surround the object; the parser would skip a
   // byte-order mark.
   if (text.substr(0, 3) == "\xEF\xBB\xBF") return std::nullopt;
+  // The parser takes a NUL byte for the end of the text: a record followed
+  // by "\0" and anything at all would read as valid. JSON never holds a raw
+  // NUL, so such a text is no record.
+  if (text.find('\0') != std::string_view::npos) return std::nullopt;
   nlohmann::json j = nlohmann::json::parse(text.begin(), text.end(), callback, /*allow_exceptions=*/false);
   if (j.is_discarded() || duplicate || !j.is_object()) return std::nullopt;
 
@@ -116,19 +121,21 @@ Result<fs::path> consent_file_path(const Result<fs::path>& app_data) {
 
 namespace {
 
+// The record as planted or written; nothing for anything but a regular file
+// (a link, a pipe that would block forever, a device) or a text far larger
+// than a record. Checked on the opened handle.
 std::optional<std::string> read_file(const fs::path& path) {
-  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!f) return std::nullopt;
-  std::string text;
-  char buf[8192];
-  size_t n;
   // The record is a few hundred bytes; anything far larger is not one.
-  while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) {
-    text.append(buf, n);
-    if (text.size() > (1u << 20)) return std::nullopt;
-  }
-  if (std::ferror(f.get())) return std::nullopt;
-  return text;
+  constexpr std::uint64_t kMaxRecordBytes = 1u << 20;
+  auto folder = platform::DirHandle::open(path.parent_path(), platform::DirHandle::Access::walk);
+  if (!folder) return std::nullopt;
+  auto file = folder->open_file_no_follow(path.filename().string());
+  if (!file) return std::nullopt;
+  auto type = file->type();
+  if (!type || *type != platform::EntryType::regular) return std::nullopt;
+  auto bytes = file->read_at_most(kMaxRecordBytes + 1);
+  if (!bytes || bytes->size() > kMaxRecordBytes) return std::nullopt;
+  return std::string(bytes->begin(), bytes->end());
 }
 
 }  // namespace
@@ -173,6 +180,11 @@ Result<std::string> record_eula_consent(const Result<fs::path>& app_data, std::s
     if (err->stage == platform::AtomicWriteStage::write) return fail("同意記録を書き込めません: " + err->message);
     return fail("同意記録を保存できません: " + err->message);
   }
+  // The writer's temporary files carry random names; a leftover under the
+  // plain name (an older version's, or planted) goes once a record is in
+  // place. Removing a link removes the link, not what it points to.
+  std::error_code leftover;
+  fs::remove(fs::path(*path) += ".tmp", leftover);
   return record.agreed_at;
 }
 

@@ -190,9 +190,14 @@ Result<std::vector<HandoffEntry>> pellumo_list_handoffs(const SharedDirState& sh
 Result<std::vector<std::uint8_t>> pellumo_read_file(const SharedDirState& shared, const Result<fs::path>& default_shared,
                                                      std::string_view folder, std::string_view file) {
   if (!ends_with_ci(file, ".jpg") && !ends_with_ci(file, ".jpeg") && !ends_with_ci(file, ".png")) return fail(kNotImage);
+  // The shared folder's own error comes first; the name rule comes before
+  // the folders are opened, so a bad name gets its own text whatever the
+  // disk holds (no hand-off folder at all included).
+  if (shared.error) return fail(*shared.error);
+  if (!shared.path && !default_shared) return fail(default_shared.error());
+  if (!valid_folder_name(folder) || !is_valid_handoff_name(file)) return fail(kBadName);
   Root root = open_handoff_root(shared, default_shared, DirHandle::Access::walk);
   if (root.state != Root::State::open) return fail(root.text);
-  if (!valid_folder_name(folder) || !is_valid_handoff_name(file)) return fail(kBadName);
   auto dir = open_handoff_folder(root.dir, folder);
   if (!dir) return Error{dir.error()};
   return read_file_bounded(*dir, file, kHandoffMaxPhotoBytes);

@@ -2,16 +2,10 @@
 
 #include <vector>
 
+#include "common/utf8.h"
+
 namespace calverond {
 namespace {
-
-std::string trim(const std::string& s) {
-  auto ws = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  std::size_t b = 0, e = s.size();
-  while (b < e && ws(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && ws(static_cast<unsigned char>(s[e - 1]))) --e;
-  return s.substr(b, e - b);
-}
 
 bool is_sep(char c, PathStyle style) { return c == '/' || (style == PathStyle::Windows && c == '\\'); }
 
@@ -75,7 +69,9 @@ PathStyle native_path_style() { return PathStyle::Posix; }
 SharedDirState resolve_shared_dir(const std::optional<std::string>& value, PathStyle style) {
   SharedDirState state;
   if (!value) return state;
-  const std::string trimmed = trim(*value);
+  // Any Unicode white space counts: a value of only U+3000 is as empty as
+  // one of blanks.
+  const std::string trimmed(trim_white_space(*value));
   if (trimmed.empty()) return state;
   state.from_env = true;
   std::string p = trimmed;

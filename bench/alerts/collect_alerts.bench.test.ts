@@ -58,6 +58,16 @@ test(`collectAlerts: benchmark database + ${REQUESTS} requests × ${ITEMS_PER_RE
     times.push(performance.now() - t0);
   }
   times.sort((a, b) => a - b);
+  // A floor on this machine at this moment: the item rows alone, through the same host, no processing.
+  const db = await getDb();
+  const floors: number[] = [];
+  for (let i = 0; i < RUNS; i++) {
+    const t0 = performance.now();
+    await db.select('SELECT id, request_id, item_key, label, expiry_date, subject FROM request_items');
+    floors.push(performance.now() - t0);
+  }
+  floors.sort((a, b) => a - b);
+  console.log(`floor: SELECT of the ${REQUESTS * ITEMS_PER_REQUEST} item rows alone: median ${floors[Math.floor(RUNS / 2)].toFixed(0)} ms`);
   console.log(`collectAlerts: ${count} alerts; median ${times[Math.floor(RUNS / 2)].toFixed(0)} ms, best ${times[0].toFixed(0)} ms, worst ${times[RUNS - 1].toFixed(0)} ms (target under 1,000 ms)`);
   expect(count).toBeGreaterThan(REQUESTS * ITEMS_PER_REQUEST);
 });

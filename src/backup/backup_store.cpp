@@ -9,6 +9,7 @@
 
 #include "common/utf8.h"
 #include "platform/atomic_file.h"
+#include "platform/dir_handle.h"
 #include "platform/os_error.h"
 
 namespace calverond::backup {
@@ -18,6 +19,9 @@ using std::chrono::system_clock;
 namespace {
 
 constexpr int kMaxNameAttempts = 1000;
+constexpr std::string_view kLinkRefusal = "シンボリックリンクは読みません";
+constexpr std::string_view kNotRegularRefusal = "通常のファイルではありません";
+constexpr std::string_view kTooLargeRefusal = "ファイルが大きすぎます";
 
 std::string in_brackets(std::string_view prefix, std::string_view detail) {
   return std::string(prefix) + "（" + std::string(detail) + "）";
@@ -85,11 +89,26 @@ Status check_content(std::string_view json) {
   // The parser would skip a byte-order mark, but the restore's reader
   // refuses one: such a copy could never be restored.
   if (json.substr(0, 3) == "\xEF\xBB\xBF") return fail("バックアップの中身が JSON として読めません");
+  // The parser takes a NUL byte for the end of the text, so "{...}\0junk"
+  // would pass and be stored whole, unreadable by the restore. JSON never
+  // holds a raw NUL.
+  if (json.find('\0') != std::string_view::npos) return fail("バックアップの中身が JSON として読めません");
   ContentCheck check;
   const bool parsed = nlohmann::json::sax_parse(json.begin(), json.end(), &check);
   if (!parsed) return fail("バックアップの中身が JSON として読めません");
   if (!check.top_is_object || !check.data_is_object) return fail("バックアップの中身に data がありません");
   return ok_status();
+}
+
+// A temporary file of a save: "<backup name>.<8 hex digits>.tmp" as the
+// writer makes it, or "<backup name>.tmp" left by an older version.
+bool is_backup_temp_name(std::string_view name) {
+  if (name.size() <= 4 || name.substr(name.size() - 4) != ".tmp") return false;
+  const std::string_view stem = name.substr(0, name.size() - 4);
+  if (check_backup_name(stem)) return true;
+  const std::size_t dot = stem.rfind('.');
+  return dot != std::string_view::npos && check_backup_name(stem.substr(0, dot)) &&
+         platform::is_atomic_temp_name(name, stem.substr(0, dot));
 }
 
 bool exists_no_follow(const fs::path& p) {
@@ -163,8 +182,7 @@ void remove_stale_temps(const fs::path& dir, system_clock::time_point now, std::
     std::error_code sec;
     if (it->symlink_status(sec).type() != fs::file_type::regular) continue;
     const std::string name = it->path().filename().string();
-    if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".tmp") != 0) continue;
-    if (!check_backup_name(std::string_view(name).substr(0, name.size() - 4))) continue;
+    if (!is_backup_temp_name(name)) continue;
     const auto written = it->last_write_time(sec);
     if (sec) continue;
     const auto age = std::chrono::floor<std::chrono::seconds>(now - std::chrono::file_clock::to_sys(written));
@@ -237,18 +255,27 @@ Result<std::string> backup_read(const Result<fs::path>& app_data, std::string_vi
   if (!dir) return fail(dir.error());
   if (!check_backup_name(name)) return fail(in_brackets("バックアップのファイル名が正しくありません", name));
 
-  const fs::path path = *dir / std::string(name);
-  auto cant_read = [](int err) { return fail(in_brackets("バックアップを読めません", platform::os_error_text(err))); };
-  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!f) return cant_read(errno);
-  std::string text;
-  char buf[1 << 16];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) text.append(buf, n);
-  if (std::ferror(f.get())) return cant_read(errno ? errno : EIO);
+  auto cant_read = [](std::string_view why) { return fail(in_brackets("バックアップを読めません", why)); };
+  // Opened without following a link and without blocking, then checked on
+  // the handle: a link, a pipe or a device planted under a valid name is
+  // refused (as the listing skips it), never read through or waited on.
+  auto folder = platform::DirHandle::open(*dir, platform::DirHandle::Access::walk);
+  if (!folder) return cant_read(folder.failure().text);
+  auto file = folder->open_file_no_follow(name);
+  if (!file) {
+    if (file.failure().kind == platform::OsFailureKind::is_link) return cant_read(kLinkRefusal);
+    return cant_read(file.failure().text);
+  }
+  auto type = file->type();
+  if (!type) return cant_read(type.failure().text);
+  if (*type != platform::EntryType::regular) return cant_read(kNotRegularRefusal);
+  auto bytes = file->read_at_most(kMaxBackupReadBytes + 1);
+  if (!bytes) return cant_read(bytes.failure().text);
+  if (bytes->size() > kMaxBackupReadBytes) return cant_read(kTooLargeRefusal);
+  std::string text(bytes->begin(), bytes->end());
 
   // The restore expects text; a damaged file is refused here, not half-read.
-  if (!is_valid_utf8(text)) return cant_read(EILSEQ);
+  if (!is_valid_utf8(text)) return cant_read(platform::os_error_text(EILSEQ));
   return text;
 }
 

@@ -24,6 +24,9 @@ inline constexpr size_t kKeepOther = 20;
 // A temporary file left this long after its last write belongs to no save
 // in progress any more.
 inline constexpr std::chrono::seconds kStaleTempAge{60};
+// A copy larger than this is not read back: no save through the user
+// interface can carry one (its payload limit is the same).
+inline constexpr std::uint64_t kMaxBackupReadBytes = 512ull * 1024 * 1024;
 
 struct BackupSaveResult {
   bool saved = false;                // false: today's daily copy existed already
@@ -52,7 +55,8 @@ Result<BackupSaveResult> backup_save(const Result<std::filesystem::path>& app_da
 // cannot be read.
 Result<std::vector<BackupEntry>> backup_list(const Result<std::filesystem::path>& app_data);
 
-// The text of one copy; only valid backup names are read.
+// The text of one copy; only valid backup names are read, and only regular
+// files (never through a link, never a pipe or device).
 Result<std::string> backup_read(const Result<std::filesystem::path>& app_data, std::string_view name);
 
 // True when today's daily copy does not exist yet.

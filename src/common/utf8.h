@@ -54,4 +54,36 @@ inline bool is_valid_utf8(std::string_view s) {
   return true;
 }
 
+// Unicode's White_Space property: the ASCII blanks and line ends, NEL, the
+// no-break, ideographic and other typographic spaces, and the line and
+// paragraph separators.
+inline bool is_white_space(char32_t cp) {
+  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
+         cp == 0x3000;
+}
+
+// `s` without White_Space characters at either end. Bytes that are not
+// well-formed UTF-8 are never white space and stop the trimming.
+inline std::string_view trim_white_space(std::string_view s) {
+  std::size_t b = 0;
+  while (b < s.size()) {
+    std::size_t i = b;
+    auto cp = next_code_point(s, i);
+    if (!cp || !is_white_space(*cp)) break;
+    b = i;
+  }
+  std::size_t e = s.size();
+  while (e > b) {
+    // The last code point starts at the last byte that is no continuation.
+    std::size_t start = e - 1;
+    while (start > b && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80 && e - start < 4) --start;
+    std::size_t i = start;
+    auto cp = next_code_point(s, i);
+    if (!cp || i != e || !is_white_space(*cp)) break;
+    e = start;
+  }
+  return s.substr(b, e - b);
+}
+
 }  // namespace calverond

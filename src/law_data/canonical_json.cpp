@@ -1,5 +1,7 @@
 #include "law_data/canonical_json.h"
 
+#include "common/json_escape.h"
+
 #include <locale.h>
 #include <stdlib.h>
 
@@ -271,15 +273,11 @@ class Parser {
       ++pos_;
       if (pos_ >= s_.size()) return fail("bad escape");
       char e = s_[pos_++];
+      if (auto simple = json_simple_escape(e)) {
+        out += *simple;
+        continue;
+      }
       switch (e) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
         case 'u': {
           auto hi = read_hex4();
           if (!hi) return Status(Error{hi.error()});

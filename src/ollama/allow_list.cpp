@@ -39,6 +39,9 @@ std::string fold_member_name(const std::string& name) {
 std::optional<json> parse_without_repeats(const std::string& text) {
   // The parser would skip a byte-order mark; the server refuses one.
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) return std::nullopt;
+  // The parser takes a NUL byte for the end of the text, but the server reads
+  // on: what follows would be sent unchecked. JSON never holds a raw NUL.
+  if (text.find('\0') != std::string::npos) return std::nullopt;
   std::vector<std::set<std::string>> open_objects;
   bool repeated = false;
   json::parser_callback_t watch = [&](int, json::parse_event_t event, json& parsed) {

@@ -22,15 +22,20 @@ struct AtomicWriteError {
   std::string message;  // the operating system's text (os_error_text)
 };
 
-// The temporary companion of a target: the target's name plus ".tmp", in the
-// same folder so that the final rename never crosses a file system.
-std::filesystem::path atomic_temp_path(const std::filesystem::path& target);
+// Whether `name` is the name of a temporary file that write_file_atomically
+// makes for a target named `target_name`: the target's name, a dot, eight
+// lowercase hexadecimal digits and ".tmp". A leftover of a crashed write
+// carries such a name.
+bool is_atomic_temp_name(std::string_view name, std::string_view target_name);
 
-// Writes `content` to atomic_temp_path(target) (created or truncated),
-// flushes it to the disk, renames it over `target` and flushes the folder so
-// the rename itself survives a power loss. On any failure the temporary file
-// is removed and the target is untouched. The target's folder must exist.
-// Answers nothing on success.
+// Writes `content` to a new temporary file in the target's folder (so the
+// final rename never crosses a file system), flushes it to the disk, renames
+// it over `target` and flushes the folder so the rename itself survives a
+// power loss. The temporary file gets a random name and is created
+// exclusively, never through a link or over an existing file, so nothing
+// planted in the folder can redirect the write. On any failure the temporary
+// file is removed and the target is untouched. The target's folder must
+// exist. Answers nothing on success.
 std::optional<AtomicWriteError> write_file_atomically(const std::filesystem::path& target,
                                                       std::string_view content);
 

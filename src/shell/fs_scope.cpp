@@ -112,7 +112,10 @@ Result<fs::path> resolve_links(const fs::path& absolute) {
     pending.pop_front();
     if (comp == ".") continue;
     if (comp == "..") {
-      // Only link targets bring these; `result` is physical, so its parent is.
+      // Only link targets bring these. `result` holds no link, so its parent
+      // is the folder the system reaches too; below a component that does
+      // not exist this is lexical, and the path matched against the scopes
+      // is then the path a command creates, never one that climbs out.
       result = result.parent_path();
       continue;
     }
@@ -120,11 +123,10 @@ Result<fs::path> resolve_links(const fs::path& absolute) {
     std::error_code ec;
     const fs::file_status st = fs::symlink_status(candidate, ec);
     if (ec || st.type() == fs::file_type::not_found) {
-      // From here on nothing exists: keep the rest as written.
-      result = candidate;
-      for (auto& rest : pending)
-        if (rest != ".") result /= rest;
-      return result;
+      // Nothing of this name: taken as written. A later ".." of a link
+      // target can climb back into folders that exist, so the walk goes on.
+      result = std::move(candidate);
+      continue;
     }
     if (st.type() != fs::file_type::symlink) {
       result = std::move(candidate);

@@ -62,9 +62,10 @@ Result<std::filesystem::path> check_scoped_path(std::string_view path, std::opti
                                                 bool own_link = false);
 
 // Replaces every symbolic link along an absolute path by its target and
-// drops "." and empty components; the part from the first component that
-// does not exist is kept as written. Fails when a link cannot be read or
-// links loop.
+// drops "." and empty components; components that do not exist are kept as
+// written. The ".." of a link target removes the component before it, also
+// below a component that does not exist, so the answer never holds "..".
+// Fails when a link cannot be read or links loop.
 Result<std::filesystem::path> resolve_links(const std::filesystem::path& absolute);
 
 }  // namespace calverond::shell

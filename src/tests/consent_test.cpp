@@ -147,6 +147,9 @@ TEST_F(ConsentTest, RecordFilesReadAsTheirReasons) {
       {"array", "[" + rec(all) + "]", "no_record"},
       {"trailing text", rec(all) + " x", "no_record"},
       {"two objects", rec(all) + rec(all), "no_record"},
+      // The JSON parser stops at a NUL byte; the rest must still count.
+      {"NUL and garbage", rec(all) + std::string(1, '\0') + "garbage", "no_record"},
+      {"trailing NUL", rec(all) + std::string(1, '\0'), "no_record"},
       {"truncated", rec(all).substr(0, 60), "no_record"},
   };
   fs::create_directories(app_);
@@ -168,6 +171,18 @@ TEST_F(ConsentTest, NoRecordWithoutAReadableFile) {
   EXPECT_EQ(get_eula_status(app(), kTerms).reason, "no_record");  // folder missing
   EXPECT_EQ(get_eula_status(fail("ホームフォルダが分かりません"), kTerms).reason, "no_record");
   fs::create_directories(file());  // a folder where the file should be
+  EXPECT_EQ(get_eula_status(app(), kTerms).reason, "no_record");
+}
+
+// Only a regular file of the folder is read: a pipe without a writer would
+// block the event loop forever, a link could lead anywhere.
+TEST_F(ConsentTest, PipesAndLinksReadAsNoRecord) {
+  ASSERT_TRUE(record_eula_consent(app(), kTerms, digest(), moment(), "1.15.8"));
+  fs::rename(file(), root_ / "real_record.json");
+  fs::create_symlink(root_ / "real_record.json", file());
+  EXPECT_EQ(get_eula_status(app(), kTerms).reason, "no_record");
+  fs::remove(file());
+  ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
   EXPECT_EQ(get_eula_status(app(), kTerms).reason, "no_record");
 }
 
@@ -303,6 +318,18 @@ TEST_F(ConsentTest, LeftoverTemporaryFileIsReplaced) {
   put(app_ / "eula_consent.json.tmp", "half a record from an earlier failure");
   ASSERT_TRUE(record_eula_consent(app(), kTerms, digest(), moment(), "1.15.8"));
   EXPECT_FALSE(fs::exists(app_ / "eula_consent.json.tmp"));
+  EXPECT_EQ(get_eula_status(app(), kTerms).reason, "ok");
+  // Nothing but the record is left in the folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(app_), fs::directory_iterator()), 1);
+}
+
+// A link planted under the temporary name never receives the record.
+TEST_F(ConsentTest, APlantedTemporaryLinkIsNotWrittenThrough) {
+  fs::create_directories(app_);
+  put(root_ / "victim.txt", "untouched");
+  fs::create_symlink(root_ / "victim.txt", app_ / "eula_consent.json.tmp");
+  ASSERT_TRUE(record_eula_consent(app(), kTerms, digest(), moment(), "1.15.8"));
+  EXPECT_EQ(slurp(root_ / "victim.txt"), "untouched");
   EXPECT_EQ(get_eula_status(app(), kTerms).reason, "ok");
 }
 

@@ -135,6 +135,20 @@ TEST_F(HandoffReader, NoSharedSettingAndNoRootIsAnEmptyList) {
   EXPECT_EQ(read("a", "b.jpg").error(), kNotFound);
 }
 
+// The name rule comes before the folders are looked at: a bad name gets its
+// own text also when there is no hand-off folder at all.
+TEST_F(HandoffReader, BadNamesAreRefusedBeforeTheFoldersAreOpened) {
+  state_ = SharedDirState{};
+  default_ = base_ / "no-such-folder";
+  for (const auto& [folder, file] : {std::pair<std::string, std::string>{"..", "b.jpg"}, {"h", "x/../b.jpg"},
+                                     {".hidden", "b.png"}, {"h", "../b.jpeg"}}) {
+    auto r = read(folder, file);
+    ASSERT_FALSE(r.ok()) << folder << "/" << file;
+    EXPECT_EQ(r.error(), kBadName) << folder << "/" << file;
+  }
+  EXPECT_EQ(read("a", "b.jpg").error(), kNotFound);
+}
+
 TEST_F(HandoffReader, DefaultFolderIsUsedWithoutASetting) {
   state_ = SharedDirState{};
   default_ = shared_;

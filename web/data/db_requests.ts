@@ -284,6 +284,19 @@ export async function addDocumentRecord(projectId: number, documentType: string,
   return result.lastInsertId;
 }
 
+/**
+ * One history row per document type, all for the same file, in one
+ * all-or-nothing batch: either every row is there afterwards or none is.
+ */
+export async function addDocumentRecords(projectId: number, documentTypes: readonly string[], pdfPath: string): Promise<void> {
+  if (documentTypes.length === 0) return;
+  const db = await getDb();
+  const statements = documentTypes.map(
+    (_t, i) => `INSERT OR ROLLBACK INTO documents (project_id, document_type, pdf_path, status) VALUES ($1, $${i + 3}, $2, 'final')`,
+  );
+  await runBatch(db, statements, [projectId, text(pdfPath), ...documentTypes.map((t) => text(t))]);
+}
+
 export async function updateDocumentResult(id: number, status: string, resultNote: string): Promise<void> {
   const db = await getDb();
   await db.execute('UPDATE documents SET status = $1, result_note = $2 WHERE id = $3', [text(status), text(resultNote), id]);

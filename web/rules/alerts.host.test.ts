@@ -3,7 +3,7 @@ import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { startTestHost, type TestHost } from '../../tests/host/testhost';
 import { getDb } from '../data/connection';
 import { useHost } from '../data/testing/hosts';
-import { collectAlerts, daysLeftLabel, effectiveAlertLevel, setProfileExpirySource, type AlertRecord } from './alerts';
+import { collectAlerts, daysLeftLabel, effectiveAlertLevel, loadedProfileExpiryItems, setProfileExpirySource, type AlertRecord } from './alerts';
 
 let host: TestHost;
 
@@ -202,7 +202,7 @@ test('the shared profile: its items join the list, a mirrored duplicate is skipp
     const rest = await collectAlerts({ today: '2025-06-15' });
     expect(find(rest, `license-${own}`)).toBeDefined();
   } finally {
-    setProfileExpirySource(async () => ({ profileName: '', items: [] }));
+    setProfileExpirySource(loadedProfileExpiryItems);
     const db = await getDb();
     await db.execute('DELETE FROM companies WHERE id = $1', [own]);
   }

@@ -19,6 +19,7 @@ import {
   type AlertTargetType,
   type StandardAlertType,
 } from './alertTypes';
+import { currentOwnProfile, profileExpiryItems as itemsOfProfile } from '../master/own_profile';
 import { primeAttachmentItems, subjectChange } from './requestItems';
 import { compactText } from './workerRules';
 
@@ -68,8 +69,10 @@ export function effectiveAlertLevel(alert: Pick<AlertRecord, 'days_remaining' | 
   return alert.days_remaining <= 0 ? 'red' : alert.alert_level;
 }
 
+const THRESHOLDS = new Map(ALERT_TARGET_TYPES.map((t) => [t.target_type, t] as const));
+
 function levelFor(type: AlertTargetType, days: number): AlertLevel {
-  const def = ALERT_TARGET_TYPES.find((t) => t.target_type === type)!;
+  const def = THRESHOLDS.get(type)!;
   if (days <= 0 || days <= def.red_threshold_days) return 'red';
   if (days <= def.yellow_threshold_days) return 'yellow';
   return 'green';
@@ -93,25 +96,37 @@ type Dated = { kind: 'blank' } | { kind: 'invalid'; raw: string } | { kind: 'ok'
 
 interface Collector {
   today: Date;
+  todayNumber: number;
   todayText: string;
   alerts: AlertRecord[];
 }
 
 const ISO_DATE = /^(\d{4})-(\d{2})-(\d{2})$/;
 
-/** Local midnight of a date text; plain "YYYY-MM-DD" skips the general reader (most stored dates are in that form). */
-function localDate(t: string): Date | null {
+/** Days since 1970-01-01 of a calendar date; differences are whole days between local midnights. */
+function dayNumber(year: number, month: number, day: number): number {
+  return Math.round(Date.UTC(year, month - 1, day) / DAY_MS);
+}
+
+interface ReadDate {
+  iso: string;
+  day: number;
+}
+
+/** A date text as "YYYY-MM-DD" and its day number; plain ISO text skips the general reader (most stored dates are in that form). */
+function readIso(t: string): ReadDate | null {
   const m = ISO_DATE.exec(t);
-  if (m && isRealDate(Number(m[1]), Number(m[2]), Number(m[3]))) return new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3]));
-  return parseLocalDate(t);
+  if (m && isRealDate(Number(m[1]), Number(m[2]), Number(m[3]))) return { iso: t, day: dayNumber(Number(m[1]), Number(m[2]), Number(m[3])) };
+  const d = parseLocalDate(t);
+  return d ? { iso: iso(d), day: dayNumber(d.getFullYear(), d.getMonth() + 1, d.getDate()) } : null;
 }
 
 function readDate(c: Collector, raw: unknown): Dated {
   const t = trimmed(raw);
   if (t === '') return { kind: 'blank' };
-  const d = localDate(t);
+  const d = readIso(t);
   if (!d) return { kind: 'invalid', raw: t };
-  return { kind: 'ok', date: iso(d), days: Math.round((d.getTime() - c.today.getTime()) / DAY_MS) };
+  return { kind: 'ok', date: d.iso, days: d.day - c.todayNumber };
 }
 
 function invalidAlert(c: Collector, who: Identity, raw: string, where: string): void {
@@ -141,14 +156,17 @@ function standardAlert(c: Collector, who: Identity & { target_type: StandardAler
   });
 }
 
-/** Received copies: due before the end of the work makes a green copy yellow. */
-function copyAlert(c: Collector, who: Identity, raw: unknown, workEnd: unknown, where: string): void {
+/** The work end as "YYYY-MM-DD", or null when it is not a date. */
+function workEndOf(raw: unknown): string | null {
+  return readIso(trimmed(raw))?.iso ?? null;
+}
+
+/** Received copies: due before the end of the work (given as from `workEndOf`) makes a green copy yellow. */
+function copyAlert(c: Collector, who: Identity, raw: unknown, end: string | null, where: string): void {
   const d = readDate(c, raw);
   if (d.kind === 'blank') return;
   if (d.kind === 'invalid') return invalidAlert(c, { ...who, target_type: 'received_copy' }, d.raw, where);
   let level = levelFor('received_copy', d.days);
-  const endDate = localDate(trimmed(workEnd));
-  const end = endDate ? iso(endDate) : null;
   const beforeEnd = !!end && d.date < end;
   if (level === 'green' && beforeEnd) level = 'yellow';
   let action: string;
@@ -190,10 +208,21 @@ export interface ProfileExpiryItems {
   items: ProfileExpiryItem[];
 }
 
-// The shared company profile is not built yet: until it is, it has no expiry items.
-let profileExpiryItems: () => Promise<ProfileExpiryItems> = async () => ({ profileName: '', items: [] });
+/** The expiry items of the loaded default profile of the shared company profile (none when none is loaded). */
+export async function loadedProfileExpiryItems(): Promise<ProfileExpiryItems> {
+  const profile = currentOwnProfile();
+  if (!profile) return { profileName: '', items: [] };
+  const basic = profile.basic;
+  const name = typeof basic === 'object' && basic !== null && typeof (basic as Record<string, unknown>).name === 'string' ? String((basic as Record<string, unknown>).name) : '';
+  return {
+    profileName: name,
+    items: itemsOfProfile(profile).map((i) => ({ kind: i.kind, name: i.name, id: i.id, date: i.expiresOn, mirrored: i.mirroredInOwnRow })),
+  };
+}
 
-/** Lets the shared company profile supply the expiry items of the loaded default profile. */
+let profileExpiryItems: () => Promise<ProfileExpiryItems> = loadedProfileExpiryItems;
+
+/** Replaces the source of the shared profile's expiry items (tests stand in for the shared folder). */
 export function setProfileExpirySource(source: () => Promise<ProfileExpiryItems>): void {
   profileExpiryItems = source;
 }
@@ -236,7 +265,7 @@ const IS_REQUEST = "(s.record_kind = 'request' OR s.record_kind IS NULL)";
 export async function collectAlerts(options: CollectAlertsOptions = {}): Promise<AlertRecord[]> {
   const today = startOf(options.today);
   const todayText = iso(today);
-  const c: Collector = { today, todayText, alerts: [] };
+  const c: Collector = { today, todayNumber: dayNumber(today.getFullYear(), today.getMonth() + 1, today.getDate()), todayText, alerts: [] };
   const db = await getDb();
   const notRetired = notRetiredSql('w', todayText);
 
@@ -383,7 +412,7 @@ export async function collectAlerts(options: CollectAlertsOptions = {}): Promise
       c,
       { id: `copy-${r.id}`, target_type: 'received_copy', target_name: `写し：${text(r.file_name)}`, related_name: requestRelated(r) },
       r.expiry_date,
-      trimmed(r.work_end_date) || r.end_date,
+      workEndOf(trimmed(r.work_end_date) || r.end_date),
       '工事の［提出］の受け取った写し（有効期限）',
     );
   }
@@ -407,7 +436,7 @@ export async function collectAlerts(options: CollectAlertsOptions = {}): Promise
       c,
       { id: `pellumo-copy-${r.id}`, target_type: 'received_copy', target_name: `写し：${text(r.doc_type)}`, related_name: related },
       r.expiry_date,
-      '',
+      null,
       '書類の写し（Pellumoから受領）',
     );
   }
@@ -507,19 +536,19 @@ async function itemAlerts(c: Collector, db: SqlHandle): Promise<void> {
   const place = '工事の［提出］の明細（有効期限）';
   // Items of requests whose company is still assigned. The request's own
   // columns are read once per request, not once per item.
-  const requests = new Map<string, { check: LastCheck; related: string; workEnd: unknown }>();
+  const requests = new Map<string, { check: LastCheck; related: string; workEnd: string | null }>();
   for (const r of await db.select<Row>(
     `SELECT s.request_id, s.last_check_json, c.company_name, p.project_name, pc.work_end_date, p.end_date FROM submission_requests s ` +
       `JOIN projects p ON p.id = s.project_id JOIN project_companies pc ON pc.project_id = s.project_id AND pc.company_id = s.company_id ` +
       `LEFT JOIN companies c ON c.id = s.company_id WHERE ${ACTIVE_PROJECT}`,
   )) {
-    requests.set(text(r.request_id), { check: readLastCheck(r.last_check_json), related: requestRelated(r), workEnd: trimmed(r.work_end_date) || r.end_date });
+    requests.set(text(r.request_id), { check: readLastCheck(r.last_check_json), related: requestRelated(r), workEnd: workEndOf(trimmed(r.work_end_date) || r.end_date) });
   }
   const requestItems = await db.select<Row>(
     `SELECT i.id, i.request_id, i.item_key, i.label, i.expiry_date, i.subject FROM request_items i ` +
-      `WHERE COALESCE(i.status, '') != 'waived' AND TRIM(COALESCE(i.expiry_date, '')) != '' ` +
-      `AND i.request_id IN (SELECT s.request_id FROM submission_requests s JOIN projects p ON p.id = s.project_id WHERE ${ACTIVE_PROJECT} AND ${STILL_ASSIGNED}) ORDER BY i.id`,
+      `WHERE COALESCE(i.status, '') != 'waived' AND TRIM(COALESCE(i.expiry_date, '')) != '' ORDER BY i.id`,
   );
+  // Items of other requests (inactive projects, companies no longer assigned, the prime's own) find no entry in the map.
   const checkItems = new Map<LastCheck, Map<string, { status: string; subject: string }>>();
   for (const r of requestItems) {
     const request = requests.get(text(r.request_id));
@@ -545,8 +574,8 @@ async function itemAlerts(c: Collector, db: SqlHandle): Promise<void> {
   // The prime's own attachment items, while they still match its assignment.
   const primeItems = await db.select<Row>(
     `SELECT i.id, i.request_id, i.item_key, i.label, i.expiry_date, i.subject, p.id AS project_id, p.project_name, p.client_name, p.end_date ` +
-      `FROM request_items i JOIN projects p ON i.request_id = 'prime-' || p.id ` +
-      `WHERE ${ACTIVE_PROJECT} AND COALESCE(i.status, '') != 'waived' AND TRIM(COALESCE(i.expiry_date, '')) != '' ORDER BY i.id`,
+      `FROM request_items i JOIN projects p ON p.id = CAST(substr(i.request_id, 7) AS INTEGER) ` +
+      `WHERE i.request_id GLOB 'prime-[0-9]*' AND ${ACTIVE_PROJECT} AND COALESCE(i.status, '') != 'waived' AND TRIM(COALESCE(i.expiry_date, '')) != '' ORDER BY i.id`,
   );
   if (primeItems.length === 0) return;
   const primes = await db.select<Row>(
@@ -562,7 +591,7 @@ async function itemAlerts(c: Collector, db: SqlHandle): Promise<void> {
       c,
       { id: `item-${r.id}`, target_type: 'received_copy', target_name: `書類：${text(r.label)}`, related_name: `元請（自社）｜${text(r.project_name)}` },
       r.expiry_date,
-      trimmed(prime.work_end_date) || r.end_date,
+      workEndOf(trimmed(prime.work_end_date) || r.end_date),
       place,
     );
   }

@@ -1,5 +1,5 @@
 /**
- * Titles of the monthly inspection checklists and labels of the fill-in postings.
+ * Titles and legal bases of the monthly inspection checklists, and labels of the fill-in postings.
  * The inspection and posting outputs print them, and the document history
  * recognises a saved file by the title inside its file name.
  */
@@ -28,6 +28,22 @@ export const INSPECTION_CHECKLIST_TITLES: Readonly<Record<InspectionKind, string
   distribution_board: '分電盤 点検表',
   generator: '発電機 点検表',
   welder: '交流アーク溶接機 点検表',
+};
+
+const SCAFFOLD_BASIS = '労働安全衛生規則 第567条第1項・第2項・第3項';
+const FALL_BASIS = '労働安全衛生規則 第518条以降（墜落等による危険の防止）';
+
+/** The legal basis printed on each inspection sheet and listed beside its title among the forms. */
+export const INSPECTION_LEGAL_BASIS: Readonly<Record<InspectionKind, string>> = {
+  scaffold_frame: `${SCAFFOLD_BASIS}・第655条`,
+  scaffold_tube: `${SCAFFOLD_BASIS}・第655条`,
+  scaffold_wedge: `${SCAFFOLD_BASIS}・第655条`,
+  scaffold_suspended: `${SCAFFOLD_BASIS}・第568条・第655条`,
+  scaffold_mobile: FALL_BASIS,
+  ladder: FALL_BASIS,
+  distribution_board: '労働安全衛生規則 第352条・第333条・第329条',
+  generator: '労働安全衛生規則 第352条・第333条',
+  welder: '労働安全衛生規則 第332条・第352条・第333条',
 };
 
 export const POSTING_KINDS = ['board_manager', 'fire_manager', 'emergency_contacts'] as const;

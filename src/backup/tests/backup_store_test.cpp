@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "backup/tests/test_support.h"
+#include "platform/tests/file_size_limit.h"
 
 namespace {
 
@@ -129,6 +130,10 @@ TEST_F(BackupStoreTest, RefusesBadKindsAndContentWithoutWritingAnything) {
       {"import", R"({"data":{}} x)", "バックアップの中身が JSON として読めません"},
       {"import", R"({"data":{})", "バックアップの中身が JSON として読めません"},
       {"import", "\xEF\xBB\xBF" + kJson, "バックアップの中身が JSON として読めません"},
+      // The JSON parser stops at a NUL byte; what follows must not slip in.
+      {"daily", std::string(R"({"data":{}})") + '\0' + "garbage", "バックアップの中身が JSON として読めません"},
+      {"import", std::string(R"({"data":{}})") + '\0', "バックアップの中身が JSON として読めません"},
+      {"import", std::string(R"({"data":{"a":")") + '\0' + R"("}})", "バックアップの中身が JSON として読めません"},
       {"import", "[]", "バックアップの中身に data がありません"},
       {"import", "{}", "バックアップの中身に data がありません"},
       {"import", R"({"data":[]})", "バックアップの中身に data がありません"},
@@ -251,6 +256,8 @@ TEST_F(BackupStoreTest, StaleTemporaryFilesAreRemovedAndReported) {
     fs::last_write_time(backups_ / name, std::chrono::file_clock::from_sys(now - age));
   };
   touch("before-import_2026-05-01_101010123.json.tmp", std::chrono::seconds(61));
+  touch("daily_2026-04-29.json.0a1b2c3d.tmp", std::chrono::seconds(61));  // as the writer names them
+  touch("daily_2026-04-28.json.0a1b2c3.tmp", std::chrono::seconds(3600));  // not its form
   touch("daily_2026-04-30.json.tmp", std::chrono::seconds(60));
   touch("before-import_2026-05-01_115959000.json.tmp", std::chrono::seconds(59));  // a save still writing
   touch("before-import_2026-05-01_120001000.json.tmp", std::chrono::seconds(-3600));  // from the future
@@ -264,8 +271,8 @@ TEST_F(BackupStoreTest, StaleTemporaryFilesAreRemovedAndReported) {
   std::vector<std::string> removed = r->removed;
   std::sort(removed.begin(), removed.end());
   EXPECT_EQ(removed, (std::vector<std::string>{"before-import_2026-05-01_101010123.json.tmp",
-                                               "daily_2026-04-30.json.tmp"}));
-  for (const char* kept : {"before-import_2026-05-01_115959000.json.tmp", "before-import_2026-05-01_120001000.json.tmp",
+                                               "daily_2026-04-29.json.0a1b2c3d.tmp", "daily_2026-04-30.json.tmp"}));
+  for (const char* kept : {"daily_2026-04-28.json.0a1b2c3.tmp", "before-import_2026-05-01_115959000.json.tmp", "before-import_2026-05-01_120001000.json.tmp",
                            "notes.tmp", "notes.json.tmp", "daily_2026-01-01.json.tmp"})
     EXPECT_TRUE(fs::exists(backups_ / kept)) << kept;
 }
@@ -284,15 +291,55 @@ TEST_F(BackupStoreTest, PrunedCopiesComeBeforeRemovedTemporaryFiles) {
 
 TEST_F(BackupStoreTest, AFailedWriteLeavesNoFileUnderAValidName) {
   const auto t = jst(2026, 5, 1, 14, 30, 15, 123);
-  const std::string name = "before-import_2026-05-01_143015123.json";
   fs::create_directories(backups_);
-  // The temporary file leads to a device that is always full.
-  fs::create_symlink("/dev/full", backups_ / (name + ".tmp"));
-  auto r = backup_save(app(), "import", std::string(200000, ' ') + kJson, t);
+  Result<BackupSaveResult> r = BackupSaveResult{};
+  {
+    // Writes stop after 4 KiB, as on a full disk.
+    calverond::platform::testing::FileSizeLimit limit(4096);
+    r = backup_save(app(), "import", std::string(200000, ' ') + kJson, t);
+  }
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "バックアップを書き込めません（No space left on device (os error 28)）");
-  EXPECT_TRUE(names().empty());
-  EXPECT_FALSE(fs::exists(fs::symlink_status(backups_ / (name + ".tmp"))));
+  EXPECT_EQ(r.error(), "バックアップを書き込めません（File too large (os error 27)）");
+  EXPECT_TRUE(fs::is_empty(backups_));
+}
+
+// Links planted under the temporary names a save might use never receive
+// the copy: neither a link to a file elsewhere nor a dangling one.
+TEST_F(BackupStoreTest, PlantedTemporaryLinksAreNotFollowed) {
+  const auto t = jst(2026, 5, 1, 12);
+  fs::create_directories(backups_);
+  put(root_ / "victim.txt", "untouched");
+  fs::create_symlink(root_ / "victim.txt", backups_ / "daily_2026-05-01.json.tmp");
+  fs::create_symlink(root_ / "created-outside.json", backups_ / "before-import_2026-05-01_120000000.json.tmp");
+  ASSERT_TRUE(backup_save(app(), "daily", kJson, t));
+  ASSERT_TRUE(backup_save(app(), "import", kJson, t));
+  EXPECT_EQ(slurp(root_ / "victim.txt"), "untouched");
+  EXPECT_FALSE(fs::exists(root_ / "created-outside.json"));
+  EXPECT_EQ(slurp(backups_ / "daily_2026-05-01.json"), kJson);
+  EXPECT_EQ(slurp(backups_ / "before-import_2026-05-01_120000000.json"), kJson);
+}
+
+TEST_F(BackupStoreTest, ReadRefusesLinksPipesAndFoldersUnderValidNames) {
+  fs::create_directories(backups_);
+  put(root_ / "elsewhere.json", kJson);
+  fs::create_symlink(root_ / "elsewhere.json", backups_ / "daily_2026-05-01.json");
+  ASSERT_EQ(::mkfifo((backups_ / "daily_2026-05-02.json").c_str(), 0600), 0);
+  fs::create_directory(backups_ / "daily_2026-05-03.json");
+  struct Case {
+    const char* name;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"daily_2026-05-01.json", "バックアップを読めません（シンボリックリンクは読みません）"},
+      // A pipe with no writer would block the read forever.
+      {"daily_2026-05-02.json", "バックアップを読めません（通常のファイルではありません）"},
+      {"daily_2026-05-03.json", "バックアップを読めません（通常のファイルではありません）"},
+  };
+  for (const auto& c : cases) {
+    auto r = backup_read(app(), c.name);
+    ASSERT_FALSE(r) << c.name;
+    EXPECT_EQ(r.error(), c.error);
+  }
 }
 
 TEST_F(BackupStoreTest, FolderThatCannotBeCreated) {

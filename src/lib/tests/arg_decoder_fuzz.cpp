@@ -1,8 +1,12 @@
 // libFuzzer target: arbitrary payloads through the argument decoder, for
-// argument lists that cover every kind, must never crash it.
+// argument lists that cover every kind, must never crash it. Each input is
+// decoded on a thread with a small stack, so that anything recursing once
+// per nesting level fails within the fuzzer's input sizes, long before a
+// real payload of the same shape would exhaust the event loop's stack.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <pthread.h>
 #include <string>
 
 #include "lib/command.h"
@@ -52,24 +56,45 @@ constexpr lib::ArgSpec kMixed[] = {lib::handle_arg(),
                                    {"allowLossy", lib::ArgKind::Flag}};
 const lib::CommandSpec kSpecs[] = {{"ocr_like", kOcrLike, nullptr}, {"mixed", kMixed, nullptr}};
 
-}  // namespace
+struct Input {
+  const std::uint8_t* data;
+  std::size_t size;
+};
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+void* decode_all(void* arg) {
   static FuzzApp* app = [] {
     auto* a = new FuzzApp;
     a->states().manage(std::make_shared<Registered>());
     return a;
   }();
+  const auto* in = static_cast<const Input*>(arg);
   shell::Payload payload;
-  if (size > 0 && data[0] == 0xFF) {
+  if (in->size > 0 && in->data[0] == 0xFF) {
     payload.kind = shell::Payload::Kind::Bytes;
-    payload.bytes.assign(data + 1, data + size);
+    payload.bytes.assign(in->data + 1, in->data + in->size);
   } else {
-    payload.json.assign(reinterpret_cast<const char*>(data), size);
+    payload.json.assign(reinterpret_cast<const char*>(in->data), in->size);
   }
   for (const auto& spec : kSpecs) {
     auto args = lib::decode_args(spec, payload, *app);
     (void)args;
   }
+  return nullptr;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // 256 KiB: ample for the decoder's own frames under the sanitizers; a
+  // recursion per nesting level of a 4 KiB input overflows it.
+  constexpr std::size_t kStack = 256 * 1024;
+  Input in{data, size};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, kStack);
+  pthread_t thread;
+  if (pthread_create(&thread, &attr, &decode_all, &in) != 0) std::abort();
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
   return 0;
 }

@@ -45,7 +45,8 @@ TEST(ArgDecoder, RefusalsNameTheFirstBadKey) {
       {R"({"id":"a","width":1.5)" + ok_tail, "width", "floating point"},
       {R"({"id":"a","width":18446744073709551616)" + ok_tail, "width", "expected u64"},
       {R"({"id":"a","width":1,"pixels":[1,256],"cells":[],"allowLossy":false})", "pixels", "integer `256`"},
-      {R"({"id":"a","width":1,"pixels":[1,01],"cells":[],"allowLossy":false})", "pixels", ""},
+      // A leading zero is no JSON number: the payload as a whole is refused.
+      {R"({"id":"a","width":1,"pixels":[1,01],"cells":[],"allowLossy":false})", "id", "expected `,` or `]`"},
       {R"({"id":"a","width":1,"pixels":"abc","cells":[],"allowLossy":false})", "pixels", "expected a sequence"},
       {R"({"id":"a","width":1,"pixels":[],"body":{},"cells":[],"allowLossy":false})", "body", "map"},
       {R"({"id":"a","width":1,"pixels":[],"body":3,"cells":[],"allowLossy":false})", "body", "integer"},
@@ -64,6 +65,103 @@ TEST(ArgDecoder, RefusalsNameTheFirstBadKey) {
     ASSERT_FALSE(a);
     EXPECT_EQ(a.error().rfind("invalid args `" + c.key + "` for command `probe`: ", 0), 0u) << a.error();
     EXPECT_NE(a.error().find(c.detail_part), std::string::npos) << a.error();
+  }
+}
+
+// The whole payload is read as JSON before any argument is taken from it:
+// malformed text anywhere, in members no argument names included, refuses
+// the call with the reader's description and position.
+TEST(ArgDecoder, MalformedPayloadsAreRefusedWhole) {
+  const std::string tail = R"(,"pixels":[],"cells":[],"allowLossy":false})";
+  struct Case {
+    std::string json;
+    std::string detail;  // after "invalid args `id` for command `probe`: "
+  };
+  const Case cases[] = {
+      {R"({"id":"a","width":01)" + tail, "expected `,` or `}` at line 1 column 20"},
+      {R"({"text":"a","allowLossy":false,"x":tru})", "expected ident at line 1 column 39"},
+      {R"({"id":"a","x":nul})", "expected ident at line 1 column 18"},
+      {R"({"id":"a","x":[1,]})", "expected value at line 1 column 18"},
+      {R"({"id":"a","x":{"b":1,}})", "key must be a string at line 1 column 22"},
+      {R"({"id":"a","x":{"b" 1}})", "expected `:` at line 1 column 20"},
+      {R"({"id":"a","x":1.})", "invalid number at line 1 column 17"},
+      {R"({"id":"a","x":-})", "invalid number at line 1 column 16"},
+      {R"({"id":"a","x":1e+})", "invalid number at line 1 column 18"},
+      {R"({"id":"a","x":+1})", "expected value at line 1 column 15"},
+      {R"({"id":"a","x":"\q"})", "invalid escape at line 1 column 17"},
+      {R"({"id":"a","x":"\u12G4"})", "invalid escape at line 1 column 18"},
+      {R"({"id":"a","x":"\udc00"})", "lone leading surrogate in hex escape at line 1 column 16"},
+      {R"({"id":"a","x":"\ud800x"})", "lone leading surrogate in hex escape at line 1 column 16"},
+      {"{\"id\":\"a\",\"x\":\"\t\"}", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 16"},
+      {"{\"id\":\"a\",\"x\":\"\xff\"}", "invalid unicode code point at line 1 column 16"},
+      {"{\"id\":\"a\",\n\"x\":[1 2]}", "expected `,` or `]` at line 2 column 8"},
+      {R"({"id":"a"} x)", "trailing characters at line 1 column 12"},
+      {R"({"id":"a"}})", "trailing characters at line 1 column 11"},
+      {R"({"id":"a","x":[[1])", "EOF while parsing a list at line 1 column 18"},
+      {R"({"id":"a","x":{"b":)", "EOF while parsing a value at line 1 column 19"},
+      {R"({"id":"a)", "EOF while parsing a string at line 1 column 8"},
+      {R"([1,2)", "EOF while parsing a list at line 1 column 4"},
+      {"", "EOF while parsing a value at line 1 column 0"},
+      // A NUL byte ends nothing: it is a byte the grammar does not allow.
+      {std::string(R"({"id":"a"})") + '\0' + "garbage", "trailing characters at line 1 column 11"},
+      {std::string(R"({"id":"a","x":")") + '\0' + R"("})",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 16"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    auto a = decode(c.json);
+    ASSERT_FALSE(a);
+    EXPECT_EQ(a.error(), "invalid args `id` for command `probe`: " + c.detail);
+  }
+  // Well-formed values of every kind in an ignored member pass.
+  auto ok = decode(R"({"id":"a","x":[-0,1.5e-3,2E+10,true,false,null,"\ud83d\ude00\n\/",{"":{}}],"width":0)" + tail);
+  EXPECT_TRUE(ok) << ok.error();
+}
+
+// Nesting has no depth limit in JSON; it must cost nothing but time. A
+// refusal names a list or an object by its kind, never by writing it out.
+TEST(ArgDecoder, DeepNestingIsDecodedWithoutRecursion) {
+  const std::size_t depth = 100000;
+  const std::string deep = std::string(depth, '[') + std::string(depth, ']');
+  const std::string tail = R"("id":"a","width":1,"pixels":[],"allowLossy":false})";
+  auto cells = decode(R"({"cells":[)" + deep + "]," + tail);
+  ASSERT_FALSE(cells);
+  EXPECT_EQ(cells.error(), "invalid args `cells` for command `probe`: invalid type: sequence, expected a string");
+  auto map = decode(R"({"cells":["a",{"b":)" + deep + "}]," + tail);
+  ASSERT_FALSE(map);
+  EXPECT_EQ(map.error(), "invalid args `cells` for command `probe`: invalid type: map, expected a string");
+  auto ignored = decode(R"({"x":)" + deep + R"(,"cells":[],)" + tail);
+  EXPECT_TRUE(ignored) << ignored.error();
+  auto unclosed = decode(R"({"cells":)" + std::string(depth, '['));
+  ASSERT_FALSE(unclosed);
+  EXPECT_EQ(unclosed.error(), "invalid args `id` for command `probe`: EOF while parsing a list at line 1 column " +
+                                  std::to_string(9 + depth));
+}
+
+// Texts are decoded by our own code; nlohmann's reader is the reference.
+TEST(ArgDecoder, TextsDecodeAsAnIndependentReaderReadsThem) {
+  const std::string tokens[] = {
+      R"("")",
+      R"("plain")",
+      R"("\"\\\/\b\f\n\r\t")",
+      R"("\u0000\u001f\u00e9\u3000\uffff")",
+      R"("\ud83d\ude00 and \uD834\uDD1E")",
+      "\"山田太郎 \xF0\x9F\x98\x80 現場\"",
+      R"("a\\"b")",
+      R"("\\\\")",
+      R"("tail\n")",
+  };
+  for (const auto& token : tokens) {
+    SCOPED_TRACE(token);
+    auto a = decode(R"({"id":)" + token + R"(,"width":0,"pixels":[],"cells":[)" + token + R"(],"allowLossy":true})");
+    if (token == R"("a\\"b")") {
+      EXPECT_FALSE(a);  // the string ends after the escaped backslash; b" is no JSON
+      continue;
+    }
+    ASSERT_TRUE(a) << a.error();
+    const std::string expected = nlohmann::json::parse(token).get<std::string>();
+    EXPECT_EQ(a->text(0), expected);
+    EXPECT_EQ(a->texts(4), std::vector<std::string>{expected});
   }
 }
 

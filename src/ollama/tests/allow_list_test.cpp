@@ -87,6 +87,11 @@ INSTANTIATE_TEST_SUITE_P(
              generate_with(R"("prompt":"書類の種類は？")", R"("images":[{"a":1,"a":2}])"), false},
         Case{"generate same name in different objects", "/api/generate",
              generate_with(R"("prompt":"書類の種類は？")", R"("x":{"model":"other"})"), true},
+        // The JSON parser stops at a NUL byte; the server would read on.
+        Case{"show with NUL and a second object", "/api/show",
+             std::string(R"({"model":"qwen3.5:4b"})") + '\0' + R"({"model":"evil"})", false},
+        Case{"generate with a trailing NUL", "/api/generate", kGenerate + '\0', false},
+        Case{"NUL inside a text", "/api/show", std::string(R"({"model":"qwen3.5:4b","x":")") + '\0' + "\"}", false},
         Case{"unknown path", "/api/chat", kGenerate, false},
         Case{"path with query", "/api/version?x=1", std::nullopt, false},
         Case{"path with trailing slash", "/api/show/", std::string(R"({"model":"qwen3.5:4b"})"), false},

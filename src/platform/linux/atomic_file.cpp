@@ -1,9 +1,13 @@
 #include "platform/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
 
 #include "platform/os_error.h"
 
@@ -39,24 +43,58 @@ void sync_folder(const fs::path& folder) {
 
 }  // namespace
 
-fs::path atomic_temp_path(const fs::path& target) {
+bool is_atomic_temp_name(std::string_view name, std::string_view target_name) {
+  constexpr std::size_t kSuffix = 1 + 8 + 4;  // ".xxxxxxxx.tmp"
+  if (name.size() != target_name.size() + kSuffix || name.substr(0, target_name.size()) != target_name) return false;
+  const std::string_view rest = name.substr(target_name.size());
+  if (rest[0] != '.' || rest.substr(9) != ".tmp") return false;
+  for (char c : rest.substr(1, 8))
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+namespace {
+
+// "<target>.<8 random hex digits>.tmp".
+fs::path random_temp_path(const fs::path& target) {
+  std::uint32_t r = 0;
+  if (::getrandom(&r, sizeof r, 0) != static_cast<ssize_t>(sizeof r)) {
+    // Never short of entropy after boot; the clock still varies the name,
+    // and O_EXCL keeps a clash harmless.
+    r = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  }
+  char suffix[16];
+  std::snprintf(suffix, sizeof suffix, ".%08x.tmp", r);
   fs::path temp = target;
-  temp += ".tmp";
+  temp += suffix;
   return temp;
 }
 
+// Creates a new temporary file beside the target; never opens an existing
+// file or follows a link.
+int create_temp(const fs::path& target, fs::path& temp) {
+  constexpr int kAttempts = 16;
+  int fd = -1;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    temp = random_temp_path(target);
+    do {
+      fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return fd;
+}
+
+}  // namespace
+
 std::optional<AtomicWriteError> write_file_atomically(const fs::path& target, std::string_view content) {
-  const fs::path temp = atomic_temp_path(target);
+  fs::path temp;
+  const int fd = create_temp(target, temp);
+  if (fd < 0) return AtomicWriteError{AtomicWriteStage::write, os_error_text(errno)};
   auto fail_write = [&](int err) {
     ::unlink(temp.c_str());
     return AtomicWriteError{AtomicWriteStage::write, os_error_text(err)};
   };
-
-  int fd;
-  do {
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return fail_write(errno);
   if (!write_all(fd, content) || ::fsync(fd) != 0) {
     int err = errno;
     ::close(fd);

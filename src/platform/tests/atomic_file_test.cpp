@@ -1,17 +1,24 @@
 #include "platform/atomic_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include "platform/tests/file_size_limit.h"
 
 namespace fs = std::filesystem;
-using calverond::platform::atomic_temp_path;
 using calverond::platform::AtomicWriteStage;
+using calverond::platform::is_atomic_temp_name;
 using calverond::platform::write_file_atomically;
+using calverond::platform::testing::FileSizeLimit;
 
 namespace {
 
@@ -34,22 +41,78 @@ class AtomicFileTest : public ::testing::Test {
     std::ofstream out(p, std::ios::binary);
     out << s;
   }
+  // The names in the folder, sorted.
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir_)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
   fs::path dir_;
 };
 
 TEST_F(AtomicFileTest, WritesExactBytesAndReplacesTheOldFile) {
   const fs::path target = dir_ / "record.json";
   put(target, "old content that is longer than the new one");
-  // A leftover temporary file from an earlier crash is simply overwritten.
-  put(atomic_temp_path(target), "leftover");
+  // A leftover of an earlier crash is another write's file: left alone.
+  put(dir_ / "record.json.tmp", "leftover");
   const std::string content("new\0\xff\r\n\xe6\x97\xa5", 10);
 
   auto err = write_file_atomically(target, content);
 
   ASSERT_FALSE(err) << err->message;
   EXPECT_EQ(slurp(target), content);
-  EXPECT_FALSE(fs::exists(atomic_temp_path(target)));
-  EXPECT_EQ(atomic_temp_path(target).filename(), "record.json.tmp");
+  EXPECT_EQ(names(), (std::vector<std::string>{"record.json", "record.json.tmp"}));
+  EXPECT_EQ(slurp(dir_ / "record.json.tmp"), "leftover");
+}
+
+TEST(AtomicTempName, IsTheTargetNameWithEightHexDigits) {
+  struct Case {
+    const char* name;
+    bool temp;
+  };
+  const Case cases[] = {
+      {"a.json.0123abcd.tmp", true}, {"a.json.tmp", false},          {"a.json.0123ABCD.tmp", false},
+      {"a.json.0123abc.tmp", false}, {"a.json.0123abcde.tmp", false}, {"b.json.0123abcd.tmp", false},
+      {"a.json0123abcd.tmp", false}, {"a.json.0123abcd.tmpx", false}, {"a.json.0123abcd", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_atomic_temp_name(c.name, "a.json"), c.temp) << c.name;
+}
+
+// Links planted under the old fixed temporary name, or under any name the
+// writer might pick, never receive the content: the temporary file is a new
+// file of its own.
+TEST_F(AtomicFileTest, PlantedLinksAreNeverWrittenThrough) {
+  const fs::path target = dir_ / "eula_consent.json";
+  const fs::path victim = dir_ / "victim.txt";
+  put(victim, "untouched");
+  fs::create_symlink(victim, dir_ / "eula_consent.json.tmp");
+  const fs::path daily = dir_ / "daily_2026-05-01.json";
+  fs::create_symlink(dir_ / "created-outside.txt", dir_ / "daily_2026-05-01.json.tmp");  // dangling
+
+  for (int i = 0; i < 20; ++i) {
+    auto err = write_file_atomically(target, "record " + std::to_string(i));
+    ASSERT_FALSE(err) << err->message;
+  }
+  ASSERT_FALSE(write_file_atomically(daily, "{}"));
+
+  EXPECT_EQ(slurp(victim), "untouched");
+  EXPECT_EQ(slurp(target), "record 19");
+  EXPECT_EQ(slurp(daily), "{}");
+  EXPECT_TRUE(fs::is_symlink(dir_ / "eula_consent.json.tmp"));
+  EXPECT_FALSE(fs::exists(dir_ / "created-outside.txt"));
+  // Nothing of the twenty writes is left beside the target.
+  for (const auto& n : names()) EXPECT_FALSE(is_atomic_temp_name(n, "eula_consent.json")) << n;
+}
+
+TEST_F(AtomicFileTest, TheTemporaryFileIsNewAndPrivateToTheWrite) {
+  // A folder where another process created every file it could guess would
+  // still get a fresh file: the name is random and created exclusively.
+  const fs::path target = dir_ / "daily.json";
+  ASSERT_FALSE(write_file_atomically(target, "a"));
+  ASSERT_FALSE(write_file_atomically(target, "b"));
+  EXPECT_EQ(slurp(target), "b");
+  EXPECT_EQ(names(), std::vector<std::string>{"daily.json"});
 }
 
 TEST_F(AtomicFileTest, EmptyContentGivesAnEmptyFile) {
@@ -59,19 +122,21 @@ TEST_F(AtomicFileTest, EmptyContentGivesAnEmptyFile) {
   EXPECT_EQ(fs::file_size(target), 0u);
 }
 
-TEST_F(AtomicFileTest, DiskFullDuringWriteKeepsTheTargetAndRemovesTheTemporaryFile) {
+TEST_F(AtomicFileTest, FailedWriteKeepsTheTargetAndRemovesTheTemporaryFile) {
   const fs::path target = dir_ / "backup.json";
   put(target, "previous");
-  // The temporary name leads to a device that refuses every write with ENOSPC.
-  fs::create_symlink("/dev/full", atomic_temp_path(target));
-
-  auto err = write_file_atomically(target, std::string(100000, 'x'));
+  std::optional<calverond::platform::AtomicWriteError> err;
+  {
+    // Writes stop after 4 KiB, as on a full disk.
+    FileSizeLimit limit(4096);
+    err = write_file_atomically(target, std::string(100000, 'x'));
+  }
 
   ASSERT_TRUE(err);
   EXPECT_EQ(err->stage, AtomicWriteStage::write);
-  EXPECT_EQ(err->message, "No space left on device (os error 28)");
+  EXPECT_EQ(err->message, "File too large (os error 27)");
   EXPECT_EQ(slurp(target), "previous");
-  EXPECT_FALSE(fs::exists(fs::symlink_status(atomic_temp_path(target))));
+  EXPECT_EQ(names(), std::vector<std::string>{"backup.json"});
 }
 
 TEST_F(AtomicFileTest, FailedRenameReportsTheReplaceStageAndRemovesTheTemporaryFile) {
@@ -85,7 +150,7 @@ TEST_F(AtomicFileTest, FailedRenameReportsTheReplaceStageAndRemovesTheTemporaryF
   ASSERT_TRUE(err);
   EXPECT_EQ(err->stage, AtomicWriteStage::replace);
   EXPECT_NE(err->message.find("(os error "), std::string::npos) << err->message;
-  EXPECT_FALSE(fs::exists(atomic_temp_path(target)));
+  EXPECT_EQ(names(), std::vector<std::string>{"taken"});
   EXPECT_EQ(slurp(target / "inside"), "keep");
 }
 

@@ -21,10 +21,40 @@ inline std::string invalid_args(std::string_view key, std::string_view command, 
   return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(detail);
 }
 
+// No plugin argument nests more than a few levels. The tree's copies,
+// comparisons and dumps recurse once per level, so a payload nested far
+// deeper (a hostile caller's [[[[…]]]]) is refused before it is parsed.
+inline constexpr int kMaxNesting = 128;
+
+// Whether arrays and objects nest deeper than `limit` in JSON text; a
+// single pass over the bytes that skips strings.
+inline bool nesting_exceeds(std::string_view text, int limit) {
+  int depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
 // The JSON object of a call; an empty body counts as {}.
 inline Result<json> parse_object(const Payload& payload, std::string_view command) {
   if (payload.kind != Payload::Kind::Json) return fail(invalid_args("payload", command, "expected a JSON object"));
   if (payload.json.empty()) return json::object();
+  if (nesting_exceeds(payload.json, kMaxNesting))
+    return fail(invalid_args("payload", command, "recursion limit exceeded: nested deeper than 128 levels"));
   json value = json::parse(payload.json, nullptr, false);
   if (value.is_discarded() || !value.is_object())
     return fail(invalid_args("payload", command, "expected a JSON object"));

@@ -135,6 +135,60 @@ TEST_F(ScopeTest, CapabilityScopesDecideEachCommand) {
   }
 }
 
+// Link targets may hold "..". Below a component that does not exist they
+// are resolved lexically against the link's folder, so the path matched is
+// the path a command then creates: a dangling link cannot reach outside.
+TEST_F(ScopeTest, DotDotInLinkTargetsIsResolvedBeforeMatching) {
+  const fs::path sub = docs / "sub";
+  fs::create_symlink("missing/../../../escaped_dir", sub / "evil");             // → home/escaped_dir
+  fs::create_symlink("chain2/deeper", sub / "chain1");                          // a chain of two links
+  fs::create_symlink("gone/../../../../escaped", sub / "chain2");              // → tmp/escaped
+  fs::create_symlink(outside / "missing/../new", sub / "absolute");             // absolute, outside
+  fs::create_symlink("missing/../kept", sub / "stays");                         // → Documents/sub/kept
+  fs::create_symlink("missing/../../../../escaped", shared / "evil");          // → .local/escaped
+  fs::create_symlink("missing/../kept", shared / "stays");                      // → Shared/kept
+  const std::string D = sub.string(), S = shared.string();
+  struct Case {
+    const char* command;
+    std::string path;
+    std::optional<fs::path> admitted;  // the prepared path; nothing: forbidden
+  };
+  const Case cases[] = {
+      {"mkdir", D + "/evil/inner", std::nullopt},
+      {"mkdir", D + "/evil", std::nullopt},
+      {"mkdir", D + "/chain1/inner", std::nullopt},
+      {"write_file", D + "/evil/report.pdf", std::nullopt},
+      {"write_file", D + "/absolute/report.pdf", std::nullopt},
+      {"write_text_file", D + "/chain1/note.txt", std::nullopt},
+      {"write_text_file", D + "/evil", std::nullopt},
+      {"rename", S + "/evil/profile.json", std::nullopt},
+      {"remove", S + "/evil/profile.json", std::nullopt},
+      {"mkdir", D + "/stays/inner", sub / "kept/inner"},
+      {"write_file", D + "/stays/report.pdf", sub / "kept/report.pdf"},
+      {"rename", S + "/stays/profile.json", shared / "kept/profile.json"},
+      {"remove", S + "/stays/profile.json", shared / "kept/profile.json"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.path);
+    auto r = check(c.command, c.path);
+    if (c.admitted) {
+      ASSERT_TRUE(r.ok()) << r.error();
+      EXPECT_EQ(*r, *c.admitted);
+    } else {
+      ASSERT_FALSE(r.ok()) << r->string();
+      EXPECT_EQ(r.error(), forbidden_path_text(fs::path(c.path).lexically_normal().string()));
+    }
+  }
+  // The resolution itself never answers a path that holds "..".
+  for (const char* link : {"evil", "chain1", "absolute", "stays"}) {
+    auto r = resolve_links(sub / link / "x");
+    ASSERT_TRUE(r.ok()) << r.error();
+    for (const auto& part : *r) EXPECT_NE(part, "..") << r->string();
+  }
+  EXPECT_EQ(*resolve_links(sub / "evil/inner"), home / "escaped_dir/inner");
+  EXPECT_EQ(*resolve_links(sub / "chain1/x"), tmp.path() / "escaped/deeper/x");
+}
+
 TEST_F(ScopeTest, AdmittedPathsComeBackWithLinksResolved) {
   auto r = check("read_file", (docs / "inner/report.pdf").string());
   ASSERT_TRUE(r.ok());

@@ -58,6 +58,7 @@ export function installTestHooks(): void {
       setUnsavedMessage(TEST_FORM, message);
     },
   };
+  void import('../../output/test_hooks').then((m) => m.installOutputTestHooks(window.__calverondTest!));
 }
 
 /** Throws while rendering when the tests have broken this page. */

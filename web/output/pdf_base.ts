@@ -1,0 +1,241 @@
+// The base every generated PDF is drawn on: A4 constants, the embedded fonts,
+// and the shared batch that lets several generators draw into one document.
+import fontkit from '@pdf-lib/fontkit';
+import { PDFDocument, type PDFFont } from 'pdf-lib';
+import { fetchAsset } from '../host/assets';
+import { FONT_FILES, type FontFileKey, type FontSource } from './font_files';
+
+export const A4_WIDTH = 595.28;
+export const A4_HEIGHT = 841.89;
+export const A3_HEIGHT = 1190.55;
+export const PAGE_MARGIN = 40;
+export const LINE_HEIGHT = 14;
+
+/** A portrait A4 page as [width, height]; landscape swaps them. */
+export const A4_PORTRAIT: [number, number] = [A4_WIDTH, A4_HEIGHT];
+export const A4_LANDSCAPE: [number, number] = [A4_HEIGHT, A4_WIDTH];
+
+export interface PdfBase {
+  doc: PDFDocument;
+  font: PDFFont;
+  /** The Regular face again: bold lettering comes from `drawBoldText`. */
+  boldFont: PDFFont;
+}
+
+// --- font bytes --------------------------------------------------------------
+
+const FONT_FAILURE: Readonly<Record<FontFileKey, string>> = {
+  jpRegular: '日本語フォントの読み込みに失敗しました',
+  jpBold: '日本語太字フォントの読み込みに失敗しました',
+  latin: '対訳用フォント(Noto Sans)の読み込みに失敗しました',
+};
+
+/** The page's own assets: fetched from its origin. */
+export const fetchFontFromAssets: FontSource = async (key) => {
+  const answer = await fetchAsset(FONT_FILES[key].asset);
+  if (!answer.ok) throw new Error(`フォント読み込み失敗: HTTP ${answer.status}`);
+  return answer.bytes;
+};
+
+let fontSource: FontSource = fetchFontFromAssets;
+const fontCache = new Map<FontFileKey, Promise<Uint8Array>>();
+
+/** Points the font loader at another byte source (tests read node_modules) and forgets cached bytes. */
+export function setFontSource(source: FontSource): void {
+  fontSource = source;
+  fontCache.clear();
+}
+
+function reasonText(e: unknown): string {
+  if (e instanceof Error) return e.message;
+  return String(e);
+}
+
+/**
+ * The bytes of a font file, fetched once per page life. A failed fetch is
+ * not kept, so the next use fetches again.
+ */
+export function fontBytes(key: FontFileKey): Promise<Uint8Array> {
+  let pending = fontCache.get(key);
+  if (!pending) {
+    const attempt = (async () => {
+      let bytes: Uint8Array;
+      try {
+        bytes = await fontSource(key);
+      } catch (e) {
+        throw new Error(`${FONT_FAILURE[key]}: ${reasonText(e)}`);
+      }
+      if (bytes.byteLength === 0) throw new Error(`${FONT_FAILURE[key]}: フォントデータが空です`);
+      knownFontBytes.add(bytes);
+      return bytes;
+    })();
+    pending = attempt;
+    fontCache.set(key, attempt);
+    attempt.catch(() => {
+      if (fontCache.get(key) === attempt) fontCache.delete(key);
+    });
+  }
+  return pending;
+}
+
+// Compressed font files, kept for the page's life: embedding a whole font
+// compresses megabytes, which would otherwise be repeated for every document.
+const deflatedFonts = new WeakMap<Uint8Array, Uint8Array>();
+const knownFontBytes = new WeakSet<Uint8Array>();
+
+function reuseDeflatedFonts(doc: PDFDocument): void {
+  const context = doc.context;
+  const flate = context.flateStream.bind(context);
+  context.flateStream = (contents, dict = {}) => {
+    if (!(contents instanceof Uint8Array) || !knownFontBytes.has(contents)) return flate(contents, dict);
+    const cached = deflatedFonts.get(contents);
+    if (cached) return context.stream(cached, { ...dict, Filter: 'FlateDecode' });
+    const stream = flate(contents, dict);
+    deflatedFonts.set(contents, stream.getContents());
+    return stream;
+  };
+}
+
+async function newDocument(): Promise<PDFDocument> {
+  const doc = await PDFDocument.create();
+  doc.registerFontkit(fontkit);
+  reuseDeflatedFonts(doc);
+  return doc;
+}
+
+/**
+ * Embedding options of every face: whole fonts, and no substitution that
+ * depends on neighbouring characters. Next to kanji the Japanese face's
+ * \`locl\` swaps digits for glyphs that no character maps to; a whole-font
+ * embedding lists widths and text only for mapped glyphs, so such digits
+ * would print too wide and could not be read back. Without ligatures and
+ * contextual forms a text is exactly as wide as its characters, which lets
+ * fitting measure each character once.
+ */
+export const EMBED_OPTIONS = { subset: false, features: { locl: false, liga: false, calt: false, clig: false, dlig: false } } as const;
+
+async function newBase(): Promise<PdfBase> {
+  const bytes = await fontBytes('jpRegular');
+  const doc = await newDocument();
+  // Whole font, never a subset: every generator stays simple, the file gets larger.
+  const font = await doc.embedFont(bytes, EMBED_OPTIONS);
+  return { doc, font, boldFont: font };
+}
+
+// --- shared batch ------------------------------------------------------------
+
+export const BATCH_BUSY_TEXT = '別の一括出力の最中です。終わってからもう一度操作してください。';
+export const BATCH_NOT_STARTED_TEXT = '一括出力が開始されていません（beginSharedBatch 未呼び出し）';
+
+/**
+ * One batch of several documents drawn into one PDF. Generators given the
+ * handle draw into its document and return zero bytes; nothing started
+ * without it can reach the batch.
+ */
+export interface SharedBatch {
+  readonly base: PdfBase;
+}
+
+interface BatchState {
+  batch: SharedBatch;
+  realSave: PDFDocument['save'];
+}
+
+let openBatch: BatchState | null = null;
+
+/** Opens the one batch; fails with the busy text while another is open. */
+export async function beginSharedBatch(): Promise<SharedBatch> {
+  if (openBatch) throw new Error(BATCH_BUSY_TEXT);
+  // Claim the slot before the first await, so a second call meanwhile is refused.
+  const claim: BatchState = { batch: null as unknown as SharedBatch, realSave: null as unknown as PDFDocument['save'] };
+  openBatch = claim;
+  try {
+    const base = await newBase();
+    claim.realSave = base.doc.save.bind(base.doc);
+    base.doc.save = async () => new Uint8Array(0);
+    claim.batch = { base };
+    return claim.batch;
+  } catch (e) {
+    if (openBatch === claim) openBatch = null;
+    throw e;
+  }
+}
+
+function stateOf(batch: SharedBatch | undefined): BatchState {
+  if (!openBatch || !openBatch.batch || (batch && openBatch.batch !== batch)) throw new Error(BATCH_NOT_STARTED_TEXT);
+  return openBatch;
+}
+
+/** Pages of the batch so far (noted before each document, to drop a failed one's pages). */
+export function batchPageCount(batch: SharedBatch): number {
+  return batch.base.doc.getPageCount();
+}
+
+/** Removes the pages added since `from` (a document that failed leaves none). */
+export function dropBatchPagesFrom(batch: SharedBatch, from: number): void {
+  const doc = batch.base.doc;
+  for (let i = doc.getPageCount() - 1; i >= from; i--) doc.removePage(i);
+}
+
+/**
+ * The complete PDF of the batch. The kept pages are copied into a fresh
+ * document in one step, so whatever a removed page referred to (a failed
+ * document's photos) is left behind instead of weighing down the file.
+ */
+export async function finishSharedBatch(batch?: SharedBatch): Promise<Uint8Array> {
+  const state = stateOf(batch);
+  const source = state.batch.base.doc;
+  // Embedded fonts are written into the document only when it is flushed.
+  await source.flush();
+  const out = await newDocument();
+  const indices = source.getPageIndices();
+  const pages = await out.copyPages(source, indices);
+  for (const page of pages) out.addPage(page);
+  return await out.save();
+}
+
+/** Forgets the open batch (nothing happens when none, or another, is open). */
+export function endSharedBatch(batch?: SharedBatch): void {
+  if (!openBatch) return;
+  if (batch && openBatch.batch !== batch) return;
+  openBatch = null;
+}
+
+/** The batch's base when a handle is given, else a new document with Noto Sans JP embedded whole. */
+export async function loadPdfBase(batch?: SharedBatch): Promise<PdfBase> {
+  if (batch) return stateOf(batch).batch.base;
+  return await newBase();
+}
+
+// --- further faces -----------------------------------------------------------
+
+const translationFonts = new WeakMap<PDFDocument, Promise<PDFFont>>();
+
+/** Noto Sans Regular for the translations, embedded at most once per document (a failure is retried next time). */
+export function embedTranslationFont(doc: PDFDocument): Promise<PDFFont> {
+  let pending = translationFonts.get(doc);
+  if (!pending) {
+    const attempt = (async () => doc.embedFont(await fontBytes('latin'), EMBED_OPTIONS))();
+    pending = attempt;
+    translationFonts.set(doc, attempt);
+    attempt.catch(() => {
+      if (translationFonts.get(doc) === attempt) translationFonts.delete(doc);
+    });
+  }
+  return pending;
+}
+
+export interface SignDocument {
+  doc: PDFDocument;
+  font: PDFFont;
+  bold: PDFFont;
+}
+
+/** A new document (never a batch's) with Noto Sans JP Regular and the real Bold face, `locl` off in the Bold. */
+export async function createSignDocument(): Promise<SignDocument> {
+  const [regular, boldBytes] = await Promise.all([fontBytes('jpRegular'), fontBytes('jpBold')]);
+  const doc = await newDocument();
+  const font = await doc.embedFont(regular, EMBED_OPTIONS);
+  const bold = await doc.embedFont(boldBytes, EMBED_OPTIONS);
+  return { doc, font, bold };
+}

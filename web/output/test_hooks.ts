@@ -1,0 +1,117 @@
+// Test host only: lets journeys and benchmarks make documents in the real
+// page (fonts fetched from the page's assets under its content-security
+// policy) without going through screens. Nothing here is reachable from the
+// application window.
+import type { CalverondTestHooks } from '../shell/slots/test_hooks';
+import { describeError } from '../shell/errors';
+import { PDFDocument } from 'pdf-lib';
+import { renderLedgerPdf, type LedgerCompany } from './ledger';
+import { renderWorkerRosterPdf, type RosterRow } from './roster';
+
+export interface OutputRun {
+  ok: boolean;
+  pages: number;
+  bytes: number;
+  error?: string;
+}
+
+export interface OutputTestHooks {
+  /** A roster of one company with `workers` rows. */
+  makeRoster(workers: number): Promise<OutputRun>;
+  /** A ledger of `companies` companies. */
+  makeLedger(companies: number): Promise<OutputRun>;
+}
+
+declare module '../shell/slots/test_hooks' {
+  interface CalverondTestHooks {
+    output?: OutputTestHooks;
+  }
+}
+
+function rosterRow(i: number): RosterRow {
+  return {
+    marker: i % 7 === 0 ? '職' : '',
+    furigana: 'ヤマダ タロウ',
+    name: `𠮷田 太郎${i}`,
+    ccusId: '12345678901234',
+    ccusLevel: String((i % 4) + 1),
+    occupation: 'とび工',
+    birthDate: '1980-05-05',
+    age: 46,
+    healthInsurance: '協会けんぽ',
+    pension: '厚生年金',
+    employmentInsurance: '有',
+    kentaikyo: '有',
+    chutaikyo: '無',
+    qualifications: '玉掛け技能講習 <No.1234>, 足場の組立て等作業主任者技能講習, フルハーネス型墜落制止用器具特別教育',
+    healthCheckDate: '2026-01-10',
+    emergencyContact: '山田 花子',
+    emergencyPhone: '090-1111-2222',
+  };
+}
+
+function ledgerCompany(i: number): LedgerCompany {
+  const text = (s: string) => `${s}${i}`;
+  return {
+    role: i === 0 ? '元請' : `${Math.min(3, 1 + (i % 3))}次`,
+    parentCompany: i === 0 ? '' : '葛󠄀西建設株式会社',
+    companyName: text('株式会社 協力会社'),
+    representative: '代表取締役 山田 太郎',
+    address: '東京都墨田区押上1-1-2',
+    phone: '03-1234-5678',
+    licenseNumber: '第012345号',
+    licenseType: '東京都知事許可（般-5）',
+    licenseTrades: 'とび・土工工事業',
+    licenseRenewalDate: '2024-04-01',
+    healthInsuranceStatus: '加入',
+    pensionStatus: '加入',
+    empInsuranceStatus: '加入',
+    officeSymbol: '12-ｱｲｳ',
+    laborInsuranceNumber: '13-1-01-123456-000',
+    managerEngineer: '',
+    managerEngineerQual: '',
+    assistantEngineer: '',
+    assistantEngineerQual: '',
+    chiefEngineer: '主任 次郎',
+    chiefEngineerQual: '1級とび技能士',
+    specialistEngineer: '',
+    specialistEngineerQual: '',
+    specialistWork: '',
+    siteAgentName: '現場 代理',
+    siteAgentAuthority: '契約書のとおり',
+    supervisorName: '',
+    supervisorAuthority: '',
+    engineerExclusive: '専任',
+    contractAmount: 1000000 * (i + 1),
+    contractDate: '2026-03-20',
+    workPeriod: '2026-04-01 〜 2026-12-25',
+    workContent: 'とび・土工工事',
+    foreignWorkerStatus: '無',
+    ccusJigyoushaId: '98765432109876',
+  };
+}
+
+async function measured(make: () => Promise<Uint8Array>): Promise<OutputRun> {
+  try {
+    const bytes = await make();
+    const doc = await PDFDocument.load(bytes, { updateMetadata: false });
+    return { ok: true, pages: doc.getPageCount(), bytes: bytes.byteLength };
+  } catch (e) {
+    return { ok: false, pages: 0, bytes: 0, error: describeError(e) };
+  }
+}
+
+export function installOutputTestHooks(hooks: CalverondTestHooks): void {
+  hooks.output = {
+    makeRoster: (workers) =>
+      measured(() => renderWorkerRosterPdf('テスト工事', [{ companyName: '𠮷野建設株式会社', rows: Array.from({ length: workers }, (_, i) => rosterRow(i + 1)) }])),
+    makeLedger: (companies) =>
+      measured(() =>
+        renderLedgerPdf('テスト工事', '発注者', '東京都', '2026-04-01', '2027-03-31', 1e9, Array.from({ length: companies }, (_, i) => ledgerCompany(i)), '', {
+          clientAddress: '',
+          contractOffice: { name: '', address: '' },
+          subcontractOffice: { name: '', address: '' },
+        }),
+      ),
+  };
+}

@@ -1,0 +1,129 @@
+import { PDFDocument, type PDFFont } from 'pdf-lib';
+import fontkit from '@pdf-lib/fontkit';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { EMBED_OPTIONS } from './pdf_base';
+import { nodeFontSource } from './testing/node_fonts';
+import { ELLIPSIS, cleanText, fitText, formatContractYen, formatPeriod, graphemes, oneLineText, wrapText, type MeasuringFont } from './text_fit';
+
+let font: PDFFont;
+
+beforeAll(async () => {
+  const doc = await PDFDocument.create();
+  doc.registerFontkit(fontkit);
+  font = await doc.embedFont(await nodeFontSource('jpRegular'), EMBED_OPTIONS);
+});
+
+/** Every character 10 wide: simple sums for the algorithm's own cases. */
+const mono: MeasuringFont = { widthOfTextAtSize: (t, size) => [...t].length * size };
+
+function wellFormed(s: string): boolean {
+  return !/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/.test(s);
+}
+
+describe('fitText', () => {
+  it.each([
+    ['empty text', '', 10, 100, ''],
+    ['width 0', 'abc', 10, 0, 'abc'],
+    ['fits whole', 'abc', 10, 30, 'abc'],
+    ['cut with ellipsis', 'abcdef', 10, 40, 'abc…'],
+    ['not even one grapheme fits', 'abcdef', 10, 15, '…'],
+    ['line feed as a blank', 'ab\ncd', 10, 100, 'ab cd'],
+    ['tab and CR LF as blanks, NUL dropped', 'a\tb\r\nc\u0000d', 10, 100, 'a b cd'],
+  ])('%s', (_label, text, size, width, expected) => {
+    expect(fitText(text, mono, size, width)).toBe(expected);
+  });
+
+  it('never cuts a surrogate pair or a variation selector from its base', () => {
+    // 𠮷 is one grapheme of two UTF-16 units; 葛󠄀 is 葛 with U+E0100.
+    expect(fitText('𠮷𠮷𠮷𠮷', mono, 10, 35)).toBe('𠮷𠮷…');
+    expect(fitText('葛󠄀葛󠄀葛󠄀', { widthOfTextAtSize: (t, s) => graphemes(t).length * s }, 10, 25)).toBe('葛󠄀…');
+  });
+
+  it('a seeded set of 2,000 random strings: fits, well-formed, a grapheme prefix plus "…", one more would not fit', () => {
+    let seed = 20260601;
+    const rand = () => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return seed / 2147483648;
+    };
+    const pools = ['あいうえおカキクケコ', '漢字工事現場安全', '𠮷𩸽𡈽', '葛󠄀', 'Tiếng Việt ấầẩẫậ', '\n', 'abc XYZ 123'];
+    for (let n = 0; n < 2000; n++) {
+      let s = '';
+      const len = Math.floor(rand() * 40);
+      for (let i = 0; i < len; i++) {
+        const pool = graphemes(pools[Math.floor(rand() * pools.length)]);
+        s += pool[Math.floor(rand() * pool.length)];
+      }
+      const size = 6 + Math.floor(rand() * 6);
+      const width = 10 + rand() * 150;
+      const out = fitText(s, font, size, width);
+      const line = oneLineText(s);
+      expect(wellFormed(out)).toBe(true);
+      expect(out.includes('\n')).toBe(false);
+      if (line === '') continue;
+      if (out === line) {
+        expect(font.widthOfTextAtSize(out, size)).toBeLessThanOrEqual(width);
+        continue;
+      }
+      expect(out.endsWith(ELLIPSIS)).toBe(true);
+      const prefix = out.slice(0, -1);
+      const parts = graphemes(line);
+      const taken = graphemes(prefix);
+      expect(parts.slice(0, taken.length).join('')).toBe(prefix);
+      if (out !== ELLIPSIS) expect(font.widthOfTextAtSize(out, size)).toBeLessThanOrEqual(width);
+      const longer = parts.slice(0, taken.length + 1).join('') + ELLIPSIS;
+      expect(font.widthOfTextAtSize(longer, size)).toBeGreaterThan(width);
+    }
+  }, 120_000);
+});
+
+describe('wrapText', () => {
+  it.each<[string, string, number, number, string[]]>([
+    ['empty', '', 30, 3, []],
+    ['one line', 'abc', 30, 3, ['abc']],
+    ['wrapped between graphemes', 'abcdefg', 30, 3, ['abc', 'def', 'g']],
+    ['line feeds kept, an empty line too', 'ab\n\ncd', 30, 3, ['ab', '', 'cd']],
+    ['four lines into two: first, then the fitted rest', 'aaa\nbbb\nccc\nddd', 30, 2, ['aaa', 'bb…']],
+    ['long text stops early with the same result', 'x'.repeat(5000), 30, 3, ['xxx', 'xxx', 'xx…']],
+  ])('%s', (_label, text, width, lines, expected) => {
+    expect(wrapText(text, mono, 10, width, lines)).toEqual(expected);
+  });
+
+  it('a width of 0 gives the text as one line', () => {
+    expect(wrapText('a\nb', mono, 10, 0)).toEqual(['a b']);
+  });
+
+  it('keeps surrogate pairs whole across line ends', () => {
+    const lines = wrapText('𠮷野𩸽川𡈽木', font, 9, 20, 10);
+    expect(lines.join('')).toBe('𠮷野𩸽川𡈽木');
+    for (const l of lines) expect(wellFormed(l)).toBe(true);
+  });
+
+  it('cleans controls and lone surrogates', () => {
+    expect(cleanText('a\u0000b\uD800c\r\nd')).toBe('ab\uFFFDc\nd');
+  });
+});
+
+describe('formatPeriod and formatContractYen', () => {
+  it.each<[string | null, string | null, string | undefined, string]>([
+    ['2026-04-01', '2027-03-31', undefined, '2026-04-01 〜 2027-03-31'],
+    ['2026-04-01', '', undefined, '2026-04-01 〜 —'],
+    [null, '2027-03-31', undefined, '— 〜 2027-03-31'],
+    ['', ' ', undefined, ''],
+    ['', '', '—', '—'],
+  ])('%j – %j', (a, b, none, expected) => {
+    expect(formatPeriod(a, b, none)).toBe(expected);
+  });
+
+  it.each<[unknown, string]>([
+    [1234567, '1,234,567 円'],
+    [1, '1 円'],
+    [0, '—'],
+    [-5, '—'],
+    [Number.NaN, '—'],
+    [Number.POSITIVE_INFINITY, '—'],
+    ['1000', '—'],
+    [null, '—'],
+  ])('%j', (value, expected) => {
+    expect(formatContractYen(value)).toBe(expected);
+  });
+});
