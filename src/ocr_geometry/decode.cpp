@@ -121,4 +121,10 @@ bool has_visible_character(const std::string& text) {
 
 bool keep_line(const DecodedLine& line) { return line.score >= kMinLineScore && has_visible_character(line.text); }
 
+bool better_reading(const DecodedLine& a, const DecodedLine& b) {
+  const bool ka = keep_line(a), kb = keep_line(b);
+  if (ka != kb) return ka;
+  return a.score > b.score;
+}
+
 }  // namespace calverond::ocr

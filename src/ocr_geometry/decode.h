@@ -53,6 +53,12 @@ DecodedLine decode_greedy(const float* probs, size_t steps, const std::vector<st
 // is not Unicode white space.
 bool keep_line(const DecodedLine& line);
 
+// Whether reading `a` of a line is better than reading `b` of the same line
+// (the line read upright and turned by 180°): a kept reading beats one that
+// is dropped; between two of the same kind the higher score wins, and a tie
+// keeps `b`.
+bool better_reading(const DecodedLine& a, const DecodedLine& b);
+
 // True when the UTF-8 text holds a character that is not Unicode white space.
 bool has_visible_character(const std::string& text);
 

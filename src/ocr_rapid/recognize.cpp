@@ -73,7 +73,10 @@ Result<std::vector<OcrLine>> recognize_image(const Image& page, OcrJob& job, Ocr
   std::iota(all.begin(), all.end(), 0);
   const auto batches = batches_of(sort_crops_by_ratio(all, crops));
 
-  // Orientation.
+  // Orientation. The classifier judges a long line from a slab squeezed to
+  // 192 pixels, so its answer for such a line can flip with a pixel of the
+  // box's height; a turned crop is therefore read both ways below.
+  std::vector<size_t> turned;
   for (const auto& batch : batches) {
     if (!check()) return failure;
     const auto n = static_cast<int64_t>(batch.size());
@@ -82,35 +85,57 @@ Result<std::vector<OcrLine>> recognize_image(const Image& page, OcrJob& job, Ocr
     if (!out) return failure;
     if (out->shape != std::vector<int64_t>{n, 2} || out->data.size() != batch.size() * 2) return failure;
     for (size_t k = 0; k < batch.size(); ++k) {
-      if (upside_down(out->data[2 * k], out->data[2 * k + 1])) turn_180(crops[batch[k]]);
+      if (upside_down(out->data[2 * k], out->data[2 * k + 1])) {
+        turn_180(crops[batch[k]]);
+        turned.push_back(batch[k]);
+      }
     }
   }
 
   // Recognition.
   const std::vector<std::string>& dict = engine->dictionary();
-  std::vector<std::optional<OcrLine>> slots(crops.size());
-  for (const auto& batch : batches) {
-    if (!check()) return failure;
+  std::vector<DecodedLine> readings(crops.size());
+  // Reads one batch into `readings`; with `keep_better`, a reading replaces
+  // the one already held only when it is better.
+  auto read_batch = [&](const std::vector<size_t>& batch, bool keep_better) -> bool {
+    if (!check()) return false;
     const uint64_t width = rec_width(max_crop_ratio(batch, crops));
-    if (width > kMaxRecWidth || width == 0) return failure;
+    if (width > kMaxRecWidth || width == 0) return false;
     const auto n = static_cast<int64_t>(batch.size());
     auto out = engine->run_ocr_session(OcrModel::Recogniser, rec_batch_input(batch, crops, width),
                                        {n, 3, 48, static_cast<int64_t>(width)}, job);
-    if (!out) return failure;
+    if (!out) return false;
     const auto& shape = out->shape;
     if (shape.size() != 3 || shape[0] != n || shape[2] != static_cast<int64_t>(dict.size()) || shape[1] < 0) {
-      return failure;
+      return false;
     }
     const auto steps = static_cast<size_t>(shape[1]);
-    if (out->data.size() != batch.size() * steps * dict.size()) return failure;
+    if (out->data.size() != batch.size() * steps * dict.size()) return false;
     for (size_t k = 0; k < batch.size(); ++k) {
       DecodedLine line = decode_greedy(out->data.data() + k * steps * dict.size(), steps, dict);
-      if (!keep_line(line)) continue;
-      const Box& b = boxes[batch[k]];
-      OcrLine ocr{std::move(line.text), line.score, {}};
-      for (int c = 0; c < 4; ++c) ocr.box[c] = {b[c].x, b[c].y};
-      slots[batch[k]] = std::move(ocr);
+      DecodedLine& slot = readings[batch[k]];
+      if (!keep_better || better_reading(line, slot)) slot = std::move(line);
     }
+    return true;
+  };
+  for (const auto& batch : batches) {
+    if (!read_batch(batch, false)) return failure;
+  }
+  // The turned crops read once more as they were cut; the reading with the
+  // higher score stays (on a tie, the classifier's turn).
+  for (size_t c : turned) turn_180(crops[c]);
+  for (const auto& batch : batches_of(turned)) {
+    if (!read_batch(batch, true)) return failure;
+  }
+
+  std::vector<std::optional<OcrLine>> slots(crops.size());
+  for (size_t c = 0; c < crops.size(); ++c) {
+    DecodedLine& line = readings[c];
+    if (!keep_line(line)) continue;
+    const Box& b = boxes[c];
+    OcrLine ocr{std::move(line.text), line.score, {}};
+    for (int k = 0; k < 4; ++k) ocr.box[k] = {b[k].x, b[k].y};
+    slots[c] = std::move(ocr);
   }
 
   if (!check()) return failure;

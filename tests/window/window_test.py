@@ -139,6 +139,23 @@ if got:
         check(f"window IPC: {key}", got.get(key) == value, f"{got.get(key)!r}")
 check("the probe run ends with exit code 0", p.returncode == 0, f"exit {p.returncode}")
 
+# Page 1 of a Japanese PDF drawn in the real web view by the application's
+# own PDF reader (worker and binary data from its assets, under its policy).
+home, env = fresh_env()
+app_data = os.path.join(env["XDG_DATA_HOME"], "com.obrivan.calverond")
+os.makedirs(app_data, exist_ok=True)
+subprocess.run(["node", os.path.join(os.path.dirname(__file__), "make_japanese_pdf.mjs"), os.path.join(app_data, "japanese.pdf")],
+               check=True, timeout=60)
+p = subprocess.run([PROBE, os.path.join(os.path.dirname(__file__), "pdf_probe.js")], env=env, capture_output=True,
+                   timeout=120)
+line = next((l for l in p.stdout.decode().splitlines() if l.startswith("PROBE: ")), "")
+try:
+    got = json.loads(line[len("PROBE: "):])
+except ValueError:
+    got = {}
+check("a Japanese PDF renders non-blank in the window", got.get("pages") == 1 and got.get("dark", 0) > 2000 and "error" not in got,
+      f"{got!r} {p.stderr.decode()[-1500:]}")
+
 # quit_app from the page ends the application with exit code 0.
 home, env = fresh_env()
 start = time.time()

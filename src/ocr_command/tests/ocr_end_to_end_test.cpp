@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "command_support.h"
+#include "form_page.h"
 #include "ocr_command/ocr_commands.h"
 #include "ocr_geometry/ocr_text.h"
 #include "ocr_rapid/embedded_models.h"
@@ -23,6 +24,12 @@ namespace {
 
 using testing::Reply;
 using testing::Threads;
+using testing::form_args;
+using testing::form_lines;
+using testing::quoted;
+using testing::text_at;
+using testing::code_points;
+using testing::edit_distance;
 
 constexpr const char* kFont = "Noto-Sans-CJK-JP";
 
@@ -47,11 +54,6 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-std::string quoted(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
 
 // Reads a binary 8-bit PGM.
 Page read_pgm(const std::filesystem::path& file) {
@@ -75,38 +77,16 @@ Page render(const TempDir& dir, uint64_t w, uint64_t h, const std::string& args)
   return read_pgm(out);
 }
 
-std::string text_at(int x, int y, int size, const std::string& text) {
-  return "-pointsize " + std::to_string(size) + " -annotate +" + std::to_string(x) + "+" + std::to_string(y) + " " +
-         quoted(text);
+
+// A page as a scanner gives it (see scan_command).
+Page render_scan(const TempDir& dir, uint64_t w, uint64_t h, const std::string& args, double degrees) {
+  const auto out = dir.path() / "scan.pgm";
+  const std::string cmd = testing::scan_command(w, h, args, degrees, (dir.path() / "scan.jpg").string(), out.string());
+  if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "convert failed: " << cmd;
+  return read_pgm(out);
 }
 
-std::u32string code_points(const std::string& s) {
-  std::u32string out;
-  for (size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    char32_t cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
-    for (size_t k = 1; k < len && i + k < s.size(); ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
-    if (cp != U' ' && cp != U'\u3000') out.push_back(cp);
-    i += len;
-  }
-  return out;
-}
 
-size_t edit_distance(const std::u32string& a, const std::u32string& b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diag = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t up = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diag = up;
-    }
-  }
-  return row[b.size()];
-}
 
 Result<std::vector<OcrLine>> recognize(const std::string& id, const Page& page) {
   auto state = std::make_shared<OcrState>();
@@ -158,8 +138,8 @@ TEST(OcrEndToEnd, ReadsLinesInReadingOrderWithTheirBoxes) {
   for (const auto& l : *r) got += code_points(l.text);
   const double cer = static_cast<double>(edit_distance(want, got)) / static_cast<double>(want.size());
   std::printf("character error rate %.4f over %zu characters: %s\n", cer, want.size(), joined(*r).c_str());
-  // Measured here: 0.027 (東 read as its simplified form, 築 missed).
-  EXPECT_LE(cer, 0.08) << joined(*r);
+  // Measured here: 0.014 (a stray "7" before 作業員).
+  EXPECT_LE(cer, 0.05) << joined(*r);
 
   // Each plain line's box surrounds its ink within a few pixels.
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -200,8 +180,8 @@ TEST(OcrEndToEnd, ReadsTheCellsOfARuledTableRowByRow) {
   const std::u32string want = code_points("名称鉄骨造三号棟期間2024年6月12日");
   const double cer = static_cast<double>(edit_distance(want, got)) / static_cast<double>(want.size());
   std::printf("table: character error rate %.4f: %s\n", cer, joined(*r).c_str());
-  // Measured here: 0.05 (棟 read as its simplified form).
-  EXPECT_LE(cer, 0.15) << joined(*r);
+  // Measured here: 0.
+  EXPECT_LE(cer, 0.05) << joined(*r);
 }
 
 TEST(OcrEndToEnd, BlankPageAnswersNothing) {
@@ -258,6 +238,78 @@ TEST(OcrEndToEnd, BusyWhileOneRunsAndCancelStopsIt) {
   ASSERT_TRUE(r.ok()) << r.error();
   ASSERT_EQ(r->size(), 1u);
   EXPECT_EQ(code_points((*r)[0].text), code_points("工事名称ABC-123"));
+}
+
+double error_rate(const std::vector<std::string>& want_lines, const std::vector<OcrLine>& got_lines) {
+  std::u32string want, got;
+  for (const auto& l : want_lines) want += code_points(l);
+  for (const auto& l : got_lines) got += code_points(l.text);
+  return static_cast<double>(edit_distance(want, got)) / static_cast<double>(want.size());
+}
+
+size_t exact_lines(const std::vector<std::string>& want_lines, const std::vector<OcrLine>& got_lines) {
+  size_t n = 0;
+  for (size_t i = 0; i < want_lines.size() && i < got_lines.size(); ++i) {
+    n += code_points(want_lines[i]) == code_points(got_lines[i].text);
+  }
+  return n;
+}
+
+TEST(OcrEndToEnd, ReadsAScannedA4FormPageOfTwentyLines) {
+  TempDir dir;
+  const Page page = render_scan(dir, 1654, 2339, form_args(0, 20), 1.0);
+  auto r = recognize("form", page);
+  ASSERT_TRUE(r.ok()) << r.error();
+  const double cer = error_rate(form_lines(), *r);
+  const size_t exact = exact_lines(form_lines(), *r);
+  std::printf("form page: %zu lines, %zu of 20 exact in reading order, character error rate %.4f: %s\n", r->size(),
+              exact, cer, joined(*r).c_str());
+  // Measured here: 0.0033, 19 of 20 lines exact (協 read as 脇).
+  EXPECT_LE(cer, 0.03) << joined(*r);
+  EXPECT_EQ(r->size(), 20u) << joined(*r);
+  EXPECT_GE(exact, 18u) << joined(*r);
+}
+
+TEST(OcrEndToEnd, ReadsAnUpsideDownPage) {
+  TempDir dir;
+  const std::vector<std::string> want(form_lines().begin() + 1, form_lines().begin() + 9);
+  const Page page = render_scan(dir, 1654, 1200, form_args(1, 9), 180.0);
+  auto r = recognize("upside-down", page);
+  ASSERT_TRUE(r.ok()) << r.error();
+  // Turned by 180°, the page's last line comes first.
+  std::vector<OcrLine> upright(r->rbegin(), r->rend());
+  const double cer = error_rate(want, upright);
+  std::printf("upside-down page: %zu lines, character error rate %.4f: %s\n", r->size(), cer, joined(upright).c_str());
+  // Measured here: 0.0000.
+  EXPECT_LE(cer, 0.03) << joined(upright);
+  EXPECT_EQ(r->size(), want.size()) << joined(upright);
+}
+
+// A long upright line squeezed into the classifier's 192 pixels sits near its
+// turn threshold, and the height of its box moves with the lines around it:
+// whatever shares the page, the line comes back upright and read.
+TEST(OcrEndToEnd, LongUprightLineIsReadWhateverSharesThePage) {
+  TempDir dir;
+  const std::string long_line =
+      "令和6年10月1日から令和7年9月30日まで 第12回 日本建設工業株式会社 目黒区目黒1丁目2番3号 電話03-3791-0794";
+  const std::vector<std::string> shorts{"作業員名簿", "安全衛生計画書", "工事名称", "元請会社", "提出日",
+                                        "現場代理人", "作業所長",       "施工体制台帳", "持込機械", "有機溶剤"};
+  for (size_t n = 1; n <= shorts.size(); ++n) {
+    std::string args = "-font " + std::string(kFont) + " ";
+    for (size_t i = 0; i < n; ++i) args += text_at(150, 200 + 80 * static_cast<int>(i), 34, shorts[i]) + " ";
+    args += text_at(110, 240 + 80 * static_cast<int>(n), 26, long_line);
+    const Page page = render(dir, 1654, 2339, args);
+    auto r = recognize("long-" + std::to_string(n), page);
+    ASSERT_TRUE(r.ok()) << r.error();
+    ASSERT_EQ(r->size(), n + 1) << n << " lines above: " << joined(*r);
+    const OcrLine& last = r->back();
+    const double cer = static_cast<double>(edit_distance(code_points(long_line), code_points(last.text))) /
+                       static_cast<double>(code_points(long_line).size());
+    std::printf("%zu lines above: score %s, character error rate %.4f: %s\n", n, float_text(last.score).c_str(), cer,
+                last.text.c_str());
+    EXPECT_LE(cer, 0.05) << n << " lines above: " << last.text;
+    EXPECT_GE(last.score, 0.9f) << n << " lines above: " << last.text;
+  }
 }
 
 }  // namespace

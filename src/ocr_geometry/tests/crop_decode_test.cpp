@@ -192,5 +192,22 @@ TEST(Orientation, TurnOnlyWhenClearlyUpsideDown) {
   EXPECT_EQ(one.bytes, (std::vector<uint8_t>{1, 2, 3}));
 }
 
+// A line read upright and turned: the kept reading with the higher score
+// wins; a tie keeps the reading already held (the second).
+TEST(Orientation, BetterOfTwoReadings) {
+  struct Case {
+    DecodedLine a, b;
+    bool a_better;
+  } cases[] = {
+      {{"令和6年", 0.99f}, {"セ9L0", 0.62f}, true},
+      {{"セ9L0", 0.62f}, {"令和6年", 0.99f}, false},
+      {{"甲", 0.8f}, {"乙", 0.8f}, false},
+      {{"甲", 0.5f}, {"   ", 0.9f}, true},   // only the first is kept
+      {{"甲", 0.5f}, {"乙", 0.49f}, true},   // only the first is kept
+      {{"甲", 0.3f}, {"乙", 0.2f}, true},    // neither is kept: the score decides
+  };
+  for (const auto& c : cases) EXPECT_EQ(better_reading(c.a, c.b), c.a_better) << c.a.text << " / " << c.b.text;
+}
+
 }  // namespace
 }  // namespace calverond::ocr

@@ -22,7 +22,7 @@ class ModelPrep : public ::testing::Test {
   void SetUp() override {
     char tmpl[] = "/tmp/calverond-ocr-prep-XXXXXX";
     dir_ = mkdtemp(tmpl);
-    for (const char* name : {"det.onnx", "cls.onnx", "rec.onnx", "rec_no_character.onnx"}) {
+    for (const char* name : {"det.onnx", "cls.onnx", "rec.onnx", "rec_no_character.onnx", "rec_character_lf.onnx"}) {
       std::ofstream(dir_ / name, std::ios::binary) << testing::tiny_model(name);
     }
     fs::create_directory(dir_ / "out");
@@ -34,12 +34,20 @@ class ModelPrep : public ::testing::Test {
 
   void write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name, std::ios::binary) << text; }
 
+  // Runs the build step; its output and error text go to `log`.
   int prep(const std::string& rec, const std::string& dict) {
     const std::string d = dict == "-" ? "-" : (dir_ / dict).string();
     const std::string cmd = std::string(CALVEROND_MODEL_PREP) + " " + (dir_ / "det.onnx").string() + " " +
                             (dir_ / "cls.onnx").string() + " " + (dir_ / rec).string() + " " + d + " " +
-                            (dir_ / "out").string() + " >/dev/null 2>&1";
+                            (dir_ / "out").string() + " >" + (dir_ / "log.txt").string() + " 2>&1";
+    std::error_code ec;
+    fs::remove(dir_ / "out" / "rec.onnx", ec);
     return std::system(cmd.c_str());
+  }
+
+  std::string log() {
+    std::ifstream in(dir_ / "log.txt", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
   // The `character` metadata of the prepared recogniser, read by onnx.
@@ -77,26 +85,52 @@ TEST_F(ModelPrep, WritesTheListWithoutItsFinalLineFeed) {
   EXPECT_EQ((*engine)->dictionary().size(), 5u);
 }
 
-TEST_F(ModelPrep, RefusesAListThatDoesNotFitTheClasses) {
+// Every recogniser goes through the same count (lines + 2 = classes): a
+// given dictionary replaces whatever list the model carries, a missing
+// dictionary keeps the model's own list, and a mismatch fails the build with
+// both numbers in its message.
+TEST_F(ModelPrep, CharacterListOfEveryKindOfRecogniser) {
   struct Case {
     const char* name;
     const char* rec;
-    const char* dict;
-    const char* text;
+    const char* dict;  // "-" for none
+    const char* text;  // the dictionary file
+    bool ok;
+    const char* metadata;  // the prepared recogniser's list when ok
+    const char* log;       // part of the step's output
   } cases[] = {
-      {"four lines for five classes", "rec_no_character.onnx", "dict.txt", "甲\n乙\n丙\n丁"},
-      {"two lines for five classes", "rec_no_character.onnx", "dict.txt", "甲\n乙\n"},
-      {"empty list", "rec_no_character.onnx", "dict.txt", ""},
-      {"a list for a recogniser that has one", "rec.onnx", "dict.txt", "甲\n乙\n丙"},
-      {"no list for a recogniser without one", "rec_no_character.onnx", "-", ""},
+      {"no list, fitting dictionary", "rec_no_character.onnx", "dict.txt", "甲\n乙\n丙\n", true, "甲\n乙\n丙", "3 characters, 5 classes"},
+      {"own fitting list, another dictionary", "rec.onnx", "dict.txt", "丁\n戊\n己", true, "丁\n戊\n己", "is replaced by"},
+      {"own list ending in a line feed, fitting dictionary", "rec_character_lf.onnx", "dict.txt", "丁\n戊\n己\n", true,
+       "丁\n戊\n己", "its own character list (4 lines) is replaced"},
+      {"own fitting list, no dictionary", "rec.onnx", "-", "", true, "甲\n乙\n丙", "3 characters, 5 classes"},
+      {"own list ending in a line feed, no dictionary", "rec_character_lf.onnx", "-", "", false, "",
+       "5 classes but the character list has 4 lines"},
+      {"no list, four lines", "rec_no_character.onnx", "dict.txt", "甲\n乙\n丙\n丁", false, "",
+       "5 classes but the character list has 4 lines"},
+      {"own list, two lines", "rec.onnx", "dict.txt", "甲\n乙\n", false, "", "5 classes but the character list has 2 lines"},
+      {"own list ending in a line feed, four lines", "rec_character_lf.onnx", "dict.txt", "甲\n乙\n丙\n丁\n", false, "",
+       "5 classes but the character list has 4 lines"},
+      {"no list, empty dictionary", "rec_no_character.onnx", "dict.txt", "", false, "", "is empty"},
+      {"no list, no dictionary", "rec_no_character.onnx", "-", "", false, "", "carries no character list"},
   };
   for (const auto& c : cases) {
     write("dict.txt", c.text);
-    EXPECT_NE(prep(c.rec, c.dict), 0) << c.name;
+    const int rc = prep(c.rec, c.dict);
+    EXPECT_EQ(rc == 0, c.ok) << c.name << ": " << log();
+    EXPECT_NE(log().find(c.log), std::string::npos) << c.name << ": " << log();
+    if (!c.ok) {
+      EXPECT_FALSE(fs::exists(dir_ / "out" / "rec.onnx")) << c.name;
+      continue;
+    }
+    // Exactly one entry, read back by onnx after its model check.
+    EXPECT_EQ(character_metadata(), c.metadata) << c.name;
+    // The engine accepts the prepared recogniser: blank, three characters, space.
+    const std::string det = file("det.onnx"), cls = file("cls.onnx"), rec = file("rec.onnx");
+    auto engine = build_ocr_engine(OcrModels{{det.data(), det.size()}, {cls.data(), cls.size()}, {rec.data(), rec.size()}});
+    ASSERT_TRUE(engine.ok()) << c.name;
+    EXPECT_EQ((*engine)->dictionary().size(), 5u) << c.name;
   }
-  // A recogniser that already carries a fitting list needs none.
-  EXPECT_EQ(prep("rec.onnx", "-"), 0);
-  EXPECT_EQ(character_metadata(), "甲\n乙\n丙");
 }
 
 }  // namespace

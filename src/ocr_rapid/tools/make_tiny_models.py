@@ -11,6 +11,7 @@ and variants that break one rule each:
   cls_three.onnx          [n,3]
   rec_no_character.onnx   no metadata
   rec_wrong_classes.onnx  four characters for five classes
+  rec_character_lf.onnx   "甲\\n乙\\n丙\\n": the list ends in a line feed, so it counts four lines
   cls_upside_down.onnx    always about [0.007, 0.993]
 """
 import sys
@@ -95,6 +96,7 @@ def main():
         "rec.onnx": rec("甲\n乙\n丙"),
         "rec_no_character.onnx": rec(None),
         "rec_wrong_classes.onnx": rec("甲\n乙\n丙\n丁"),
+        "rec_character_lf.onnx": rec("甲\n乙\n丙\n"),
     }
     for name, m in models.items():
         onnx.save(m, f"{out}/{name}")

@@ -4,14 +4,18 @@
 //
 // Copies the detector and the direction classifier unchanged to OUTDIR and
 // writes the recogniser with its character list in the model metadata under
-// the key "character" (lines joined by "\n", no final line feed). DICT may be
-// "-" when the recogniser already carries that entry. In both cases the
+// the key "character" (lines joined by "\n", no final line feed). A
+// recogniser may already carry such an entry (some are published with one
+// that ends in a line feed, which would count as one more line): a given
+// dictionary replaces it, so every recogniser goes through the same count.
+// DICT may be "-" to keep the recogniser's own entry. In every case the
 // recogniser's class count (last dimension of its output) must be the number
 // of characters + 2 (the blank and the final space), else the build fails.
 //
 // An ONNX file is a protocol-buffer ModelProto; a message may be extended by
-// appending fields, so the metadata entry is appended to the file as it is.
-// Only the few fields needed here are read.
+// appending fields, so the metadata entry is appended after the model's other
+// top-level fields, which are copied byte for byte. Only the few fields
+// needed here are read.
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -20,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -141,6 +146,28 @@ std::optional<std::string> metadata(std::string_view model, std::string_view key
   return out;
 }
 
+// The model without its top-level metadata entries under `key`; every other
+// field keeps its bytes and order.
+std::optional<std::string> without_metadata(std::string_view model, std::string_view key) {
+  std::string out;
+  out.reserve(model.size());
+  Reader r{model};
+  uint32_t n = 0, w = 0;
+  std::string_view p;
+  uint64_t v = 0;
+  while (!r.done()) {
+    const size_t start = r.pos;
+    if (!r.field(n, w, p, v)) return std::nullopt;
+    if (n == 14 && w == 2) {
+      auto k = first_message(p, 1);
+      if (k && *k == key) continue;
+    }
+    out.append(model.substr(start, r.pos - start));
+  }
+  if (!r.ok) return std::nullopt;
+  return out;
+}
+
 void put_varint(std::string& out, uint64_t v) {
   while (v >= 0x80) {
     out.push_back(static_cast<char>((v & 0x7F) | 0x80));
@@ -204,10 +231,16 @@ int main(int argc, char** argv) {
 
   std::string characters;
   if (dict != "-") {
-    if (existing) return die(rec + " already carries a character list; give \"-\" as the dictionary");
     if (!read_file(dict, characters)) return die("cannot read " + dict);
     if (!characters.empty() && characters.back() == '\n') characters.pop_back();
     if (characters.empty()) return die(dict + " is empty");
+    if (existing) {
+      auto stripped = without_metadata(rec_bytes, "character");
+      if (!stripped) return die(rec + ": cannot read the model's fields");
+      rec_bytes = std::move(*stripped);
+      std::cout << "ocr_model_prep: " << rec << ": its own character list (" << count_lines(*existing)
+                << " lines) is replaced by " << dict << "\n";
+    }
     std::string entry;
     put_bytes(entry, 1, "character");
     put_bytes(entry, 2, characters);

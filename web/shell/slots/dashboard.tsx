@@ -1,5 +1,14 @@
-// Slot: home dashboard.
-import { pendingPage } from './pending';
+// Slot: home dashboard. Until the dashboard itself is built, the stand-in
+// shows the notice of hand-offs that arrived from Pellumo.
+import { HandoffArrivalNotice } from '../../project/HandoffReceive';
 import type { DashboardProps } from './types';
 
-export const Dashboard = pendingPage<DashboardProps>('ホーム');
+export function Dashboard({ onNavigate }: DashboardProps) {
+  return (
+    <div className="space-y-4" data-pending-page>
+      <h1 className="text-xl font-bold text-gray-900">ホーム</h1>
+      <p className="text-sm text-gray-500">この画面は準備中です。</p>
+      <HandoffArrivalNotice onOpenExchange={onNavigate ? () => onNavigate('exchange') : undefined} />
+    </div>
+  );
+}

@@ -1,5 +1,14 @@
-// Slot: exchange page.
-import { pendingPage } from './pending';
+// Slot: exchange page. Until the page itself is built, the stand-in shows the
+// section that receives hand-offs from Pellumo.
+import { HandoffReceiveSection } from '../../project/HandoffReceive';
 import type { ExchangePageProps } from './types';
 
-export const ExchangePage = pendingPage<ExchangePageProps>('書類のやりとり');
+export function ExchangePage(_props: ExchangePageProps) {
+  return (
+    <div className="space-y-4" data-pending-page>
+      <h1 className="text-xl font-bold text-gray-900">書類のやりとり</h1>
+      <p className="text-sm text-gray-500">この画面は準備中です。</p>
+      <HandoffReceiveSection />
+    </div>
+  );
+}

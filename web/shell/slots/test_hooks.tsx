@@ -5,6 +5,7 @@
 // serves its pages from app://, where nothing here is reachable.
 import { useSyncExternalStore } from 'react';
 import { setUnsavedMessage } from '../leave_guard';
+import { installViewerTestHooks } from '../viewer_test_hooks';
 import { installIntakeTestHooks } from '../../project/intake_test_hooks';
 
 const broken = new Set<string>();
@@ -44,6 +45,7 @@ declare global {
 
 export function installTestHooks(): void {
   if (!isTestHostPage() || window.__calverondTest) return;
+  installViewerTestHooks();
   installIntakeTestHooks();
   window.__calverondTest = {
     breakPage(page) {
