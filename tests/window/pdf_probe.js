@@ -15,11 +15,14 @@ const out = {};
 try {
   const dir = await (await call('plugin:path|resolve_directory', { directory: 'AppData' })).json();
   const bytes = new Uint8Array(await (await call('plugin:fs|read_file', { path: dir + '/japanese.pdf' })).arrayBuffer());
-  // The reader's chunks are named in the main script; find them there.
+  // The reader's chunks are named in the scripts that load them: the main
+  // script or the workspace chunk it loads after the consent gate.
   const html = await (await fetch('/index.html')).text();
   const main = /src="([^"]*index-[^"]+\.js)"/.exec(html)[1];
-  const code = await (await fetch(main)).text();
-  const chunk = (name) => '/assets/' + new RegExp(name + '-[A-Za-z0-9_-]+\\.js').exec(code)[0];
+  let code = await (await fetch(main)).text();
+  const workspace = /Workspace-[A-Za-z0-9_-]+\.js/.exec(code);
+  if (workspace) code += await (await fetch('/assets/' + workspace[0])).text();
+  const chunk = (name) => '/assets/' + new RegExp('\\b' + name + '-[A-Za-z0-9_-]+\\.js').exec(code)[0];
   const pdfjs = await import(chunk('pdf'));
   const assets = await import(chunk('pdf_assets'));
   assets.configurePdfWorker();

@@ -345,14 +345,24 @@ struct LoopbackBackend::Impl {
       *error_status = 413;
       return false;
     }
-    while (buf.size() < length) {
-      std::string tmp(std::min<std::size_t>(1 << 20, length - buf.size()), '\0');
-      auto got = conn.read_some(tmp.data(), tmp.size());
-      if (got.status != platform::TcpStream::ReadStatus::data) return false;
-      buf.append(tmp.data(), got.size);
+    // The body is read straight into its final place: a restore sends tens
+    // of megabytes, and every intermediate copy adds to the host's peak.
+    if (buf.size() < length) {
+      std::size_t filled = buf.size();
+      buf.resize(length);
+      while (filled < length) {
+        auto got = conn.read_some(buf.data() + filled, length - filled);
+        if (got.status != platform::TcpStream::ReadStatus::data) return false;
+        filled += got.size;
+      }
     }
-    req.body = buf.substr(0, length);
-    buf.erase(0, length);
+    if (buf.size() == length) {
+      req.body = std::move(buf);
+      buf.clear();
+    } else {
+      req.body = buf.substr(0, length);
+      buf.erase(0, length);
+    }
     return true;
   }
 

@@ -88,7 +88,7 @@ bool SqlPlugin::handle(PluginCall& call) {
     return true;
   }
   json values = json::array();
-  if (auto v = args->find("values"); v != args->end() && !v->is_null()) values = *v;
+  if (auto v = args->find("values"); v != args->end() && !v->is_null()) values = std::move(*v);
   auto target = pool(*db);
   if (!target) {
     plugin_args::reject(*responder, "データベースが読み込まれていません: " + *db);
@@ -99,9 +99,9 @@ bool SqlPlugin::handle(PluginCall& call) {
                                      responder]() {
     try {
       if (is_select) {
-        auto rows = target->select(query, values);
+        auto rows = target->select_json(query, values);
         if (!rows) return plugin_args::reject(*responder, rows.error());
-        return responder->ok_json(plugin_args::dump(*rows));
+        return responder->ok_json(std::move(*rows));
       }
       auto result = target->execute(query, values);
       if (!result) return plugin_args::reject(*responder, result.error());

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -10,6 +11,8 @@
 #include <optional>
 #include <system_error>
 #include <unordered_set>
+
+#include "common/utf8.h"
 
 namespace calverond::shell {
 
@@ -114,13 +117,11 @@ size_t skip_quoted_or_comment(std::string_view sql, size_t i) {
   return i;
 }
 
-// The distinct parameter names of one statement's text in order of first
-// appearance, which is how SQLite numbers named parameters; its tokeniser's
-// reading of "$" names is followed, Tcl-style "::" and "(…)" tails
-// included. Nothing for texts with parameters of another kind.
-std::optional<std::vector<std::string_view>> statement_parameter_names(std::string_view sql) {
-  std::vector<std::string_view> names;
-  std::unordered_set<std::string_view> seen;
+// Every "$" parameter of one statement's text where it stands, in order;
+// its tokeniser's reading of "$" names is followed, Tcl-style "::" and
+// "(…)" tails included. Nothing for texts with parameters of another kind.
+std::optional<std::vector<std::string_view>> statement_parameter_tokens(std::string_view sql) {
+  std::vector<std::string_view> tokens;
   const size_t n = sql.size();
   size_t i = 0;
   auto at = [&](size_t k) -> unsigned char { return k < n ? static_cast<unsigned char>(sql[k]) : 0; };
@@ -154,8 +155,7 @@ std::optional<std::vector<std::string_view>> statement_parameter_names(std::stri
         }
       }
       if (!named) return std::nullopt;
-      const std::string_view name = sql.substr(i, j - i);
-      if (seen.insert(name).second) names.push_back(name);
+      tokens.push_back(sql.substr(i, j - i));
       i = j;
     } else if (c == '?' || c == ':' || c == '@' || c == '#') {
       return std::nullopt;
@@ -163,14 +163,93 @@ std::optional<std::vector<std::string_view>> statement_parameter_names(std::stri
       ++i;
     }
   }
+  return tokens;
+}
+
+// The distinct parameter names of one statement's text in order of first
+// appearance, which is how SQLite numbers named parameters.
+std::optional<std::vector<std::string_view>> statement_parameter_names(std::string_view sql) {
+  auto tokens = statement_parameter_tokens(sql);
+  if (!tokens) return std::nullopt;
+  std::vector<std::string_view> names;
+  std::unordered_set<std::string_view> seen;
+  for (auto t : *tokens)
+    if (seen.insert(t).second) names.push_back(t);
   return names;
 }
 
-// Runs every statement of `sql`; `on_row` sees each result row. Answers the
-// rows changed by the statements themselves (not by triggers or cascades).
+// Where the statement that starts the text ends, read as SQLite reads it:
+// just past the ";" after which the text so far is a complete statement
+// (a trigger's body holds semicolons of its own), else the end of the text.
+size_t statement_length(std::string_view sql) {
+  const size_t n = sql.size();
+  for (size_t i = 0; i < n;) {
+    if (size_t past = skip_quoted_or_comment(sql, i); past != i) {
+      i = past;
+      continue;
+    }
+    if (sql[i] == ';' && sqlite3_complete(std::string(sql.substr(0, i + 1)).c_str())) return i + 1;
+    ++i;
+  }
+  return n;
+}
+
+// SQLite looks up every named parameter in its list of the names seen so
+// far, while it parses and again while it writes the program, so a statement
+// with hundreds of "$N" costs the square of their number (most of a
+// restore's time went there). Only a bare "?" is numbered without a look-up.
+// Such a statement is therefore handed to SQLite with each "$N" written as
+// "?", and `numbers` keeps which N each one binds (a number used twice is
+// bound twice). Statements with few parameters, and any text the rewriting
+// does not parse exactly as one statement, take the ordinary way, so
+// refusals keep SQLite's own wording.
+constexpr size_t kRewriteFromParameters = 16;
+
+struct RewrittenStatement {
+  sqlite3_stmt* st = nullptr;
+  size_t length = 0;             // of the original statement text
+  std::vector<unsigned> numbers;  // the N of each "?" in order
+};
+
+std::optional<RewrittenStatement> prepare_numbered(sqlite3* db, std::string_view rest) {
+  const size_t length = statement_length(rest);
+  const std::string_view text = rest.substr(0, length);
+  auto tokens = statement_parameter_tokens(text);
+  if (!tokens || tokens->size() < kRewriteFromParameters) return std::nullopt;
+  RewrittenStatement out;
+  out.length = length;
+  std::string rewritten;
+  rewritten.reserve(text.size());
+  out.numbers.reserve(tokens->size());
+  size_t copied = 0;
+  for (auto t : *tokens) {
+    unsigned number = 0;
+    const auto r = std::from_chars(t.data() + 1, t.data() + t.size(), number);
+    if (r.ec != std::errc() || r.ptr != t.data() + t.size() || number == 0) return std::nullopt;
+    out.numbers.push_back(number);
+    const size_t at = static_cast<size_t>(t.data() - text.data());
+    rewritten.append(text.data() + copied, at - copied);
+    rewritten += '?';
+    copied = at + t.size();
+  }
+  rewritten.append(text.data() + copied, text.size() - copied);
+  const char* next = nullptr;
+  if (sqlite3_prepare_v2(db, rewritten.c_str(), static_cast<int>(rewritten.size()) + 1, &out.st, &next) != SQLITE_OK ||
+      !out.st || sqlite3_bind_parameter_count(out.st) != static_cast<int>(out.numbers.size()) ||
+      std::string_view(next ? next : "").find_first_not_of(" \t\r\n\f\v") != std::string_view::npos) {
+    sqlite3_finalize(out.st);
+    return std::nullopt;
+  }
+  return out;
+}
+
+// Runs every statement of `sql`; `on_row` sees each result row with the
+// number of the statement it belongs to (0, 1 …). Answers the rows changed by
+// the statements themselves (not by triggers or cascades).
 Result<std::uint64_t> run_statements(sqlite3* db, std::string_view sql, const json& values,
-                                     const std::function<void(sqlite3_stmt*)>& on_row) {
+                                     const std::function<void(sqlite3_stmt*, std::size_t)>& on_row) {
   std::uint64_t changed = 0;
+  std::size_t statement = 0;
   // One NUL-terminated copy, and lengths that include the terminator: SQLite
   // then parses in place instead of copying the rest of a long batch for
   // every statement.
@@ -181,7 +260,12 @@ Result<std::uint64_t> run_statements(sqlite3* db, std::string_view sql, const js
     sqlite3_stmt* st = nullptr;
     const char* start = tail;
     const char* next = nullptr;
-    if (sqlite3_prepare_v2(db, tail, static_cast<int>(end - tail) + 1, &st, &next) != SQLITE_OK) {
+    std::vector<unsigned> rebound;  // for a rewritten statement: the N of each "?"
+    if (auto fast = prepare_numbered(db, std::string_view(tail, static_cast<size_t>(end - tail)))) {
+      st = fast->st;
+      next = tail + fast->length;
+      rebound = std::move(fast->numbers);
+    } else if (sqlite3_prepare_v2(db, tail, static_cast<int>(end - tail) + 1, &st, &next) != SQLITE_OK) {
       sqlite3_finalize(st);
       return fail(db_error(db));
     }
@@ -192,36 +276,45 @@ Result<std::uint64_t> run_statements(sqlite3* db, std::string_view sql, const js
     if (!st) continue;  // only white space or a comment was left
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
     const int count = sqlite3_bind_parameter_count(st);
-    // SQLite finds a parameter's name by walking its list from the start, so
-    // asking it for every name costs the square of their number, and a
-    // restore's statements carry hundreds. The names come from the
-    // statement's own text instead; SQLite is asked for the last one only, to
-    // confirm that both read the text alike, and for each one otherwise.
-    const auto names = statement_parameter_names(std::string_view(start, static_cast<size_t>(tail - start)));
-    bool scanned = names && names->size() == static_cast<size_t>(count);
-    if (scanned && count > 0) {
-      const char* last = sqlite3_bind_parameter_name(st, count);
-      scanned = last && names->back() == last;
-    }
-    for (int i = 1; i <= count; ++i) {
-      std::string scanned_name;
-      const char* name = nullptr;
-      if (scanned) {
-        scanned_name = (*names)[static_cast<size_t>(i - 1)];
-        name = scanned_name.c_str();
-      } else {
-        name = sqlite3_bind_parameter_name(st, i);
+    if (!rebound.empty()) {
+      for (int i = 1; i <= count; ++i) {
+        const unsigned n = rebound[static_cast<size_t>(i - 1)];
+        if (n > values.size()) return fail("SQL のパラメータ $" + std::to_string(n) + " に値がありません");
+        if (!bind_value(st, i, values[n - 1])) return fail(db_error(db));
       }
-      // Only "$N" gets past the scan of the whole text.
-      const unsigned n = name && name[0] == '$' ? static_cast<unsigned>(std::strtoul(name + 1, nullptr, 10)) : 0;
-      if (n == 0 || n > values.size()) return fail("SQL のパラメータ " + std::string(name ? name : "?") + " に値がありません");
-      if (!bind_value(st, i, values[n - 1])) return fail(db_error(db));
+    } else {
+      // SQLite finds a parameter's name by walking its list from the start, so
+      // asking it for every name costs the square of their number, and a
+      // restore's statements carry hundreds. The names come from the
+      // statement's own text instead; SQLite is asked for the last one only, to
+      // confirm that both read the text alike, and for each one otherwise.
+      const auto names = statement_parameter_names(std::string_view(start, static_cast<size_t>(tail - start)));
+      bool scanned = names && names->size() == static_cast<size_t>(count);
+      if (scanned && count > 0) {
+        const char* last = sqlite3_bind_parameter_name(st, count);
+        scanned = last && names->back() == last;
+      }
+      for (int i = 1; i <= count; ++i) {
+        std::string scanned_name;
+        const char* name = nullptr;
+        if (scanned) {
+          scanned_name = (*names)[static_cast<size_t>(i - 1)];
+          name = scanned_name.c_str();
+        } else {
+          name = sqlite3_bind_parameter_name(st, i);
+        }
+        // Only "$N" gets past the scan of the whole text.
+        const unsigned n = name && name[0] == '$' ? static_cast<unsigned>(std::strtoul(name + 1, nullptr, 10)) : 0;
+        if (n == 0 || n > values.size()) return fail("SQL のパラメータ " + std::string(name ? name : "?") + " に値がありません");
+        if (!bind_value(st, i, values[n - 1])) return fail(db_error(db));
+      }
     }
     const auto before = sqlite3_total_changes64(db);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-      if (on_row) on_row(st);
+      if (on_row) on_row(st, statement);
     }
+    ++statement;
     if (rc != SQLITE_DONE) return fail(db_error(db));
     if (sqlite3_total_changes64(db) != before) changed += static_cast<std::uint64_t>(sqlite3_changes64(db));
   }
@@ -251,6 +344,115 @@ ordered_json column_value(sqlite3_stmt* st, int i) {
     default:
       return nullptr;
   }
+}
+
+// The JSON text of a string as nlohmann's compact dump writes it (no ASCII
+// escaping, lower-case \u00xx for other control characters). Text that is not
+// well-formed UTF-8 goes through nlohmann itself, so its replacement of the
+// bad bytes stays exactly the same.
+void append_json_string(std::string& out, std::string_view s) {
+  if (!is_valid_utf8(s)) {
+    out += ordered_json(std::string(s)).dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+    return;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  std::size_t run = 0;  // start of the bytes not yet copied
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(s.data() + run, i - run);
+    run = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
+    }
+  }
+  out.append(s.data() + run, s.size() - run);
+  out += '"';
+}
+
+template <typename T>
+void append_integer(std::string& out, T v) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+
+// Appends column i's value as the JSON text `column_value` would dump to.
+void append_column_json(std::string& out, sqlite3_stmt* st, int i) {
+  switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+      append_integer(out, sqlite3_column_int64(st, i));
+      return;
+    case SQLITE_FLOAT: {
+      const double d = sqlite3_column_double(st, i);
+      // Reals are rare in rows; nlohmann's own shortest form keeps the text identical.
+      out += std::isfinite(d) ? ordered_json(d).dump() : "null";
+      return;
+    }
+    case SQLITE_TEXT: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+      append_json_string(out, std::string_view(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(st, i))));
+      return;
+    }
+    case SQLITE_BLOB: {
+      const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(st, i));
+      const int n = sqlite3_column_bytes(st, i);
+      out += '[';
+      for (int k = 0; k < n; ++k) {
+        if (k > 0) out += ',';
+        append_integer(out, static_cast<unsigned>(bytes[k]));
+      }
+      out += ']';
+      return;
+    }
+    default:
+      out += "null";
+  }
+}
+
+// The members of a statement's row objects, worked out once per statement:
+// a name that stands twice (SELECT a.*, b.* over two tables with an "id")
+// keeps the place of its first column and the value of its last, as an
+// ordered object assigned column by column would.
+struct RowLayout {
+  struct Member {
+    std::string key;  // the quoted name and the colon
+    int column = 0;
+  };
+  std::vector<Member> members;
+};
+
+RowLayout row_layout(sqlite3_stmt* st) {
+  RowLayout layout;
+  std::vector<std::string> names;
+  const int columns = sqlite3_column_count(st);
+  for (int i = 0; i < columns; ++i) {
+    const char* name = sqlite3_column_name(st, i);
+    std::string n = name ? name : "";
+    auto it = std::find(names.begin(), names.end(), n);
+    if (it != names.end()) {
+      layout.members[static_cast<size_t>(it - names.begin())].column = i;
+      continue;
+    }
+    RowLayout::Member m;
+    append_json_string(m.key, n);
+    m.key += ':';
+    m.column = i;
+    layout.members.push_back(std::move(m));
+    names.push_back(std::move(n));
+  }
+  return layout;
 }
 
 }  // namespace
@@ -433,7 +635,7 @@ Result<ordered_json> SqlitePool::select(std::string_view sql, const json& values
   if (!c) return c.error();
   Lease lease(*this, *c);
   ordered_json rows = ordered_json::array();
-  auto done = run_statements(lease.db(), sql, values, [&rows](sqlite3_stmt* st) {
+  auto done = run_statements(lease.db(), sql, values, [&rows](sqlite3_stmt* st, std::size_t) {
     ordered_json row = ordered_json::object();
     const int columns = sqlite3_column_count(st);
     for (int i = 0; i < columns; ++i) {
@@ -447,6 +649,36 @@ Result<ordered_json> SqlitePool::select(std::string_view sql, const json& values
     return done.error();
   }
   return rows;
+}
+
+Result<std::string> SqlitePool::select_json(std::string_view sql, const json& values) {
+  if (auto s = check_values(sql, values); !s) return s.error();
+  auto c = acquire();
+  if (!c) return c.error();
+  Lease lease(*this, *c);
+  std::string out = "[";
+  RowLayout layout;
+  std::size_t layout_of = static_cast<std::size_t>(-1);
+  auto done = run_statements(lease.db(), sql, values, [&](sqlite3_stmt* st, std::size_t statement) {
+    if (statement != layout_of) {
+      layout = row_layout(st);
+      layout_of = statement;
+    }
+    if (out.size() > 1) out += ',';
+    out += '{';
+    for (std::size_t k = 0; k < layout.members.size(); ++k) {
+      if (k > 0) out += ',';
+      out += layout.members[k].key;
+      append_column_json(out, st, layout.members[k].column);
+    }
+    out += '}';
+  });
+  if (!done) {
+    lease.mark_failed();
+    return done.error();
+  }
+  out += ']';
+  return out;
 }
 
 void SqlitePool::close() {

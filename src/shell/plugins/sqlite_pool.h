@@ -53,6 +53,9 @@ class SqlitePool : public std::enable_shared_from_this<SqlitePool> {
   // order: integers and reals as numbers, text as strings, NULL as null,
   // blobs as arrays of byte values.
   Result<nlohmann::ordered_json> select(std::string_view sql, const nlohmann::json& values);
+  // The same rows as the compact JSON text of `select`'s answer, byte for
+  // byte, written as SQLite steps: no document is built for the rows.
+  Result<std::string> select_json(std::string_view sql, const nlohmann::json& values);
   // Closes the idle connections now and the others when they come back.
   void close();
 

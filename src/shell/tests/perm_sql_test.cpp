@@ -294,5 +294,94 @@ TEST(SqlitePool, NumberedParameterScan) {
   }
 }
 
+
+// The select answer is written as text while SQLite steps; it must stay the
+// exact text of the document-tree answer it replaced.
+TEST(SqlitePool, RowsAsTextEqualTheDocumentDump) {
+  TempDir tmp;
+  auto pool = SqlitePool::open(tmp.path() / "rows.db");
+  ASSERT_TRUE(pool.ok()) << pool.error();
+  ASSERT_TRUE((*pool)->execute("CREATE TABLE a(id INTEGER, name TEXT); CREATE TABLE b(id INTEGER, a_id INTEGER, v);"
+                               "INSERT INTO a VALUES (1, 'x'), (2, NULL);"
+                               "INSERT INTO b VALUES (10, 1, 0.5), (11, 1, x'00ff'), (12, 2, 'é')",
+                               json::array())
+                  .ok());
+  const char* queries[] = {
+      "SELECT 9223372036854775807 AS max, -9223372036854775808 AS min, 0 AS zero",
+      "SELECT 0.1 AS a, 1e300 AS b, -0.0 AS c, 4.9e-324 AS d, 1e999 AS inf, -1e999 AS ninf, 2.0 AS whole, 123456789.125 AS e",
+      "SELECT 'quote\" back\\\\ slash/' AS t, char(1, 8, 9, 10, 12, 13, 31, 127) AS controls, '日本語 𠮷 😀' AS wide",
+      "SELECT CAST(x'ff41c0af' AS TEXT) AS bad, CAST(x'41e381' AS TEXT) AS cut, CAST(x'eda080' AS TEXT) AS surrogate",
+      "SELECT x'' AS empty, x'00017fff' AS bytes, NULL AS none",
+      "SELECT 1 AS a, 2 AS b, 3 AS a, 4 AS \"\", 5 AS \"名\"\"前\"",
+      "SELECT * FROM a JOIN b ON b.a_id = a.id ORDER BY b.id",
+      "SELECT * FROM a WHERE id < 0",
+      "SELECT id FROM a ORDER BY id; SELECT v, id FROM b ORDER BY id; SELECT 1 AS id, 2 AS id",
+  };
+  for (const char* q : queries) {
+    auto tree = (*pool)->select(q, json::array());
+    auto text = (*pool)->select_json(q, json::array());
+    ASSERT_TRUE(tree.ok()) << q << ": " << tree.error();
+    ASSERT_TRUE(text.ok()) << q << ": " << text.error();
+    EXPECT_EQ(*text, tree->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) << q;
+  }
+  // Refusals are the same too.
+  EXPECT_EQ((*pool)->select_json("SELECT $2", json::array({1})).error(), (*pool)->select("SELECT $2", json::array({1})).error());
+  EXPECT_EQ((*pool)->select_json("SELECT * FROM missing", json::array()).error(),
+            (*pool)->select("SELECT * FROM missing", json::array()).error());
+}
+
+
+// Statements with many "$N" reach SQLite as bare "?": the values must still
+// land where their numbers say, across a batch, with repeated numbers and
+// numbers out of order, and a refused statement keeps SQLite's own words.
+TEST(SqlitePool, ManyNumberedParametersBindWhereTheirNumbersSay) {
+  TempDir tmp;
+  auto pool = SqlitePool::open(tmp.path() / "many.db");
+  ASSERT_TRUE(pool.ok()) << pool.error();
+  ASSERT_TRUE((*pool)->execute("CREATE TABLE t(k INTEGER, a, b, c)", json::array()).ok());
+  // Rows (k, a, b, c) = (i, "v{i}", $1's value, the value of the number two below i).
+  std::string sql = "BEGIN IMMEDIATE;\nINSERT INTO t VALUES ";
+  json values = json::array();
+  values.push_back("first");
+  const int rows = 60;
+  for (int i = 0; i < rows; ++i) {
+    values.push_back(i);
+    const size_t k = values.size();
+    values.push_back("v" + std::to_string(i));
+    sql += (i ? ", (" : "(") + ("$" + std::to_string(k)) + ", $" + std::to_string(k + 1) + ", $1, $" + std::to_string(k > 3 ? k - 2 : 1) + ")";
+  }
+  sql += ";\nUPDATE t SET c = 'trigger;like' WHERE k = $" + std::to_string(values.size() + 1) + ";\nCOMMIT";
+  values.push_back(59);
+  auto done = (*pool)->execute(sql, values);
+  ASSERT_TRUE(done.ok()) << done.error();
+  auto got = (*pool)->select("SELECT k, a, b, c FROM t ORDER BY k", json::array());
+  ASSERT_TRUE(got.ok());
+  ASSERT_EQ(got->size(), static_cast<size_t>(rows));
+  for (int i = 0; i < rows; ++i) {
+    const auto& r = (*got)[static_cast<size_t>(i)];
+    EXPECT_EQ(r["k"], i);
+    EXPECT_EQ(r["a"], "v" + std::to_string(i));
+    EXPECT_EQ(r["b"], "first");
+    if (i == rows - 1)
+      EXPECT_EQ(r["c"], "trigger;like");
+    else if (i > 0)
+      EXPECT_EQ(r["c"], i - 1) << i;  // two numbers below this row's k is the previous row's k
+  }
+  // Refusals name what SQLite names in the text as sent.
+  std::string bad = "INSERT INTO t VALUES ";
+  json bad_values = json::array();
+  for (int i = 1; i <= 20; ++i) {
+    bad += (i > 1 ? ", ($" : "($") + std::to_string(i) + ", 1, 2, 3)";
+    bad_values.push_back(i);
+  }
+  bad += " $20";
+  auto refused = (*pool)->execute(bad, bad_values);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "near \"$20\": syntax error");
+  auto wrong_table = (*pool)->execute(bad.substr(0, bad.size() - 4).replace(12, 1, "x"), bad_values);
+  ASSERT_FALSE(wrong_table.ok());
+  EXPECT_EQ(wrong_table.error(), "no such table: x");
+}
+
 }  // namespace
 }  // namespace calverond::shell

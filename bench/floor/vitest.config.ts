@@ -1,0 +1,13 @@
+// Figures beside their floors: bash bench/floor/run.sh
+import { defineConfig } from 'vitest/config';
+
+export default defineConfig({
+  define: { __PRODUCT_PAGE_URL__: JSON.stringify('https://example.invalid/') },
+  test: {
+    env: { TZ: 'Asia/Tokyo' },
+    include: ['bench/floor/**/*.bench.test.ts'],
+    environment: 'node',
+    testTimeout: 900_000,
+    hookTimeout: 900_000,
+  },
+});
