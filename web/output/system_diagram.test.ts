@@ -69,7 +69,7 @@ describe('renderSystemDiagramPdf', () => {
     expectNamesWhole(path, FIXTURE_TREE);
   });
 
-  it.each([['A3', 'A3'], ['A4', 'A4']] as const)('30 companies on %s with split: tile count as planned, every name whole somewhere', async (paper) => {
+  it.each(['A3', 'A4'] as const)('30 companies on %s with split: tile count as planned, every name whole somewhere', async (paper) => {
     const nodes = thirtyCompanies();
     expect(nodes).toHaveLength(30);
     const plan = planDiagramFor(layoutCompanyTree(buildCompanyTree(nodes)), paper, true);
