@@ -7,6 +7,8 @@ import { loadNoticeCompanies } from './notice';
 import { loadEntrantRecord, loadMachineryNotice, loadSafetyPlan } from './one_company_forms';
 import type { OutputOptions } from './roster';
 import { loadRosterWorkers } from './roster';
+import { loadSubcontractorOrg } from './subcontractor_org';
+import { loadSystemDiagram } from './system_diagram';
 
 export function documentGenerator(db: SqlHandle, project: ProjectRecord, options: OutputOptions = {}): BatchGenerator {
   return async (type, batch) => {
@@ -23,6 +25,10 @@ export function documentGenerator(db: SqlHandle, project: ProjectRecord, options
         return await loadEntrantRecord(db, project, options, batch);
       case 'machinery_notice':
         return await loadMachineryNotice(db, project, options, batch);
+      case 'system_diagram':
+        return await loadSystemDiagram(db, project, options, batch);
+      case 'subcontractor_org':
+        return await loadSubcontractorOrg(db, project, options, batch);
       default:
         throw new Error(`この書類はまだ作成できません: ${type}`);
     }
