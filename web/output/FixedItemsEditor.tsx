@@ -125,7 +125,6 @@ export function FixedItemsEditor({ onClose }: FixedItemsEditorProps) {
               ))}
               {addButton(items.length, () => setItems([...items, '']), 'add-item-row')}
             </section>
-            {error !== '' && <p role="alert" className="text-red-700">{error}</p>}
           </div>
           <div className="flex items-center justify-between border-t border-gray-200 px-5 py-3">
             <button
@@ -141,7 +140,9 @@ export function FixedItemsEditor({ onClose }: FixedItemsEditorProps) {
               <RotateCcw size={14} aria-hidden />
               {T.reset}
             </button>
-            <div className="flex gap-2">
+            {/* In the footer, so the refusal is seen without scrolling the lists. */}
+            {error !== '' && <p role="alert" className="mx-3 flex-1 text-right text-sm text-red-700">{error}</p>}
+            <div className="flex shrink-0 gap-2">
               <button type="button" {...action('secondary')} onClick={requestClose}>{T.cancel}</button>
               <button type="button" {...action('primary')} disabled={saving} onClick={() => void save()}>{T.save}</button>
             </div>
