@@ -20,6 +20,8 @@ export interface OutputTestHooks {
   makeRoster(workers: number): Promise<OutputRun>;
   /** A ledger of `companies` companies. */
   makeLedger(companies: number): Promise<OutputRun>;
+  /** Opens the fixed-items editor (the documents tab's button is not there yet). */
+  openFixedItemsEditor(): Promise<void>;
 }
 
 declare module '../shell/slots/test_hooks' {
@@ -103,6 +105,9 @@ async function measured(make: () => Promise<Uint8Array>): Promise<OutputRun> {
 
 export function installOutputTestHooks(hooks: CalverondTestHooks): void {
   hooks.output = {
+    openFixedItemsEditor: async () => {
+      (await import('./fixed_items_test_hook')).openFixedItemsEditorForTest();
+    },
     makeRoster: (workers) =>
       measured(() => renderWorkerRosterPdf('テスト工事', [{ companyName: '𠮷野建設株式会社', rows: Array.from({ length: workers }, (_, i) => rosterRow(i + 1)) }])),
     makeLedger: (companies) =>
