@@ -3,6 +3,7 @@
  * request it answers, from its name, its PDF title lines and body words, and the
  * recognised text of its pages. Pure: the page worker and the interface share it.
  */
+import type { ExternalChecklistRow } from '../rules/externalTypes';
 import { docKeyFromFileName, DOC_TITLE_SYNONYMS, FILE_NAME_DOC_PATTERNS } from '../rules/docNames';
 import {
   ACCEPTED_COPY_KINDS,
@@ -17,11 +18,7 @@ import {
 export { ACCEPTED_COPY_KINDS, COPY_KIND_TITLES, type CopyKind } from './copyKindTables';
 
 /** The parts of a prime's external checklist row that decide accepted kinds. */
-export interface CopyChecklistRow {
-  key: string;
-  title: string;
-  note?: string | null;
-}
+export type CopyChecklistRow = Pick<ExternalChecklistRow, 'key' | 'title'> & { note?: string | null };
 
 export type EvidenceSource = 'name' | 'pdf' | 'body' | 'ocr' | 'vlm';
 export type EvidenceBasis = 'title' | 'body' | 'score';
