@@ -31,6 +31,7 @@ import {
 } from './copyFieldTables';
 import { COPY_KINDS, type CopyKind } from './copyKindTables';
 import { copyKindsInText } from './copyKinds';
+import { periodCandidates } from './copyPeriods';
 
 export { COPY_FIELD_LABELS, type CopyFieldName } from './copyFieldTables';
 
@@ -475,6 +476,28 @@ function readCoverage(w: FieldWriter, lines: readonly Line[]): void {
   }
 }
 
+/** The label-list word a reader's label begins with (始期日 → 始期), so that stored evidence keeps it. */
+function evidenceTerm(term: string): string {
+  if (EVIDENCE_TERMS.has(term)) return term;
+  return [...EVIDENCE_TERMS].filter((t) => term.startsWith(t)).sort((a, b) => b.length - a.length)[0] ?? term;
+}
+
+/** The best candidates of the period reader; differing pairs among them make the field ambiguous. */
+function readPeriod(w: FieldWriter, kind: CopyKind, lines: readonly Line[], era: string | null): void {
+  const candidates = periodCandidates(lines, kind, (t) => datesIn(t, era));
+  for (const field of ['startDate', 'endDate', 'policyNumber', 'vehicleNumber'] as const) {
+    const mine = candidates.filter((c) => c.field === field);
+    if (mine.length === 0 || !w.has(field)) continue;
+    const top = Math.max(...mine.map((c) => c.score));
+    const best = mine.filter((c) => c.score === top);
+    for (const c of best) w.put(field, c.value, c.line, evidenceTerm(c.term));
+    const slot = w.set.fields[field]!;
+    slot.candidateRank = top;
+    if (best[0].pair) slot.periodPair = best[0].pair;
+    if (new Set(best.map((c) => c.pair ?? '')).size > 1) slot.ambiguous = true;
+  }
+}
+
 function extractPage(text: string, kind: CopyKind, page: number, source: 'pdf' | 'ocr'): CopyFieldSet {
   const w = new FieldWriter(kind, page, source);
   const lines = readLines(text);
@@ -488,6 +511,7 @@ function extractPage(text: string, kind: CopyKind, page: number, source: 'pdf' |
   if (QUALIFICATION_KINDS.includes(kind)) readQualification(w, kind, lines, era);
   if (!CAR_INSURANCE_KINDS.includes(kind)) readDateLabels(w, kind, lines, era);
   if (kind === 'auto_insurance_policy') readCoverage(w, lines);
+  if (CAR_INSURANCE_KINDS.includes(kind)) readPeriod(w, kind, lines, era);
   return w.set;
 }
 
