@@ -7,6 +7,7 @@ import {
   readPermits,
   sanitizeCopyFields,
   setCopyField,
+  singleCopyKind,
   type CopyFieldSet,
 } from './copyFields';
 import type { CopyKind } from './copyKindTables';
@@ -210,4 +211,16 @@ describe('setCopyField and sanitizeCopyFields', () => {
     expect(sanitizeCopyFields({ kind: 'nonsense' })).toBeNull();
     expect(sanitizeCopyFields('text')).toBeNull();
   });
+});
+
+describe('singleCopyKind', () => {
+  const cls = (evidence: object[], fields?: CopyFieldSet[]) =>
+    ({ state: 'text', evidence, conflict: false, docKey: '', message: '', fields }) as Parameters<typeof singleCopyKind>[0];
+  const one = extractCopyFields('', 'skill_training');
+  it.each([
+    ['the only set', cls([], [one]), 'skill_training'],
+    ['the one kind named', cls([{ source: 'ocr', key: 'vehicles', term: '車検証' }, { source: 'name', key: 'x', term: '免許証' }]), 'vehicle_inspection'],
+    ['two kinds', cls([{ source: 'ocr', key: 'vehicles', term: '車検証' }, { source: 'ocr', key: 'x', term: '免許証' }]), null],
+    ['nothing', cls([]), null],
+  ])('%s', (_, c, kind) => expect(singleCopyKind(c)?.kind ?? null).toBe(kind));
 });

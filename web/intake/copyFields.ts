@@ -30,7 +30,7 @@ import {
   type CopyFieldName,
 } from './copyFieldTables';
 import { COPY_KINDS, type CopyKind } from './copyKindTables';
-import { copyKindsInText } from './copyKinds';
+import { copyKindsInText, termKind, type CopyClassification } from './copyKinds';
 import { periodCandidates } from './copyPeriods';
 
 export { COPY_FIELD_LABELS, type CopyFieldName } from './copyFieldTables';
@@ -340,6 +340,8 @@ function readPermitFields(w: FieldWriter, lines: readonly Line[]): void {
 function readQualification(w: FieldWriter, kind: CopyKind, lines: readonly Line[], era: string | null): void {
   lines.forEach((l, i) => {
     const compact = l.fixed.replace(/\s/gu, '');
+    // The title pattern backtracks over 40 letters at every position: try it only where its ending occurs.
+    if (!/修了証|施工管理技士|技術検定/u.test(compact)) return;
     const m = QUALIFICATION_TITLE.exec(compact);
     if (!m) return;
     const end = m.index + m[0].length;
@@ -617,4 +619,19 @@ export function sanitizeCopyFields(input: unknown): CopyFieldSet | null {
   }
   if (raw.reviewed === true) out.reviewed = true;
   return out;
+}
+
+/** The field set to offer for a classified file: its only one, else that of the one kind the evidence names. */
+export function singleCopyKind(classification: CopyClassification): CopyFieldSet | null {
+  const sets = classification.fields ?? [];
+  if (sets.length === 1) return sets[0];
+  const kinds = new Set(
+    classification.evidence.filter((e) => e.source !== 'name').flatMap((e) => {
+      const k = e.kind ?? termKind(e.term);
+      return k ? [k] : [];
+    }),
+  );
+  if (kinds.size !== 1) return null;
+  const [kind] = kinds;
+  return sets.find((s) => s.kind === kind) ?? emptyCopyFields(kind);
 }

@@ -4,6 +4,7 @@
  * recognised text of its pages. Pure: the page worker and the interface share it.
  */
 import type { ExternalChecklistRow } from '../rules/externalTypes';
+import type { CopyFieldSet } from './copyFields';
 import { docKeyFromFileName, DOC_TITLE_SYNONYMS, FILE_NAME_DOC_PATTERNS } from '../rules/docNames';
 import {
   ACCEPTED_COPY_KINDS,
@@ -52,7 +53,7 @@ export interface CopyClassification {
   conflict: boolean;
   docKey: string;
   message: string;
-  fields?: unknown;
+  fields?: CopyFieldSet[];
   ocr?: OcrSummary;
   vlm?: { model: string; confidence: number; review: boolean };
 }
