@@ -6,6 +6,7 @@ import {
   nearMatch,
   normalizeAmounts,
   ocrPageEvidence,
+  pageLayoutOf,
   titleLinesOf,
   wordScoreEvidence,
 } from './copyPageEvidence';
@@ -127,6 +128,21 @@ describe('ocrPageEvidence', () => {
       { text: 'x', top: 5, height: 20 },
     ];
     expect(titleLinesOf('', { lines, imageHeight: 900 })).toEqual(['上の行', '大きな表題']);
+  });
+
+  it('reads titles from recognised boxes: a tall line low on the page counts, a small one does not', () => {
+    const box = (top: number, h: number) => [[0, top], [300, top], [300, top + h], [0, top + h]] as [number, number][];
+    const recognised = [
+      { text: '御中', box: box(20, 20) },
+      { text: '本文の行', box: box(400, 20) },
+      { text: '技能講習修了證', box: box(500, 40) },
+      { text: '建設業許可通知書', box: box(800, 20) },
+      { text: '氏名 山田太郎', box: box(850, 20) },
+    ];
+    const layout = pageLayoutOf(recognised, 900);
+    expect(titleLinesOf('', layout)).toEqual(['御中', '技能講習修了證']);
+    const page = recognised.map((l) => l.text).join('\n');
+    expect(brief(ocrPageEvidence(page, layout))[0]).toEqual(['title', 'worker_qual_copies', 'skill_training', true]);
   });
 
   it('finishes on a page of a million characters and a 50,000-character line', () => {

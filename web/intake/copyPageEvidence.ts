@@ -217,6 +217,25 @@ export interface PageLayout {
   imageHeight: number;
 }
 
+/** A recognised line as the recogniser answers it: text and the four corners of its box. */
+export interface RecognisedLine {
+  text: string;
+  box: readonly (readonly [number, number])[];
+}
+
+/** The page layout of recognised lines: each line's top edge and height from its box. */
+export function pageLayoutOf(lines: readonly RecognisedLine[], imageHeight: number): PageLayout {
+  return {
+    imageHeight,
+    lines: lines.map((l) => {
+      const ys = (l.box ?? []).map((p) => Number(p?.[1])).filter((y) => Number.isFinite(y));
+      const top = ys.length > 0 ? Math.min(...ys) : 0;
+      const bottom = ys.length > 0 ? Math.max(...ys) : 0;
+      return { text: String(l.text ?? ''), top, height: bottom - top };
+    }),
+  };
+}
+
 /** Lines that may hold a title: high on the page or tall; without layout, the first third. */
 export function titleLinesOf(pageText: string, layout?: PageLayout): string[] {
   let lines: string[];
