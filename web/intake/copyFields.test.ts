@@ -121,6 +121,10 @@ describe('extractCopyFields', () => {
 
   it('closes up spaced labels', () => {
     expect(extractCopyFields('許 可 番 号 (般-5)第123号', 'construction_license').fields.licenseNumber?.value).toBe('(般-5)第123号');
+    expect(extractCopyFields('許可業種\n有 効 期 限  令和8年3月31日\n許可 業種 建築工事業', 'construction_license').fields).toMatchObject({
+      endDate: { value: '2026-03-31' },
+      trades: { value: '建築工事業' },
+    });
   });
 
   it.each([

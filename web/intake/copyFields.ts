@@ -93,7 +93,7 @@ export function emptyCopyFields(kind: CopyKind): CopyFieldSet {
 const ALL_LABELS = [...new Set([...NUMBER_AND_DATE_LABELS, ...FURTHER_LABELS, '許可行政庁'])];
 const SPACED_LABELS = ALL_LABELS.filter((l) => l.length > 1).map((l) => ({
   label: l,
-  re: new RegExp([...l].join('[ \\t\\u3000]+'), 'gu'),
+  re: new RegExp([...l].join('[ \\t\\u3000]*'), 'gu'),
 }));
 const LABEL_RE = new RegExp(LABEL_PATTERN_WORDS.join('|'), 'gu');
 
