@@ -211,7 +211,7 @@ export function copyFindings(input: CopyFindingsInput): CopyFindingsResult {
             const wanted = qualificationCore(value('qualification'));
             if (person.qualifications.length === 0) push('名簿に資格の記載がなく照合できません', 'qualification');
             else if (wanted === '') push('資格の具体的な種類を確認してください', 'qualification');
-            else if (!person.qualifications.some((q) => qualificationKey(ocrFixed(q.normalize('NFKC'))).includes(wanted)))
+            else if (!person.qualifications.some((q) => qualificationCore(q).includes(wanted)))
               push('資格証の資格名が作業員名簿の記載と一致しません', 'qualification', 'conflict');
           }
         }
