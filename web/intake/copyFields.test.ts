@@ -104,6 +104,8 @@ describe('extractCopyFields', () => {
     ['有効期限 期限なし', '期限なし'],
     ['有効期限 2024年2月30日', ''],
     ['2027年3月31日まで有効', '2027-03-31'],
+    ['有効期限 令和元年5月1日', '2019-05-01'],
+    ['有効期限 R7.3.31', '2025-03-31'],
   ])('end date: %s', (text, want) => {
     expect(extractCopyFields(text, 'skill_training').fields.endDate?.value).toBe(want);
   });

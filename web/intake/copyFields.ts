@@ -139,7 +139,8 @@ export function datesIn(text: string, era: string | null): { value: string; at: 
   const out: { value: string; at: number; end: number }[] = [];
   DATE_RE.lastIndex = 0;
   for (let m = DATE_RE.exec(text); m; m = DATE_RE.exec(text)) {
-    const value = parseEraDate(m[0].replace(/^(..?)元/u, '$11'), era) ?? parseEraDate(m[0].replace('元', '1'), era);
+    // 元年 is the era's first year.
+    const value = parseEraDate(m[0].replace('元', '1'), era);
     if (value) out.push({ value, at: m.index, end: m.index + m[0].length });
   }
   return out;
