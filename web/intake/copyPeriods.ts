@@ -1,0 +1,190 @@
+/**
+ * The period, policy number and vehicle of a car-insurance certificate. Such
+ * papers print several dates and numbers (the previous contract, payment days,
+ * chassis numbers), so every reading becomes a scored candidate and the best
+ * ones win.
+ */
+import type { CopyKind } from './copyKindTables';
+
+export interface PeriodCandidate {
+  field: 'startDate' | 'endDate' | 'policyNumber' | 'vehicleNumber';
+  value: string;
+  score: number;
+  line: number;
+  term: string;
+  pair?: string;
+}
+
+export interface PeriodLine {
+  fixed: string;
+}
+
+type DateReader = (text: string) => { value: string; at: number; end: number }[];
+
+const PREVIOUS = /前契約|前年契約|旧契約|前年度/gu;
+const CURRENT = /今回|本契約|当契約|現在/gu;
+const OTHER_DATE = /前契約|前年契約|旧契約|前年度|契約年月日|契約日|支払期日|支払日|払込期日|払込日|生年月日|交付年月日|交付日|発行日/u;
+const OTHER_NUMBER = /車台番号|車体番号|契約番号|お客様番号|顧客番号|受付番号|整理番号|管理番号|電話番号/u;
+const NUMBER_LABEL = /保険証券番号|証券番号|証明書番号|自動車登録番号|車両登録番号|登録番号|車両番号/u;
+const BONUS_NUMBER_LABELS = ['保険証券番号', '証明書番号', '自動車登録番号', '車両登録番号'];
+const START_LABEL = /保険期間(?:始期日?|開始日)?|有効期間|始期日?|保険開始|開始日|自(?=\s*(?:令和|平成|昭和|[RHSrhs]|\d))/u;
+const END_LABEL = /保険期間の(?:満期|満了日|終了日)|満期日?|満了日|有効期限|終了日|至(?=\s*(?:令和|平成|昭和|[RHSrhs]|\d))/u;
+const CONTEXT = /保険期間|有効期間/u;
+const JOINER = /から|まで|〜|～|~/u;
+const PLATE = /^[\p{Script=Han}\p{Script=Katakana}]{1,10}\s*[0-9A-Za-z]{2,3}\s*\p{Script=Hiragana}\s*(?:\d{1,2}-?\d{2}|[.・]{0,3}\d{1,4})/u;
+
+function lastIndex(re: RegExp, text: string): number {
+  let at = -1;
+  re.lastIndex = 0;
+  for (let m = re.exec(text); m; m = re.exec(text)) at = m.index;
+  return at;
+}
+
+/** 1 for a usual length of the kind's policy, 0 otherwise, null when no period at all. */
+export function periodPlausibility(start: string, end: string, kind: CopyKind): number | null {
+  const s = Date.parse(start);
+  const e = Date.parse(end);
+  if (!Number.isFinite(s) || !Number.isFinite(e) || e <= s) return null;
+  const tenYears = new Date(s);
+  tenYears.setUTCFullYear(tenYears.getUTCFullYear() + 10);
+  if (e > tenYears.getTime()) return null;
+  const months = (e - s) / 86_400_000 / (365.25 / 12);
+  const [lo, hi] = kind === 'compulsory_auto_insurance' ? [11.8, 37.2] : [0.8, 60.2];
+  return months >= lo && months <= hi ? 1 : 0;
+}
+
+function lengthBonus(start: string, end: string, years: number | null): number {
+  if (!years) return 0;
+  const s = new Date(start);
+  s.setUTCFullYear(s.getUTCFullYear() + years);
+  return Math.abs(Date.parse(end) - s.getTime()) <= 7 * 86_400_000 ? 1 : 0;
+}
+
+function cutAtOther(text: string): string {
+  const m = OTHER_DATE.exec(text) ?? OTHER_NUMBER.exec(text);
+  return m ? text.slice(0, m.index) : text;
+}
+
+/** Candidates for the period and numbers of a car-insurance page. */
+export function periodCandidates(lines: readonly PeriodLine[], kind: CopyKind, dates: DateReader): PeriodCandidate[] {
+  const out: PeriodCandidate[] = [];
+  const offsets: number[] = [];
+  let all = '';
+  for (const l of lines) {
+    offsets.push(all.length);
+    all += l.fixed + '\n';
+  }
+  const inPrevious = (pos: number) => {
+    const before = all.slice(0, pos);
+    const p = lastIndex(PREVIOUS, before);
+    return p >= 0 && p > lastIndex(CURRENT, before);
+  };
+  const years = /(?:契約期間|保険期間|契約の期間)\s*[:：]?\s*(\d{1,2})\s*年間/u.exec(all);
+  const contractYears = years ? Number(years[1]) : null;
+  let contextLine = -1;
+  const singles: { field: 'startDate' | 'endDate'; value: string; line: number; context: number; term: string }[] = [];
+  const pairCandidates = (start: string, end: string, base: number, near: boolean, fromTo: boolean, line: number, term: string) => {
+    const plausible = periodPlausibility(start, end, kind);
+    if (plausible === null) return false;
+    const score = base + (near ? 10 : 0) + (fromTo ? 2 : 0) + plausible + lengthBonus(start, end, contractYears);
+    const pair = `${start}/${end}`;
+    out.push({ field: 'startDate', value: start, score, line: line + 1, term, pair });
+    out.push({ field: 'endDate', value: end, score, line: line + 1, term, pair });
+    return true;
+  };
+
+  lines.forEach((line, i) => {
+    const text = line.fixed;
+    const at = offsets[i];
+    if (i > 0 && OTHER_DATE.test(lines[i - 1].fixed) && dates(lines[i - 1].fixed).length === 0) return;
+    const ctx = CONTEXT.exec(text);
+    if (ctx && !/保険期間の(?:満期|満了日|終了日)/u.test(text) && !inPrevious(at + ctx.index)) contextLine = i;
+
+    // Numbers.
+    const num = NUMBER_LABEL.exec(text);
+    if (num && !inPrevious(at + num.index)) {
+      let value = text.slice(num.index + num[0].length).replace(/^[\s:：]+/u, '');
+      let distance = 0;
+      for (let k = i + 1; value === '' && k <= i + 3 && k < lines.length; k += 1) {
+        if (lines[k].fixed === '') continue;
+        value = lines[k].fixed;
+        distance = k - i;
+      }
+      const stop = /保険期間|有効期間|始期|満期|自(?=\d)|至(?=\d)/u.exec(value);
+      value = cutAtOther(stop ? value.slice(0, stop.index) : value).trim();
+      const labelBonus = BONUS_NUMBER_LABELS.includes(num[0]) ? 2 : 0;
+      if (/登録番号|車両番号/u.test(num[0])) {
+        const plate = PLATE.exec(value);
+        const v = plate ? plate[0] : value.slice(0, 120);
+        if (v) out.push({ field: 'vehicleNumber', value: v, score: (plate ? 40 : 0) + 20 - 5 * distance + labelBonus, line: i + 1 + distance, term: num[0] });
+      } else {
+        const token = /^[A-Za-z0-9-]{2,64}号?/u.exec(value.replace(/\s+/gu, ' '));
+        if (token) {
+          const bonus = /\d/u.test(token[0]) ? 10 : 0;
+          out.push({ field: 'policyNumber', value: token[0], score: bonus + 20 - 5 * distance + labelBonus, line: i + 1 + distance, term: num[0] });
+        }
+      }
+    }
+
+    // Spans: from a start label over up to five lines.
+    const start = START_LABEL.exec(text);
+    if (start && !inPrevious(at + start.index) && !OTHER_DATE.test(text.slice(0, start.index))) {
+      let span = cutAtOther(text.slice(start.index));
+      let last = i;
+      for (let k = i + 1; k <= i + 5 && k < lines.length && dates(span).length < 2; k += 1) {
+        if (CONTEXT.test(lines[k].fixed) && !END_LABEL.test(lines[k].fixed)) break;
+        span += cutAtOther(lines[k].fixed);
+        last = k;
+      }
+      const found = dates(span);
+      const label = start[0];
+      const fromTo = /自[^至]*至/u.test(span);
+      const contextLabel = /^(?:保険期間|有効期間)/u.test(label);
+      if (found.length >= 2 && (contextLabel || JOINER.test(span) || fromTo || END_LABEL.test(span))) {
+        pairCandidates(found[0].value, found[1].value, contextLabel ? 100 : 80, last - i <= 1, fromTo, i, label.startsWith('保険期間') ? '保険期間' : label.slice(0, 4));
+      }
+    }
+
+    // Single dates after 自, 至, 始期, 満期 … remembered for pairing.
+    for (const re of [START_LABEL, END_LABEL]) {
+      const m = re.exec(text);
+      if (!m || /^(?:保険期間|有効期間)$/u.test(m[0]) || inPrevious(at + m.index)) continue;
+      if (OTHER_DATE.test(text.slice(0, m.index))) continue;
+      let rest = text.slice(m.index + m[0].length);
+      const next = (re === START_LABEL ? END_LABEL : START_LABEL).exec(rest);
+      if (next) rest = rest.slice(0, next.index);
+      rest = cutAtOther(rest);
+      let k = i;
+      while (dates(rest).length === 0 && k < i + 3 && k + 1 < lines.length && !START_LABEL.test(lines[k + 1].fixed) && !END_LABEL.test(lines[k + 1].fixed)) {
+        k += 1;
+        rest += cutAtOther(lines[k].fixed);
+      }
+      const d = dates(rest);
+      if (d.length !== 1) continue;
+      const field = re === END_LABEL ? 'endDate' : 'startDate';
+      out.push({ field, value: d[0].value, score: 40 + (k - i <= 1 ? 10 : 0), line: i + 1, term: m[0] });
+      singles.push({ field, value: d[0].value, line: i, context: contextLine, term: m[0] });
+    }
+    if ((/有効(?:です)?$/u.test(text) || /まで(?:の間)?有効/u.test(text)) && !OTHER_DATE.test(text)) {
+      const d = dates(text);
+      if (d.length === 1) out.push({ field: 'endDate', value: d[0].value, score: 30, line: i + 1, term: '有効期限' });
+    }
+  });
+
+  // Pairing remembered single dates.
+  singles.forEach((s, a) => {
+    if (s.field !== 'startDate') return;
+    const e = singles.slice(a + 1).find((x) => x.field === 'endDate' && x.line - s.line <= 12 && x.context === s.context);
+    if (!e) return;
+    for (let k = s.line + 1; k < e.line; k += 1) if (OTHER_DATE.test(lines[k].fixed)) return;
+    const anchor = s.context >= 0 ? s.context : s.line;
+    const ok = pairCandidates(s.value, e.value, s.context >= 0 ? 100 : 80, e.line - anchor <= 1, s.term === '自' && e.term === '至', s.line, s.term);
+    if (!ok) {
+      for (let k = out.length - 1; k >= 0; k -= 1) {
+        const c = out[k];
+        if (!c.pair && (c.field === 'startDate' || c.field === 'endDate') && c.line - 1 >= s.line && c.line - 1 <= e.line) out.splice(k, 1);
+      }
+    }
+  });
+  return out;
+}
