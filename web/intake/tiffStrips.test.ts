@@ -1,0 +1,78 @@
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { inflateSync } from 'node:zlib';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { readTiffDirectories, TIFF_DAMAGED_MESSAGE } from './tiffDirectories';
+import {
+  decodePackBits,
+  TIFF_DECODE_INCOMPLETE_MESSAGE,
+  TIFF_DECODED_SIZE_MESSAGE,
+  TIFF_PREDICTOR_MESSAGE,
+  undoHorizontalPredictor,
+} from './tiffStrips';
+
+let dir = '';
+beforeAll(() => {
+  dir = mkdtempSync(join(tmpdir(), 'tiffstrip-'));
+});
+afterAll(() => {
+  rmSync(dir, { recursive: true, force: true });
+});
+
+/** A one-strip grey TIFF by ImageMagick, its strip bytes, and the raw grey samples from `convert … gray:`. */
+function strip(name: string, extra: string[]): { strip: Uint8Array; raw: Uint8Array; width: number } {
+  const path = join(dir, name);
+  const source = ['-size', '37x9', 'gradient:black-white', '-noise', '3', '-colorspace', 'Gray', '-depth', '8'];
+  execFileSync('convert', [...source, ...extra, '-define', 'tiff:rows-per-strip=9', path]);
+  const bytes = new Uint8Array(readFileSync(path));
+  const page = readTiffDirectories(bytes).directories[0];
+  const offset = page.get(273)?.[0] ?? 0;
+  const count = page.get(279)?.[0] ?? 0;
+  const raw = new Uint8Array(execFileSync('convert', [path, '-depth', '8', 'gray:-']));
+  return { strip: bytes.subarray(offset, offset + count), raw, width: page.get(256)?.[0] ?? 0 };
+}
+
+describe('decodePackBits', () => {
+  it('matches ImageMagick on a PackBits strip', () => {
+    const { strip: packed, raw } = strip('rle.tif', ['-compress', 'RLE']);
+    expect(decodePackBits(packed, raw.length)).toEqual(raw);
+  });
+
+  it.each([
+    { name: 'runs, literals and the no-op', source: [0xfe, 7, 128, 1, 4, 5, 0xff, 9], expected: [7, 7, 7, 4, 5, 9, 9] },
+  ])('$name', ({ source, expected }) => {
+    expect(Array.from(decodePackBits(new Uint8Array(source), expected.length))).toEqual(expected);
+  });
+
+  it.each([
+    { name: 'a run past the strip size', source: [0x81, 1], size: 10, message: TIFF_DECODED_SIZE_MESSAGE },
+    { name: 'a literal past the strip size', source: [3, 1, 2, 3, 4], size: 2, message: TIFF_DECODED_SIZE_MESSAGE },
+    { name: 'a literal cut short', source: [5, 1, 2], size: 6, message: TIFF_DAMAGED_MESSAGE },
+    { name: 'a run without its byte', source: [0xfe], size: 3, message: TIFF_DAMAGED_MESSAGE },
+    { name: 'data ending early', source: [0xfe, 7], size: 5, message: TIFF_DECODE_INCOMPLETE_MESSAGE },
+  ])('refuses $name', ({ source, size, message }) => {
+    expect(() => decodePackBits(new Uint8Array(source), size)).toThrow(message);
+  });
+});
+
+describe('undoHorizontalPredictor', () => {
+  it('matches ImageMagick on a Deflate strip with predictor 2 (inflated by zlib)', () => {
+    const { strip: deflated, raw, width } = strip('pred.tif', ['-compress', 'Zip', '-define', 'tiff:predictor=2']);
+    const data = new Uint8Array(inflateSync(deflated));
+    expect(data).not.toEqual(raw);
+    undoHorizontalPredictor(data, width, 1, 8);
+    expect(data).toEqual(raw);
+  });
+
+  it('adds per sample, modulo 256, row by row', () => {
+    const data = new Uint8Array([10, 20, 250, 10, 1, 1, 5, 5, 5, 5, 255, 2]);
+    undoHorizontalPredictor(data, 2, 3, 8);
+    expect(Array.from(data)).toEqual([10, 20, 250, 20, 21, 251, 5, 5, 5, 10, 4, 7]);
+  });
+
+  it('refuses anything but 8-bit samples', () => {
+    expect(() => undoHorizontalPredictor(new Uint8Array(4), 4, 1, 1)).toThrow(TIFF_PREDICTOR_MESSAGE);
+  });
+});
