@@ -6,9 +6,11 @@ import { inflateSync } from 'node:zlib';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { readTiffDirectories, TIFF_DAMAGED_MESSAGE } from './tiffDirectories';
 import {
+  decodeLzw,
   decodePackBits,
   TIFF_DECODE_INCOMPLETE_MESSAGE,
   TIFF_DECODED_SIZE_MESSAGE,
+  TIFF_LZW_MESSAGE,
   TIFF_PREDICTOR_MESSAGE,
   undoHorizontalPredictor,
 } from './tiffStrips';
@@ -74,5 +76,37 @@ describe('undoHorizontalPredictor', () => {
 
   it('refuses anything but 8-bit samples', () => {
     expect(() => undoHorizontalPredictor(new Uint8Array(4), 4, 1, 1)).toThrow(TIFF_PREDICTOR_MESSAGE);
+  });
+});
+
+describe('decodeLzw', () => {
+  it('matches ImageMagick on an LZW strip', () => {
+    const { strip: packed, raw, width } = strip('lzw.tif', ['-compress', 'LZW', '-define', 'tiff:predictor=1']);
+    expect(decodeLzw(packed, raw.length)).toEqual(raw);
+    // ImageMagick's default for LZW is predictor 2: decoding then undoing it gives the same samples.
+    const differenced = strip('lzwpred.tif', ['-compress', 'LZW']);
+    const data = decodeLzw(differenced.strip, raw.length);
+    undoHorizontalPredictor(data, width, 1, 8);
+    expect(data).toEqual(differenced.raw);
+  });
+
+  it('matches ImageMagick on a larger noisy strip that grows the code width to 12 bits and clears', () => {
+    const path = join(dir, 'lzwbig.tif');
+    execFileSync('convert', ['-size', '300x40', 'xc:gray', '+noise', 'Random', '-colorspace', 'Gray', '-depth', '8',
+      '-compress', 'LZW', '-define', 'tiff:predictor=1', '-define', 'tiff:rows-per-strip=40', path]);
+    const bytes = new Uint8Array(readFileSync(path));
+    const page = readTiffDirectories(bytes).directories[0];
+    const offset = page.get(273)?.[0] ?? 0;
+    const raw = new Uint8Array(execFileSync('convert', [path, '-depth', '8', 'gray:-']));
+    expect(decodeLzw(bytes.subarray(offset, offset + (page.get(279)?.[0] ?? 0)), raw.length)).toEqual(raw);
+  });
+
+  it.each([
+    // 9-bit codes: clear (256), then code 300 which does not exist yet.
+    { name: 'a code not yet defined', source: [0x80, 0x4b, 0x00, 0x00], size: 4, message: TIFF_LZW_MESSAGE },
+    { name: 'output past the strip size', size: 1, source: [0x80, 0x10, 0x10, 0x10, 0x10], message: TIFF_DECODED_SIZE_MESSAGE },
+    { name: 'data ending early', source: [0x80, 0x10], size: 5, message: TIFF_DECODE_INCOMPLETE_MESSAGE },
+  ])('refuses $name', ({ source, size, message }) => {
+    expect(() => decodeLzw(new Uint8Array(source), size)).toThrow(message);
   });
 });
