@@ -2,12 +2,14 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { inflateSync } from 'node:zlib';
+import { deflateSync, inflateSync } from 'node:zlib';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { OcrLimitError } from './ocrLimits';
 import { readTiffDirectories, TIFF_DAMAGED_MESSAGE } from './tiffDirectories';
 import {
   decodeLzw,
   decodePackBits,
+  inflateStrip,
   TIFF_DECODE_INCOMPLETE_MESSAGE,
   TIFF_DECODED_SIZE_MESSAGE,
   TIFF_LZW_MESSAGE,
@@ -108,5 +110,24 @@ describe('decodeLzw', () => {
     { name: 'data ending early', source: [0x80, 0x10], size: 5, message: TIFF_DECODE_INCOMPLETE_MESSAGE },
   ])('refuses $name', ({ source, size, message }) => {
     expect(() => decodeLzw(new Uint8Array(source), size)).toThrow(message);
+  });
+});
+
+describe('inflateStrip', () => {
+  it('inflates an ImageMagick Deflate strip to the same bytes as zlib', async () => {
+    const { strip: deflated } = strip('zip.tif', ['-compress', 'Zip']);
+    const expected = new Uint8Array(inflateSync(deflated));
+    expect(await inflateStrip(deflated, expected.length)).toEqual(expected);
+  });
+
+  it('stops a strip that inflates past its size (a 64 MiB bomb for a 1,000-byte strip)', async () => {
+    const bomb = new Uint8Array(deflateSync(new Uint8Array(64 * 1024 * 1024)));
+    await expect(inflateStrip(bomb, 1000)).rejects.toBeInstanceOf(OcrLimitError);
+  });
+
+  it('refuses a strip that inflates short, and broken data', async () => {
+    const short = new Uint8Array(deflateSync(new Uint8Array(10)));
+    await expect(inflateStrip(short, 11)).rejects.toThrow(TIFF_DECODED_SIZE_MESSAGE);
+    await expect(inflateStrip(new Uint8Array([1, 2, 3, 4]), 4)).rejects.toThrow();
   });
 });

@@ -3,6 +3,8 @@
  * horizontal predictor. Each refuses output beyond the strip's expected size,
  * so a crafted strip cannot grow memory.
  */
+import { withTimeout } from './grayImage';
+import { OCR_LIMITS, OcrLimitError } from './ocrLimits';
 import { TIFF_DAMAGED_MESSAGE } from './tiffDirectories';
 
 export const TIFF_DECODED_SIZE_MESSAGE = 'TIFFの復号サイズが不正です';
@@ -126,4 +128,34 @@ export function undoHorizontalPredictor(data: Uint8Array, width: number, samples
       data[at] = (data[at] + data[at - samples]) & 0xff;
     }
   }
+}
+
+/**
+ * A zlib (Deflate) strip inflated into exactly `expected` bytes. The stream is
+ * cancelled as soon as it yields one byte more, so a strip that would inflate
+ * to gigabytes costs no more memory than the page itself.
+ */
+export async function inflateStrip(source: Uint8Array, expected: number, signal?: AbortSignal): Promise<Uint8Array> {
+  const out = new Uint8Array(expected);
+  const stream = new Blob([source as Uint8Array<ArrayBuffer>]).stream().pipeThrough(new DecompressionStream('deflate'));
+  const reader = stream.getReader();
+  const cancel = (): void => {
+    void reader.cancel().catch(() => {});
+  };
+  const read = async (): Promise<Uint8Array> => {
+    let written = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      if (written + value.length > expected) {
+        cancel();
+        throw new OcrLimitError();
+      }
+      out.set(value, written);
+      written += value.length;
+    }
+    if (written !== expected) throw new Error(TIFF_DECODED_SIZE_MESSAGE);
+    return out;
+  };
+  return await withTimeout(read(), OCR_LIMITS.decodeMs, signal, cancel);
 }
