@@ -2,12 +2,12 @@
 // through the host's test queue, files read back with poppler.
 import { existsSync, statSync } from 'node:fs';
 import { join } from 'node:path';
-import { beforeAll, describe, expect, inject, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { getDb } from '../data/connection';
 import { createCompany } from '../data/db_companies';
 import { assignCompanyToProject, assignWorkerToProject } from '../data/db_projects';
 import type { ProjectRecord } from '../data/records';
-import { useSharedHost } from '../data/testing/hosts';
+import { useOwnHostForFile } from '../data/testing/hosts';
 import { count, row, seedProject, seedWorker, withTrigger } from '../data/testing/seed';
 import { BATCH_BUSY_TEXT, beginSharedBatch, endSharedBatch, loadPdfBase, type SharedBatch } from './pdf_base';
 import { batchDocuments, type BatchGenerator } from './batch';
@@ -20,7 +20,6 @@ import { useNodeFonts } from './testing/node_fonts';
 import { pdfInfo, qpdfCheck } from './testing/pdf_tools';
 import { FIXTURE_TODAY, seedSiteFixture } from './testing/site_fixture';
 
-const host = inject('host');
 let serial = 0;
 
 async function answerSave(answer: string | null): Promise<void> {
@@ -73,8 +72,10 @@ async function documentRows(projectId: number): Promise<number> {
 let site: ProjectRecord;
 let small: ProjectRecord;
 
+// The site fixture plants a worker of a deleted company: it stays out of the shared database.
+const host = useOwnHostForFile();
+
 beforeAll(async () => {
-  useSharedHost();
   useNodeFonts();
   const seeded = await seedSiteFixture({ suffix: `-batch-${Date.now().toString(36)}` });
   site = await row<ProjectRecord>('projects', seeded.projectId);

@@ -3,7 +3,7 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import { getDb } from '../data/connection';
 import { updateCompany } from '../data/db_companies';
-import { useSharedHost } from '../data/testing/hosts';
+import { useOwnHostForFile } from '../data/testing/hosts';
 import { row, seedProject } from '../data/testing/seed';
 import { assignCompanyToProject } from '../data/db_projects';
 import type { ProjectRecord } from '../data/records';
@@ -21,8 +21,10 @@ let projectRow: ProjectRecord;
 const project = () => projectRow;
 const SUFFIX = `-${Date.now().toString(36)}`;
 
+// The site fixture plants a worker of a deleted company: it stays out of the shared database.
+useOwnHostForFile();
+
 beforeAll(async () => {
-  useSharedHost();
   useNodeFonts();
   site = await seedSiteFixture({ suffix: SUFFIX });
   projectRow = await row<ProjectRecord>('projects', site.projectId);

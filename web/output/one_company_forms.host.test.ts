@@ -1,11 +1,11 @@
 // The one-company forms' data on the real test host, and the five-document batch with the real generators.
 import { join } from 'node:path';
-import { beforeAll, describe, expect, inject, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { getDb } from '../data/connection';
 import { createCompany } from '../data/db_companies';
 import { assignCompanyToProject } from '../data/db_projects';
 import type { ProjectRecord } from '../data/records';
-import { useSharedHost } from '../data/testing/hosts';
+import { useOwnHostForFile } from '../data/testing/hosts';
 import { row, seedProject } from '../data/testing/seed';
 import { batchDocuments } from './batch';
 import { documentGenerator } from './document_generators';
@@ -15,15 +15,16 @@ import { useNodeFonts } from './testing/node_fonts';
 import { pdfFonts, pdfInfo, pdfText, pdfWords, qpdfCheck, writeTemp } from './testing/pdf_tools';
 import { FIXTURE_TODAY, seedSiteFixture } from './testing/site_fixture';
 
-const host = inject('host');
 
 let projectId: number;
 let a: number;
 let b: number;
 let unassigned: number;
 
+// The site fixture plants a worker of a deleted company: it stays out of the shared database.
+const host = useOwnHostForFile();
+
 beforeAll(async () => {
-  useSharedHost();
   useNodeFonts();
   const tag = Date.now().toString(36);
   projectId = await seedProject({ project_name: `持込-${tag}`, start_date: '2026-04-01', end_date: '2027-03-31' });
