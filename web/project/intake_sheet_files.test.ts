@@ -34,7 +34,7 @@ afterAll(() => {
 
 describe('a request sheet seen by openpyxl', { timeout: 120_000 }, () => {
   it('has the sheets, metadata, panes, formats, notes, page set-up and lists', () => {
-    const info = JSON.parse(execFileSync(PYTHON, [join(SCRIPTS, 'inspect_intake_sheet.py'), book], { encoding: 'utf8' }));
+    const info = JSON.parse(execFileSync(PYTHON, [join(SCRIPTS, 'read_intake_sheet_layout.py'), book], { encoding: 'utf8' }));
     expect(info.sheets).toEqual(['提出依頼', '記入のしかた', '会社情報', 'この工事での体制', '作業員', '資格', '外国人', '持込機械', '作業と資格', '車両', '有機溶剤等', '火気使用', '_calverond']);
     expect(info.states._calverond).toBe('veryHidden');
     expect(info.creator).toBe('Calverond');

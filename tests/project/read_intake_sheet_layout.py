@@ -1,6 +1,6 @@
 """Reads a written intake sheet with openpyxl and prints what tests compare, as JSON.
 
-Usage: inspect_intake_sheet.py BOOK.xlsx
+Usage: read_intake_sheet_layout.py BOOK.xlsx
 """
 import json
 import sys
