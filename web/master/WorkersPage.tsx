@@ -217,13 +217,13 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
           <table className="w-full table-fixed text-sm">
             <thead className="bg-gray-50 text-left text-gray-700">
               <tr>
-                <th className="w-[26%] px-3 py-2 font-medium">氏名</th>
-                <th className="px-3 py-2 font-medium">所属会社</th>
-                <th className="w-28 px-3 py-2 font-medium">生年月日</th>
-                <th className="w-28 px-3 py-2 font-medium">年齢</th>
-                <th className="w-28 px-3 py-2 font-medium">健康診断</th>
+                <th className="w-[22%] whitespace-nowrap px-3 py-2 font-medium">氏名</th>
+                <th className="whitespace-nowrap px-3 py-2 font-medium">所属会社</th>
+                <th className="w-28 whitespace-nowrap px-3 py-2 font-medium">生年月日</th>
+                <th className="w-20 whitespace-nowrap px-3 py-2 font-medium">年齢</th>
+                <th className="w-28 whitespace-nowrap px-3 py-2 font-medium">健康診断</th>
                 <th className="w-20 whitespace-nowrap px-3 py-2 font-medium">血液型</th>
-                <th className="w-80 px-3 py-2 font-medium">操作</th>
+                <th className="w-72 whitespace-nowrap px-3 py-2 font-medium">操作</th>
               </tr>
             </thead>
             <tbody>
