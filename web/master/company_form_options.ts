@@ -1,38 +1,14 @@
 // Choices and columns of the company form.
-import type { CompanyRecord } from '../data/records';
+import { COMPANY_WRITE_COLUMNS } from '../data/db_companies';
 
 type Option = readonly [value: string, text: string];
 
-/** The text columns the company form edits (`is_own_company` is the one number). */
-export const COMPANY_FORM_COLUMNS = [
-  'company_name',
-  'representative',
-  'postal_code',
-  'address',
-  'phone',
-  'fax',
-  'license_number',
-  'license_type',
-  'license_expiry',
-  'insurance_number',
-  'social_insurance_number',
-  'retirement_fund_number',
-  'fiscal_month',
-  'license_trades',
-  'license_renewal_date',
-  'health_insurance_status',
-  'pension_status',
-  'emp_insurance_status',
-  'office_symbol',
-  'employment_manager',
-  'ccus_jigyousha_id',
-  'extra_insurance_company',
-  'extra_insurance_number',
-  'extra_insurance_expiry',
-  'liability_insurance_company',
-  'liability_insurance_number',
-  'liability_insurance_expiry',
-] as const satisfies readonly (keyof CompanyRecord)[];
+type CompanyTextColumn = Exclude<(typeof COMPANY_WRITE_COLUMNS)[number], 'is_own_company'>;
+
+/** The text columns the company form edits: what the data layer writes, less `is_own_company`, the one number. */
+export const COMPANY_FORM_COLUMNS: readonly CompanyTextColumn[] = COMPANY_WRITE_COLUMNS.filter(
+  (c): c is CompanyTextColumn => c !== 'is_own_company',
+);
 
 export const LICENSE_TYPE_OPTIONS: readonly Option[] = [
   ['', '選択してください'],
