@@ -1,4 +1,5 @@
 #include <charconv>
+#include <utility>
 
 #include "lib/command.h"
 
@@ -10,7 +11,7 @@ const CommandSpec* find_command(std::string_view name) {
   return nullptr;
 }
 
-void send_answer(shell::Responder& responder, const Answer& answer) {
+void send_answer(shell::Responder& responder, Answer answer) {
   switch (answer.kind()) {
     case Answer::Kind::Null:
       responder.ok_json("null");
@@ -22,11 +23,14 @@ void send_answer(shell::Responder& responder, const Answer& answer) {
         responder.error_text(std::string("JSON error: ") + ex.what());
       }
       return;
+    case Answer::Kind::JsonText:
+      responder.ok_json(std::move(answer.json_text()));
+      return;
     case Answer::Kind::RawBytes:
-      responder.ok_bytes(answer.bytes());
+      responder.ok_bytes(std::move(answer.bytes()));
       return;
     case Answer::Kind::ByteArray: {
-      const auto& bytes = answer.bytes();
+      const auto& bytes = std::as_const(answer).bytes();
       std::string out;
       out.reserve(bytes.size() * 4 + 2);
       out += '[';
@@ -59,7 +63,7 @@ bool dispatch_command(shell::IpcCall& call, shell::AppHandle& app) {
         responder->error_text(args.error());
         return;
       }
-      spec->async(std::move(*args), [responder](Answer answer) { send_answer(*responder, answer); });
+      spec->async(std::move(*args), [responder](Answer answer) { send_answer(*responder, std::move(answer)); });
     });
     return true;
   }

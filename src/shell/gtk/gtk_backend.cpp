@@ -32,12 +32,14 @@ void post_to_main(std::function<void()> fn) {
                              nullptr);
 }
 
-void finish(WebKitURISchemeRequest* request, int status, const char* content_type, std::vector<std::uint8_t> body,
+void finish(WebKitURISchemeRequest* request, int status, const char* content_type, Body body,
             const std::vector<std::pair<std::string, std::string>>& headers) {
-  auto* bytes = new std::vector<std::uint8_t>(std::move(body));
-  const gsize size = bytes->size();
-  GBytes* gb = g_bytes_new_with_free_func(bytes->data(), size,
-                                          [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, bytes);
+  // The stream reads the body where it already is; the body lives until the stream lets go of it.
+  auto* held = new Body(std::move(body));
+  const std::string_view bytes = held->view();
+  const gsize size = bytes.size();
+  GBytes* gb =
+      g_bytes_new_with_free_func(bytes.data(), size, [](gpointer p) { delete static_cast<Body*>(p); }, held);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(gb);
   g_bytes_unref(gb);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
@@ -65,7 +67,7 @@ class SchemeResponder final : public Responder {
   }
 
  protected:
-  void answer(int status, const char* content_type, std::vector<std::uint8_t> body) override {
+  void answer(int status, const char* content_type, Body body) override {
     if (answered_.exchange(true)) return;
     WebKitURISchemeRequest* r = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request_));
     std::string ct = content_type;
