@@ -27,8 +27,16 @@ const OTHER_DATE = /前契約|前年契約|旧契約|前年度|契約年月日|�
 const OTHER_NUMBER = /車台番号|車体番号|契約番号|お客様番号|顧客番号|受付番号|整理番号|管理番号|電話番号/u;
 const NUMBER_LABEL = /保険証券番号|証券番号|証明書番号|自動車登録番号|車両登録番号|登録番号|車両番号/u;
 const BONUS_NUMBER_LABELS = ['保険証券番号', '証明書番号', '自動車登録番号', '車両登録番号'];
-const START_LABEL = /保険期間(?:始期日?|開始日)?|有効期間|始期日?|保険開始|開始日|自(?=\s*(?:令和|平成|昭和|[RHSrhs]|\d))/u;
-const END_LABEL = /保険期間の(?:満期|満了日|終了日)|満期日?|満了日|有効期限|終了日|至(?=\s*(?:令和|平成|昭和|[RHSrhs]|\d))/u;
+const BEFORE_DATE = '(?=\\s*(?:令和|平成|昭和|[RHSrhs]|\\d))';
+const START_SOURCE = `保険期間(?:始期日?|開始日)?|有効期間|始期日?|保険開始|開始日|自${BEFORE_DATE}`;
+const END_SOURCE = `保険期間の(?:満期|満了日|終了日)|満期日?|満了日|有効期限|終了日|至${BEFORE_DATE}`;
+const START_LABEL = new RegExp(START_SOURCE, 'u');
+const END_LABEL = new RegExp(END_SOURCE, 'u');
+/** Start and end labels in one pass; the end forms of 保険期間 go first so that they are not read as its start. */
+const SPAN_LABELS = new RegExp(`(${END_SOURCE})|(${START_SOURCE})`, 'gu');
+/** The labels of a single date, remembered for pairing. */
+const SINGLE_LABELS = new RegExp(`始期日?|保険開始|開始日|満期日?|満了日|終了日|自${BEFORE_DATE}|至${BEFORE_DATE}`, 'gu');
+const SINGLE_END = /^(?:至|満期|満了|終了)/u;
 const CONTEXT = /保険期間|有効期間/u;
 const JOINER = /から|まで|〜|～|~/u;
 const PLATE = /^[\p{Script=Han}\p{Script=Katakana}]{1,10}\s*[0-9A-Za-z]{2,3}\s*\p{Script=Hiragana}\s*(?:\d{1,2}-?\d{2}|[.・]{0,3}\d{1,4})/u;
@@ -65,6 +73,41 @@ function cutAtOther(text: string): string {
   return m ? text.slice(0, m.index) : text;
 }
 
+/** Cut at the next start, end or other label. */
+function cutAtLabel(text: string): string {
+  const m = new RegExp(SPAN_LABELS.source, 'u').exec(text);
+  return cutAtOther(m ? text.slice(0, m.index) : text);
+}
+
+/**
+ * A policy number: the leading run of letters, digits and hyphens, possibly
+ * in several space-separated tokens; when two tokens of 4 or more characters
+ * follow each other in it (a number and, say, a year), only the first is kept.
+ */
+export function policyNumberOf(value: string): string | null {
+  const text = value.replace(/\s+/gu, ' ').trim();
+  const run = /^[A-Za-z0-9-]+(?: [A-Za-z0-9-]+(?=\s|$|号))*/u.exec(text);
+  if (!run) return null;
+  const tokens = run[0].split(' ');
+  const kept: string[] = [];
+  let long = 0;
+  for (const t of tokens) {
+    if (t.length >= 4 && ++long === 2) break;
+    kept.push(t);
+  }
+  let number = kept.join(' ').slice(0, 64);
+  if (number.replace(/ /gu, '').length < 2) return null;
+  if (kept.length === tokens.length && number.length === run[0].length && text[run[0].length] === '号') number += '号';
+  return number;
+}
+
+interface Single {
+  field: 'startDate' | 'endDate';
+  value: string;
+  line: number;
+  term: string;
+}
+
 /** Candidates for the period and numbers of a car-insurance page. */
 export function periodCandidates(lines: readonly PeriodLine[], kind: CopyKind, dates: DateReader): PeriodCandidate[] {
   const out: PeriodCandidate[] = [];
@@ -81,8 +124,9 @@ export function periodCandidates(lines: readonly PeriodLine[], kind: CopyKind, d
   };
   const years = /(?:契約期間|保険期間|契約の期間)\s*[:：]?\s*(\d{1,2})\s*年間/u.exec(all);
   const contractYears = years ? Number(years[1]) : null;
-  let contextLine = -1;
-  const singles: { field: 'startDate' | 'endDate'; value: string; line: number; context: number; term: string }[] = [];
+  // contextAt[i]: the latest line up to i naming the period (not its end form) outside a previous contract.
+  const contextAt: number[] = [];
+  const singles: Single[] = [];
   const pairCandidates = (start: string, end: string, base: number, near: boolean, fromTo: boolean, line: number, term: string) => {
     const plausible = periodPlausibility(start, end, kind);
     if (plausible === null) return false;
@@ -96,9 +140,11 @@ export function periodCandidates(lines: readonly PeriodLine[], kind: CopyKind, d
   lines.forEach((line, i) => {
     const text = line.fixed;
     const at = offsets[i];
-    if (i > 0 && OTHER_DATE.test(lines[i - 1].fixed) && dates(lines[i - 1].fixed).length === 0) return;
+    // A value line below an other-date label still names the period when it does: the context is about lines, not candidates.
     const ctx = CONTEXT.exec(text);
-    if (ctx && !/保険期間の(?:満期|満了日|終了日)/u.test(text) && !inPrevious(at + ctx.index)) contextLine = i;
+    const context = ctx && !/保険期間の(?:満期|満了日|終了日)/u.test(text) && !inPrevious(at + ctx.index) ? i : (contextAt[i - 1] ?? -1);
+    contextAt.push(context);
+    if (i > 0 && OTHER_DATE.test(lines[i - 1].fixed) && dates(lines[i - 1].fixed).length === 0) return;
 
     // Numbers.
     const num = NUMBER_LABEL.exec(text);
@@ -118,42 +164,20 @@ export function periodCandidates(lines: readonly PeriodLine[], kind: CopyKind, d
         const v = plate ? plate[0] : value.slice(0, 120);
         if (v) out.push({ field: 'vehicleNumber', value: v, score: (plate ? 40 : 0) + 20 - 5 * distance + labelBonus, line: i + 1 + distance, term: num[0] });
       } else {
-        const token = /^[A-Za-z0-9-]{2,64}号?/u.exec(value.replace(/\s+/gu, ' '));
+        const token = policyNumberOf(value);
         if (token) {
-          const bonus = /\d/u.test(token[0]) ? 10 : 0;
-          out.push({ field: 'policyNumber', value: token[0], score: bonus + 20 - 5 * distance + labelBonus, line: i + 1 + distance, term: num[0] });
+          const bonus = /\d/u.test(token) ? 10 : 0;
+          out.push({ field: 'policyNumber', value: token, score: bonus + 20 - 5 * distance + labelBonus, line: i + 1 + distance, term: num[0] });
         }
       }
     }
 
-    // Spans: from a start label over up to five lines.
-    const start = START_LABEL.exec(text);
-    if (start && !inPrevious(at + start.index) && !OTHER_DATE.test(text.slice(0, start.index))) {
-      let span = cutAtOther(text.slice(start.index));
-      let last = i;
-      for (let k = i + 1; k <= i + 5 && k < lines.length && dates(span).length < 2; k += 1) {
-        if (CONTEXT.test(lines[k].fixed) && !END_LABEL.test(lines[k].fixed)) break;
-        span += cutAtOther(lines[k].fixed);
-        last = k;
-      }
-      const found = dates(span);
-      const label = start[0];
-      const fromTo = /自[^至]*至/u.test(span);
-      const contextLabel = /^(?:保険期間|有効期間)/u.test(label);
-      if (found.length >= 2 && (contextLabel || JOINER.test(span) || fromTo || END_LABEL.test(span))) {
-        pairCandidates(found[0].value, found[1].value, contextLabel ? 100 : 80, last - i <= 1, fromTo, i, label.startsWith('保険期間') ? '保険期間' : label.slice(0, 4));
-      }
-    }
-
-    // Single dates after 自, 至, 始期, 満期 … remembered for pairing.
-    for (const re of [START_LABEL, END_LABEL]) {
-      const m = re.exec(text);
-      if (!m || /^(?:保険期間|有効期間)$/u.test(m[0]) || inPrevious(at + m.index)) continue;
-      if (OTHER_DATE.test(text.slice(0, m.index))) continue;
+    // Single dates after 始期, 満期, 自, 至 …, remembered for pairing.
+    for (const m of text.matchAll(SINGLE_LABELS)) {
+      if (inPrevious(at + m.index) || OTHER_DATE.test(text.slice(0, m.index))) continue;
       let rest = text.slice(m.index + m[0].length);
-      const next = (re === START_LABEL ? END_LABEL : START_LABEL).exec(rest);
-      if (next) rest = rest.slice(0, next.index);
-      rest = cutAtOther(rest);
+      const next = new RegExp(SINGLE_LABELS.source, 'u').exec(rest);
+      rest = cutAtLabel(next ? rest.slice(0, next.index) : rest);
       let k = i;
       while (dates(rest).length === 0 && k < i + 3 && k + 1 < lines.length && !START_LABEL.test(lines[k + 1].fixed) && !END_LABEL.test(lines[k + 1].fixed)) {
         k += 1;
@@ -161,24 +185,56 @@ export function periodCandidates(lines: readonly PeriodLine[], kind: CopyKind, d
       }
       const d = dates(rest);
       if (d.length !== 1) continue;
-      const field = re === END_LABEL ? 'endDate' : 'startDate';
+      const field = SINGLE_END.test(m[0]) ? 'endDate' : 'startDate';
       out.push({ field, value: d[0].value, score: 40 + (k - i <= 1 ? 10 : 0), line: i + 1, term: m[0] });
-      singles.push({ field, value: d[0].value, line: i, context: contextLine, term: m[0] });
+      singles.push({ field, value: d[0].value, line: i, term: m[0] });
     }
     if ((/有効(?:です)?$/u.test(text) || /まで(?:の間)?有効/u.test(text)) && !OTHER_DATE.test(text)) {
       const d = dates(text);
       if (d.length === 1) out.push({ field: 'endDate', value: d[0].value, score: 30, line: i + 1, term: '有効期限' });
     }
+
+    // Spans: from each start or end label (or the whole line with から or 自…至), over up to five lines.
+    const labels = [...text.matchAll(SPAN_LABELS)];
+    const starts: { at: number; term: string; isEnd: boolean }[] = labels
+      .filter((m) => !inPrevious(at + m.index))
+      .map((m) => ({ at: m.index, term: m[0], isEnd: m[1] !== undefined }));
+    if (labels.length === 0 && /から|自[^至]*至/u.test(text) && !OTHER_DATE.test(text)) starts.push({ at: 0, term: '', isEnd: false });
+    for (const label of starts) {
+      const following = labels.find((m) => m.index > label.at && (label.isEnd || m[2] !== undefined));
+      const whole = text.slice(label.at, following ? following.index : text.length);
+      let span = cutAtOther(whole);
+      const done = () => dates(span).length >= 2 || (label.isEnd && dates(span).length > 0);
+      let last = i;
+      if (!following && span === whole) {
+        for (let k = i + 1; k <= i + 5 && k < lines.length && !done(); k += 1) {
+          if (CONTEXT.test(lines[k].fixed) && !END_LABEL.test(lines[k].fixed)) break;
+          span += cutAtOther(lines[k].fixed);
+          last = k;
+        }
+      }
+      const found = dates(span);
+      const contextLabel = !label.isEnd && /^(?:保険期間|有効期間)/u.test(label.term);
+      const bare = /^(?:保険期間|有効期間)$/u.test(label.term);
+      const fromTo = /自[^至]*至/u.test(span);
+      const term = label.term === '' ? (fromTo ? '自' : 'から') : label.term;
+      if (found.length >= 2 && (contextLabel || JOINER.test(span) || fromTo || (START_LABEL.test(span) && END_LABEL.test(span)))) {
+        pairCandidates(found[0].value, found[1].value, contextLabel ? 100 : 80, last - i <= 1, fromTo, i, term);
+      } else if (found.length === 1 && label.term !== '' && !bare && !/から|まで|自|至/u.test(span)) {
+        out.push({ field: label.isEnd ? 'endDate' : 'startDate', value: found[0].value, score: 40 + (last - i <= 1 ? 10 : 0), line: i + 1, term });
+      }
+    }
   });
 
-  // Pairing remembered single dates.
+  // Pairing remembered single dates: a start, then an end read under the same context line.
   singles.forEach((s, a) => {
     if (s.field !== 'startDate') return;
-    const e = singles.slice(a + 1).find((x) => x.field === 'endDate' && x.line - s.line <= 12 && x.context === s.context);
+    const e = singles.slice(a + 1).find((x) => x.field === 'endDate' && x.line - s.line <= 12 && contextAt[x.line] === contextAt[s.line]);
     if (!e) return;
     for (let k = s.line + 1; k < e.line; k += 1) if (OTHER_DATE.test(lines[k].fixed)) return;
-    const anchor = s.context >= 0 ? s.context : s.line;
-    const ok = pairCandidates(s.value, e.value, s.context >= 0 ? 100 : 80, e.line - anchor <= 1, s.term === '自' && e.term === '至', s.line, s.term);
+    const context = contextAt[s.line];
+    const anchor = context >= 0 ? context : s.line;
+    const ok = pairCandidates(s.value, e.value, context >= 0 ? 100 : 80, e.line - anchor <= 1, s.term === '自' && e.term === '至', s.line, s.term);
     if (!ok) {
       for (let k = out.length - 1; k >= 0; k -= 1) {
         const c = out[k];
