@@ -91,5 +91,11 @@ describe('period reader', () => {
   ])('pairing remembered dates: %s', (text, start, end, rank) => {
     expect(period(text)).toEqual([start, end, rank]);
   });
+
+  it('a page of 5,000 period lines with previous-contract words: finishes with the period', () => {
+    const text = '前契約なし 今回 保険期間 自2024年4月1日至2025年4月1日 満期 始期\n'.repeat(5000);
+    const f = extractCopyFields(text, 'auto_insurance_policy').fields;
+    expect([f.startDate?.value, f.endDate?.value, f.startDate?.ambiguous ?? false]).toEqual(['2024-04-01', '2025-04-01', false]);
+  });
 });
 

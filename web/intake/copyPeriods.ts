@@ -41,11 +41,35 @@ const CONTEXT = /保険期間|有効期間/u;
 const JOINER = /から|まで|〜|～|~/u;
 const PLATE = /^[\p{Script=Han}\p{Script=Katakana}]{1,10}\s*[0-9A-Za-z]{2,3}\s*\p{Script=Hiragana}\s*(?:\d{1,2}-?\d{2}|[.・]{0,3}\d{1,4})/u;
 
-function lastIndex(re: RegExp, text: string): number {
-  let at = -1;
-  re.lastIndex = 0;
-  for (let m = re.exec(text); m; m = re.exec(text)) at = m.index;
-  return at;
+/** End positions of the matches of a global pattern, in order. */
+function matchEnds(re: RegExp, text: string): number[] {
+  return [...text.matchAll(re)].map((m) => m.index + m[0].length);
+}
+
+/** Start of the last match lying wholly before `pos` (ends sorted), or -1. */
+function lastBefore(ends: readonly number[], starts: readonly number[], pos: number): number {
+  let lo = 0;
+  let hi = ends.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (ends[mid]! <= pos) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo === 0 ? -1 : starts[lo - 1]!;
+}
+
+/** Where a page's previous-contract and current-contract words are, answering the previous-contract rule for any position. */
+function previousContractTest(all: string): (pos: number) => boolean {
+  const prev = [...all.matchAll(PREVIOUS)];
+  const cur = [...all.matchAll(CURRENT)];
+  const prevEnds = prev.map((m) => m.index + m[0].length);
+  const prevStarts = prev.map((m) => m.index);
+  const curEnds = cur.map((m) => m.index + m[0].length);
+  const curStarts = cur.map((m) => m.index);
+  return (pos) => {
+    const p = lastBefore(prevEnds, prevStarts, pos);
+    return p >= 0 && p > lastBefore(curEnds, curStarts, pos);
+  };
 }
 
 /** 1 for a usual length of the kind's policy, 0 otherwise, null when no period at all. */
@@ -117,11 +141,8 @@ export function periodCandidates(lines: readonly PeriodLine[], kind: CopyKind, d
     offsets.push(all.length);
     all += l.fixed + '\n';
   }
-  const inPrevious = (pos: number) => {
-    const before = all.slice(0, pos);
-    const p = lastIndex(PREVIOUS, before);
-    return p >= 0 && p > lastIndex(CURRENT, before);
-  };
+  // Looked up by position: asking the text before every label would make long pages quadratic.
+  const inPrevious = previousContractTest(all);
   const years = /(?:契約期間|保険期間|契約の期間)\s*[:：]?\s*(\d{1,2})\s*年間/u.exec(all);
   const contractYears = years ? Number(years[1]) : null;
   // contextAt[i]: the latest line up to i naming the period (not its end form) outside a previous contract.
@@ -173,11 +194,13 @@ export function periodCandidates(lines: readonly PeriodLine[], kind: CopyKind, d
     }
 
     // Single dates after 始期, 満期, 自, 至 …, remembered for pairing.
-    for (const m of text.matchAll(SINGLE_LABELS)) {
-      if (inPrevious(at + m.index) || OTHER_DATE.test(text.slice(0, m.index))) continue;
-      let rest = text.slice(m.index + m[0].length);
-      const next = new RegExp(SINGLE_LABELS.source, 'u').exec(rest);
-      rest = cutAtLabel(next ? rest.slice(0, next.index) : rest);
+    // An other-date label before a single date's label on the line voids it.
+    const other = OTHER_DATE.exec(text);
+    const otherEnd = other ? other.index + other[0].length : Infinity;
+    const singleLabels = [...text.matchAll(SINGLE_LABELS)];
+    for (const [j, m] of singleLabels.entries()) {
+      if (inPrevious(at + m.index) || otherEnd <= m.index) continue;
+      let rest = cutAtLabel(text.slice(m.index + m[0].length, singleLabels[j + 1]?.index ?? text.length));
       let k = i;
       while (dates(rest).length === 0 && k < i + 3 && k + 1 < lines.length && !START_LABEL.test(lines[k + 1].fixed) && !END_LABEL.test(lines[k + 1].fixed)) {
         k += 1;
@@ -196,17 +219,24 @@ export function periodCandidates(lines: readonly PeriodLine[], kind: CopyKind, d
 
     // Spans: from each start or end label (or the whole line with から or 自…至), over up to five lines.
     const labels = [...text.matchAll(SPAN_LABELS)];
-    const starts: { at: number; term: string; isEnd: boolean }[] = labels
-      .filter((m) => !inPrevious(at + m.index))
-      .map((m) => ({ at: m.index, term: m[0], isEnd: m[1] !== undefined }));
-    if (labels.length === 0 && /から|自[^至]*至/u.test(text) && !OTHER_DATE.test(text)) starts.push({ at: 0, term: '', isEnd: false });
+    const starts: { at: number; term: string; isEnd: boolean; j: number }[] = labels
+      .map((m, j) => ({ at: m.index, term: m[0], isEnd: m[1] !== undefined, j }))
+      .filter((l) => !inPrevious(at + l.at));
+    if (labels.length === 0 && /から|自[^至]*至/u.test(text) && !OTHER_DATE.test(text)) starts.push({ at: 0, term: '', isEnd: false, j: -1 });
+    // For each label, the next label and the next start label after it.
+    const nextAny: (RegExpExecArray | undefined)[] = [];
+    const nextStart: (RegExpExecArray | undefined)[] = [];
+    for (let j = labels.length - 1; j >= 0; j -= 1) {
+      nextAny[j] = labels[j + 1];
+      nextStart[j] = labels[j + 1] && labels[j + 1]![2] !== undefined ? labels[j + 1] : nextStart[j + 1];
+    }
     for (const label of starts) {
-      const following = labels.find((m) => m.index > label.at && (label.isEnd || m[2] !== undefined));
-      const whole = text.slice(label.at, following ? following.index : text.length);
+      const next = label.j < 0 ? undefined : label.isEnd ? nextAny[label.j] : nextStart[label.j];
+      const whole = text.slice(label.at, next ? next.index : text.length);
       let span = cutAtOther(whole);
       const done = () => dates(span).length >= 2 || (label.isEnd && dates(span).length > 0);
       let last = i;
-      if (!following && span === whole) {
+      if (!next && span === whole) {
         for (let k = i + 1; k <= i + 5 && k < lines.length && !done(); k += 1) {
           if (CONTEXT.test(lines[k].fixed) && !END_LABEL.test(lines[k].fixed)) break;
           span += cutAtOther(lines[k].fixed);
@@ -227,20 +257,24 @@ export function periodCandidates(lines: readonly PeriodLine[], kind: CopyKind, d
   });
 
   // Pairing remembered single dates: a start, then an end read under the same context line.
+  // An implausible pair voids the unpaired dates between them; they are dropped once at the end.
+  const voided = new Set<number>();
   singles.forEach((s, a) => {
     if (s.field !== 'startDate') return;
-    const e = singles.slice(a + 1).find((x) => x.field === 'endDate' && x.line - s.line <= 12 && contextAt[x.line] === contextAt[s.line]);
+    let e: Single | undefined;
+    for (let b = a + 1; b < singles.length && singles[b]!.line - s.line <= 12; b += 1) {
+      const x = singles[b]!;
+      if (x.field === 'endDate' && contextAt[x.line] === contextAt[s.line]) {
+        e = x;
+        break;
+      }
+    }
     if (!e) return;
     for (let k = s.line + 1; k < e.line; k += 1) if (OTHER_DATE.test(lines[k].fixed)) return;
     const context = contextAt[s.line];
     const anchor = context >= 0 ? context : s.line;
     const ok = pairCandidates(s.value, e.value, context >= 0 ? 100 : 80, e.line - anchor <= 1, s.term === '自' && e.term === '至', s.line, s.term);
-    if (!ok) {
-      for (let k = out.length - 1; k >= 0; k -= 1) {
-        const c = out[k];
-        if (!c.pair && (c.field === 'startDate' || c.field === 'endDate') && c.line - 1 >= s.line && c.line - 1 <= e.line) out.splice(k, 1);
-      }
-    }
+    if (!ok) for (let k = s.line; k <= e.line; k += 1) voided.add(k);
   });
-  return out;
+  return voided.size === 0 ? out : out.filter((c) => c.pair || (c.field !== 'startDate' && c.field !== 'endDate') || !voided.has(c.line - 1));
 }
