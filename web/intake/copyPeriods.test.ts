@@ -61,6 +61,11 @@ describe('period reader', () => {
     ['第1234号', null],
   ])('policy number of "%s"', (value, want) => expect(policyNumberOf(value)).toBe(want));
 
+  it('cuts a vehicle number that is not a plate at the next label', () => {
+    const f = extractCopyFields('車両番号 ABC-123 氏名 山田 太郎\n保険期間 2024年4月1日から2025年4月1日', 'auto_insurance_policy').fields;
+    expect(f.vehicleNumber?.value).toBe('ABC-123');
+  });
+
   it('reads a spaced policy number from the page', () => {
     const f = extractCopyFields('保険証券番号 SJ 1234567号\n保険期間 2024年4月1日から2025年4月1日', 'auto_insurance_policy').fields;
     expect([f.policyNumber?.value, f.policyNumber?.candidateRank]).toEqual(['SJ 1234567号', 32]);

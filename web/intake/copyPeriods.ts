@@ -4,6 +4,7 @@
  * chassis numbers), so every reading becomes a scored candidate and the best
  * ones win.
  */
+import { LABEL_PATTERN_WORDS } from './copyFieldTables';
 import type { CopyKind } from './copyKindTables';
 
 export interface PeriodCandidate {
@@ -37,6 +38,8 @@ const SPAN_LABELS = new RegExp(`(${END_SOURCE})|(${START_SOURCE})`, 'gu');
 /** The labels of a single date, remembered for pairing. */
 const SINGLE_LABELS = new RegExp(`始期日?|保険開始|開始日|満期日?|満了日|終了日|自${BEFORE_DATE}|至${BEFORE_DATE}`, 'gu');
 const SINGLE_END = /^(?:至|満期|満了|終了)/u;
+/** Any label of a copy's label lists: a number's value ends where the next one begins. */
+const ANY_LABEL = new RegExp(LABEL_PATTERN_WORDS.join('|'), 'u');
 const CONTEXT = /保険期間|有効期間/u;
 const JOINER = /から|まで|〜|～|~/u;
 const PLATE = /^[\p{Script=Han}\p{Script=Katakana}]{1,10}\s*[0-9A-Za-z]{2,3}\s*\p{Script=Hiragana}\s*(?:\d{1,2}-?\d{2}|[.・]{0,3}\d{1,4})/u;
@@ -178,7 +181,9 @@ export function periodCandidates(lines: readonly PeriodLine[], kind: CopyKind, d
         distance = k - i;
       }
       const stop = /保険期間|有効期間|始期|満期|自(?=\d)|至(?=\d)/u.exec(value);
-      value = cutAtOther(stop ? value.slice(0, stop.index) : value).trim();
+      value = cutAtOther(stop ? value.slice(0, stop.index) : value);
+      const label = ANY_LABEL.exec(value);
+      value = (label ? value.slice(0, label.index) : value).trim();
       const labelBonus = BONUS_NUMBER_LABELS.includes(num[0]) ? 2 : 0;
       if (/登録番号|車両番号/u.test(num[0])) {
         const plate = PLATE.exec(value);
