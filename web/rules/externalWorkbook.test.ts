@@ -144,6 +144,22 @@ describe('analyzeExternalWorkbook', () => {
     expect(requested(2)).toEqual([['worker_roster', true], ['machinery', true], ['vehicles', false], ['fire_use', true]]);
   });
 
+  it('gives each unreadable cell its text and keeps the rest of the person: #N/A, a formula without result, 1899, 32,767 characters', async () => {
+    const a = await analyzeExternalWorkbook(foreignFixture('bad_cells.xlsx'), 'bad.xlsx', [], null, { today: TODAY });
+    const sheet = a.sheets[0];
+    expect(sheet.warnings).toEqual([
+      'C7：生年月日の欄がエラー値（#N/A）のため読めませんでした。空欄にしました',
+      'I7：入場年月日の欄の計算式の結果が保存されていないため読めませんでした。空欄にしました',
+      'C9：生年月日の欄の日付から計算した年齢が確認範囲（15〜100歳）外です。空欄にしました',
+      'I9：日付の欄の日付が確認範囲（1950〜2100年）外です。空欄にしました',
+    ]);
+    expect(sheet.status).toBe('received');
+    expect(sheet.records.map((r) => [r.values.name, r.values.birth_date, String(r.values.address ?? '').length])).toEqual([
+      ['山田 太郎', undefined, 32767],
+      ['鈴木 花子', undefined, 0],
+    ]);
+  });
+
   it.each([
     ['古い様式.XLS', XLS_REFUSED],
     ['様式.csv', NOT_XLSX],
