@@ -1,5 +1,6 @@
 import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { foreignFixture } from '../project/testing/foreign_fixtures';
+import { loadWorkbook } from '../project/workbook_load';
 import { applyExternalChecklist, checklistRowsFromSheets, type ChecklistRequest } from './externalChecklist';
 import {
   analyzeExternalWorkbook,
@@ -157,6 +158,17 @@ describe('analyzeExternalWorkbook', () => {
     expect(sheet.records.map((r) => [r.values.name, r.values.birth_date, String(r.values.address ?? '').length])).toEqual([
       ['山田 太郎', undefined, 32767],
       ['鈴木 花子', undefined, 0],
+    ]);
+  });
+
+  it('loads pictures as openpyxl writes them, and a sheet that only its picture makes an example is reference', async () => {
+    const bytes = foreignFixture('pictures.xlsx');
+    const wb = await loadWorkbook(bytes);
+    expect(wb.worksheets.map((w) => [w.name, w.getImages().length])).toEqual([['記入要領', 1], ['体制図', 1]]);
+    const a = await analyzeExternalWorkbook(bytes, 'pictures.xlsx', [], null, { today: TODAY });
+    expect(a.sheets.map((s) => [s.sheet, s.status, s.title])).toEqual([
+      ['記入要領', 'reference', '説明・参考資料'],
+      ['体制図', 'reference', '説明・参考資料'],
     ]);
   });
 
