@@ -303,7 +303,6 @@ interface HeaderBlock {
   /** Column of the 番号 cell, else of the machine name; it sets each record's height. */
   stepCol: number;
   numbered: boolean;
-  nameRow: number;
   bottom: number;
   height: number;
   right: number;
@@ -348,7 +347,6 @@ function machineHeaderBlock(sheet: ExcelJS.Worksheet, profile: KnownForm, own: r
         fields: fields.map((f) => ({ spec: f.spec, rowOffset: f.range.row - row, col: f.range.col })),
         stepCol: number ? number.col : name.range.col,
         numbered: number !== null,
-        nameRow: row,
         bottom,
         height: bottom - row + 1,
         right: Math.max(...fields.map((f) => f.range.right)),
