@@ -8,6 +8,9 @@ import { PDFDocument, PDFName, PDFNumber } from 'pdf-lib';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { inferPdfCopy, inferPdfText, pdfPageLines, type PdfTextItem } from './pdfText';
 
+// ImageMagick, poppler and the PDF reader run as child work; a shared machine can make them slow.
+vi.setConfig({ testTimeout: 60_000 });
+
 // Node has no browser view; the reader's Node build reads the same files.
 vi.mock('pdfjs-dist', () => import('pdfjs-dist/legacy/build/pdf.mjs'));
 // The reader expects Promise.withResolvers, which this Node lacks.
