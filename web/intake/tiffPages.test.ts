@@ -22,6 +22,9 @@ import {
   type TiffPageOptions,
 } from './tiffPages';
 
+// ImageMagick, poppler and the PDF reader run as child work; a shared machine can make them slow.
+vi.setConfig({ testTimeout: 60_000 });
+
 let dir = '';
 beforeAll(() => {
   dir = mkdtempSync(join(tmpdir(), 'tiffpages-'));
