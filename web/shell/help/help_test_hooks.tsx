@@ -1,0 +1,40 @@
+// Test-only: lets the journey tests open the help dialog of any topic, also of
+// pages that are not built yet. Installed only on pages served by the test
+// host (see the slots' test_hooks.tsx); the window never reaches it.
+import { createRoot, type Root } from 'react-dom/client';
+import { ToastProvider } from '../toast';
+import { HelpDialog } from './HelpDialog';
+import type { HelpTopicId } from './help_types';
+
+export interface HelpTestHooks {
+  openHelp(topic: HelpTopicId): void;
+  closeHelp(): void;
+}
+
+declare global {
+  interface Window {
+    __calverondHelpTest?: HelpTestHooks;
+  }
+}
+
+let root: Root | null = null;
+
+function mount(node: React.ReactNode): void {
+  if (!root) {
+    const holder = document.createElement('div');
+    holder.dataset.helpTest = '1';
+    document.body.appendChild(holder);
+    root = createRoot(holder);
+  }
+  root.render(<ToastProvider>{node}</ToastProvider>);
+}
+
+export function installHelpTestHooks(): void {
+  const close = () => mount(null);
+  window.__calverondHelpTest = {
+    openHelp(topic) {
+      mount(<HelpDialog topic={topic} onClose={close} />);
+    },
+    closeHelp: close,
+  };
+}
