@@ -26,15 +26,20 @@ async function launches(host) {
   return await res.json();
 }
 
+/** A fresh host whose terms are agreed, and a page open on it. */
+async function openAgreed(t) {
+  const host = await t.startHost();
+  await agreeThroughHost(host);
+  return { host, page: await t.open(host) };
+}
+
 const sidebarItem = (page, name) => page.locator('aside[aria-label="メニュー"] button').filter({ hasText: new RegExp(`^${name}$`) });
 
 export const journeys = [
   {
     name: 'a page\'s "使い方" opens its topic; Escape, the backdrop and "閉じる" close it and the focus returns to the button',
     async run(t) {
-      const host = await t.startHost();
-      await agreeThroughHost(host);
-      const page = await t.open(host);
+      const { page } = await openAgreed(t);
 
       const opener = page.locator('main').getByRole('button', { name: '使い方' });
       await opener.click();
@@ -87,9 +92,7 @@ export const journeys = [
   {
     name: 'every topic draws its diagrams, steps and questions',
     async run(t) {
-      const host = await t.startHost();
-      await agreeThroughHost(host);
-      const page = await t.open(host);
+      const { page } = await openAgreed(t);
       await page.locator('main').waitFor();
       for (const topic of TOPICS) {
         await page.evaluate((id) => window.__calverondHelpTest.openHelp(id), topic);
@@ -113,9 +116,7 @@ export const journeys = [
   {
     name: 'a double click on the video-guide button asks the host once; a later click asks again',
     async run(t) {
-      const host = await t.startHost();
-      await agreeThroughHost(host);
-      const page = await t.open(host);
+      const { host, page } = await openAgreed(t);
       const button = page.locator('aside[aria-label="メニュー"]').getByRole('button', { name: '操作解説動画を見る' });
       await button.waitFor();
       await screenshot(page, 'sidebar');

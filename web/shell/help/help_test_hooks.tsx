@@ -1,8 +1,7 @@
 // Test-only: lets the journey tests open the help dialog of any topic, also of
 // pages that are not built yet. Installed only on pages served by the test
 // host (see the slots' test_hooks.tsx); the window never reaches it.
-import { createRoot, type Root } from 'react-dom/client';
-import { ToastProvider } from '../toast';
+import { testMount } from '../test_mount';
 import { HelpDialog } from './HelpDialog';
 import type { HelpTopicId } from './help_types';
 
@@ -17,17 +16,7 @@ declare global {
   }
 }
 
-let root: Root | null = null;
-
-function mount(node: React.ReactNode): void {
-  if (!root) {
-    const holder = document.createElement('div');
-    holder.dataset.helpTest = '1';
-    document.body.appendChild(holder);
-    root = createRoot(holder);
-  }
-  root.render(<ToastProvider>{node}</ToastProvider>);
-}
+const { mount } = testMount('help-test');
 
 export function installHelpTestHooks(): void {
   const close = () => mount(null);
