@@ -9,6 +9,7 @@ import { installViewerTestHooks } from '../viewer_test_hooks';
 import { installIntakeTestHooks } from '../../project/intake_test_hooks';
 import { installForeignTestHooks } from '../../rules/external_test_hooks';
 import { installOcrTestHooks } from '../../intake/ocr_test_hooks';
+import { installHelpTestHooks } from '../help/help_test_hooks';
 
 const broken = new Set<string>();
 const listeners = new Set<() => void>();
@@ -51,6 +52,7 @@ export function installTestHooks(): void {
   installIntakeTestHooks();
   installForeignTestHooks();
   installOcrTestHooks();
+  installHelpTestHooks();
   window.__calverondTest = {
     breakPage(page) {
       broken.add(page);
