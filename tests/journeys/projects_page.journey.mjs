@@ -4,37 +4,10 @@
 import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
+import { agree, exec, focusedId, shot as shotAs, sql, typeAndEnter } from './journey_helpers.mjs';
 
-const SCREENS = resolve('build/test-output/screens');
-const DB = 'sqlite:calverond.db';
-
-async function shot(page, name) {
-  mkdirSync(SCREENS, { recursive: true });
-  await page.screenshot({ path: join(SCREENS, `projects-${name}.png`), fullPage: false });
-}
-
-async function agree(host) {
-  const status = await host.invoke('get_eula_status');
-  await host.invoke('record_eula_consent', { termsSha256: status.terms_sha256 });
-}
-
-async function sql(host, query, values = []) {
-  await host.invoke('plugin:sql|load', { db: DB });
-  return await host.invoke('plugin:sql|select', { db: DB, query, values });
-}
-
-async function exec(host, query, values = []) {
-  await host.invoke('plugin:sql|load', { db: DB });
-  return await host.invoke('plugin:sql|execute', { db: DB, query, values });
-}
-
-const focusedId = (page) => page.evaluate(() => document.activeElement?.id ?? '');
-
-async function typeAndEnter(page, text) {
-  if (text !== '') await page.keyboard.insertText(text);
-  await page.keyboard.press('Enter');
-}
+const shot = (page, name) => shotAs(page, 'projects', name);
 
 function sharedProfile(dir) {
   mkdirSync(dir, { recursive: true });
@@ -73,6 +46,13 @@ export const journeys = [
         await page.getByText('「工事を追加」から登録してください').waitFor();
         assert.equal(await page.getByRole('searchbox', { name: '工事を検索' }).count(), 0, 'no search box without projects');
         await shot(page, 'empty');
+
+        // The page's help opens on its topic and closes with Escape, focus back on the button.
+        await page.getByRole('button', { name: '使い方' }).click();
+        const help = page.getByRole('dialog', { name: '工事の使い方' });
+        await help.waitFor();
+        await page.keyboard.press('Escape');
+        await help.waitFor({ state: 'detached' });
 
         // The form opens on its first field with the main office prefilled; Enter moves on and never saves.
         const add = page.getByRole('button', { name: '工事を追加' });
@@ -178,11 +158,13 @@ export const journeys = [
         assert.deepEqual([copy.public_works, copy.building_ichishiki, copy.important_facility], [1, 0, null]);
 
         // An imported project without a status asks the user to choose one.
-        await exec(host, "INSERT INTO projects (project_name, client_name, status) VALUES ('取込工事', '県土木事務所', '')");
+        const longName = '取込工事 県道〇〇線道路改良工事（その２）及び附帯する排水施設・擁壁・舗装の仮設を含む工事一式';
+        await exec(host, "INSERT INTO projects (project_name, client_name, status) VALUES ($1, '県土木事務所', '')", [longName]);
         await menu.getByRole('button', { name: 'ホーム', exact: true }).click();
         await menu.getByRole('button', { name: '工事', exact: true }).click();
         await page.getByText('（3/3件）').waitFor();
         await page.getByRole('row', { name: /取込工事/ }).getByText('未設定（開く → 概要 → 工事情報を編集で選ぶ）').waitFor();
+        assert.equal(await page.getByRole('button', { name: longName, exact: true }).getAttribute('title'), longName, 'the whole name as title');
         await shot(page, 'list');
 
         // Hiragana finds the katakana client; a search without a match says so.
@@ -205,7 +187,7 @@ export const journeys = [
         await page.getByText('（2/2件）').waitFor();
         const backups = readdirSync(join(host.appData, 'backups'));
         assert.ok(backups.some((f) => /^before-delete-project_.*\.json$/.test(f)), backups.join(', '));
-        assert.deepEqual((await sql(host, 'SELECT project_name FROM projects ORDER BY id')).map((r) => r.project_name), ['市民会館改修工事', '取込工事']);
+        assert.deepEqual((await sql(host, 'SELECT project_name FROM projects ORDER BY id')).map((r) => r.project_name), ['市民会館改修工事', longName]);
 
         // A row buttons' click does not also open the project; the name opens it.
         await page.getByRole('button', { name: '市民会館改修工事', exact: true }).click();

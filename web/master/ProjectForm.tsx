@@ -1,13 +1,13 @@
 // The project form: registers a project from the projects page and edits it
 // from the project page.
-import { useEffect, useMemo, useRef, useState, type FormEvent } from 'react';
-import { X } from 'lucide-react';
+import { useMemo, useState, type FormEvent } from 'react';
 import { formatCcusId } from '../data/ccus';
 import type { ProjectInput, ProjectRecord } from '../data/records';
 import { action } from '../shell/buttons';
 import { ScrollIntoView } from '../shell/ScrollIntoView';
 import { validateProjectInput, type FormCheckResult } from './form_validation';
-import { Fieldset, focusFirstInvalid, formKeyDown, MasterFieldsProvider, MessageList, SelectField, SubmitButtons, TextField, useFormCloseGuard, type MasterValues } from './master_form';
+import { Fieldset, formKeyDown, MasterFieldsProvider, MessageList, SelectField, SubmitButtons, TextField, type MasterValues } from './master_form';
+import { FormHeader, NameSuggestions, useMasterForm } from './master_page';
 import { currentOwnProfile, engineerCandidatesFromProfile, mainOfficeOf } from './own_profile';
 import { conditionTexts, type ProjectConditionKey, type TriText } from './project_conditions';
 import { contractAmountIssue, PROJECT_STATUS_OPTIONS, projectFormValues, projectSaveValues } from './project_form_values';
@@ -32,58 +32,35 @@ function checkProject(values: MasterValues): FormCheckResult {
 export function ProjectForm({ project, onSave, onCancel, saving }: ProjectFormProps) {
   const editing = !!project;
   const [mainOffice] = useState(() => (project ? null : mainOfficeOf(currentOwnProfile())));
-  const [values, setValues] = useState<MasterValues>(() => projectFormValues(project, mainOffice));
-  const opened = useRef(values);
-  const [check, setCheck] = useState<FormCheckResult | null>(null);
-  const guard = useFormCloseGuard(values, '工事', onCancel);
-  const formRef = useRef<HTMLFormElement>(null);
-  const agents = useMemo(() => engineerCandidatesFromProfile(currentOwnProfile(), 'site_agent'), []);
-
-  useEffect(() => {
-    formRef.current?.querySelector<HTMLElement>('input')?.focus();
-  }, []);
-
-  const set = (name: string, value: string | number) => {
-    setValues((v) => ({ ...v, [name]: value }));
-    setCheck(null);
-  };
-
-  const submit = () => {
-    if (saving) return;
-    const r = checkProject(values);
-    setCheck(r);
-    if (!r.valid) {
-      requestAnimationFrame(() => focusFirstInvalid(formRef.current));
-      return;
-    }
-    // `project` is the latest stored row: a condition answered meanwhile on the
-    // requests tab wins over the form's untouched copy.
-    onSave(projectSaveValues(values, opened.current, project));
-  };
+  const [opened] = useState(() => projectFormValues(project, mainOffice));
+  const form = useMasterForm(
+    () => opened,
+    '工事',
+    onCancel,
+    {
+      saving,
+      validate: checkProject,
+      // `project` is the latest stored row: a condition answered meanwhile on the
+      // requests tab wins over the form's untouched copy.
+      onValid: (values) => onSave(projectSaveValues(values, opened, project)),
+    },
+  );
+  const { values, set, check, guard, formRef, submit } = form;
+  const agents = useMemo(() => engineerCandidatesFromProfile(currentOwnProfile(), 'site_agent').map((a) => a.name), []);
 
   const onSubmit = (e: FormEvent) => {
     e.preventDefault();
     submit();
   };
 
-  const sameAsContract = () => {
-    setValues((v) => ({ ...v, subcontract_office_name: v.contract_office_name, subcontract_office_address: v.contract_office_address }));
-    setCheck(null);
-  };
+  const sameAsContract = () => form.patch((v) => ({ ...v, subcontract_office_name: v.contract_office_name, subcontract_office_address: v.contract_office_address }));
 
   const ccus = String(values.ccus_site_id ?? '');
 
   return (
     <ScrollIntoView>
       <section aria-labelledby="project-form-title" className="space-y-4 rounded-lg border border-gray-200 bg-white p-5 shadow-sm">
-        <div className="flex items-center justify-between">
-          <h2 id="project-form-title" className="text-lg font-bold text-gray-900">
-            {editing ? '工事情報を編集' : '新規工事登録'}
-          </h2>
-          <button type="button" className="rounded p-1 text-gray-500 hover:bg-gray-100" aria-label="閉じる" title="閉じる" onClick={guard.requestClose}>
-            <X className="h-5 w-5" aria-hidden />
-          </button>
-        </div>
+        <FormHeader titleId="project-form-title" title={editing ? '工事情報を編集' : '新規工事登録'} onClose={guard.requestClose} />
         {check && <MessageList errors={check.errors} warnings={check.warnings} />}
         <MasterFieldsProvider value={{ idPrefix: 'project', values, set, messages: check?.fields ?? {} }}>
           <form ref={formRef} noValidate className="space-y-4" onSubmit={onSubmit} onKeyDown={(e) => formKeyDown(e, submit)}>
@@ -102,13 +79,7 @@ export function ProjectForm({ project, onSave, onCancel, saving }: ProjectFormPr
                 list={agents.length > 0 ? 'project-site-agents' : undefined}
                 hint={`安全衛生計画書・新規入場者教育記録の担当者の欄に印字します。${agents.length > 0 ? ' 自社情報の現場代理人が候補に出ます。' : ''}`}
               />
-              {agents.length > 0 && (
-                <datalist id="project-site-agents">
-                  {agents.map((a) => (
-                    <option key={a.name} value={a.name} />
-                  ))}
-                </datalist>
-              )}
+              <NameSuggestions id="project-site-agents" names={agents} />
               <TextField
                 name="ccus_site_id"
                 label="CCUS現場ID"

@@ -1,17 +1,18 @@
 // The projects page: the list of construction projects, with adding,
 // duplicating and deleting (after a backup), and the way into a project.
-import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
-import { Plus, Search, X } from 'lucide-react';
+import { useMemo, useRef, useState, type MouseEvent } from 'react';
+import { Plus } from 'lucide-react';
 import { withBackupFirst } from '../data/backup';
 import { createProject, deleteProject, duplicateProject, getProjects } from '../data/db';
 import type { ProjectInput, ProjectRecord } from '../data/records';
 import { action } from '../shell/buttons';
 import { ConfirmDialog } from '../shell/ConfirmDialog';
 import { describeError } from '../shell/errors';
-import { LoadErrorPanel } from '../shell/LoadErrorPanel';
+import { HelpButton } from '../shell/help/HelpButton';
 import type { ProjectsPageProps } from '../shell/slots/types';
 import { useToast } from '../shell/toast';
 import { projectPeriod, projectStatusBadge, type StatusTone } from './project_form_values';
+import { EmptyList, SearchBox, useLoaded, useOpenerFocus } from './master_page';
 import { ProjectForm } from './ProjectForm';
 import { matchesSearch, searchKey } from './search_key';
 
@@ -36,8 +37,7 @@ export function projectDeleteMessage(name: string): string {
 
 export function ProjectsPage({ onOpen }: ProjectsPageProps) {
   const { toast } = useToast();
-  const [projects, setProjects] = useState<ProjectRecord[] | null>(null);
-  const [loadError, setLoadError] = useState<string | null>(null);
+  const { data: projects, reload: load, gate } = useLoaded(getProjects, '工事', 'Failed to load projects:');
   const [query, setQuery] = useState('');
   const [formKey, setFormKey] = useState<number | null>(null);
   const [saving, setSaving] = useState(false);
@@ -45,22 +45,7 @@ export function ProjectsPage({ onOpen }: ProjectsPageProps) {
   const [duplicating, setDuplicating] = useState(false);
   const duplicatingRef = useRef(false);
   const [deleting, setDeleting] = useState<ProjectRecord | null>(null);
-  const opener = useRef<HTMLElement | null>(null);
-
-  const load = useCallback(async () => {
-    try {
-      const list = await getProjects();
-      setProjects(list);
-      setLoadError(null);
-    } catch (e) {
-      console.error('Failed to load projects:', e);
-      setLoadError(describeError(e));
-    }
-  }, []);
-
-  useEffect(() => {
-    void load();
-  }, [load]);
+  const opener = useOpenerFocus();
 
   const keyed = useMemo(
     () => (projects ?? []).map((p) => ({ p, keys: [p.project_name, p.client_name, p.prime_contractor, p.site_address] })),
@@ -70,15 +55,13 @@ export function ProjectsPage({ onOpen }: ProjectsPageProps) {
   const shown = keyed.filter(({ keys }) => keys.some((k) => matchesSearch(k, key))).map(({ p }) => p);
 
   const openForm = () => {
-    opener.current = document.activeElement as HTMLElement | null;
+    opener.remember();
     setFormKey((k) => (k ?? 0) + 1);
   };
 
   const closeForm = () => {
     setFormKey(null);
-    const back = opener.current;
-    opener.current = null;
-    requestAnimationFrame(() => back?.isConnected && back.focus());
+    opener.restore();
   };
 
   const save = async (values: ProjectInput) => {
@@ -135,19 +118,7 @@ export function ProjectsPage({ onOpen }: ProjectsPageProps) {
     fn();
   };
 
-  if (loadError !== null && projects === null) {
-    return (
-      <LoadErrorPanel
-        title="工事"
-        message={loadError}
-        onRetry={() => {
-          setLoadError(null);
-          void load();
-        }}
-      />
-    );
-  }
-  if (projects === null) return <p className="text-sm text-gray-500">読み込み中...</p>;
+  if (projects === null) return gate;
 
   return (
     <div className="space-y-4">
@@ -161,23 +132,9 @@ export function ProjectsPage({ onOpen }: ProjectsPageProps) {
         </div>
         <div className="flex items-center gap-2">
           {projects.length > 0 && (
-            <div className="relative">
-              <Search className="pointer-events-none absolute left-2.5 top-2.5 h-4 w-4 text-gray-400" aria-hidden />
-              <input
-                type="search"
-                aria-label="工事を検索"
-                className="w-80 rounded-md border border-gray-300 py-2 pl-8 pr-8 text-sm [&::-webkit-search-cancel-button]:appearance-none focus:border-blue-500 focus:outline-none focus:ring-2 focus:ring-blue-200"
-                placeholder="工事名・発注者・元請で検索..."
-                value={query}
-                onChange={(e) => setQuery(e.target.value)}
-              />
-              {query !== '' && (
-                <button type="button" className="absolute right-1.5 top-1.5 rounded p-1 text-gray-500 hover:bg-gray-100" aria-label="検索をクリア" title="検索をクリア" onClick={() => setQuery('')}>
-                  <X className="h-4 w-4" aria-hidden />
-                </button>
-              )}
-            </div>
+            <SearchBox label="工事を検索" placeholder="工事名・発注者・元請で検索..." clearLabel="検索をクリア" value={query} onChange={setQuery} className="w-72" />
           )}
+          <HelpButton topic="projects" />
           <button type="button" {...action('primary')} onClick={openForm}>
             <Plus className="h-4 w-4" aria-hidden />
             工事を追加
@@ -188,23 +145,20 @@ export function ProjectsPage({ onOpen }: ProjectsPageProps) {
       {formKey !== null && <ProjectForm key={formKey} project={null} onSave={save} onCancel={closeForm} saving={saving} />}
 
       {projects.length === 0 ? (
-        <div className="rounded-lg border border-dashed border-gray-300 bg-white p-8 text-center">
-          <p className="font-medium text-gray-800">工事が登録されていません</p>
-          <p className="mt-1 text-sm text-gray-500">「工事を追加」から登録してください</p>
-        </div>
+        <EmptyList title="工事が登録されていません" hint="「工事を追加」から登録してください" />
       ) : shown.length === 0 ? (
-        <p className="rounded-lg border border-dashed border-gray-300 bg-white p-8 text-center text-sm text-gray-600">検索に一致する工事がありません</p>
+        <EmptyList title="検索に一致する工事がありません" />
       ) : (
         <div className="overflow-x-auto rounded-lg border border-gray-200 bg-white">
           <table className="w-full table-fixed text-sm">
             <thead className="bg-gray-50 text-left text-gray-700">
               <tr>
-                <th className="w-[34%] px-3 py-2 font-medium">工事名</th>
+                <th className="w-[24%] px-3 py-2 font-medium">工事名</th>
                 <th className="px-3 py-2 font-medium">発注者</th>
                 <th className="px-3 py-2 font-medium">元請</th>
-                <th className="w-[12.5rem] px-3 py-2 font-medium">工期</th>
-                <th className="w-36 px-3 py-2 font-medium">状態</th>
-                <th className="w-[12.75rem] px-3 py-2 font-medium">操作</th>
+                <th className="w-48 px-3 py-2 font-medium">工期</th>
+                <th className="w-32 px-3 py-2 font-medium">状態</th>
+                <th className="w-56 px-3 py-2 font-medium">操作</th>
               </tr>
             </thead>
             <tbody>
@@ -213,8 +167,8 @@ export function ProjectsPage({ onOpen }: ProjectsPageProps) {
                 return (
                   <tr key={p.id} className="cursor-pointer border-t border-gray-100 hover:bg-gray-50" onClick={() => onOpen(p)}>
                     <td className="px-3 py-2">
-                      <button type="button" {...action('link', 'max-w-full')} title={p.project_name} onClick={rowButton(() => onOpen(p))}>
-                        <span className="truncate">{dash(p.project_name)}</span>
+                      <button type="button" {...action('link', 'max-w-full text-left')} title={p.project_name} onClick={rowButton(() => onOpen(p))}>
+                        <span className="line-clamp-2 wrap-anywhere">{dash(p.project_name)}</span>
                       </button>
                     </td>
                     <td className="truncate px-3 py-2" title={p.client_name}>

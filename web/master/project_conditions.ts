@@ -1,7 +1,7 @@
 // The three project conditions that drive the requirement determination: how
 // the form holds them, the questions that ask them, and how a form save merges
 // with an answer given meanwhile on the project's requests tab.
-import { BUILDING_ICHISHIKI_QUESTION, IMPORTANT_FACILITY_QUESTION, PUBLIC_WORKS_QUESTION, type DecisionQuestion } from './decision_questions';
+import { BUILDING_ICHISHIKI_QUESTION, IMPORTANT_FACILITY_QUESTION, PUBLIC_WORKS_QUESTION, type DecisionQuestion } from '../shell/help/decision_questions';
 
 export const PROJECT_CONDITION_KEYS = ['public_works', 'building_ichishiki', 'important_facility'] as const;
 export type ProjectConditionKey = (typeof PROJECT_CONDITION_KEYS)[number];
