@@ -4,7 +4,9 @@
 // stays inside its cell or box, cut texts end with "…", nothing is lost.
 import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { DIAGRAM_BOX, DIAGRAM_MARGIN, DIAGRAM_RESERVED_TOP, buildCompanyTree, layoutCompanyTree, paperSize, planDiagramFor, type DiagramNode } from './diagram_layout';
+import { ENTRANT_COLUMNS, renderEntrantEducationPdf } from './entrant_record';
 import { MACHINERY_COLUMNS, renderMachineryNoticePdf, type MachineRow } from './machinery_notice';
+import { SAFETY_PLAN_COLUMNS, renderSafetyPlanPdf } from './safety_plan';
 import { ORG_TABLE_COLUMNS, renderSubcontractorOrgPdf, type OrgTableRow } from './subcontractor_org';
 import { renderSystemDiagramPdf } from './system_diagram';
 import { expectWordsInBoxes, expectWordsInColumns } from './testing/layout_checks';
@@ -38,6 +40,43 @@ describe('machinery notice with bad rows', () => {
     expect(['1', '2', '3'].every((n) => words.some((w) => w.text === n && w.xMin < 70))).toBe(true);
     // Nothing runs off the page.
     for (const w of words) expect(w.xMax, w.text).toBeLessThanOrEqual(841.89 - 40 + 0.6);
+  });
+});
+
+describe('safety plan and entrant record with bad rows', () => {
+  it('plan: blank and over-long rows stay inside their columns and the page', async () => {
+    const rows = [
+      { category: '', content: '', responsible: '', schedule: '' },
+      { category: LONG, content: LONG, responsible: LONG, schedule: LONG },
+      { category: '安全管理', content: '改行\n入りの内容', responsible: '職長', schedule: '毎日' },
+    ];
+    const path = writeTemp(
+      await renderSafetyPlanPdf({
+        projectName: LONG, companyName: LONG, siteAddress: `${LONG}\n${LONG}`, startDate: '', endDate: '', safetyManager: LONG, healthManager: '', rows, today: '2026-06-01',
+      }),
+      'plan-bad.pdf',
+    );
+    expect(pdfInfo(path).pages).toBe(1);
+    const words = pdfWords(path);
+    const rowsBottom = words.filter((w) => w.text.startsWith('安全管理者署名')).map((w) => w.yMax)[0]!;
+    expectWordsInColumns(words, SAFETY_PLAN_COLUMNS, 40, 801.89 - 40 - 100, rowsBottom + 25);
+    for (const w of words) expect([w.xMin >= 40 - 0.6, w.xMax <= 555.28 + 0.6], w.text).toEqual([true, true]);
+    expect(words.filter((w) => w.text.includes(LONG))).toEqual([]);
+  });
+
+  it('record: over-long items, names and companies stay inside their columns and the page', async () => {
+    const entrants = [
+      { name: LONG, companyName: LONG, occupation: LONG, experienceYears: '99999999999999999999', hasHealthCheck: true, hasSpecialEducation: false },
+      { name: '', companyName: '', occupation: '', experienceYears: '', hasHealthCheck: false, hasSpecialEducation: true },
+    ];
+    const items = [LONG, '', '朝礼'];
+    const path = writeTemp(await renderEntrantEducationPdf({ projectName: LONG, companyName: LONG, educationDate: '2026-06-01', educator: LONG, items, entrants, language: '' }), 'entrant-bad.pdf');
+    expect(pdfInfo(path).pages).toBe(1);
+    const words = pdfWords(path);
+    const header = words.find((w) => w.text === ENTRANT_COLUMNS[0]!.label)!;
+    expectWordsInColumns(words, ENTRANT_COLUMNS, 40, header.yMax + 4, 40);
+    for (const w of words) expect([w.xMin >= 40 - 0.6, w.xMax <= 555.28 + 0.6], w.text).toEqual([true, true]);
+    expect(words.filter((w) => w.text.includes(LONG))).toEqual([]);
   });
 });
 
