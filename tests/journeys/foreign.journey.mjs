@@ -38,7 +38,7 @@ async function analyseInNode(files) {
 
 export const journeys = [
   {
-    name: 'a returned workbook analysed in the page as in Node; an .xls name and an archive bomb refused there too',
+    name: 'returned workbooks analysed in the page as in Node (one with pictures); an .xls name and an archive bomb refused there too',
     async run(t) {
       const folder = mkdtempSync(join(tmpdir(), 'calverond-foreign-journey-'));
       try {
@@ -46,10 +46,13 @@ export const journeys = [
         execFileSync('/usr/bin/python3', [join(process.cwd(), 'scripts/fixtures/zip_bombs.py'), folder]);
         const book = new Uint8Array(readFileSync(join(folder, 'recognition.xlsx')));
         const bomb = new Uint8Array(readFileSync(join(folder, 'patched.xlsx')));
+        // Pictures as openpyxl writes them load only after the loader's rewrite, which runs through JSZip in the page too.
+        const pictures = new Uint8Array(readFileSync(join(folder, 'pictures.xlsx')));
         const files = [
           [book, '返送.xlsx'],
           [book, '返送.xls'],
           [bomb, 'patched.xlsx'],
+          [pictures, 'pictures.xlsx'],
         ];
         const expected = await analyseInNode(files);
 
@@ -85,6 +88,8 @@ export const journeys = [
         assert.equal(got[1], 'error:旧形式 .xls は対象外です。Excel で .xlsx に保存し直してください');
         assert.match(got[2], /^error:.*[ぁ-んァ-ン一-龥]/u);
         assert.equal(got[2], expected[2]);
+        assert.deepEqual(JSON.parse(got[3]).sheets.map((s) => s.status), ['reference', 'reference']);
+        assert.deepEqual(JSON.parse(got[3]), JSON.parse(expected[3]));
         assert.deepEqual(refused, []);
       } finally {
         rmSync(folder, { recursive: true, force: true });
