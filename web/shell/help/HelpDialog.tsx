@@ -18,7 +18,7 @@ export function HelpDialog({ topic, onClose }: HelpDialogProps) {
   const titleId = `help-title-${topic}`;
   return (
     <Modal open onEscape={onClose} onBackdrop={onClose} initialFocus={closeRef} className="p-4" backdropTestId="help-backdrop">
-      <div role="dialog" aria-modal="true" aria-labelledby={titleId} data-help-topic={topic} className="flex max-h-[90vh] w-full max-w-3xl flex-col rounded-xl bg-white shadow-2xl">
+      <div role="dialog" aria-modal="true" aria-labelledby={titleId} data-help-topic={topic} className="flex max-h-[90vh] w-full max-w-4xl flex-col rounded-xl bg-white shadow-2xl">
         <header className="flex items-center gap-2 border-b border-gray-200 px-5 py-3">
           <CircleHelp className="h-5 w-5 text-green-700" aria-hidden />
           <h2 id={titleId} className="flex-1 text-base font-bold text-gray-900">
@@ -72,7 +72,7 @@ export function HelpDialog({ topic, onClose }: HelpDialogProps) {
         </div>
         <footer className="flex items-center justify-between gap-3 border-t border-gray-200 px-5 py-3">
           <VideoGuideButton />
-          <button type="button" ref={closeRef} {...action('secondary')} onClick={onClose}>
+          <button type="button" ref={closeRef} {...action('secondary', 'shrink-0 whitespace-nowrap')} onClick={onClose}>
             閉じる
           </button>
         </footer>

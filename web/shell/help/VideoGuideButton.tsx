@@ -1,5 +1,5 @@
 // The button that opens the video guide, in the help dialogs and in the sidebar.
-import { useRef, useState } from 'react';
+import { useRef, useState, type MouseEvent } from 'react';
 import { ExternalLink, PlayCircle } from 'lucide-react';
 import { action } from '../buttons';
 import { useToast } from '../toast';
@@ -17,8 +17,10 @@ export function VideoGuideButton({ variant = 'light' }: VideoGuideButtonProps) {
   const running = useRef(false);
   const [busy, setBusy] = useState(false);
 
-  const press = async () => {
-    if (running.current) return;
+  const press = async (e: MouseEvent<HTMLButtonElement>) => {
+    // The second click of a double click (detail 2) is the same request; a
+    // quick host would otherwise have answered the first and open a second tab.
+    if (running.current || e.detail > 1) return;
     running.current = true;
     setBusy(true);
     try {
@@ -36,7 +38,7 @@ export function VideoGuideButton({ variant = 'light' }: VideoGuideButtonProps) {
           type="button"
           data-action="navigation"
           disabled={busy}
-          onClick={() => void press()}
+          onClick={(e) => void press(e)}
           className="flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left text-green-100 hover:bg-green-800 disabled:opacity-50"
         >
           <PlayCircle className="h-4 w-4 shrink-0" aria-hidden />
@@ -49,7 +51,7 @@ export function VideoGuideButton({ variant = 'light' }: VideoGuideButtonProps) {
   }
   return (
     <div className="flex flex-wrap items-center gap-x-3 gap-y-1">
-      <button type="button" {...action('secondary')} disabled={busy} onClick={() => void press()}>
+      <button type="button" {...action('secondary')} disabled={busy} onClick={(e) => void press(e)}>
         <PlayCircle className="h-4 w-4" aria-hidden />
         {LABEL}
         <ExternalLink className="h-3.5 w-3.5" aria-hidden />

@@ -1,21 +1,20 @@
 // Every help topic, keyed by its id, in the order the topics are listed.
 import type { HelpTopic, HelpTopicId } from './help_types';
-
-function pending(title: string): HelpTopic {
-  return { title, subtitle: '', diagrams: [], steps: [], faq: [] };
-}
+import { DATA_TOOLS_TOPIC, EXCHANGE_TOPIC, PACKAGE_TOPIC, REQUEST_TOPIC } from './topics_exchange';
+import { COMPANIES_TOPIC, DOCUMENTS_TOPIC, PROJECTS_TOPIC, WORKERS_TOPIC } from './topics_master';
+import { CALENDAR_TOPIC, DASHBOARD_TOPIC, OWN_PROFILE_TOPIC, PROJECT_PAGE_TOPIC } from './topics_start';
 
 export const HELP_TOPICS: Readonly<Record<HelpTopicId, HelpTopic>> = {
-  'project-page': pending('工事ページと「探す」の使い方'),
-  'own-profile': pending('自社情報の使い方'),
-  dashboard: pending('ホームの使い方'),
-  calendar: pending('期限カレンダーの使い方'),
-  companies: pending('会社の使い方'),
-  workers: pending('作業員の使い方'),
-  projects: pending('工事の使い方'),
-  documents: pending('書類の使い方'),
-  exchange: pending('書類のやりとりの使い方'),
-  'data-tools': pending('設定とデータの使い方'),
-  request: pending('提出依頼・元請様式の使い方'),
-  package: pending('提出ファイルの使い方'),
+  'project-page': PROJECT_PAGE_TOPIC,
+  'own-profile': OWN_PROFILE_TOPIC,
+  dashboard: DASHBOARD_TOPIC,
+  calendar: CALENDAR_TOPIC,
+  companies: COMPANIES_TOPIC,
+  workers: WORKERS_TOPIC,
+  projects: PROJECTS_TOPIC,
+  documents: DOCUMENTS_TOPIC,
+  exchange: EXCHANGE_TOPIC,
+  'data-tools': DATA_TOOLS_TOPIC,
+  request: REQUEST_TOPIC,
+  package: PACKAGE_TOPIC,
 };
