@@ -34,3 +34,17 @@ export async function typeAndEnter(page, text) {
   if (text !== '') await page.keyboard.insertText(text);
   await page.keyboard.press('Enter');
 }
+
+/**
+ * Converts `reading` to `text` with the IME and ends the conversion with Enter
+ * as WebKit delivers it (keyCode 229 after the composition has ended).
+ */
+export async function imeEnter(page, reading, text) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Input.imeSetComposition', { text: reading, selectionStart: reading.length, selectionEnd: reading.length });
+  await cdp.send('Input.insertText', { text });
+  await page.evaluate(() => {
+    document.activeElement?.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', keyCode: 229, bubbles: true, cancelable: true }));
+  });
+  await cdp.detach();
+}

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { agree, exec, focusedId, shot as shotAs, sql, typeAndEnter } from './journey_helpers.mjs';
+import { agree, exec, focusedId, imeEnter, shot as shotAs, sql, typeAndEnter } from './journey_helpers.mjs';
 
 const shot = (page, name) => shotAs(page, 'projects', name);
 
@@ -65,7 +65,11 @@ export const journeys = [
         await page.getByText('自社情報の主たる営業所を初期値に入れています。違うときは直してください。').waitFor();
         await page.getByText('自社情報の現場代理人が候補に出ます。', { exact: false }).waitFor();
 
-        await typeAndEnter(page, '市民会館改修工事');
+        // The Enter that ends an IME conversion neither moves nor saves.
+        await imeEnter(page, 'しみんかいかんかいしゅうこうじ', '市民会館改修工事');
+        assert.equal(await focusedId(page), 'project-project_name', 'the IME Enter did not move');
+        assert.equal(await page.locator('#project-project_name').inputValue(), '市民会館改修工事');
+        await page.keyboard.press('Enter');
         assert.equal(await focusedId(page), 'project-client_name');
         await typeAndEnter(page, 'ヤマダ市');
         assert.equal(await focusedId(page), 'project-prime_contractor');
