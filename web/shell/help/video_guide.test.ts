@@ -1,24 +1,27 @@
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
+import { openVideoGuide, VIDEO_GUIDE_FAILED } from './video_guide';
 
-const invoke = vi.fn();
-vi.mock('../../host/invoke', () => ({ invoke: (...args: unknown[]) => invoke(...args) }));
-
-const { openVideoGuide, VIDEO_GUIDE_FAILED } = await import('./video_guide');
-
-beforeEach(() => invoke.mockReset());
+const calls: unknown[][] = [];
+let answer: () => Promise<unknown> = async () => null;
+vi.mock('../../host/invoke', () => ({
+  invoke: (...args: unknown[]) => {
+    calls.push(args);
+    return answer();
+  },
+}));
 
 describe('openVideoGuide', () => {
   it('asks the host without an address and answers true when it opened the browser', async () => {
-    invoke.mockResolvedValue(null);
+    answer = async () => null;
+    calls.length = 0;
     expect(await openVideoGuide()).toBe(true);
-    expect(invoke).toHaveBeenCalledTimes(1);
-    expect(invoke.mock.calls[0]).toEqual(['open_video_guide']);
+    expect(calls).toEqual([['open_video_guide']]);
   });
 
   it('answers false, without throwing, when the host refused', async () => {
-    invoke.mockImplementation(async () => {
+    answer = async () => {
       throw new Error('ブラウザを開けませんでした');
-    });
+    };
     expect(await openVideoGuide()).toBe(false);
   });
 
