@@ -30,7 +30,10 @@ async function launches(host) {
 async function openAgreed(t) {
   const host = await t.startHost();
   await agreeThroughHost(host);
-  return { host, page: await t.open(host) };
+  const page = await t.open(host);
+  // The test hooks are installed once the workspace has mounted.
+  await page.waitForFunction(() => window.__calverondHelpTest !== undefined);
+  return { host, page };
 }
 
 const sidebarItem = (page, name) => page.locator('aside[aria-label="メニュー"] button').filter({ hasText: new RegExp(`^${name}$`) });
@@ -93,7 +96,6 @@ export const journeys = [
     name: 'every topic draws its diagrams, steps and questions',
     async run(t) {
       const { page } = await openAgreed(t);
-      await page.locator('main').waitFor();
       for (const topic of TOPICS) {
         await page.evaluate((id) => window.__calverondHelpTest.openHelp(id), topic);
         const dialog = page.locator(`[role="dialog"][data-help-topic="${topic}"]`);
@@ -111,6 +113,39 @@ export const journeys = [
         await page.evaluate(() => window.__calverondHelpTest.closeHelp());
         await dialog.waitFor({ state: 'detached' });
       }
+    },
+  },
+  {
+    name: 'a new ledger amount entered on the data page shows in the help\'s ledger example without reloading',
+    async run(t) {
+      const { page } = await openAgreed(t);
+      await page.clock.setFixedTime(new Date('2026-10-05T10:00:00+09:00'));
+      const example = page.locator('[data-diagram="ledger-threshold"]');
+      await page.evaluate(() => window.__calverondHelpTest.openHelp('request'));
+      await example.waitFor();
+      assert.match(await example.innerText(), /基準 5,000万円/);
+      await page.evaluate(() => window.__calverondHelpTest.closeHelp());
+
+      await sidebarItem(page, '設定とデータ').click();
+      const panel = page.locator('[data-law-panel]');
+      await panel.getByRole('button', { name: '基準額を入力' }).click();
+      const form = panel.locator('[data-law-form]');
+      await form.getByLabel('項目').selectOption('ledger_total');
+      await form.getByLabel('施行日').fill('2026-04-01');
+      await form.getByLabel('建築一式工事以外（万円）').fill('6000');
+      await form.getByLabel('建築一式工事（万円）').fill('9000');
+      await form.getByLabel('根拠（必須）').fill('令和8年政令第1号');
+      await form.getByRole('button', { name: '追加する' }).click();
+      await page.locator('[data-toast-type]').filter({ hasText: '基準額を追加しました' }).first().waitFor();
+
+      await page.evaluate(() => window.__calverondHelpTest.openHelp('request'));
+      await example.waitFor();
+      const text = await example.innerText();
+      assert.match(text, /A社（1次）\s*3,600万円/);
+      assert.match(text, /基準 6,000万円/);
+      assert.match(text, /建築一式工事のときの基準は 9,000万円/);
+      await example.scrollIntoViewIfNeeded();
+      await screenshot(page, 'ledger-example-after-update');
     },
   },
   {
