@@ -33,13 +33,22 @@ export interface InvokeOptions {
   headers?: Record<string, string>;
   /** Another host than the page's own (tests that drive two installations). */
   endpoint?: HostEndpoint;
+  /**
+   * A JSON object already written as UTF-8 bytes, sent as the body in place of
+   * `args`: a page image's pixels become tens of megabytes of JSON, which is
+   * cheaper to write straight into bytes than through a string.
+   */
+  preparedBody?: Uint8Array;
 }
 
 export async function invoke<T = unknown>(cmd: string, args: InvokeArgs = {}, options: InvokeOptions = {}): Promise<T> {
   const { base, token } = options.endpoint ?? hostEndpoint();
   const headers: Record<string, string> = { ...options.headers };
   let body: BodyInit;
-  if (args instanceof Uint8Array || args instanceof ArrayBuffer) {
+  if (options.preparedBody) {
+    headers['Content-Type'] = 'application/json';
+    body = options.preparedBody as Uint8Array<ArrayBuffer>;
+  } else if (args instanceof Uint8Array || args instanceof ArrayBuffer) {
     headers['Content-Type'] = 'application/octet-stream';
     body = args instanceof Uint8Array ? new Uint8Array(args) : args;
   } else {

@@ -80,6 +80,9 @@ export const BUNDLED_PDF_OPTIONS = {
   enableXfa: false,
 } as const;
 
+/** The worker script's URL, for the intake's own workers that can be terminated. */
+export const PDF_WORKER_URL: string = workerUrl;
+
 let configured = false;
 
 /** Points the PDF reader at its worker script inside the application. */

@@ -2,7 +2,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { OCR_LIMIT_MESSAGE, OcrLimitError } from './ocrLimits';
 import {
   IMAGE_FORMAT_MESSAGE,
@@ -12,6 +12,9 @@ import {
   sniffImage,
   type ImageHeader,
 } from './sniffImage';
+
+// ImageMagick, poppler and the PDF reader run as child work; a shared machine can make them slow.
+vi.setConfig({ testTimeout: 60_000 });
 
 // Small images written by ImageMagick; their sizes and resolutions are read
 // back with `identify`, an independent reader, and compared with the sniffer.

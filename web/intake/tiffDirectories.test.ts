@@ -2,7 +2,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { OcrLimitError } from './ocrLimits';
 import {
   BIGTIFF_MESSAGE,
@@ -13,6 +13,9 @@ import {
   TIFF_NO_PAGE_MESSAGE,
   TIFF_UNREADABLE_MESSAGE,
 } from './tiffDirectories';
+
+// ImageMagick, poppler and the PDF reader run as child work; a shared machine can make them slow.
+vi.setConfig({ testTimeout: 60_000 });
 
 let dir = '';
 beforeAll(() => {

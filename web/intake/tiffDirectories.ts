@@ -13,8 +13,11 @@ export const TIFF_NO_PAGE_MESSAGE = 'TIFFに頁がありません';
 
 const MAX_ENTRY_COUNT = 1_000_000;
 
-/** Byte size of one value of each type read; other types are ignored. */
-const TYPE_SIZES: Record<number, number> = { 1: 1, 3: 2, 4: 4, 5: 8 };
+/**
+ * Byte size of one value of each type read; other types are ignored. UNDEFINED
+ * (7) is read as bytes: the JPEG tables of a JPEG-compressed TIFF are stored so.
+ */
+const TYPE_SIZES: Record<number, number> = { 1: 1, 3: 2, 4: 4, 5: 8, 7: 1 };
 
 /** One directory: its tags with their values (a RATIONAL as numerator / denominator). */
 export type TiffDirectory = Map<number, number[]>;
@@ -57,7 +60,7 @@ export function readTiffDirectories(bytes: Uint8Array): { littleEndian: boolean;
       const values: number[] = new Array<number>(valueCount);
       for (let i = 0; i < valueCount; i += 1) {
         const p = at + i * size;
-        if (type === 1) values[i] = bytes[p];
+        if (type === 1 || type === 7) values[i] = bytes[p];
         else if (type === 3) values[i] = data.getUint16(p, little);
         else if (type === 4) values[i] = data.getUint32(p, little);
         else {

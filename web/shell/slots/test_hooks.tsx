@@ -7,6 +7,9 @@ import { useSyncExternalStore } from 'react';
 import { setUnsavedMessage } from '../leave_guard';
 import { installViewerTestHooks } from '../viewer_test_hooks';
 import { installIntakeTestHooks } from '../../project/intake_test_hooks';
+import { installForeignTestHooks } from '../../rules/external_test_hooks';
+import { installOcrTestHooks } from '../../intake/ocr_test_hooks';
+import { installHelpTestHooks } from '../help/help_test_hooks';
 
 const broken = new Set<string>();
 const listeners = new Set<() => void>();
@@ -47,6 +50,9 @@ export function installTestHooks(): void {
   if (!isTestHostPage() || window.__calverondTest) return;
   installViewerTestHooks();
   installIntakeTestHooks();
+  installForeignTestHooks();
+  installOcrTestHooks();
+  installHelpTestHooks();
   window.__calverondTest = {
     breakPage(page) {
       broken.add(page);
