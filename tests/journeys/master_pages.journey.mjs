@@ -491,6 +491,17 @@ export const journeys = [
       await page.getByText('（1/2件）').waitFor();
       assert.equal(await page.getByRole('searchbox', { name: '会社を検索' }).inputValue(), 'script');
       await shot(page, 'companies-kept-search');
+
+      // Each page's help button opens its own topic.
+      for (const [name, topic] of [['会社', 'companies'], ['作業員', 'workers']]) {
+        await menu.getByRole('button', { name, exact: true }).click();
+        await page.getByRole('heading', { name, exact: true }).waitFor();
+        await page.getByRole('button', { name: '使い方' }).click();
+        const help = page.locator(`[role="dialog"][data-help-topic="${topic}"]`);
+        await help.waitFor();
+        await help.getByRole('button', { name: '閉じる' }).first().click();
+        await help.waitFor({ state: 'detached' });
+      }
     },
   },
 ];

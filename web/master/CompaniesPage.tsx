@@ -1,7 +1,7 @@
 // The companies page: the own company and the subcontractors, with the form
 // for adding and editing and a delete that keeps a backup first.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { Plus, Search, X } from 'lucide-react';
+import { Plus } from 'lucide-react';
 import { withBackupFirst } from '../data/backup';
 import { companyDeleteMessage, createCompany, deleteCompany, getCompanies, getCompanyDeletionImpact, updateCompany } from '../data/db';
 import type { CompanyDeletionImpact, CompanyInput, CompanyRecord } from '../data/records';
@@ -16,6 +16,8 @@ import { HandoffCopiesPanel } from '../shell/HandoffCopiesPanel';
 import { useReplaceGuard, type MasterValues } from './master_form';
 import { syncOwnRowToShared } from './own_profile';
 import { searchKey } from './search_key';
+import { EmptyList, SearchBox } from './master_page';
+import { HelpButton } from '../shell/help/HelpButton';
 import { useKeptScroll, usePageView } from './view_state';
 import { CELL, ROW_BUTTON, ROW_HEIGHT } from './list_table';
 import { VirtualBody } from './VirtualBody';
@@ -211,22 +213,8 @@ export function CompaniesPage() {
           </p>
         </div>
         <div className="flex items-center gap-2">
-          <div className="relative">
-            <Search className="pointer-events-none absolute left-2.5 top-2.5 h-4 w-4 text-gray-400" aria-hidden />
-            <input
-              type="search"
-              aria-label="会社を検索"
-              className="w-80 rounded-md border border-gray-300 py-2 pl-8 pr-8 text-sm [&::-webkit-search-cancel-button]:appearance-none focus:border-blue-500 focus:outline-none focus:ring-2 focus:ring-blue-200"
-              placeholder="会社名・代表者・許可番号などで検索..."
-              value={query}
-              onChange={(e) => setQuery(e.target.value)}
-            />
-            {query !== '' && (
-              <button type="button" className="absolute right-1.5 top-1.5 rounded p-1 text-gray-500 hover:bg-gray-100" aria-label="検索の文字を消す" title="検索の文字を消す" onClick={() => setQuery('')}>
-                <X className="h-4 w-4" aria-hidden />
-              </button>
-            )}
-          </div>
+          <SearchBox label="会社を検索" placeholder="会社名・代表者・許可番号などで検索..." clearLabel="検索の文字を消す" value={query} onChange={setQuery} />
+          <HelpButton topic="companies" />
           <button type="button" {...action('primary')} onClick={() => openForm(null)}>
             <Plus className="h-4 w-4" aria-hidden />
             会社を追加
@@ -238,12 +226,9 @@ export function CompaniesPage() {
       {guard.dialog}
 
       {companies.length === 0 ? (
-        <div className="rounded-lg border border-dashed border-gray-300 bg-white p-8 text-center">
-          <p className="font-medium text-gray-800">会社が登録されていません</p>
-          <p className="mt-1 text-sm text-gray-500">「会社を追加」ボタンから自社情報を登録してください</p>
-        </div>
+        <EmptyList title="会社が登録されていません" hint="「会社を追加」ボタンから自社情報を登録してください" />
       ) : shown.length === 0 ? (
-        <p className="rounded-lg border border-dashed border-gray-300 bg-white p-8 text-center text-sm text-gray-600">検索に一致する会社がありません</p>
+        <EmptyList title="検索に一致する会社がありません" />
       ) : (
         <div className="overflow-clip rounded-lg border border-gray-200 bg-white">
           <table className="w-full table-fixed text-sm" aria-label="会社の一覧" aria-rowcount={shown.length + 1}>

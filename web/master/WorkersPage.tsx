@@ -1,7 +1,7 @@
 // The workers page: the workers of all companies with their filters, the
 // worker form, and a delete that keeps a backup first.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { Plus, Search, X } from 'lucide-react';
+import { Plus } from 'lucide-react';
 import { withBackupFirst } from '../data/backup';
 import { createWorker, deleteWorker, getCompanies, getWorkers, updateWorker } from '../data/db';
 import { normalizeDate } from '../data/dates';
@@ -15,6 +15,8 @@ import { LoadErrorPanel } from '../shell/LoadErrorPanel';
 import { useToast } from '../shell/toast';
 import { useReplaceGuard, type MasterValues } from './master_form';
 import { searchKey } from './search_key';
+import { EmptyList, SearchBox } from './master_page';
+import { HelpButton } from '../shell/help/HelpButton';
 import { workerSavedMessage } from './worker_options';
 import { ForeignWorkerPanel } from './ForeignWorkerPanel';
 import { QualificationPanel } from './QualificationPanel';
@@ -251,28 +253,16 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
             作業員の基本情報・資格・保険を管理します（{shown.length}/{rows.length}件）
           </p>
         </div>
-        <button type="button" {...action('primary')} disabled={noCompanies} title={noCompanies ? '先に左の［会社］で会社を登録してください' : undefined} onClick={() => openForm(null)}>
-          <Plus className="h-4 w-4" aria-hidden />
-          作業員を追加
-        </button>
+        <div className="flex items-center gap-2">
+          <HelpButton topic="workers" />
+          <button type="button" {...action('primary')} disabled={noCompanies} title={noCompanies ? '先に左の［会社］で会社を登録してください' : undefined} onClick={() => openForm(null)}>
+            <Plus className="h-4 w-4" aria-hidden />
+            作業員を追加
+          </button>
+        </div>
       </header>
       <div className="flex flex-wrap items-center gap-3">
-        <div className="relative">
-          <Search className="pointer-events-none absolute left-2.5 top-2.5 h-4 w-4 text-gray-400" aria-hidden />
-          <input
-            type="search"
-            aria-label="作業員を検索"
-            className="w-72 rounded-md border border-gray-300 py-2 pl-8 pr-8 text-sm [&::-webkit-search-cancel-button]:appearance-none focus:border-blue-500 focus:outline-none focus:ring-2 focus:ring-blue-200"
-            placeholder="氏名・カナ・会社名で検索..."
-            value={query}
-            onChange={(e) => setQuery(e.target.value)}
-          />
-          {query !== '' && (
-            <button type="button" className="absolute right-1.5 top-1.5 rounded p-1 text-gray-500 hover:bg-gray-100" aria-label="検索の文字を消す" title="検索の文字を消す" onClick={() => setQuery('')}>
-              <X className="h-4 w-4" aria-hidden />
-            </button>
-          )}
-        </div>
+        <SearchBox label="作業員を検索" placeholder="氏名・カナ・会社名で検索..." clearLabel="検索の文字を消す" value={query} onChange={setQuery} className="w-72" />
         <select aria-label="所属会社で絞り込む" className="max-w-64 rounded-md border border-gray-300 px-3 py-2 text-sm" value={companyFilter} onChange={(e) => setCompanyFilter(e.target.value)}>
           <option value="">全会社</option>
           {data.companies.map((c) => (
@@ -298,16 +288,12 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
       {form && <WorkerForm key={formKey} worker={form.worker} companies={data.companies} onSave={save} onCancel={closeForm} saving={saving} onDirtyChange={guard.reporter('form', '作業員')} />}
 
       {rows.length === 0 ? (
-        <div className="rounded-lg border border-dashed border-gray-300 bg-white p-8 text-center">
-          <p className="font-medium text-gray-800">作業員が登録されていません</p>
-          <p className="mt-1 text-sm text-gray-500">
-            {noCompanies ? '作業員は会社に所属させて登録します。先に左の［会社］で会社を登録してから、作業員を追加してください' : '右上の［作業員を追加］から登録してください'}
-          </p>
-        </div>
+        <EmptyList
+          title="作業員が登録されていません"
+          hint={noCompanies ? '作業員は会社に所属させて登録します。先に左の［会社］で会社を登録してから、作業員を追加してください' : '右上の［作業員を追加］から登録してください'}
+        />
       ) : shown.length === 0 ? (
-        <p className="rounded-lg border border-dashed border-gray-300 bg-white p-8 text-center text-sm text-gray-600">
-          検索・絞り込みに一致する作業員がありません{!showRetired && retiredCount > 0 ? '（退職者は［退職者も表示］で出せます）' : ''}
-        </p>
+        <EmptyList title={`検索・絞り込みに一致する作業員がありません${!showRetired && retiredCount > 0 ? '（退職者は［退職者も表示］で出せます）' : ''}`} />
       ) : (
         <div className="overflow-clip rounded-lg border border-gray-200 bg-white">
           <table className="w-full table-fixed text-sm" aria-label="作業員の一覧" aria-rowcount={shown.length + 1}>
