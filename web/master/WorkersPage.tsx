@@ -4,7 +4,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { Plus } from 'lucide-react';
 import { withBackupFirst } from '../data/backup';
 import { createWorker, deleteWorker, getCompanies, getWorkers, updateWorker } from '../data/db';
-import { normalizeDate } from '../data/dates';
+import { normalizeDate, todayIso } from '../data/dates';
 import type { CompanyRecord, WorkerInput, WorkerRecord } from '../data/records';
 import { isRetired } from '../data/retirement';
 import { ageAt, ageCategory, ageCategoryClass, ageCategoryLabel, INSURANCE_ISSUE_LABELS, socialInsuranceIssues } from '../rules/workerRules';
@@ -83,16 +83,15 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
   }, [load]);
 
   // Search keys are computed once per load, not per keystroke.
-  const rows = useMemo<Row[]>(
-    () =>
-      (data?.workers ?? []).map((w) => ({
-        w,
-        keys: [`${w.last_name} ${w.first_name}`, `${w.last_name_kana} ${w.first_name_kana}`, w.company_name ?? '', w.blood_type].map((k) => searchKey(k)),
-        retired: isRetired(w),
-        issues: socialInsuranceIssues(w).map((f) => INSURANCE_ISSUE_LABELS[f.code]),
-      })),
-    [data],
-  );
+  const rows = useMemo<Row[]>(() => {
+    const today = todayIso();
+    return (data?.workers ?? []).map((w) => ({
+      w,
+      keys: [`${w.last_name} ${w.first_name}`, `${w.last_name_kana} ${w.first_name_kana}`, w.company_name ?? '', w.blood_type].map((k) => searchKey(k)),
+      retired: isRetired(w, today),
+      issues: socialInsuranceIssues(w).map((f) => INSURANCE_ISSUE_LABELS[f.code]),
+    }));
+  }, [data]);
   const key = searchKey(query);
   // A filter on a company deleted since the last visit shows everyone.
   const companyFilter = data?.companies.some((c) => String(c.id) === view.companyFilter) ? view.companyFilter : '';
