@@ -1,7 +1,7 @@
 // The companies page: the own company and the subcontractors, with the form
 // for adding and editing and a delete that keeps a backup first.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { Plus, Search, X } from 'lucide-react';
+import { Plus } from 'lucide-react';
 import { withBackupFirst } from '../data/backup';
 import { companyDeleteMessage, createCompany, deleteCompany, getCompanies, getCompanyDeletionImpact, updateCompany } from '../data/db';
 import type { CompanyDeletionImpact, CompanyInput, CompanyRecord } from '../data/records';
@@ -13,9 +13,14 @@ import { ScrollIntoView } from '../shell/ScrollIntoView';
 import { useToast } from '../shell/toast';
 import { CompanyForm, type CompanySaveOptions } from './CompanyForm';
 import { HandoffCopiesPanel } from '../shell/HandoffCopiesPanel';
-import type { MasterValues } from './master_form';
+import { useReplaceGuard, type MasterValues } from './master_form';
 import { syncOwnRowToShared } from './own_profile';
-import { matchesSearch, searchKey } from './search_key';
+import { searchKey } from './search_key';
+import { EmptyList, SearchBox } from './master_page';
+import { HelpButton } from '../shell/help/HelpButton';
+import { useKeptScroll, usePageView } from './view_state';
+import { CELL, ROW_BUTTON, ROW_HEIGHT } from './list_table';
+import { VirtualBody } from './VirtualBody';
 
 type FormState = { company: CompanyRecord | null } | null;
 
@@ -32,7 +37,9 @@ export function CompaniesPage() {
   const { toast } = useToast();
   const [companies, setCompanies] = useState<CompanyRecord[] | null>(null);
   const [loadError, setLoadError] = useState<string | null>(null);
-  const [query, setQuery] = useState('');
+  const [view, setView] = usePageView('companies', () => ({ query: '' }));
+  const query = view.query;
+  const setQuery = (v: string) => setView({ query: v });
   const [form, setForm] = useState<FormState>(null);
   const [formKey, setFormKey] = useState(0);
   const [saving, setSaving] = useState(false);
@@ -55,19 +62,27 @@ export function CompaniesPage() {
   useEffect(() => {
     void load();
   }, [load]);
+  const root = useRef<HTMLDivElement>(null);
+  useKeptScroll('companies', companies !== null, root);
 
   const keyed = useMemo(
-    () => (companies ?? []).map((c) => ({ c, keys: [c.company_name, c.representative, c.license_number, c.address, c.phone] })),
+    // Search keys are computed once per load, not per keystroke.
+    () => (companies ?? []).map((c) => ({ c, keys: [c.company_name, c.representative, c.license_number, c.address, c.phone].map((k) => searchKey(k)) })),
     [companies],
   );
   const key = searchKey(query);
-  const shown = keyed.filter(({ keys }) => keys.some((k) => matchesSearch(k, key))).map(({ c }) => c);
+  const shown = keyed.filter(({ keys }) => key === '' || keys.some((k) => k.includes(key))).map(({ c }) => c);
   const ownCompany = (companies ?? []).find((c) => Number(c.is_own_company) === 1) ?? null;
 
+  // Opening another company's form over unsaved input asks first.
+  const guard = useReplaceGuard();
   const openForm = (company: CompanyRecord | null) => {
-    opener.current = document.activeElement as HTMLElement | null;
-    setForm({ company });
-    setFormKey((k) => k + 1);
+    const from = document.activeElement as HTMLElement | null;
+    guard.replace('form', () => {
+      opener.current = from;
+      setForm({ company });
+      setFormKey((k) => k + 1);
+    });
   };
 
   const closeForm = () => {
@@ -146,8 +161,50 @@ export function CompaniesPage() {
   }
   if (companies === null) return <p className="text-sm text-gray-500">読み込み中...</p>;
 
+  const renderRow = (c: CompanyRecord, index: number) => (
+    <tr key={c.id} data-row={index} aria-rowindex={index + 2} style={{ height: ROW_HEIGHT }}>
+      <td className={CELL}>
+        <div className="flex min-w-0 items-center gap-2">
+          <span className="min-w-0 truncate" title={c.company_name}>
+            {dash(c.company_name)}
+          </span>
+          {Number(c.is_own_company) === 1 && (
+            <span className="shrink-0 rounded bg-blue-100 px-1.5 py-0.5 text-xs font-medium text-blue-800" title="書類の作成会社欄に使用されます">
+              自社
+            </span>
+          )}
+        </div>
+      </td>
+      <td className={`${CELL} truncate`} title={c.representative}>
+        {dash(c.representative)}
+      </td>
+      <td className={`${CELL} truncate`} title={c.license_number}>
+        {dash(c.license_number)}
+      </td>
+      <td className={`${CELL} truncate`} title={c.license_expiry}>
+        {dash(c.license_expiry)}
+      </td>
+      <td className={`${CELL} truncate`} title={c.phone}>
+        {dash(c.phone)}
+      </td>
+      <td className={CELL}>
+        <div className="flex gap-1">
+          <button type="button" {...action('secondary', ROW_BUTTON)} aria-label={`${c.company_name}の書類の写し`} onClick={() => setCopies(c)}>
+            書類の写し
+          </button>
+          <button type="button" {...action('secondary', ROW_BUTTON)} aria-label={`${c.company_name}を編集`} onClick={() => openForm(c)}>
+            編集
+          </button>
+          <button type="button" {...action('danger', ROW_BUTTON)} aria-label={`${c.company_name}を削除`} onClick={() => askDelete(c)}>
+            削除
+          </button>
+        </div>
+      </td>
+    </tr>
+  );
+
   return (
-    <div className="space-y-4">
+    <div ref={root} className="space-y-4">
       <header className="flex flex-wrap items-end justify-between gap-3">
         <div>
           <h1 className="text-xl font-bold text-gray-900">会社</h1>
@@ -156,22 +213,8 @@ export function CompaniesPage() {
           </p>
         </div>
         <div className="flex items-center gap-2">
-          <div className="relative">
-            <Search className="pointer-events-none absolute left-2.5 top-2.5 h-4 w-4 text-gray-400" aria-hidden />
-            <input
-              type="search"
-              aria-label="会社を検索"
-              className="w-80 rounded-md border border-gray-300 py-2 pl-8 pr-8 text-sm [&::-webkit-search-cancel-button]:appearance-none focus:border-blue-500 focus:outline-none focus:ring-2 focus:ring-blue-200"
-              placeholder="会社名・代表者・許可番号などで検索..."
-              value={query}
-              onChange={(e) => setQuery(e.target.value)}
-            />
-            {query !== '' && (
-              <button type="button" className="absolute right-1.5 top-1.5 rounded p-1 text-gray-500 hover:bg-gray-100" aria-label="検索の文字を消す" title="検索の文字を消す" onClick={() => setQuery('')}>
-                <X className="h-4 w-4" aria-hidden />
-              </button>
-            )}
-          </div>
+          <SearchBox label="会社を検索" placeholder="会社名・代表者・許可番号などで検索..." clearLabel="検索の文字を消す" value={query} onChange={setQuery} />
+          <HelpButton topic="companies" />
           <button type="button" {...action('primary')} onClick={() => openForm(null)}>
             <Plus className="h-4 w-4" aria-hidden />
             会社を追加
@@ -179,67 +222,27 @@ export function CompaniesPage() {
         </div>
       </header>
 
-      {form && <CompanyForm key={formKey} company={form.company} onSave={save} onCancel={closeForm} saving={saving} otherOwnName={ownCompany && ownCompany.id !== form.company?.id ? ownCompany.company_name : null} />}
+      {form && <CompanyForm key={formKey} company={form.company} onSave={save} onCancel={closeForm} saving={saving} otherOwnName={ownCompany && ownCompany.id !== form.company?.id ? ownCompany.company_name : null} onDirtyChange={guard.reporter('form', '会社')} />}
+      {guard.dialog}
 
       {companies.length === 0 ? (
-        <div className="rounded-lg border border-dashed border-gray-300 bg-white p-8 text-center">
-          <p className="font-medium text-gray-800">会社が登録されていません</p>
-          <p className="mt-1 text-sm text-gray-500">「会社を追加」ボタンから自社情報を登録してください</p>
-        </div>
+        <EmptyList title="会社が登録されていません" hint="「会社を追加」ボタンから自社情報を登録してください" />
       ) : shown.length === 0 ? (
-        <p className="rounded-lg border border-dashed border-gray-300 bg-white p-8 text-center text-sm text-gray-600">検索に一致する会社がありません</p>
+        <EmptyList title="検索に一致する会社がありません" />
       ) : (
-        <div className="overflow-x-auto rounded-lg border border-gray-200 bg-white">
-          <table className="w-full table-fixed text-sm">
+        <div className="overflow-clip rounded-lg border border-gray-200 bg-white">
+          <table className="w-full table-fixed text-sm" aria-label="会社の一覧" aria-rowcount={shown.length + 1}>
             <thead className="bg-gray-50 text-left text-gray-700">
-              <tr>
-                <th className="w-[28%] px-3 py-2 font-medium">会社名</th>
-                <th className="px-3 py-2 font-medium">代表者</th>
-                <th className="px-3 py-2 font-medium">建設業許可番号</th>
-                <th className="w-28 px-3 py-2 font-medium">許可期限</th>
-                <th className="w-32 px-3 py-2 font-medium">電話番号</th>
-                <th className="w-72 px-3 py-2 font-medium">操作</th>
+              <tr aria-rowindex={1}>
+                <th className="w-[28%] whitespace-nowrap px-3 py-2 font-medium">会社名</th>
+                <th className="whitespace-nowrap px-3 py-2 font-medium">代表者</th>
+                <th className="whitespace-nowrap px-3 py-2 font-medium">建設業許可番号</th>
+                <th className="w-28 whitespace-nowrap px-3 py-2 font-medium">許可期限</th>
+                <th className="w-36 whitespace-nowrap px-3 py-2 font-medium">電話番号</th>
+                <th className="w-60 whitespace-nowrap px-3 py-2 font-medium">操作</th>
               </tr>
             </thead>
-            <tbody>
-              {shown.map((c) => (
-                <tr key={c.id} className="border-t border-gray-100">
-                  <td className="px-3 py-2">
-                    <div className="flex min-w-0 items-center gap-2">
-                      <span className="truncate" title={c.company_name}>
-                        {dash(c.company_name)}
-                      </span>
-                      {Number(c.is_own_company) === 1 && (
-                        <span className="shrink-0 rounded bg-blue-100 px-1.5 py-0.5 text-xs font-medium text-blue-800" title="書類の作成会社欄に使用されます">
-                          自社
-                        </span>
-                      )}
-                    </div>
-                  </td>
-                  <td className="truncate px-3 py-2" title={c.representative}>
-                    {dash(c.representative)}
-                  </td>
-                  <td className="truncate px-3 py-2" title={c.license_number}>
-                    {dash(c.license_number)}
-                  </td>
-                  <td className="px-3 py-2">{dash(c.license_expiry)}</td>
-                  <td className="px-3 py-2">{dash(c.phone)}</td>
-                  <td className="px-3 py-2">
-                    <div className="flex gap-1">
-                      <button type="button" {...action('secondary', 'whitespace-nowrap px-2 py-1')} onClick={() => setCopies(c)}>
-                        書類の写し
-                      </button>
-                      <button type="button" {...action('secondary', 'whitespace-nowrap px-2 py-1')} aria-label={`${c.company_name}を編集`} onClick={() => openForm(c)}>
-                        編集
-                      </button>
-                      <button type="button" {...action('danger', 'whitespace-nowrap px-2 py-1')} aria-label={`${c.company_name}を削除`} onClick={() => askDelete(c)}>
-                        削除
-                      </button>
-                    </div>
-                  </td>
-                </tr>
-              ))}
-            </tbody>
+            <VirtualBody count={shown.length} rowHeight={ROW_HEIGHT} columns={6} renderRow={(i) => renderRow(shown[i], i)} />
           </table>
         </div>
       )}
@@ -249,7 +252,7 @@ export function CompaniesPage() {
           <section className="space-y-3 rounded-lg border border-gray-200 bg-white p-4">
             <div className="flex items-center justify-between">
               <h2 className="font-bold text-gray-900">{copies.company_name} の書類の写し</h2>
-              <button type="button" {...action('secondary', 'whitespace-nowrap px-2 py-1')} onClick={() => setCopies(null)}>
+              <button type="button" {...action('secondary', ROW_BUTTON)} onClick={() => setCopies(null)}>
                 閉じる
               </button>
             </div>

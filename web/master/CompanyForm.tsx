@@ -7,7 +7,7 @@ import { isSampleName } from '../data/sample_name';
 import { ScrollIntoView } from '../shell/ScrollIntoView';
 import { COMPANY_FORM_COLUMNS, FISCAL_MONTH_OPTIONS, INSURANCE_STATUS_OPTIONS, LICENSE_TYPE_OPTIONS } from './company_form_options';
 import { validateCompanyInput, type FormCheckResult } from './form_validation';
-import { CheckField, Fieldset, focusFirstInvalid, formKeyDown, MasterFieldsProvider, MessageList, SelectField, SubmitButtons, TextField, useFormCloseGuard, type MasterValues } from './master_form';
+import { CheckField, Fieldset, focusFirstInvalid, formKeyDown, MasterFieldsProvider, MessageList, SelectField, SubmitButtons, TextField, useDirtyReport, useFormCloseGuard, type MasterValues } from './master_form';
 import { currentOwnProfile, engineerCandidatesFromProfile } from './own_profile';
 
 export interface CompanySaveOptions {
@@ -19,6 +19,8 @@ export interface CompanyFormProps {
   onSave: (values: MasterValues, options: CompanySaveOptions) => void;
   onCancel: () => void;
   saving: boolean;
+  /** Told whether the form holds unsaved input, for a page that replaces it. */
+  onDirtyChange?: (dirty: boolean) => void;
   otherOwnName?: string | null;
 }
 
@@ -29,12 +31,13 @@ export function companyFormValues(company: CompanyRecord | null | undefined): Ma
   return v;
 }
 
-export function CompanyForm({ company, onSave, onCancel, saving, otherOwnName }: CompanyFormProps) {
+export function CompanyForm({ company, onSave, onCancel, saving, otherOwnName, onDirtyChange }: CompanyFormProps) {
   const [values, setValues] = useState<MasterValues>(() => companyFormValues(company));
   const [check, setCheck] = useState<FormCheckResult | null>(null);
   const alreadyOwn = Number(company?.is_own_company) === 1;
   const [sync, setSync] = useState(() => !isSampleName(String(company?.company_name ?? '')) && (alreadyOwn || !otherOwnName));
   const guard = useFormCloseGuard(values, '会社', onCancel);
+  useDirtyReport(guard.dirty, onDirtyChange);
   const formRef = useRef<HTMLFormElement>(null);
   const editing = !!company;
   const idPrefix = 'company';

@@ -12,7 +12,7 @@ import { useLeaveGuard } from '../shell/leave_guard';
 import { ScrollIntoView } from '../shell/ScrollIntoView';
 import { useToast } from '../shell/toast';
 import { RESIDENCE_STATUSES, WORK_CATEGORIES } from './foreign_options';
-import { formKeyDown, MasterFieldsProvider, SelectField, TextField, type MasterValues } from './master_form';
+import { formKeyDown, MasterFieldsProvider, useCloseConfirm, useDirtyReport, SelectField, TextField, type MasterValues } from './master_form';
 
 const FIELDS = ['nationality', 'residence_status', 'residence_period', 'residence_card_number', 'ccus_id', 'passport_number', 'remarks', 'work_category', 'residence_expiry', 'ccus_checked_date', 'plan_period', 'plan_manager'] as const;
 
@@ -22,7 +22,7 @@ function emptyValues(): MasterValues {
 
 const choose = (list: readonly string[]) => [['', '選択してください'] as const, ...list.map((v) => [v, v] as const)];
 
-export function ForeignWorkerPanel({ workerId, workerName, onClose }: { workerId: number; workerName: string; onClose: () => void }) {
+export function ForeignWorkerPanel({ workerId, workerName, onClose, onDirtyChange }: { workerId: number; workerName: string; onClose: () => void; onDirtyChange?: (dirty: boolean) => void }) {
   const { toast } = useToast();
   const [values, setValues] = useState<MasterValues>(emptyValues);
   const [initial, setInitial] = useState(() => JSON.stringify(emptyValues()));
@@ -70,6 +70,8 @@ export function ForeignWorkerPanel({ workerId, workerName, onClose }: { workerId
 
   const dirty = JSON.stringify(values) !== initial;
   useLeaveGuard(dirty, '外国人就労者情報の入力が保存されていません。');
+  useDirtyReport(dirty, onDirtyChange);
+  const confirm = useCloseConfirm();
 
   const set = (name: string, value: string | number) => setValues((v) => ({ ...v, [name]: value }));
 
@@ -111,7 +113,7 @@ export function ForeignWorkerPanel({ workerId, workerName, onClose }: { workerId
                 <button type="submit" {...action('primary', 'whitespace-nowrap px-3 py-1')} disabled={!loaded || saving}>
                   {saved ? '保存済み' : '保存'}
                 </button>
-                <button type="button" className="rounded p-1 text-gray-500 hover:bg-gray-100" aria-label="パネルを閉じる" title="パネルを閉じる" onClick={onClose}>
+                <button type="button" className="rounded p-1 text-gray-500 hover:bg-gray-100" aria-label="パネルを閉じる" title="パネルを閉じる" onClick={() => confirm.ask(dirty ? '外国人就労者情報' : null, onClose)}>
                   <X className="h-5 w-5" aria-hidden />
                 </button>
               </div>
@@ -151,6 +153,7 @@ export function ForeignWorkerPanel({ workerId, workerName, onClose }: { workerId
             </div>
           </form>
         </MasterFieldsProvider>
+        {confirm.dialog}
       </section>
     </ScrollIntoView>
   );

@@ -13,14 +13,14 @@ import { useLeaveGuard } from '../shell/leave_guard';
 import { ScrollIntoView } from '../shell/ScrollIntoView';
 import { useToast } from '../shell/toast';
 import { HandoffCopiesPanel } from '../shell/HandoffCopiesPanel';
-import { formKeyDown, MasterFieldsProvider, SelectField, TextField, type MasterValues } from './master_form';
+import { formKeyDown, MasterFieldsProvider, useCloseConfirm, useDirtyReport, SelectField, TextField, type MasterValues } from './master_form';
 import { qualificationExpiryBadge } from './qualification_badge';
 import { QUALIFICATION_TYPES } from './worker_options';
 
 const EMPTY: MasterValues = { qualification_name: '', qualification_type: '技能講習', acquired_date: '', expiry_date: '', certificate_number: '' };
 const TONES = { red: 'bg-red-100 text-red-800', yellow: 'bg-yellow-100 text-yellow-800', green: 'bg-green-100 text-green-800' } as const;
 
-export function QualificationPanel({ workerId, workerName, onClose }: { workerId: number; workerName: string; onClose: () => void }) {
+export function QualificationPanel({ workerId, workerName, onClose, onDirtyChange }: { workerId: number; workerName: string; onClose: () => void; onDirtyChange?: (dirty: boolean) => void }) {
   const { toast } = useToast();
   const [list, setList] = useState<QualificationRecord[]>([]);
   const [entry, setEntry] = useState<{ id: number | null; values: MasterValues; initial: string } | null>(null);
@@ -49,10 +49,14 @@ export function QualificationPanel({ workerId, workerName, onClose }: { workerId
 
   const dirty = entry !== null && JSON.stringify(entry.values) !== entry.initial;
   useLeaveGuard(dirty, '資格の入力が保存されていません。');
+  useDirtyReport(dirty, onDirtyChange);
+  // The entry form's own ways out ask before unsaved input is dropped.
+  const confirm = useCloseConfirm();
+  const unsaved = dirty ? '資格' : null;
 
   const openEntry = (q: QualificationRecord | null) => {
     const values = q ? { qualification_name: q.qualification_name, qualification_type: q.qualification_type, acquired_date: q.acquired_date ?? '', expiry_date: q.expiry_date ?? '', certificate_number: q.certificate_number ?? '' } : { ...EMPTY };
-    setEntry({ id: q?.id ?? null, values, initial: JSON.stringify(values) });
+    confirm.ask(unsaved, () => setEntry({ id: q?.id ?? null, values, initial: JSON.stringify(values) }));
   };
 
   const set = (name: string, value: string | number) => setEntry((e) => (e ? { ...e, values: { ...e.values, [name]: value } } : e));
@@ -105,10 +109,10 @@ export function QualificationPanel({ workerId, workerName, onClose }: { workerId
             {workerName} の資格一覧 <span className="text-sm font-normal text-gray-500">({list.length}件)</span>
           </h2>
           <div className="flex items-center gap-2">
-            <button type="button" {...action('secondary', 'whitespace-nowrap px-2 py-1')} onClick={() => (entry ? setEntry(null) : openEntry(null))}>
+            <button type="button" {...action('secondary', 'whitespace-nowrap px-2 py-1')} onClick={() => (entry ? confirm.ask(unsaved, () => setEntry(null)) : openEntry(null))}>
               資格追加
             </button>
-            <button type="button" className="rounded p-1 text-gray-500 hover:bg-gray-100" aria-label="パネルを閉じる" title="パネルを閉じる" onClick={onClose}>
+            <button type="button" className="rounded p-1 text-gray-500 hover:bg-gray-100" aria-label="パネルを閉じる" title="パネルを閉じる" onClick={() => confirm.ask(unsaved, onClose)}>
               <X className="h-5 w-5" aria-hidden />
             </button>
           </div>
@@ -125,7 +129,7 @@ export function QualificationPanel({ workerId, workerName, onClose }: { workerId
                 <TextField name="certificate_number" label="証明書番号" />
               </div>
               <div className="flex justify-end gap-2">
-                <button type="button" {...action('secondary')} onClick={() => setEntry(null)}>
+                <button type="button" {...action('secondary')} onClick={() => confirm.ask(unsaved, () => setEntry(null))}>
                   キャンセル
                 </button>
                 <button type="submit" {...action('primary')} disabled={blankName || saving}>
@@ -164,6 +168,7 @@ export function QualificationPanel({ workerId, workerName, onClose }: { workerId
           </ul>
         )}
         <HandoffCopiesPanel workerId={workerId} />
+        {confirm.dialog}
         <ConfirmDialog open={deleting !== null} title="資格を削除" message="この資格を削除しますか？" confirmLabel="削除" onConfirm={confirmDelete} onCancel={() => setDeleting(null)} />
       </section>
     </ScrollIntoView>

@@ -9,7 +9,7 @@ import { action } from '../shell/buttons';
 import { ScrollIntoView } from '../shell/ScrollIntoView';
 import { ageRestrictionFor, EMPLOYMENT_CATEGORY_UNSET_LABEL, socialInsuranceIssues } from '../rules/workerRules';
 import { validateWorkerInput, type FormCheckResult } from './form_validation';
-import { Fieldset, focusFirstInvalid, formKeyDown, MasterFieldsProvider, MessageList, SelectField, SubmitButtons, TextField, useFormCloseGuard, type MasterValues } from './master_form';
+import { Fieldset, focusFirstInvalid, formKeyDown, MasterFieldsProvider, MessageList, SelectField, SubmitButtons, TextField, useDirtyReport, useFormCloseGuard, type MasterValues } from './master_form';
 import { dashOptions, INSURANCE_EXEMPT_REASONS, WORKER_NUMBER_COLUMNS, WORKER_OPTIONS, WORKER_TEXT_COLUMNS } from './worker_options';
 
 export interface WorkerFormProps {
@@ -18,6 +18,8 @@ export interface WorkerFormProps {
   onSave: (values: MasterValues) => void;
   onCancel: () => void;
   saving: boolean;
+  /** Told whether the form holds unsaved input, for a page that replaces it. */
+  onDirtyChange?: (dirty: boolean) => void;
 }
 
 export function workerFormValues(worker: WorkerRow | null | undefined, companies: readonly CompanyRecord[]): MasterValues {
@@ -32,10 +34,11 @@ const EMPLOYMENT = [['1', '加入'], ['0', '未加入']] as const;
 const HAS = [['0', '無'], ['1', '有']] as const;
 const LEVELS = [['', '-'], ...CCUS_LEVELS.map((l) => [String(l.value), `レベル${l.value}（${l.cardColour}）— ${l.note}`] as const)] as const;
 
-export function WorkerForm({ worker, companies, onSave, onCancel, saving }: WorkerFormProps) {
+export function WorkerForm({ worker, companies, onSave, onCancel, saving, onDirtyChange }: WorkerFormProps) {
   const [values, setValues] = useState<MasterValues>(() => workerFormValues(worker, companies));
   const [check, setCheck] = useState<FormCheckResult | null>(null);
   const guard = useFormCloseGuard(values, '作業員', onCancel);
+  useDirtyReport(guard.dirty, onDirtyChange);
   const formRef = useRef<HTMLFormElement>(null);
   const editing = !!worker;
 
@@ -64,6 +67,9 @@ export function WorkerForm({ worker, companies, onSave, onCancel, saving }: Work
   };
 
   const companyOptions = companies.map((c) => [String(c.id), c.company_name] as const);
+  // A company deleted since the form opened stays chosen, named for what it is.
+  const chosenCompany = String(values.company_id);
+  if (chosenCompany !== '0' && !companies.some((c) => String(c.id) === chosenCompany)) companyOptions.unshift([chosenCompany, '削除された会社（選び直してください）']);
   const health = String(values.health_insurance_type);
   const pension = String(values.pension_type);
   const reason = String(values.insurance_exempt_reason);

@@ -1,10 +1,10 @@
 // The workers page: the workers of all companies with their filters, the
 // worker form, and a delete that keeps a backup first.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { Plus, Search, X } from 'lucide-react';
+import { Plus } from 'lucide-react';
 import { withBackupFirst } from '../data/backup';
 import { createWorker, deleteWorker, getCompanies, getWorkers, updateWorker } from '../data/db';
-import { normalizeDate } from '../data/dates';
+import { normalizeDate, todayIso } from '../data/dates';
 import type { CompanyRecord, WorkerInput, WorkerRecord } from '../data/records';
 import { isRetired } from '../data/retirement';
 import { ageAt, ageCategory, ageCategoryClass, ageCategoryLabel, INSURANCE_ISSUE_LABELS, socialInsuranceIssues } from '../rules/workerRules';
@@ -13,14 +13,26 @@ import { ConfirmDialog } from '../shell/ConfirmDialog';
 import { describeError } from '../shell/errors';
 import { LoadErrorPanel } from '../shell/LoadErrorPanel';
 import { useToast } from '../shell/toast';
-import type { MasterValues } from './master_form';
+import { useReplaceGuard, type MasterValues } from './master_form';
 import { searchKey } from './search_key';
+import { EmptyList, SearchBox } from './master_page';
+import { HelpButton } from '../shell/help/HelpButton';
 import { workerSavedMessage } from './worker_options';
 import { ForeignWorkerPanel } from './ForeignWorkerPanel';
 import { QualificationPanel } from './QualificationPanel';
+import { usePageView, useKeptScroll } from './view_state';
+import { CELL, ROW_BUTTON, ROW_HEIGHT } from './list_table';
+import { VirtualBody } from './VirtualBody';
 import { WorkerForm } from './WorkerForm';
 
 const dash = (v: string | null | undefined) => (v === null || v === undefined || String(v).trim() === '' ? '-' : v);
+
+interface WorkersView extends Record<string, string | boolean> {
+  query: string;
+  companyFilter: string;
+  insuranceOnly: boolean;
+  showRetired: boolean;
+}
 
 interface Row {
   w: WorkerRecord;
@@ -33,17 +45,26 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
   const { toast } = useToast();
   const [data, setData] = useState<{ workers: WorkerRecord[]; companies: CompanyRecord[] } | null>(null);
   const [loadError, setLoadError] = useState<string | null>(null);
-  const [query, setQuery] = useState('');
-  const [companyFilter, setCompanyFilter] = useState('');
-  const [insuranceOnly, setInsuranceOnly] = useState(initialInsuranceOnly);
-  const [showRetired, setShowRetired] = useState(false);
+  // The dashboard opens the page with the insurance filter on; otherwise the
+  // filters of the last visit in this session come back.
+  const [view, setView] = usePageView<WorkersView>('workers', () => ({ query: '', companyFilter: '', insuranceOnly: false, showRetired: false }), initialInsuranceOnly ? { insuranceOnly: true } : {});
+  const { query, insuranceOnly, showRetired } = view;
+  const setQuery = (v: string) => setView({ query: v });
+  const setCompanyFilter = (v: string) => setView({ companyFilter: v });
+  const setInsuranceOnly = (v: boolean) => setView({ insuranceOnly: v });
+  const setShowRetired = (v: boolean) => setView({ showRetired: v });
+  const root = useRef<HTMLDivElement>(null);
+  useKeptScroll('workers', data !== null, root);
   const [form, setForm] = useState<{ worker: WorkerRecord | null } | null>(null);
   const [formKey, setFormKey] = useState(0);
   const [saving, setSaving] = useState(false);
   const savingRef = useRef(false);
   const [deleting, setDeleting] = useState<WorkerRecord | null>(null);
   const [panel, setPanel] = useState<{ w: WorkerRecord; kind: 'qualifications' | 'foreign' } | null>(null);
-  const togglePanel = (w: WorkerRecord, kind: 'qualifications' | 'foreign') => setPanel((p) => (p?.w.id === w.id && p.kind === kind ? null : { w, kind }));
+  // Opening another worker's form or panel over unsaved input asks first.
+  const guard = useReplaceGuard();
+  const togglePanel = (w: WorkerRecord, kind: 'qualifications' | 'foreign') =>
+    guard.replace('panel', () => setPanel((p) => (p?.w.id === w.id && p.kind === kind ? null : { w, kind })));
   const opener = useRef<HTMLElement | null>(null);
 
   const load = useCallback(async () => {
@@ -62,17 +83,18 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
   }, [load]);
 
   // Search keys are computed once per load, not per keystroke.
-  const rows = useMemo<Row[]>(
-    () =>
-      (data?.workers ?? []).map((w) => ({
-        w,
-        keys: [`${w.last_name} ${w.first_name}`, `${w.last_name_kana} ${w.first_name_kana}`, w.company_name ?? '', w.blood_type].map((k) => searchKey(k)),
-        retired: isRetired(w),
-        issues: socialInsuranceIssues(w).map((f) => INSURANCE_ISSUE_LABELS[f.code]),
-      })),
-    [data],
-  );
+  const rows = useMemo<Row[]>(() => {
+    const today = todayIso();
+    return (data?.workers ?? []).map((w) => ({
+      w,
+      keys: [`${w.last_name} ${w.first_name}`, `${w.last_name_kana} ${w.first_name_kana}`, w.company_name ?? '', w.blood_type].map((k) => searchKey(k)),
+      retired: isRetired(w, today),
+      issues: socialInsuranceIssues(w).map((f) => INSURANCE_ISSUE_LABELS[f.code]),
+    }));
+  }, [data]);
   const key = searchKey(query);
+  // A filter on a company deleted since the last visit shows everyone.
+  const companyFilter = data?.companies.some((c) => String(c.id) === view.companyFilter) ? view.companyFilter : '';
   const retiredCount = rows.filter((r) => r.retired).length;
   const issueCount = rows.filter((r) => r.issues.length > 0).length;
   const shown = rows.filter(
@@ -84,9 +106,12 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
   );
 
   const openForm = (worker: WorkerRecord | null) => {
-    opener.current = document.activeElement as HTMLElement | null;
-    setForm({ worker });
-    setFormKey((k) => k + 1);
+    const from = document.activeElement as HTMLElement | null;
+    guard.replace('form', () => {
+      opener.current = from;
+      setForm({ worker });
+      setFormKey((k) => k + 1);
+    });
   };
   const closeForm = () => {
     setForm(null);
@@ -108,11 +133,27 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
       await load();
       toast(workerSavedMessage(!!editing, String(values.retired_at ?? ''), showRetired));
     } catch (e) {
-      toast(`保存に失敗しました: ${describeError(e)}`, 'error');
+      toast(`保存に失敗しました: ${await saveFailureText(e, Number(values.company_id))}`, 'error');
     } finally {
       savingRef.current = false;
       setSaving(false);
     }
+  };
+
+  // A company deleted elsewhere while the form was open fails the save on the
+  // database's link check; say so plainly, and offer only the companies that
+  // remain. The form stays open with its input.
+  const saveFailureText = async (e: unknown, companyId: number): Promise<string> => {
+    try {
+      const companies = await getCompanies();
+      if (!companies.some((c) => c.id === companyId)) {
+        setData((d) => (d ? { ...d, companies } : d));
+        return '所属会社が見つかりません（ほかの画面で削除されたようです）。所属会社を選び直してください';
+      }
+    } catch {
+      // The first failure is the one to report.
+    }
+    return describeError(e);
   };
 
   const confirmDelete = async () => {
@@ -146,8 +187,64 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
   if (data === null) return <p className="text-sm text-gray-500">読み込み中...</p>;
   const noCompanies = data.companies.length === 0;
 
+  const renderRow = ({ w, retired, issues }: Row, index: number) => {
+    const name = `${w.last_name} ${w.first_name}`;
+    const age = ageAt(w.birth_date);
+    const category = ageCategory(age);
+    return (
+      <tr key={w.id} data-row={index} aria-rowindex={index + 2} style={{ height: ROW_HEIGHT }} className={retired ? 'bg-gray-50 text-gray-500' : ''}>
+        <td className={CELL}>
+          <div className="flex min-w-0 items-center gap-1.5">
+            <span className="min-w-0 truncate" title={name}>
+              {name}
+            </span>
+            {issues.length > 0 && (
+              <span className="shrink-0 rounded bg-amber-100 px-1.5 py-0.5 text-xs text-amber-900" title={`社会保険の確認：${issues.join('・')}`}>
+                社保の確認
+              </span>
+            )}
+            {retired ? (
+              <span className="min-w-0 shrink-0 truncate rounded bg-gray-200 px-1.5 py-0.5 text-xs" title={normalizeDate(w.retired_at) === null ? '日付として読めない退職日です（［編集］で直せます）' : undefined}>
+                退職 {w.retired_at}
+              </span>
+            ) : (
+              category !== 'normal' && <span className={`shrink-0 rounded px-1.5 py-0.5 text-xs ${ageCategoryClass(category)}`}>{ageCategoryLabel(category)}</span>
+            )}
+          </div>
+        </td>
+        <td className={`${CELL} truncate`} title={w.company_name ?? ''}>
+          {dash(w.company_name)}
+        </td>
+        <td className={`${CELL} truncate`} title={w.birth_date ?? ''}>
+          {dash(w.birth_date)}
+        </td>
+        <td className={CELL}>{String(w.birth_date ?? '').trim() === '' ? '-' : Number.isNaN(age) ? '生年月日を確認' : `${age}歳`}</td>
+        <td className={`${CELL} truncate`} title={w.health_check_date ?? ''}>
+          {dash(w.health_check_date)}
+        </td>
+        <td className={`${CELL} truncate`}>{dash(w.blood_type)}</td>
+        <td className={CELL}>
+          <div className="flex gap-1">
+            <button type="button" {...action('secondary', ROW_BUTTON)} aria-label={`${name}の資格`} aria-pressed={panel?.w.id === w.id && panel.kind === 'qualifications'} onClick={() => togglePanel(w, 'qualifications')}>
+              資格
+            </button>
+            <button type="button" {...action('secondary', ROW_BUTTON)} aria-label={`${name}の外国人就労者情報`} aria-pressed={panel?.w.id === w.id && panel.kind === 'foreign'} onClick={() => togglePanel(w, 'foreign')}>
+              外国人
+            </button>
+            <button type="button" {...action('secondary', ROW_BUTTON)} aria-label={`${name}を編集`} onClick={() => openForm(w)}>
+              編集
+            </button>
+            <button type="button" {...action('danger', ROW_BUTTON)} aria-label={`${name}を削除`} onClick={() => setDeleting(w)}>
+              削除
+            </button>
+          </div>
+        </td>
+      </tr>
+    );
+  };
+
   return (
-    <div className="space-y-4">
+    <div ref={root} className="space-y-4">
       <header className="flex flex-wrap items-end justify-between gap-3">
         <div>
           <h1 className="text-xl font-bold text-gray-900">作業員</h1>
@@ -155,29 +252,17 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
             作業員の基本情報・資格・保険を管理します（{shown.length}/{rows.length}件）
           </p>
         </div>
-        <button type="button" {...action('primary')} disabled={noCompanies} title={noCompanies ? '先に左の［会社］で会社を登録してください' : undefined} onClick={() => openForm(null)}>
-          <Plus className="h-4 w-4" aria-hidden />
-          作業員を追加
-        </button>
+        <div className="flex items-center gap-2">
+          <HelpButton topic="workers" />
+          <button type="button" {...action('primary')} disabled={noCompanies} title={noCompanies ? '先に左の［会社］で会社を登録してください' : undefined} onClick={() => openForm(null)}>
+            <Plus className="h-4 w-4" aria-hidden />
+            作業員を追加
+          </button>
+        </div>
       </header>
       <div className="flex flex-wrap items-center gap-3">
-        <div className="relative">
-          <Search className="pointer-events-none absolute left-2.5 top-2.5 h-4 w-4 text-gray-400" aria-hidden />
-          <input
-            type="search"
-            aria-label="作業員を検索"
-            className="w-72 rounded-md border border-gray-300 py-2 pl-8 pr-8 text-sm [&::-webkit-search-cancel-button]:appearance-none focus:border-blue-500 focus:outline-none focus:ring-2 focus:ring-blue-200"
-            placeholder="氏名・カナ・会社名で検索..."
-            value={query}
-            onChange={(e) => setQuery(e.target.value)}
-          />
-          {query !== '' && (
-            <button type="button" className="absolute right-1.5 top-1.5 rounded p-1 text-gray-500 hover:bg-gray-100" aria-label="検索の文字を消す" title="検索の文字を消す" onClick={() => setQuery('')}>
-              <X className="h-4 w-4" aria-hidden />
-            </button>
-          )}
-        </div>
-        <select aria-label="所属会社で絞り込む" className="rounded-md border border-gray-300 px-3 py-2 text-sm" value={companyFilter} onChange={(e) => setCompanyFilter(e.target.value)}>
+        <SearchBox label="作業員を検索" placeholder="氏名・カナ・会社名で検索..." clearLabel="検索の文字を消す" value={query} onChange={setQuery} className="w-72" />
+        <select aria-label="所属会社で絞り込む" className="max-w-64 rounded-md border border-gray-300 px-3 py-2 text-sm" value={companyFilter} onChange={(e) => setCompanyFilter(e.target.value)}>
           <option value="">全会社</option>
           {data.companies.map((c) => (
             <option key={c.id} value={String(c.id)}>
@@ -199,92 +284,37 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
         )}
       </div>
 
-      {form && <WorkerForm key={formKey} worker={form.worker} companies={data.companies} onSave={save} onCancel={closeForm} saving={saving} />}
+      {form && <WorkerForm key={formKey} worker={form.worker} companies={data.companies} onSave={save} onCancel={closeForm} saving={saving} onDirtyChange={guard.reporter('form', '作業員')} />}
 
       {rows.length === 0 ? (
-        <div className="rounded-lg border border-dashed border-gray-300 bg-white p-8 text-center">
-          <p className="font-medium text-gray-800">作業員が登録されていません</p>
-          <p className="mt-1 text-sm text-gray-500">
-            {noCompanies ? '作業員は会社に所属させて登録します。先に左の［会社］で会社を登録してから、作業員を追加してください' : '右上の［作業員を追加］から登録してください'}
-          </p>
-        </div>
+        <EmptyList
+          title="作業員が登録されていません"
+          hint={noCompanies ? '作業員は会社に所属させて登録します。先に左の［会社］で会社を登録してから、作業員を追加してください' : '右上の［作業員を追加］から登録してください'}
+        />
       ) : shown.length === 0 ? (
-        <p className="rounded-lg border border-dashed border-gray-300 bg-white p-8 text-center text-sm text-gray-600">
-          検索・絞り込みに一致する作業員がありません{!showRetired && retiredCount > 0 ? '（退職者は［退職者も表示］で出せます）' : ''}
-        </p>
+        <EmptyList title={`検索・絞り込みに一致する作業員がありません${!showRetired && retiredCount > 0 ? '（退職者は［退職者も表示］で出せます）' : ''}`} />
       ) : (
-        <div className="overflow-x-auto rounded-lg border border-gray-200 bg-white">
-          <table className="w-full table-fixed text-sm">
+        <div className="overflow-clip rounded-lg border border-gray-200 bg-white">
+          <table className="w-full table-fixed text-sm" aria-label="作業員の一覧" aria-rowcount={shown.length + 1}>
             <thead className="bg-gray-50 text-left text-gray-700">
-              <tr>
-                <th className="w-[22%] whitespace-nowrap px-3 py-2 font-medium">氏名</th>
+              <tr aria-rowindex={1}>
+                <th className="w-[24%] whitespace-nowrap px-3 py-2 font-medium">氏名</th>
                 <th className="whitespace-nowrap px-3 py-2 font-medium">所属会社</th>
-                <th className="w-28 whitespace-nowrap px-3 py-2 font-medium">生年月日</th>
-                <th className="w-20 whitespace-nowrap px-3 py-2 font-medium">年齢</th>
-                <th className="w-28 whitespace-nowrap px-3 py-2 font-medium">健康診断</th>
-                <th className="w-20 whitespace-nowrap px-3 py-2 font-medium">血液型</th>
-                <th className="w-72 whitespace-nowrap px-3 py-2 font-medium">操作</th>
+                <th className="w-[6.75rem] whitespace-nowrap px-3 py-2 font-medium">生年月日</th>
+                <th className="w-28 whitespace-nowrap px-3 py-2 font-medium">年齢</th>
+                <th className="w-[6.75rem] whitespace-nowrap px-3 py-2 font-medium">健康診断</th>
+                <th className="w-16 whitespace-nowrap px-3 py-2 font-medium">血液型</th>
+                <th className="w-64 whitespace-nowrap px-3 py-2 font-medium">操作</th>
               </tr>
             </thead>
-            <tbody>
-              {shown.map(({ w, retired, issues }) => {
-                const name = `${w.last_name} ${w.first_name}`;
-                const age = ageAt(w.birth_date);
-                const category = ageCategory(age);
-                return (
-                  <tr key={w.id} className={`border-t border-gray-100 ${retired ? 'bg-gray-50 text-gray-500' : ''}`}>
-                    <td className="px-3 py-2">
-                      <div className="flex min-w-0 flex-wrap items-center gap-1.5">
-                        <span className="truncate" title={name}>
-                          {name}
-                        </span>
-                        {issues.length > 0 && (
-                          <span className="rounded bg-amber-100 px-1.5 py-0.5 text-xs text-amber-900" title={`社会保険の確認：${issues.join('・')}`}>
-                            社保の確認
-                          </span>
-                        )}
-                        {retired ? (
-                          <span className="rounded bg-gray-200 px-1.5 py-0.5 text-xs" title={normalizeDate(w.retired_at) === null ? '日付として読めない退職日です（［編集］で直せます）' : undefined}>
-                            退職 {w.retired_at}
-                          </span>
-                        ) : (
-                          category !== 'normal' && <span className={`rounded px-1.5 py-0.5 text-xs ${ageCategoryClass(category)}`}>{ageCategoryLabel(category)}</span>
-                        )}
-                      </div>
-                    </td>
-                    <td className="truncate px-3 py-2" title={w.company_name ?? ''}>
-                      {dash(w.company_name)}
-                    </td>
-                    <td className="px-3 py-2">{dash(w.birth_date)}</td>
-                    <td className="px-3 py-2">{String(w.birth_date ?? '').trim() === '' ? '-' : Number.isNaN(age) ? '生年月日を確認' : `${age}歳`}</td>
-                    <td className="px-3 py-2">{dash(w.health_check_date)}</td>
-                    <td className="px-3 py-2">{dash(w.blood_type)}</td>
-                    <td className="px-3 py-2">
-                      <div className="flex gap-1">
-                        <button type="button" {...action('secondary', 'whitespace-nowrap px-2 py-1')} aria-label={`${name}の資格`} aria-pressed={panel?.w.id === w.id && panel.kind === 'qualifications'} onClick={() => togglePanel(w, 'qualifications')}>
-                          資格
-                        </button>
-                        <button type="button" {...action('secondary', 'whitespace-nowrap px-2 py-1')} aria-label={`${name}の外国人就労者情報`} aria-pressed={panel?.w.id === w.id && panel.kind === 'foreign'} onClick={() => togglePanel(w, 'foreign')}>
-                          外国人
-                        </button>
-                        <button type="button" {...action('secondary', 'whitespace-nowrap px-2 py-1')} aria-label={`${name}を編集`} onClick={() => openForm(w)}>
-                          編集
-                        </button>
-                        <button type="button" {...action('danger', 'whitespace-nowrap px-2 py-1')} aria-label={`${name}を削除`} onClick={() => setDeleting(w)}>
-                          削除
-                        </button>
-                      </div>
-                    </td>
-                  </tr>
-                );
-              })}
-            </tbody>
+            <VirtualBody count={shown.length} rowHeight={ROW_HEIGHT} columns={7} renderRow={(i) => renderRow(shown[i], i)} />
           </table>
         </div>
       )}
 
-      {panel?.kind === 'qualifications' && <QualificationPanel key={panel.w.id} workerId={panel.w.id} workerName={`${panel.w.last_name} ${panel.w.first_name}`} onClose={() => setPanel(null)} />}
-      {panel?.kind === 'foreign' && <ForeignWorkerPanel key={panel.w.id} workerId={panel.w.id} workerName={`${panel.w.last_name} ${panel.w.first_name}`} onClose={() => setPanel(null)} />}
+      {panel?.kind === 'qualifications' && <QualificationPanel key={panel.w.id} workerId={panel.w.id} workerName={`${panel.w.last_name} ${panel.w.first_name}`} onClose={() => setPanel(null)} onDirtyChange={guard.reporter('panel', '資格')} />}
+      {panel?.kind === 'foreign' && <ForeignWorkerPanel key={panel.w.id} workerId={panel.w.id} workerName={`${panel.w.last_name} ${panel.w.first_name}`} onClose={() => setPanel(null)} onDirtyChange={guard.reporter('panel', '外国人就労者情報')} />}
+      {guard.dialog}
 
       <ConfirmDialog
         open={deleting !== null}

@@ -1,7 +1,7 @@
 // Form pieces shared by the company, worker and project forms: fields that show
 // their own message, keyboard handling for a day at the keyboard, and the close
 // guard that asks before unsaved input is thrown away.
-import { createContext, useCallback, useContext, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
+import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
 import { normalizeDate } from '../data/dates';
 import { action } from '../shell/buttons';
 import { ConfirmDialog } from '../shell/ConfirmDialog';
@@ -212,34 +212,79 @@ export interface FormCloseGuard {
   dialog: ReactNode;
 }
 
+/**
+ * The question asked before unsaved input is thrown away: `ask(dirty, run)`
+ * runs at once when nothing is unsaved, else after "保存せずに閉じる".
+ */
+export function useCloseConfirm(): { ask: (noun: string | null, run: () => void) => void; dialog: ReactNode } {
+  const [pending, setPending] = useState<{ noun: string; run: () => void } | null>(null);
+  const ask = useCallback((noun: string | null, run: () => void) => {
+    if (noun === null) run();
+    else setPending({ noun, run });
+  }, []);
+  const dialog = (
+    <ConfirmDialog
+      open={pending !== null}
+      title="保存せずに閉じますか"
+      message={pending ? `${pending.noun}の入力が保存されていません。閉じると、入力した内容は消えます。` : ''}
+      confirmLabel="保存せずに閉じる"
+      cancelLabel="入力に戻る"
+      variant="warning"
+      onConfirm={() => {
+        const run = pending?.run;
+        setPending(null);
+        run?.();
+      }}
+      onCancel={() => setPending(null)}
+    />
+  );
+  return { ask, dialog };
+}
+
 /** Guards closing a form whose values changed since it opened. */
 export function useFormCloseGuard(values: unknown, noun: string, close: () => void): FormCloseGuard {
   const initial = useRef<string | null>(null);
   const text = JSON.stringify(values);
   if (initial.current === null) initial.current = text;
   const dirty = text !== initial.current;
-  const [asking, setAsking] = useState(false);
+  const confirm = useCloseConfirm();
   useLeaveGuard(dirty, `${noun}の入力が保存されていません。`);
-  const requestClose = useCallback(() => {
-    if (dirty) setAsking(true);
-    else close();
-  }, [dirty, close]);
-  const dialog = (
-    <ConfirmDialog
-      open={asking}
-      title="保存せずに閉じますか"
-      message={`${noun}の入力が保存されていません。閉じると、入力した内容は消えます。`}
-      confirmLabel="保存せずに閉じる"
-      cancelLabel="入力に戻る"
-      variant="warning"
-      onConfirm={() => {
-        setAsking(false);
-        close();
-      }}
-      onCancel={() => setAsking(false)}
-    />
-  );
-  return { dirty, requestClose, dialog };
+  const { ask } = confirm;
+  const requestClose = useCallback(() => ask(dirty ? noun : null, close), [ask, dirty, noun, close]);
+  return { dirty, requestClose, dialog: confirm.dialog };
+}
+
+/** Tells the page whether an editor holds unsaved input, and that it holds none once it is gone. */
+export function useDirtyReport(dirty: boolean, report: ((dirty: boolean) => void) | undefined): void {
+  useEffect(() => {
+    report?.(dirty);
+  }, [dirty, report]);
+  useEffect(() => () => report?.(false), [report]);
+}
+
+/**
+ * A page's guard for editors it replaces or closes itself (opening another
+ * worker's form, switching a panel to another worker): each editor reports
+ * whether it is dirty under its slot, and `replace(slot, run)` asks first when it is.
+ */
+export function useReplaceGuard(): { reporter: (slot: string, noun: string) => (dirty: boolean) => void; replace: (slot: string, run: () => void) => void; dialog: ReactNode } {
+  const dirty = useRef(new Map<string, string>());
+  const reporters = useRef(new Map<string, (d: boolean) => void>());
+  const { ask, dialog } = useCloseConfirm();
+  const reporter = useCallback((slot: string, noun: string) => {
+    const key = `${slot}\u0000${noun}`;
+    let r = reporters.current.get(key);
+    if (!r) {
+      r = (d: boolean) => {
+        if (d) dirty.current.set(slot, noun);
+        else if (dirty.current.get(slot) === noun) dirty.current.delete(slot);
+      };
+      reporters.current.set(key, r);
+    }
+    return r;
+  }, []);
+  const replace = useCallback((slot: string, run: () => void) => ask(dirty.current.get(slot) ?? null, run), [ask]);
+  return { reporter, replace, dialog };
 }
 
 export function SubmitButtons({ editing, saving, onCancel }: { editing: boolean; saving: boolean; onCancel: () => void }) {
