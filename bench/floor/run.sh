@@ -9,7 +9,15 @@ BUILD="${BUILD:-build}"
 export CALVEROND_TESTHOST="${CALVEROND_TESTHOST:-$PWD/$BUILD/calverond-testhost}" TZ=Asia/Tokyo
 status=0
 
-shared="${CALVEROND_FLOOR_DIR:-$(cd .. && pwd)/shared/bench}"
+# The probe sits beside the repository: one level up from the main checkout,
+# two from a worktree under wt/.
+shared="${CALVEROND_FLOOR_DIR:-}"
+if [ -z "$shared" ]; then
+  for up in .. ../..; do
+    if [ -f "$up/shared/bench/floor.c" ]; then shared="$(cd "$up" && pwd)/shared/bench"; break; fi
+  done
+  shared="${shared:-$(cd .. && pwd)/shared/bench}"
+fi
 if [ -f "$shared/floor.c" ] && [ -f "$shared/compare.py" ]; then
   mkdir -p "$BUILD/bench"
   # shellcheck disable=SC2046

@@ -14,6 +14,7 @@ import { getWorkers } from '../../web/data/db_companies';
 import { dumpAllTables } from '../../web/data/backup/dump';
 import { restoreFromBackupName, restoreFromText } from '../../web/data/backup/restore';
 import { saveBackupNow } from '../../web/data/backup/backup';
+import { backupRead } from '../../web/data/backup/backup_store';
 import { seedBenchmarkDatabase } from '../shared/dataset';
 
 const WORKERS_SQL = 'SELECT w.*, c.company_name AS company_name FROM workers w LEFT JOIN companies c ON c.id = w.company_id ORDER BY w.last_name, w.first_name';
@@ -27,6 +28,18 @@ const dbFile = () => join(host!.appData, 'calverond.db');
 function statusKb(field: string): number {
   const m = new RegExp(`^${field}:\\s+(\\d+) kB`, 'm').exec(readFileSync(`/proc/${host!.process.pid}/status`, 'utf8'));
   return m ? Number(m[1]) : NaN;
+}
+
+/** Processor time the host has used so far (user and system), in ms. */
+function hostCpuMs(): number {
+  const fields = readFileSync(`/proc/${host!.process.pid}/stat`, 'utf8').split(') ')[1].split(' ');
+  return (Number(fields[11]) + Number(fields[12])) * (1000 / 100);
+}
+
+/** Processor time this process (the page's side) has used so far, in ms. */
+function pageCpuMs(): number {
+  const used = process.cpuUsage();
+  return (used.user + used.system) / 1000;
 }
 
 async function restartHost(): Promise<void> {
@@ -104,6 +117,21 @@ test('figures beside their floors', async () => {
   const restoreName = await median(3, async () => expect((await restoreFromBackupName(name)).errors).toEqual([]));
   const peakKb = statusKb('VmHWM');
   line('restoreFromBackupName', restoreName, restoreFloor, '≤ 4x');
+  // Where the by-name restore's time goes beyond the restore itself: the
+  // read of the copy and the copy saved before the data is replaced, each
+  // with the processor time the host and the page spent on it.
+  for (const [label, work] of [
+    ['  of which backup_read', () => backupRead(name)],
+    ['  of which saveBackupNow', () => saveBackupNow('restore')],
+  ] as const) {
+    const hostCpu0 = hostCpuMs();
+    const pageCpu0 = pageCpuMs();
+    const time = await median(3, work);
+    console.log(
+      `${label.padEnd(40)} now ${time.toFixed(0).padStart(6)} ms  (host cpu ${((hostCpuMs() - hostCpu0) / 4).toFixed(0)} ms, ` +
+        `page cpu ${((pageCpuMs() - pageCpu0) / 4).toFixed(0)} ms per run)`,
+    );
+  }
   const textMb = Buffer.byteLength(text) / 1048576;
   console.log(
     `host memory peak during restores: ${(peakKb / 1024).toFixed(0)} MiB (idle ${(idle / 1024).toFixed(0)} MiB) for a ${textMb.toFixed(1)} MiB backup: ` +

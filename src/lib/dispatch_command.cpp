@@ -2,7 +2,6 @@
 #include <utility>
 
 #include "lib/command.h"
-#include "platform/memory.h"
 
 namespace calverond::lib {
 
@@ -51,20 +50,6 @@ void send_answer(shell::Responder& responder, Answer answer) {
   }
 }
 
-namespace {
-
-// The bytes an answer holds, as far as they are known without writing it.
-std::size_t answer_size(Answer& answer) {
-  switch (answer.kind()) {
-    case Answer::Kind::JsonText: return answer.json_text().size();
-    case Answer::Kind::RawBytes:
-    case Answer::Kind::ByteArray: return answer.bytes().size();
-    default: return 0;
-  }
-}
-
-}  // namespace
-
 bool dispatch_command(shell::IpcCall& call, shell::AppHandle& app) {
   const CommandSpec* spec = find_command(call.command);
   if (!spec) return false;
@@ -82,21 +67,15 @@ bool dispatch_command(shell::IpcCall& call, shell::AppHandle& app) {
     });
     return true;
   }
-  std::size_t carried = call.payload.json.size() + call.payload.bytes.size();
-  {
-    auto args = decode_args(*spec, call.payload, app);
-    // The decoded arguments hold what the command needs; a backup's text
-    // should not stay in memory twice while it is saved.
-    call.payload = shell::Payload{};
-    if (!args) {
-      call.responder->error_text(args.error());
-      return true;
-    }
-    Answer answer = spec->sync(*args);
-    carried += answer_size(answer);
-    send_answer(*call.responder, std::move(answer));
+  auto args = decode_args(*spec, call.payload, app);
+  // The decoded arguments hold what the command needs; a backup's text
+  // should not stay in memory twice while it is saved.
+  call.payload = shell::Payload{};
+  if (!args) {
+    call.responder->error_text(args.error());
+    return true;
   }
-  if (carried >= platform::kLargeBody) platform::release_free_memory();
+  send_answer(*call.responder, spec->sync(*args));
   return true;
 }
 

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "platform/folders.h"
-#include "platform/memory.h"
 #include "shell/gtk/dialogs_gtk.h"
 
 namespace calverond::shell {
@@ -39,15 +38,8 @@ void finish(WebKitURISchemeRequest* request, int status, const char* content_typ
   auto* held = new Body(std::move(body));
   const std::string_view bytes = held->view();
   const gsize size = bytes.size();
-  GBytes* gb = g_bytes_new_with_free_func(
-      bytes.data(), size,
-      [](gpointer p) {
-        auto* body = static_cast<Body*>(p);
-        const bool large = body->size() >= platform::kLargeBody;
-        delete body;
-        if (large) platform::release_free_memory();
-      },
-      held);
+  GBytes* gb =
+      g_bytes_new_with_free_func(bytes.data(), size, [](gpointer p) { delete static_cast<Body*>(p); }, held);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(gb);
   g_bytes_unref(gb);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));

@@ -9,7 +9,6 @@
 #include <optional>
 #include <thread>
 
-#include "platform/memory.h"
 #include "platform/process.h"
 #include "platform/socket.h"
 #include "shell/dialogs_queue.h"
@@ -387,16 +386,9 @@ struct LoopbackBackend::Impl {
         if (error_status) write_response(conn, text_response(error_status, "bad request"), true);
         break;
       }
-      bool close = false;
-      std::size_t carried = req.body.size();
-      {
-        HttpResponse r = route(req);
-        close = lower(req.headers["connection"]) == "close";
-        write_response(conn, r, close);
-        carried += r.body.size();
-        req = HttpRequest{};
-      }
-      if (carried >= platform::kLargeBody) platform::release_free_memory();
+      HttpResponse r = route(req);
+      bool close = lower(req.headers["connection"]) == "close";
+      write_response(conn, r, close);
       if (close) break;
     }
   }
