@@ -7,7 +7,7 @@ import { bodyWords, classifyReceivedFile, copyKindsInText, type CopyChecklistRow
 import { extractFromText, mergeCopyFields, type CopyFieldSet } from './copyFields';
 import { withTimeout } from './grayImage';
 import { OcrLimitError } from './ocrLimits';
-import { openPdf, PdfRunWorker } from './rasterize';
+import { openPdf, PdfRunWorker, type OpenedPdf } from './rasterize';
 
 export type PdfTextState = 'text' | 'no-text' | 'limited' | 'unreadable';
 
@@ -124,7 +124,7 @@ export async function inferPdfText(bytes: Uint8Array, options: PdfReaderOptions 
   if (bytes.length === 0) return { state: 'unreadable', titles: [] };
   const runWorker = options.worker ?? new PdfRunWorker();
   const titles: string[] = [];
-  let opened: Awaited<ReturnType<typeof openPdf>> | null = null;
+  let opened: OpenedPdf | null = null;
   let stop = false;
   const read = async (): Promise<PdfTextResult> => {
     opened = await openPdf(bytes, runWorker, { signal: options.signal, wasm: false, timeoutMs: PDF_TEXT_LIMITS.ms });
@@ -166,14 +166,16 @@ export async function inferPdfText(bytes: Uint8Array, options: PdfReaderOptions 
   try {
     return await withTimeout(read(), PDF_TEXT_LIMITS.ms, options.signal, () => {
       stop = true;
-      runWorker.kill();
+      // Waiting for a stuck worker to agree to close would cost the time saved.
+      if (opened) (opened as OpenedPdf).abandon();
+      else runWorker.kill();
     });
   } catch (error) {
     if (error instanceof DOMException && error.name === 'AbortError') throw error;
     if (error instanceof OcrLimitError) return { state: 'limited', titles };
     return { state: 'unreadable', titles: [] };
   } finally {
-    await (opened as Awaited<ReturnType<typeof openPdf>> | null)?.close();
+    await (opened as OpenedPdf | null)?.close();
     if (!options.worker) runWorker.dispose();
   }
 }

@@ -7,6 +7,7 @@ import { useSyncExternalStore } from 'react';
 import { setUnsavedMessage } from '../leave_guard';
 import { installViewerTestHooks } from '../viewer_test_hooks';
 import { installIntakeTestHooks } from '../../project/intake_test_hooks';
+import { installReadTestHooks } from '../../intake/testing/readHooks';
 
 const broken = new Set<string>();
 const listeners = new Set<() => void>();
@@ -47,6 +48,7 @@ export function installTestHooks(): void {
   if (!isTestHostPage() || window.__calverondTest) return;
   installViewerTestHooks();
   installIntakeTestHooks();
+  installReadTestHooks();
   window.__calverondTest = {
     breakPage(page) {
       broken.add(page);
