@@ -22,6 +22,8 @@ export interface PdfReaderOptions {
   /** The run's own PDF worker (one is made and ended for this call when absent). */
   worker?: PdfRunWorker;
   signal?: AbortSignal;
+  /** The time allowed for the whole read (15 s; tests on a loaded machine give more). */
+  timeoutMs?: number;
 }
 
 export interface PdfCopyResult extends CopyClassification {
@@ -127,7 +129,7 @@ export async function inferPdfText(bytes: Uint8Array, options: PdfReaderOptions 
   let opened: OpenedPdf | null = null;
   let stop = false;
   const read = async (): Promise<PdfTextResult> => {
-    opened = await openPdf(bytes, runWorker, { signal: options.signal, wasm: false, timeoutMs: PDF_TEXT_LIMITS.ms });
+    opened = await openPdf(bytes, runWorker, { signal: options.signal, wasm: false, timeoutMs: options.timeoutMs ?? PDF_TEXT_LIMITS.ms });
     const { doc, step } = opened;
     if (doc.numPages > PDF_TEXT_LIMITS.pages) return { state: 'limited', titles };
     let chars = 0;
@@ -164,7 +166,7 @@ export async function inferPdfText(bytes: Uint8Array, options: PdfReaderOptions 
     };
   };
   try {
-    return await withTimeout(read(), PDF_TEXT_LIMITS.ms, options.signal, () => {
+    return await withTimeout(read(), options.timeoutMs ?? PDF_TEXT_LIMITS.ms, options.signal, () => {
       stop = true;
       // Waiting for a stuck worker to agree to close would cost the time saved.
       if (opened) (opened as OpenedPdf).abandon();
