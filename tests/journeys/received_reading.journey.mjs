@@ -4,7 +4,7 @@
 // broken file ending its own reading with its message while the next file is
 // still read.
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { copyFileSync, mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { magickGrey, makeReceivedFixtures } from '../fixtures/received.mjs';
@@ -133,6 +133,46 @@ export const journeys = [
       const cancelled = await readAll(host, page, [f.pdfBomb, f.textPdf], { abortFirstAfterMs: 2000 });
       assert.deepEqual([cancelled[0].result, cancelled[0].message], ['AbortError', '読取を中止しました']);
       assert.deepEqual([cancelled[1].result, cancelled[1].text], ['ok', 'text']);
+    },
+  },
+  {
+    name: 'picking received files: a folder of 1,001 files is refused before reading, others read by their road',
+    async run(t) {
+      const f = await files();
+      const { host, page } = await readerPage(t);
+      const folder = mkdtempSync(join(tmpdir(), 'calverond-received-folder-'));
+      try {
+        mkdirSync(join(folder, 'sub'));
+        for (let i = 0; i < 1001; i += 1) writeFileSync(join(folder, i < 500 ? `a${i}.pdf` : `sub/b${i}.pdf`), '');
+        writeFileSync(join(folder, '~$lock.xlsx'), '');
+        symlinkSync(f.textPdf, join(folder, 'link.pdf'));
+        await host.queueDialog([folder]);
+        const refused = await page.evaluate(() => window.__calverondReadTest.pickReceived('folder').then(() => 'read', (e) => e.message));
+        assert.equal(refused, 'ファイルが1,000件を超えました。提出回ごとにフォルダを分けてください');
+
+        const picked = join(folder, 'picked');
+        mkdirSync(picked);
+        copyFileSync(f.textPdf, join(picked, '建設業許可.pdf'));
+        writeFileSync(join(picked, 'photo.HEIC'), 'heic');
+        writeFileSync(join(picked, 'old.xls'), 'xls');
+        writeFileSync(join(picked, 'broken.xlsx'), 'not a zip');
+        await host.queueDialog([['建設業許可.pdf', 'photo.HEIC', 'old.xls', 'broken.xlsx'].map((n) => join(picked, n))]);
+        const entries = await page.evaluate(() => window.__calverondReadTest.pickReceived('files'));
+        assert.deepEqual(
+          entries.map((e) => [e.filename, e.type, e.enabled, e.warnings, e.state, e.docKey]),
+          [
+            // The text layer decides: no OCR is needed for it.
+            ['建設業許可.pdf', 'copy', true, [], 'text', 'license_copy'],
+            ['photo.HEIC', 'unsupported', false, ['HEIC・HEIFは対象外です。JPG・PNGに変換してください'], '', ''],
+            ['old.xls', 'unsupported', false, ['旧形式 .xls は対象外です。.xlsx に保存し直してください'], '', ''],
+            ['broken.xlsx', 'unsupported', false, ['Excel を開けません。破損・パスワード・形式を確認してください'], '', ''],
+          ],
+        );
+        await host.queueDialog([null]);
+        assert.equal(await page.evaluate(() => window.__calverondReadTest.pickReceived('files')), null);
+      } finally {
+        rmSync(folder, { recursive: true, force: true });
+      }
     },
   },
 ];
