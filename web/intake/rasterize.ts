@@ -126,7 +126,14 @@ export async function openPdf(
       onCancel?.();
       abandon();
     });
-  const doc = await step(task.promise);
+  let doc: PDFDocumentProxy;
+  try {
+    doc = await step(task.promise);
+  } catch (error) {
+    // A refused file (damaged, encrypted) leaves its loading task on the shared worker otherwise.
+    if (!broken) void task.destroy().catch(() => {});
+    throw error;
+  }
   return {
     doc,
     step,
