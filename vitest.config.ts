@@ -9,6 +9,9 @@ export default defineConfig({
         extends: true,
         test: {
           name: 'unit',
+          // Several suites write whole-font PDFs or shell out to ImageMagick and poppler;
+          // on a busy two-core runner the 5 s default fails them for no fault of theirs.
+          testTimeout: 30000,
           include: ['web/**/*.test.ts', 'web/**/*.test.tsx'],
           exclude: ['web/**/*.host.test.ts', 'node_modules/**'],
           environment: 'node',

@@ -12,6 +12,7 @@ APT_PACKAGES=(
   xvfb xauth x11-utils python3-xlib chromium fonts-noto-cjk imagemagick
   python3 python3-onnx python3-numpy python3-openpyxl poppler-utils qpdf unzip sqlite3 openssl
   libreoffice-calc-nogui
+  python3-pil
 )
 
 missing=()

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""A large returned workbook for the analysis benchmark: a 300-person roster,
+"""A large returned workbook for the analysis benchmark: a 300-person roster of 6-row persons,
 200 machines, a 40-company ledger, a 60-row checklist and six small forms.
 Usage: big_book.py OUTPUT.xlsx
 """
@@ -15,16 +15,22 @@ def main():
     ws["A1"] = "作業員名簿"
     ws["A3"] = "会社名"
     ws["B3"] = "株式会社山田建設"
+    # Persons of 6 rows: the kana row, then the name merged over 5 rows; the
+    # other fields merged over all 6 rows, as is the header band.
     heads = ["職種", "生年月日", "現住所", "血液型", "健康保険", "年金", "雇用保険", "入場年月日"]
     ws["A5"] = "フリガナ"
     ws["A6"] = "氏名"
+    ws.merge_cells("A6:A10")
     for i, h in enumerate(heads):
         ws.cell(row=5, column=2 + i, value=h)
-        ws.merge_cells(start_row=5, start_column=2 + i, end_row=6, end_column=2 + i)
+        ws.merge_cells(start_row=5, start_column=2 + i, end_row=10, end_column=2 + i)
     for p in range(300):
-        r = 7 + 2 * p
+        r = 11 + 6 * p
         ws.cell(row=r, column=1, value="ヤマダ タロウ")
         ws.cell(row=r + 1, column=1, value=f"山田 太郎{p}")
+        ws.merge_cells(start_row=r + 1, start_column=1, end_row=r + 5, end_column=1)
+        for c in range(2, 2 + len(heads)):
+            ws.merge_cells(start_row=r, start_column=c, end_row=r + 5, end_column=c)
         ws.cell(row=r, column=2, value="とび工")
         ws.cell(row=r, column=3, value="S55.5.15")
         ws.cell(row=r, column=4, value="東京都千代田区1-1")

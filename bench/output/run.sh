@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Generated PDFs in Chromium: 100-worker roster and 30-company ledger.
+# Generated PDFs in Chromium: 100-worker roster, 30-company ledger, the large
+# site's five-document batch and a 200-company system diagram.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 node bench/output/pdf_bench.mjs
+node bench/output/site_bench.mjs

@@ -269,10 +269,10 @@ Result<std::string> backup_read(const Result<fs::path>& app_data, std::string_vi
   auto type = file->type();
   if (!type) return cant_read(type.failure().text);
   if (*type != platform::EntryType::regular) return cant_read(kNotRegularRefusal);
-  auto bytes = file->read_at_most(kMaxBackupReadBytes + 1);
-  if (!bytes) return cant_read(bytes.failure().text);
-  if (bytes->size() > kMaxBackupReadBytes) return cant_read(kTooLargeRefusal);
-  std::string text(bytes->begin(), bytes->end());
+  auto read = file->read_text_at_most(kMaxBackupReadBytes + 1);
+  if (!read) return cant_read(read.failure().text);
+  if (read->size() > kMaxBackupReadBytes) return cant_read(kTooLargeRefusal);
+  std::string text = std::move(*read);
 
   // The restore expects text; a damaged file is refused here, not half-read.
   if (!is_valid_utf8(text)) return cant_read(platform::os_error_text(EILSEQ));

@@ -74,15 +74,21 @@ class Args {
 };
 
 // What a command answers: null, a JSON value (records with snake_case keys in
-// field order), raw bytes, a byte sequence written as a JSON array of
-// integers, or one error text.
+// field order), a JSON text already written (a large answer sent as it is),
+// raw bytes, a byte sequence written as a JSON array of integers, or one
+// error text.
 class Answer {
  public:
-  enum class Kind { Null, Json, RawBytes, ByteArray, Error };
+  enum class Kind { Null, Json, JsonText, RawBytes, ByteArray, Error };
   static Answer null() { return Answer(Kind::Null); }
   static Answer json(nlohmann::ordered_json value) {
     Answer a(Kind::Json);
     a.json_ = std::move(value);
+    return a;
+  }
+  static Answer json_text(std::string text) {
+    Answer a(Kind::JsonText);
+    a.text_ = std::move(text);
     return a;
   }
   static Answer raw_bytes(std::vector<std::uint8_t> bytes) {
@@ -97,20 +103,23 @@ class Answer {
   }
   static Answer error(std::string text) {
     Answer a(Kind::Error);
-    a.error_ = std::move(text);
+    a.text_ = std::move(text);
     return a;
   }
   Kind kind() const { return kind_; }
   const nlohmann::ordered_json& json_value() const { return json_; }
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
-  const std::string& error_text() const { return error_; }
+  std::vector<std::uint8_t>& bytes() { return bytes_; }
+  const std::string& error_text() const { return text_; }
+  // The written JSON text of a JsonText answer, to be moved out once.
+  std::string& json_text() { return text_; }
 
  private:
   explicit Answer(Kind k) : kind_(k) {}
   Kind kind_;
   nlohmann::ordered_json json_;
   std::vector<std::uint8_t> bytes_;
-  std::string error_;
+  std::string text_;  // the JSON text or the error text
 };
 
 // Answers an asynchronous call; may be called from any thread, once.
@@ -134,8 +143,8 @@ const CommandSpec* find_command(std::string_view name);
 Result<Args> decode_args(const CommandSpec& spec, const shell::Payload& payload, shell::AppHandle& app);
 
 // Sends an Answer through a responder ("JSON error: {}" when the value
-// cannot be written as JSON).
-void send_answer(shell::Responder& responder, const Answer& answer);
+// cannot be written as JSON). Large bodies are moved out of the answer.
+void send_answer(shell::Responder& responder, Answer answer);
 
 // The shell's handler of application commands.
 bool dispatch_command(shell::IpcCall& call, shell::AppHandle& app);

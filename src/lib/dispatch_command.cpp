@@ -1,6 +1,8 @@
 #include <charconv>
+#include <utility>
 
 #include "lib/command.h"
+#include "platform/memory.h"
 
 namespace calverond::lib {
 
@@ -10,7 +12,7 @@ const CommandSpec* find_command(std::string_view name) {
   return nullptr;
 }
 
-void send_answer(shell::Responder& responder, const Answer& answer) {
+void send_answer(shell::Responder& responder, Answer answer) {
   switch (answer.kind()) {
     case Answer::Kind::Null:
       responder.ok_json("null");
@@ -22,11 +24,14 @@ void send_answer(shell::Responder& responder, const Answer& answer) {
         responder.error_text(std::string("JSON error: ") + ex.what());
       }
       return;
+    case Answer::Kind::JsonText:
+      responder.ok_json(std::move(answer.json_text()));
+      return;
     case Answer::Kind::RawBytes:
-      responder.ok_bytes(answer.bytes());
+      responder.ok_bytes(std::move(answer.bytes()));
       return;
     case Answer::Kind::ByteArray: {
-      const auto& bytes = answer.bytes();
+      const auto& bytes = std::as_const(answer).bytes();
       std::string out;
       out.reserve(bytes.size() * 4 + 2);
       out += '[';
@@ -46,6 +51,20 @@ void send_answer(shell::Responder& responder, const Answer& answer) {
   }
 }
 
+namespace {
+
+// The bytes an answer holds, as far as they are known without writing it.
+std::size_t answer_size(Answer& answer) {
+  switch (answer.kind()) {
+    case Answer::Kind::JsonText: return answer.json_text().size();
+    case Answer::Kind::RawBytes:
+    case Answer::Kind::ByteArray: return answer.bytes().size();
+    default: return 0;
+  }
+}
+
+}  // namespace
+
 bool dispatch_command(shell::IpcCall& call, shell::AppHandle& app) {
   const CommandSpec* spec = find_command(call.command);
   if (!spec) return false;
@@ -59,16 +78,25 @@ bool dispatch_command(shell::IpcCall& call, shell::AppHandle& app) {
         responder->error_text(args.error());
         return;
       }
-      spec->async(std::move(*args), [responder](Answer answer) { send_answer(*responder, answer); });
+      spec->async(std::move(*args), [responder](Answer answer) { send_answer(*responder, std::move(answer)); });
     });
     return true;
   }
-  auto args = decode_args(*spec, call.payload, app);
-  if (!args) {
-    call.responder->error_text(args.error());
-    return true;
+  std::size_t carried = call.payload.json.size() + call.payload.bytes.size();
+  {
+    auto args = decode_args(*spec, call.payload, app);
+    // The decoded arguments hold what the command needs; a backup's text
+    // should not stay in memory twice while it is saved.
+    call.payload = shell::Payload{};
+    if (!args) {
+      call.responder->error_text(args.error());
+      return true;
+    }
+    Answer answer = spec->sync(*args);
+    carried += answer_size(answer);
+    send_answer(*call.responder, std::move(answer));
   }
-  send_answer(*call.responder, spec->sync(*args));
+  if (carried >= platform::kLargeBody) platform::release_free_memory();
   return true;
 }
 

@@ -7,11 +7,19 @@
 
 #include "ocr_geometry/ocr_text.h"
 #include "ocr_rapid/ort_api.h"
+#include "platform/shared_library.h"
 
 namespace calverond::ocr {
 
 const OrtApi* ort_api() {
-  static const OrtApi* api = OrtGetApiBase()->GetApi(ORT_API_VERSION);
+  // The runtime is loaded here, on first use, not at process start.
+  static const OrtApi* api = []() -> const OrtApi* {
+    auto entry = platform::load_library_symbol("libonnxruntime.so.1", "OrtGetApiBase");
+    if (!entry) return nullptr;
+    using GetApiBase = const OrtApiBase*(ORT_API_CALL*)();
+    const OrtApiBase* base = reinterpret_cast<GetApiBase>(*entry)();
+    return base ? base->GetApi(ORT_API_VERSION) : nullptr;
+  }();
   return api;
 }
 

@@ -65,6 +65,8 @@ class FileHandle {
   // Reads from the current position until the end or until `max_bytes` have
   // been read, whichever comes first; never holds more than `max_bytes`.
   OsResult<std::vector<std::uint8_t>> read_at_most(std::uint64_t max_bytes);
+  // The same, into a text (its bytes unchecked), for callers that keep text.
+  OsResult<std::string> read_text_at_most(std::uint64_t max_bytes);
 
  private:
   int fd_ = -1;

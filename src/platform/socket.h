@@ -41,6 +41,9 @@ class TcpStream {
   // Sends every byte. Fails on any error, a closed peer included, and when
   // a single send waits longer than the write time limit.
   Status write_all(std::string_view bytes);
+  // Sends `first` then `second` as one stream of bytes, gathered by the
+  // kernel: no copy joins them and no short first part leaves on its own.
+  Status write_all(std::string_view first, std::string_view second);
 
   enum class ReadStatus {
     data,       // `size` bytes were received

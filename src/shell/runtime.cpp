@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/memory.h"
+
 namespace calverond::shell {
 
 Runtime::Runtime(unsigned workers, unsigned max_blocking) : max_blocking_(std::max(1u, max_blocking)) {
@@ -42,6 +44,15 @@ void Runtime::worker_loop(std::shared_ptr<Pool> shared) {
     } catch (...) {
       // A task that throws has already lost its caller; keep the thread alive.
     }
+    job = nullptr;  // what the task held is freed here, before the release below
+    bool idle_next;
+    {
+      std::lock_guard lock(pool.mu);
+      idle_next = pool.queue.empty();
+    }
+    // A thread about to wait gives back what its work freed (a restore's
+    // values, a dump's rows); while work queues, that memory is reused instead.
+    if (idle_next) platform::release_free_memory();
   }
 }
 

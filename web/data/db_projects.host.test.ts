@@ -85,7 +85,7 @@ describe('projects', () => {
   test('updates: the full form, the conditions, the request settings', async () => {
     const id = await seedProject({ site_agent: '前任', contract_amount: 5 });
     const before = await row<ProjectRecord>('projects', id);
-    await updateProject(id, { ...before, site_agent: '後任', status: '' });
+    await updateProject(id, { ...before, site_agent: '後任', status: undefined });
     await updateProjectConditions(id, { public_works: 0, building_ichishiki: true, important_facility: null });
     await updateProjectRequestSettings(id, { submit_to: '元請事務所', request_email: 'a@example.jp' });
     expect(await row<ProjectRecord>('projects', id)).toMatchObject({

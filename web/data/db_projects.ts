@@ -38,7 +38,13 @@ export const PROJECT_WRITE_COLUMNS = [
   'subcontract_office_name', 'subcontract_office_address', 'public_works', 'building_ichishiki', 'important_facility',
 ] as const;
 
-function projectValues(project: ProjectInput): SqlInput[] {
+/**
+ * A new project without a status starts "active". An update writes the status
+ * it is given, so an imported row whose status is empty stays empty when its
+ * form is saved untouched (the form shows it as "未設定"); only an absent
+ * status becomes "active".
+ */
+function projectValues(project: ProjectInput, mode: 'create' | 'update'): SqlInput[] {
   return PROJECT_WRITE_COLUMNS.map((col) => {
     switch (col) {
       case 'contract_amount':
@@ -46,6 +52,7 @@ function projectValues(project: ProjectInput): SqlInput[] {
       case 'ccus_site_id':
         return digitsOnly(text(project.ccus_site_id));
       case 'status':
+        if (mode === 'update' && project.status !== undefined && project.status !== null) return text(project.status);
         return text(project.status) || 'active';
       case 'public_works':
       case 'building_ichishiki':
@@ -64,7 +71,7 @@ export async function getProjects(): Promise<ProjectRecord[]> {
 
 export async function createProject(project: ProjectInput): Promise<number> {
   const db = await getDb();
-  const values = projectValues(project);
+  const values = projectValues(project, 'create');
   const result = await db.execute(
     `INSERT INTO projects (${PROJECT_WRITE_COLUMNS.join(', ')}) VALUES (${placeholders(values.length)})`,
     values,
@@ -74,7 +81,7 @@ export async function createProject(project: ProjectInput): Promise<number> {
 
 export async function updateProject(id: number, project: ProjectInput): Promise<void> {
   const db = await getDb();
-  const values = [...projectValues(project), id];
+  const values = [...projectValues(project, 'update'), id];
   const sets = PROJECT_WRITE_COLUMNS.map((c, i) => `${c} = $${i + 1}`).join(', ');
   await db.execute(`UPDATE projects SET ${sets}, updated_at = ${NOW} WHERE id = $${values.length}`, values);
 }

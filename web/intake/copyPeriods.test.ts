@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { extractCopyFields } from './copyFields';
-import { periodPlausibility } from './copyPeriods';
+import { periodPlausibility, policyNumberOf } from './copyPeriods';
 
 const period = (text: string, kind: 'compulsory_auto_insurance' | 'auto_insurance_policy' = 'compulsory_auto_insurance') => {
   const f = extractCopyFields(text, kind).fields;
@@ -44,4 +44,63 @@ describe('period reader', () => {
     ['2024-04-01', '2024-03-01', 'auto_insurance_policy', null],
     ['2024-04-01', '2034-04-02', 'auto_insurance_policy', null],
   ] as const)('plausibility %s–%s %s', (s, e, kind, want) => expect(periodPlausibility(s, e, kind)).toBe(want));
+
+  it.each([
+    // value, policy number
+    ['AB-12345678', 'AB-12345678'],
+    // A short series before the number belongs to it.
+    ['AB 12345678', 'AB 12345678'],
+    ['SJ 1234567号', 'SJ 1234567号'],
+    // Two long tokens: the second is something else (a date, a branch code).
+    ['12345678 20240401', '12345678'],
+    ['SJ 1234 5678', 'SJ 1234'],
+    // A token running into other text is not part of the number.
+    ['AB 2024年4月1日', 'AB'],
+    ['12345678（自賠責）', '12345678'],
+    ['A', null],
+    ['第1234号', null],
+  ])('policy number of "%s"', (value, want) => expect(policyNumberOf(value)).toBe(want));
+
+  it('cuts a vehicle number that is not a plate at the next label', () => {
+    const f = extractCopyFields('車両番号 ABC-123 氏名 山田 太郎\n保険期間 2024年4月1日から2025年4月1日', 'auto_insurance_policy').fields;
+    expect(f.vehicleNumber?.value).toBe('ABC-123');
+  });
+
+  it('reads a spaced policy number from the page', () => {
+    const f = extractCopyFields('保険証券番号 SJ 1234567号\n保険期間 2024年4月1日から2025年4月1日', 'auto_insurance_policy').fields;
+    expect([f.policyNumber?.value, f.policyNumber?.candidateRank]).toEqual(['SJ 1234567号', 32]);
+  });
+
+  it.each([
+    // text, start, end, rank of the end date
+    // One date under an end label, four lines down: the span reader reaches five lines, the single-date reader three.
+    ['有効期限\n（継続契約なし）\n記名被保険者 山田 太郎\n※注意事項あり\n2025年4月1日', '', '2025-04-01', 40],
+    // With まで the text reads as half of a span: no single date.
+    ['有効期限 2025年4月1日まで', '', '', null],
+    // A bare 保険期間 with one date gives nothing.
+    ['保険期間 2024年4月1日', '', '', null],
+    // No label at all, but から: the whole line is a span.
+    ['2024年4月1日から2025年4月1日まで', '2024-04-01', '2025-04-01', 91],
+  ])('single dates and unlabelled spans: %s', (text, start, end, rank) => {
+    const f = extractCopyFields(text, 'compulsory_auto_insurance').fields;
+    expect([f.startDate?.value, f.endDate?.value, f.endDate?.candidateRank ?? null]).toEqual([start, end, rank]);
+  });
+
+  it.each([
+    // A value line below 発行日 still names the period: the pair on the next line counts as near it.
+    ['保険期間\n発行日\n有効期間\n始期 2024年4月1日 満期 2025年4月1日', '2024-04-01', '2025-04-01', 111],
+    // Start and end under different context lines are not paired.
+    ['保険期間\n始期 2024年4月1日\n有効期間\n満期 2025年4月1日', '2024-04-01', '2025-04-01', 50],
+    // Same context, 自 then 至 on later lines: paired with the 自…至 point.
+    ['保険期間\n（記名被保険者の運転に限る）\n自 2024年4月1日\n（午後4時）\n至 2025年4月1日', '2024-04-01', '2025-04-01', 103],
+  ])('pairing remembered dates: %s', (text, start, end, rank) => {
+    expect(period(text)).toEqual([start, end, rank]);
+  });
+
+  it('a page of 5,000 period lines with previous-contract words: finishes with the period', () => {
+    const text = '前契約なし 今回 保険期間 自2024年4月1日至2025年4月1日 満期 始期\n'.repeat(5000);
+    const f = extractCopyFields(text, 'auto_insurance_policy').fields;
+    expect([f.startDate?.value, f.endDate?.value, f.startDate?.ambiguous ?? false]).toEqual(['2024-04-01', '2025-04-01', false]);
+  });
 });
+

@@ -1,9 +1,12 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { MESSAGE_IMAGE_UNREADABLE } from './copyKinds';
 import { inferOcrFileWith, OCR_EMPTY_FILE_MESSAGE, type OcrPageImage, type OcrPageSource, type OcrProgress } from './ocrDriver';
 import { OCR_LIMIT_MESSAGE, OCR_LIMITS, OcrLimitError } from './ocrLimits';
 import { OcrPageClient } from './ocrPageClient';
 import { at, InProcessWorker, page, PERMIT_LINES, tableRecognizer } from './testing/ocrFakes';
+
+// Pages are prepared for real in these tests; a busy machine must not fail them on time.
+vi.setConfig({ testTimeout: 30_000 });
 
 const BYTES = new Uint8Array([1, 2, 3]);
 

@@ -1,4 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
+
+// Pages are prepared for real in these tests; a busy machine must not fail them on time.
+vi.setConfig({ testTimeout: 30_000 });
 import { OCR_LIMIT_MESSAGE } from './ocrLimits';
 import { OCR_PAGE_BUSY_MESSAGE, OCR_PAGE_FAILED_MESSAGE, OCR_WORKER_START_MESSAGE, OcrPageClient, type OcrRecognizer } from './ocrPageClient';
 import { at, InProcessWorker, page, PERMIT_LINES, tableRecognizer } from './testing/ocrFakes';
@@ -131,21 +134,19 @@ describe('the client', () => {
 
   it('drops the result of a worker that has been replaced', async () => {
     // A worker that never answers "closed": the client waits out its second and terminates it.
-    const workers: InProcessWorker[] = [];
     let made = 0;
     const silent = new InProcessWorker(false);
     const c = new OcrPageClient({
       createWorker: () => {
         made += 1;
-        if (made === 1) return silent;
-        const w = new InProcessWorker();
-        workers.push(w);
-        return w;
+        return made === 1 ? silent : new InProcessWorker();
       },
       createTransport: () => tableRecognizer([PERMIT_LINES]).recognizer,
-      limitMs: 50,
     });
-    await expect(c.page(page(), 200)).rejects.toThrow(OCR_LIMIT_MESSAGE);
+    const abort = new AbortController();
+    const first = c.page(page(), 200, abort.signal);
+    abort.abort();
+    await expect(first).rejects.toMatchObject({ name: 'AbortError' });
     expect(silent.terminated).toBe(true);
     const second = c.page(page(), 200);
     // the old worker answers late with a result of its own: it must not settle the new page

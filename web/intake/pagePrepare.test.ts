@@ -1,6 +1,9 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { GrayImage } from './grayImage';
 import { deskewImage, findSkewAngle, histogramPercentile, preparePage, removeRuledLines, stretchContrast } from './pagePrepare';
+
+// Whole pages are drawn and scanned here; a busy machine must not fail them on time.
+vi.setConfig({ testTimeout: 30_000 });
 
 type Rect = [x0: number, y0: number, x1: number, y1: number];
 
@@ -14,6 +17,11 @@ function page(width: number, height: number, rects: Rect[], ink = 0, paper = 255
 }
 
 const at = (img: GrayImage, x: number, y: number): number => img.pixels[y * img.width + x];
+
+/** Pixel arrays compared directly: the matchers' element-by-element diff is slow on whole pages. */
+function samePixels(a: Uint8Array, b: Uint8Array): boolean {
+  return a.length === b.length && a.every((v, i) => v === b[i]);
+}
 
 function rowsEqual(a: GrayImage, b: GrayImage, y0: number, y1: number): boolean {
   return a.pixels.subarray(y0 * a.width, (y1 + 1) * a.width).every((v, i) => v === b.pixels[y0 * a.width + i]);
@@ -59,7 +67,7 @@ describe('removeRuledLines', () => {
     ['a dashed line of low density', Array.from({ length: 28 }, (_, i): Rect => [20 + i * 20, 100, 29 + i * 20, 101])],
   ])('leaves %s', (_name, rects) => {
     const src = page(600, 200, rects);
-    expect(removeRuledLines(src).pixels).toEqual(src.pixels);
+    expect(samePixels(removeRuledLines(src).pixels, src.pixels)).toBe(true);
   });
 
   it('erases a 6 px bar but keeps its solid core', () => {

@@ -41,6 +41,7 @@ import {
 } from './ProfileSections';
 import { ProfileTransferPanel } from './ProfileTransferPanel';
 import { loadSharedDirState, sharedDirLabel, type SharedDirState } from './shared_dir';
+import { HelpButton } from '../shell/help/HelpButton';
 
 interface Message {
   tone: 'ok' | 'error';
@@ -216,7 +217,7 @@ export function OwnProfileEditor() {
           <div>
             <div className="flex items-center gap-2">
               <h1 className="text-xl font-bold text-gray-900">自社情報</h1>
-              {/* HelpButton (topic "own-profile") goes here once the help components land. */}
+              <HelpButton topic="own-profile" />
             </div>
             <p className="text-sm text-gray-600">商号・許可・保険・担当者・振込先などを1か所で管理します。</p>
             <p className="text-xs text-gray-500">この内容はインストール済みのObrivan製品で使われます。</p>

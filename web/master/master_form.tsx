@@ -56,7 +56,7 @@ function FieldMessage({ id, message }: { id: string; message: string | undefined
 export type TextKind = 'text' | 'date' | 'fold';
 
 /** A one-line text field. Dates are text (an imported "S55.4.1" stays visible); leaving rewrites what reads as a date. */
-export function TextField({ name, label, required, placeholder, kind = 'text', list, hint }: { name: string; label: string; required?: boolean; placeholder?: string; kind?: TextKind; list?: string; hint?: ReactNode }) {
+export function TextField({ name, label, required, placeholder, kind = 'text', list, hint, srLabel }: { name: string; label: string; required?: boolean; placeholder?: string; kind?: TextKind; list?: string; hint?: ReactNode; srLabel?: string }) {
   const { idPrefix, values, set, messages } = useFields();
   const id = fieldId(idPrefix, name);
   const message = messages[name];
@@ -80,6 +80,7 @@ export function TextField({ name, label, required, placeholder, kind = 'text', l
         value={value}
         placeholder={kind === 'date' ? (placeholder ?? 'YYYY-MM-DD') : placeholder}
         list={list}
+        aria-label={srLabel}
         aria-invalid={message ? true : undefined}
         aria-describedby={message ? `${id}-msg` : undefined}
         onChange={(e) => set(name, oneLine(e.target.value))}

@@ -1,14 +1,15 @@
 import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { PDFDocument, type PDFFont } from 'pdf-lib';
 import fontkit from '@pdf-lib/fontkit';
-import { tableWidth, type TableColumn } from './draw';
+import { tableWidth } from './draw';
 import { ENTRANT_COLUMNS, planEntrantRecord, renderEntrantEducationPdf, type EntrantRow } from './entrant_record';
 import { DEFAULT_ENTRANT_EDUCATION_ITEMS, DEFAULT_SAFETY_PLAN_ITEMS } from './form_options';
 import { MACHINERY_COLUMNS, renderMachineryNoticePdf, type MachineRow } from './machinery_notice';
 import { EMBED_OPTIONS } from './pdf_base';
 import { SAFETY_PLAN_COLUMNS, TOO_MANY_FIXED_ITEMS_TEXT, renderSafetyPlanPdf } from './safety_plan';
 import { nodeFontSource, useNodeFonts } from './testing/node_fonts';
-import { pdfFonts, pdfInfo, pdfText, pdfWords, qpdfCheck, renderPages, writeTemp, type Word } from './testing/pdf_tools';
+import { expectWordsInColumns } from './testing/layout_checks';
+import { pdfFonts, pdfInfo, pdfText, pdfWords, qpdfCheck, renderPages, writeTemp } from './testing/pdf_tools';
 
 vi.setConfig({ testTimeout: 120_000 });
 
@@ -22,18 +23,6 @@ beforeAll(async () => {
   jp = await doc.embedFont(await nodeFontSource('jpRegular'), EMBED_OPTIONS);
   latin = await doc.embedFont(await nodeFontSource('latin'), EMBED_OPTIONS);
 });
-
-const TOL = 0.6;
-
-/** Every table word must lie inside the column its left edge starts in. */
-function expectWordsInColumns(words: Word[], columns: readonly TableColumn[], left: number, top: number, bottom: number): void {
-  const edges = columns.reduce<number[]>((acc, c) => [...acc, acc[acc.length - 1]! + c.width], [left]);
-  for (const w of words.filter((w) => w.yMax <= top + TOL && w.yMin >= bottom - TOL)) {
-    const i = edges.findIndex((e, k) => k < columns.length && w.xMin >= e - TOL && w.xMin < edges[k + 1]!);
-    expect(i, `${w.text} at ${w.xMin}`).toBeGreaterThanOrEqual(0);
-    expect(w.xMax, `${w.text} ends inside its column`).toBeLessThanOrEqual(edges[i + 1]! + TOL);
-  }
-}
 
 function expectFormFile(path: string, pages: number, size: [number, number]) {
   const info = pdfInfo(path);
@@ -66,7 +55,8 @@ describe('safety and health plan', () => {
     expect(text).toContain('衛生管理者: 山田 太郎');
     if (language === 'en') expect(text).toContain('Safety training for new workers on site');
     if (language !== '') expect(text).toContain('※対訳は参考訳です');
-    renderPages(path, `safety-plan-${language || 'ja'}`);
+    // One picture per script is enough to look at; poppler's rendering of a whole CJK font costs seconds.
+    if (language !== 'en') renderPages(path, `safety-plan-${language || 'ja'}`);
   });
 
   it('an edited row keeps 20 pt while a stock row grows by its translation lines', async () => {
@@ -129,7 +119,8 @@ describe('new-entrant education record', () => {
       const numbers = pdfWords(path).filter((w) => w.xMin < 65 && /^\d+$/.test(w.text));
       expect([1, 2, 3].map((pg) => numbers.filter((w) => w.page === pg).length)).toEqual([15, 15, 10]);
     }
-    renderPages(path, `entrant-${items.length}-${entrants}`);
+    // The summary-line layout is pictured once, by the 40-entrant case.
+    if (!(expected.summaryFits && entrants < 15)) renderPages(path, `entrant-${items.length}-${entrants}`);
   });
 
   it('12 Vietnamese items: first-page rows as the formula gives', async () => {

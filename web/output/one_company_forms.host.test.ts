@@ -52,20 +52,19 @@ describe('bringInCompanyName', () => {
 });
 
 describe('machinery notice data', () => {
-  it('17 general machines of two companies → 2 pages under the own company, the certified one left out', async () => {
+  it('site fixture: 17 general machines of two companies → 2 pages under the own company, the crane left out', async () => {
     const db = await getDb();
-    for (let i = 1; i <= 17; i++) {
-      await db.execute('INSERT INTO project_machines (project_id, machine_name, company_id, machine_kind, use_period) VALUES ($1, $2, $3, $4, $5)', [
-        projectId, `電動工具${i}`, i % 2 === 0 ? a : b, '', i === 1 ? '' : '2026-05-01 〜 2026-05-31',
-      ]);
-    }
-    await db.execute("INSERT INTO project_machines (project_id, machine_name, company_id, machine_kind) VALUES ($1, '移動式クレーン', $2, '移動式クレーン')", [projectId, a]);
-    const project = await row<ProjectRecord>('projects', projectId);
+    const seeded = await seedSiteFixture({ suffix: `-machines-${Date.now().toString(36)}` });
+    const project = await row<ProjectRecord>('projects', seeded.projectId);
     const path = writeTemp(await loadMachineryNotice(db, project, { today: FIXTURE_TODAY }), 'machinery.pdf');
     expect(pdfInfo(path).pages).toBe(2);
     const text = pdfText(path);
-    expect(text).toContain(`持込会社: ${await ownCompanyName(db)}`);
+    // Machines of A and B: neither company alone, so the notice names our own company (long, so cut with "…").
+    const own = await ownCompanyName(db);
+    expect(text).toContain(`持込会社: ${[...own].slice(0, 10).join('')}`);
+    expect(text).toContain('電動丸のこ17号');
     expect(text).not.toContain('移動式クレーン');
+    // The machine without a period takes the project's.
     expect(text).toContain('2026-04-01 〜 2027-03-31');
   }, 120_000);
 

@@ -7,6 +7,14 @@ import { describeError } from '../shell/errors';
 import { PDFDocument } from 'pdf-lib';
 import { renderLedgerPdf, type LedgerCompany } from './ledger';
 import { renderWorkerRosterPdf, type RosterRow } from './roster';
+import { getDb } from '../data/connection';
+import type { ProjectRecord } from '../data/records';
+import { BATCH_DOCUMENT_TYPES } from './batch';
+import type { DiagramNode } from './diagram_layout';
+import { documentGenerator } from './document_generators';
+import { batchPageCount, beginSharedBatch, endSharedBatch, finishSharedBatch } from './pdf_base';
+import { renderSystemDiagramPdf } from './system_diagram';
+import { FIXTURE_TODAY, largeSiteCompanies, largeSiteWorkers, seedSiteFixture } from './testing/site_fixture';
 
 export interface OutputRun {
   ok: boolean;
@@ -20,6 +28,12 @@ export interface OutputTestHooks {
   makeRoster(workers: number): Promise<OutputRun>;
   /** A ledger of `companies` companies. */
   makeLedger(companies: number): Promise<OutputRun>;
+  /** Writes the large site variant (prime and three tiers) through the data layer; answers the project id. */
+  seedLargeSite(workers: number, companies: number): Promise<number>;
+  /** The five-document batch of a project joined in memory (no save dialog), with the pages of each document. */
+  makeSiteBatch(projectId: number): Promise<OutputRun & { perDocument?: Record<string, number> }>;
+  /** A system diagram of `companies` companies (a prime, 20 first tiers, the rest second tiers) on A3 with split. */
+  makeDiagram(companies: number): Promise<OutputRun>;
   /** Opens the fixed-items editor (the documents tab's button is not there yet). */
   openFixedItemsEditor(): Promise<void>;
 }
@@ -93,6 +107,51 @@ function ledgerCompany(i: number): LedgerCompany {
   };
 }
 
+function diagramNode(i: number, depth: number): DiagramNode {
+  return {
+    companyName: `株式会社 協力会社${String(i).padStart(3, '0')}`, role: depth === 0 ? '元請' : `${depth}次`, engineer: '山田 太郎',
+    engineerTitle: depth === 0 ? '監理技術者' : '主任技術者', depth, isPrime: depth === 0, representative: '代表取締役 山田 一郎',
+    licenseType: '東京都知事許可（般-5）', licenseNumber: '第012345号', workContent: 'とび・土工工事', period: '2026-04-01 〜 2026-12-25',
+    specificSpecialty: '非該当', specialistEngineer: '', specialistWork: '', assistantEngineer: '',
+  };
+}
+
+/** Depth-first order: each first tier followed by its share of the second tiers. */
+function wideTree(companies: number): DiagramNode[] {
+  const firstTiers = Math.min(20, Math.max(0, companies - 1));
+  const seconds = Math.max(0, companies - 1 - firstTiers);
+  const nodes = [diagramNode(0, 0)];
+  let n = 1;
+  for (let t = 0; t < firstTiers; t++) {
+    nodes.push(diagramNode(n++, 1));
+    const share = Math.floor(seconds / firstTiers) + (t < seconds % firstTiers ? 1 : 0);
+    for (let k = 0; k < share; k++) nodes.push(diagramNode(n++, 2));
+  }
+  return nodes;
+}
+
+async function siteBatch(projectId: number): Promise<OutputRun & { perDocument?: Record<string, number> }> {
+  const perDocument: Record<string, number> = {};
+  const run = await measured(async () => {
+    const db = await getDb();
+    const [project] = await db.select<ProjectRecord>('SELECT * FROM projects WHERE id = $1', [projectId]);
+    if (!project) throw new Error(`工事がありません: ${projectId}`);
+    const generate = documentGenerator(db, project, { today: FIXTURE_TODAY });
+    const batch = await beginSharedBatch();
+    try {
+      for (const type of BATCH_DOCUMENT_TYPES) {
+        const before = batchPageCount(batch);
+        await generate(type, batch);
+        perDocument[type] = batchPageCount(batch) - before;
+      }
+      return await finishSharedBatch(batch);
+    } finally {
+      endSharedBatch(batch);
+    }
+  });
+  return { ...run, perDocument };
+}
+
 async function measured(make: () => Promise<Uint8Array>): Promise<OutputRun> {
   try {
     const bytes = await make();
@@ -108,6 +167,18 @@ export function installOutputTestHooks(hooks: CalverondTestHooks): void {
     openFixedItemsEditor: async () => {
       (await import('./fixed_items_test_hook')).openFixedItemsEditorForTest();
     },
+    seedLargeSite: async (workers, companies) => {
+      const list = largeSiteCompanies(companies);
+      const seeded = await seedSiteFixture({ suffix: `-large-${Date.now().toString(36)}`, companies: list, workers: largeSiteWorkers(workers, list) });
+      return seeded.projectId;
+    },
+    makeSiteBatch: siteBatch,
+    makeDiagram: (companies) =>
+      measured(() =>
+        renderSystemDiagramPdf('テスト工事', wideTree(companies), {
+          paper: 'A3', allowSplit: true, header: { period: '2026-04-01 〜 2027-03-31', clientName: '発注者株式会社' }, today: FIXTURE_TODAY,
+        }),
+      ),
     makeRoster: (workers) =>
       measured(() => renderWorkerRosterPdf('テスト工事', [{ companyName: '𠮷野建設株式会社', rows: Array.from({ length: workers }, (_, i) => rosterRow(i + 1)) }])),
     makeLedger: (companies) =>

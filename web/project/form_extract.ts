@@ -296,6 +296,130 @@ function readForm(
   out.slots.push(...records);
 }
 
+// --- Machine forms written as a header block over repeated rows -------------
+
+interface HeaderBlock {
+  fields: { spec: FieldSpec; rowOffset: number; col: number }[];
+  /** Column of the 番号 cell, else of the machine name; it sets each record's height. */
+  stepCol: number;
+  numbered: boolean;
+  bottom: number;
+  height: number;
+  right: number;
+}
+
+const NUMBER_LABEL = /^(?:番号|No|NO)\.?$/u;
+const NUMBER_CONTINUES = /^(?:\d+|記入例|記載例|見本|サンプル|例|記入例:)$/u;
+
+/**
+ * The best header block of a machine form: a name label with the field labels
+ * of its row and the next at or right of it, and a 番号 cell left of it. A
+ * candidate counts only when some field other than the name stands in another
+ * column (else the name label is a form label, not a column head).
+ */
+function machineHeaderBlock(sheet: ExcelJS.Worksheet, profile: KnownForm, own: readonly LabelCell[]): HeaderBlock | null {
+  const nameSpec = profile.fields[0];
+  let best: { block: HeaderBlock; score: number } | null = null;
+  for (const name of own.filter((l) => l.spec === nameSpec)) {
+    const row = name.range.row;
+    const fields: LabelCell[] = [name];
+    for (const spec of profile.fields) {
+      if (spec === nameSpec) continue;
+      const l = own.find((x) => x.spec === spec && (x.range.row === row || x.range.row === row + 1) && x.range.col >= name.range.col);
+      if (l) fields.push(l);
+    }
+    if (!fields.some((f) => f !== name && f.range.col !== name.range.col)) continue;
+    let number: CellRange | null = null;
+    for (let col = name.range.col - 1; col >= 1; col--) {
+      const cell = masterOf(sheet.getCell(row, col));
+      const r = mergeRange(cell);
+      if (r.row === row && r.right < name.range.col && NUMBER_LABEL.test(labelKey(cell.value))) {
+        number = r;
+        break;
+      }
+    }
+    const score = fields.length + (number ? 10 : 0);
+    if (best && best.score >= score) continue;
+    const bottom = Math.max(...fields.map((f) => f.range.bottom), number ? number.bottom : row);
+    best = {
+      score,
+      block: {
+        fields: fields.map((f) => ({ spec: f.spec, rowOffset: f.range.row - row, col: f.range.col })),
+        stepCol: number ? number.col : name.range.col,
+        numbered: number !== null,
+        bottom,
+        height: bottom - row + 1,
+        right: Math.max(...fields.map((f) => f.range.right)),
+      },
+    };
+  }
+  return best?.block ?? null;
+}
+
+function readMachineBlock(
+  sheet: ExcelJS.Worksheet,
+  block: HeaderBlock,
+  labels: readonly LabelCell[],
+  out: FormExtraction,
+  today: string,
+): void {
+  const columns = [...new Set(block.fields.map((f) => f.col))].sort((a, b) => a - b);
+  const lastFor = (col: number) => {
+    const next = columns.find((c) => c > col);
+    return next === undefined ? sheet.columnCount : next - 1;
+  };
+  for (let s = block.bottom + 1; s <= sheet.rowCount; ) {
+    const stepCell = masterOf(sheet.getCell(s, block.stepCol));
+    const stepRange = mergeRange(stepCell);
+    const step = Math.max(block.height, stepRange.bottom - s + 1);
+    if (block.numbered) {
+      if (!NUMBER_CONTINUES.test(labelKey(stepCell.value))) break;
+    } else if (labels.some((l) => l.range.row >= s && l.range.row < s + step && l.range.col <= block.right)) {
+      break;
+    }
+    const slot = block.fields.map((f) => readAt(sheet, f.spec, s + f.rowOffset, f.col, lastFor(f.col), today));
+    // Cells merged across the whole row (a note line, a blank band) read as one cell for every field.
+    const collapsed = block.fields.length > 1 && new Set(slot.map((f) => f.address)).size === 1;
+    if (!collapsed) out.slots.push(slot);
+    s += step;
+  }
+}
+
+/**
+ * A chemical form whose substance label has no other field label to its right
+ * (from its row to two rows below its bottom) is a one-substance form, not a table.
+ */
+function chemicalIsForm(profile: KnownForm, own: readonly LabelCell[]): boolean {
+  const substance = own.find((l) => l.spec === profile.fields[0]);
+  if (!substance) return false;
+  return !own.some(
+    (l) =>
+      l.spec !== substance.spec &&
+      l.range.col > substance.range.right &&
+      l.range.row >= substance.range.row &&
+      l.range.row <= substance.range.bottom + 2,
+  );
+}
+
+function readTableLayout(sheet: ExcelJS.Worksheet, profile: KnownForm, labels: readonly LabelCell[], out: FormExtraction, today: string): void {
+  const own = labels.filter((l) => profile.fields.includes(l.spec));
+  if (profile.kind === 'machine') {
+    const hasName = own.some((l) => l.spec === profile.fields[0]);
+    if (!hasName) out.warnings.push('機械の名称欄の位置が未確定です');
+    else {
+      const block = machineHeaderBlock(sheet, profile, own);
+      if (block) readMachineBlock(sheet, block, labels, out, today);
+      else readForm(sheet, profile, labels, out.context, out, today);
+      return;
+    }
+  }
+  if (profile.kind === 'chemical' && chemicalIsForm(profile, own)) {
+    readForm(sheet, profile, labels, out.context, out, today);
+    return;
+  }
+  readTable(sheet, profile, labels, out, today);
+}
+
 /** Reads the context and the records of a sheet recognised as the profile. */
 export function extractFormRecords(sheet: ExcelJS.Worksheet, profile: KnownForm, today: string = localToday()): FormExtraction {
   const out: FormExtraction = { context: [], slots: [], warnings: [] };
@@ -303,7 +427,7 @@ export function extractFormRecords(sheet: ExcelJS.Worksheet, profile: KnownForm,
   const labels = findLabels(cells, [...headerSpecs(profile), ...profile.fields.filter((f) => !headerSpecs(profile).includes(f))]);
   out.context = readContext(labels, profile, today);
   if (profile.layout === 'roster') readRoster(sheet, profile, labels, out, today);
-  else if (profile.layout === 'table') readTable(sheet, profile, labels, out, today);
+  else if (profile.layout === 'table') readTableLayout(sheet, profile, labels, out, today);
   else readForm(sheet, profile, labels, out.context, out, today);
   for (const spec of profile.fields) {
     if (spec.required && !labels.some((l) => l.spec === spec)) out.warnings.push(`${spec.labels[0]}の位置が未確定です`);

@@ -29,4 +29,33 @@ describe('recognition of the sheets of a workbook written by openpyxl', () => {
     ]);
     expect(identifyForm(wb.getWorksheet('メモ')!)).toMatchObject({ ambiguous: false });
   });
+
+  it.each([
+    // file, sheet, form, score, title row
+    ['machines.xlsx', '持込機械', 'machine', 32, 1],
+    // No signature: the title is 機械等使用届 and 事業所の名称 is missing.
+    ['machines.xlsx', '機械(2段)', 'machine', 22, 1],
+    ['subcontract.xlsx', '再下請負通知書', 'subcontract', 20, 1],
+    ['organization.xlsx', '編成表', 'organization', 20, 1],
+    // 12 + 2 × 4 clues + 10 for the vehicle signature.
+    ['vehicle.xlsx', '車両', 'vehicle', 30, 1],
+    ['checklist.xlsx', '提出書類一覧', 'checklist', 48, 1],
+  ])('%s / %s is %s (score %i, title row %i)', async (file, sheet, form, score, titleRow) => {
+    const wb = await loadWorkbook(foreignFixture(file));
+    const id = identifyForm(wb.getWorksheet(sheet)!);
+    expect([id.profile?.id, id.score, id.titleRow, id.reference ?? false]).toEqual([form, score, titleRow, false]);
+  });
+
+  it('recognises an untitled page by the label positions of an earlier page, and only with equal positions', async () => {
+    const wb = await loadWorkbook(foreignFixture('positions.xlsx'));
+    // On its own the untitled page has two clues and no title: not enough.
+    expect(identifyForm(wb.getWorksheet('続き')!)).toMatchObject({ score: 0, reason: UNKNOWN_NO_PATTERN });
+    const ids = formPositionMap(wb.worksheets);
+    expect(ids.map((id) => [id.profile?.id ?? null, id.score, id.titleRow ?? null, id.reason ?? ''])).toEqual([
+      ['roster', 16, 1, ''],
+      ['roster', 8, 0, ''],
+      // The same labels one row lower are another layout.
+      [null, 0, null, UNKNOWN_NO_PATTERN],
+    ]);
+  });
 });

@@ -96,6 +96,9 @@ describe('cells of a workbook written by openpyxl', () => {
     expect(labelMatches(ws.getCell('A8'), company)).toBe(false);
     expect(labelMatches(ws.getCell('A9'), company)).toBe(true);
     expect(labelMatches(ws.getCell('A10'), birth)).toBe(true);
+    // Downward: 生年 above 月日 in the same column; a lower part that starts in another column is not joined.
+    expect(labelExtent(ws.getCell('A12'), birth)).toEqual({ row: 12, col: 1, right: 1, bottom: 13 });
+    expect(labelMatches(ws.getCell('D15'), birth)).toBe(false);
     expect(readCellField(company, ws.getCell('C7'), 20, TODAY).value).toBe('(株)山田建設');
   });
 });

@@ -245,6 +245,18 @@ function formulaResult(value: unknown): unknown {
   return value;
 }
 
+/**
+ * Why a cell's content cannot be read at all: an error value (a failed
+ * lookup such as #N/A hides what was meant to be there), or a formula saved
+ * without its result (some programs write workbooks that way). Null otherwise.
+ */
+function unreadableCell(value: unknown): string | null {
+  const v = formulaResult(value);
+  if (v && typeof v === 'object' && 'error' in v) return `がエラー値（${String((v as { error: unknown }).error || '#N/A')}）のため読めませんでした`;
+  if (v === undefined && value !== undefined) return 'の計算式の結果が保存されていないため読めませんでした';
+  return null;
+}
+
 /** A date cell of a form, with the reason when it cannot be taken. */
 export function readFormDate(key: string, value: unknown, today: string = localToday()): ValueReading {
   const noun = key === 'birth_date' ? '生年月日' : '日付';
@@ -368,6 +380,10 @@ export function readCellField(
     if (units.length > 0 && units.join('') !== '年月日' && pieces.length > 1) {
       return fieldOf(master, spec, { value: '', uncertain: digit }, true);
     }
+  }
+  const unreadable = unreadableCell(master.value);
+  if (unreadable !== null) {
+    return fieldOf(master, spec, { value: '', uncertain: true, reviewReason: `${spec.labels[0] ?? spec.key}の欄${unreadable}。空欄にしました` });
   }
   return fieldOf(master, spec, readFieldValue(spec.key, master.value, today));
 }

@@ -208,21 +208,39 @@ async function excelLoad(bytes: Uint8Array): Promise<ExcelJS.Workbook> {
   return workbook;
 }
 
+const SPREADSHEET_DRAWING_NS = 'http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing';
+
 /**
- * The archive with worksheet relationship targets such as "/xl/…" made
- * relative and the relationships of cell notes dropped; null when nothing
- * had to change.
+ * A drawing part written with the spreadsheet-drawing namespace as the
+ * default one (`<wsDr xmlns="…">`), rewritten with the `xdr:` prefix that
+ * ExcelJS looks for by name; the same text when it already has it.
+ */
+function prefixedDrawing(text: string): string {
+  if (!new RegExp(`<wsDr\\b[^>]*\\sxmlns="${SPREADSHEET_DRAWING_NS}"`, 'u').test(text)) return text;
+  return text
+    .replace(/<(\/?)([A-Za-z][\w.-]*)(?=[\s/>])/gu, '<$1xdr:$2')
+    .replace(`xmlns="${SPREADSHEET_DRAWING_NS}"`, `xmlns:xdr="${SPREADSHEET_DRAWING_NS}"`);
+}
+
+/**
+ * The archive with worksheet and drawing relationship targets such as
+ * "/xl/…" made relative, drawings given the element prefix ExcelJS expects,
+ * and the relationships of cell notes dropped; null when nothing had to change.
  */
 async function withRelativeTargets(bytes: Uint8Array): Promise<Uint8Array | null> {
   try {
     const zip = await JSZip.loadAsync(bytes);
     let changed = false;
     for (const name of Object.keys(zip.files)) {
-      if (!/^xl\/worksheets\/_rels\/[^/]+\.rels$/u.test(name)) continue;
+      const rels = /^xl\/(?:worksheets|drawings)\/_rels\/[^/]+\.rels$/u.test(name);
+      const drawing = /^xl\/drawings\/[^/]+\.xml$/u.test(name);
+      if (!rels && !drawing) continue;
       const text = await zip.file(name)!.async('string');
-      const fixed = text
-        .replace(/<Relationship\b[^>]*\/relationships\/(?:comments|vmlDrawing)"[^>]*\/>/gu, '')
-        .replace(/Target="\/xl\//gu, 'Target="../');
+      const fixed = drawing
+        ? prefixedDrawing(text)
+        : text
+            .replace(/<Relationship\b[^>]*\/relationships\/(?:comments|vmlDrawing)"[^>]*\/>/gu, '')
+            .replace(/Target="\/xl\//gu, 'Target="../');
       if (fixed !== text) {
         zip.file(name, fixed);
         changed = true;

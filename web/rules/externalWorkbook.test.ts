@@ -1,6 +1,7 @@
 import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { foreignFixture } from '../project/testing/foreign_fixtures';
-import { checklistRowsFromSheets } from './externalChecklist';
+import { loadWorkbook } from '../project/workbook_load';
+import { applyExternalChecklist, checklistRowsFromSheets, type ChecklistRequest } from './externalChecklist';
 import {
   analyzeExternalWorkbook,
   CONTINUATION_WARNING,
@@ -29,9 +30,9 @@ describe('analyzeExternalWorkbook', () => {
     ]);
     expect(a.warnings).toEqual([`非表示の名簿：${HIDDEN_SKIPPED}`, 'メモ：不明な様式：特徴的な見出しの組を確定できません']);
     expect(a.sheets[4].readDiagnostics).toEqual({ 様式の特徴不足: 1 });
-    // The 記入例 row is an example, the empty row below the machines is blank.
+    // The 記入例 row is an example; the row without a number ends the list.
     expect(a.sheets[2].diagnostics).toEqual({
-      名称欄なし: 0, 行位置未確定: 0, 記入例として除外: 1, 注記として除外: 0, 名称が空: 1, 名称がひな形: 0, 名称が未確定: 0, 記入主体が対象外: 0, 採用: 1,
+      名称欄なし: 0, 行位置未確定: 0, 記入例として除外: 1, 注記として除外: 0, 名称が空: 0, 名称がひな形: 0, 名称が未確定: 0, 記入主体が対象外: 0, 採用: 1,
     });
     expect(a.sheets[2].records[0].values).toEqual({ machine_name: 'クローラクレーン' });
     const name = a.sheets[1].records[0].cells.find((c) => c.key === 'name');
@@ -71,6 +72,104 @@ describe('analyzeExternalWorkbook', () => {
     const id = sheet.records[0].cells.find((c) => c.key === 'ccus_jigyousha_id');
     expect(id).toMatchObject({ address: 'C3', label: 'CCUS事業者ID', derived: true, required: false });
     expect(sheet.records[0].cells.find((c) => c.key === 'tier')).toMatchObject({ derived: true, label: '次数' });
+  });
+
+  it('counts a verdict per machine row: example, template, note, empty and taken', async () => {
+    const a = await analyzeExternalWorkbook(foreignFixture('machines.xlsx'), 'machines.xlsx', [], null, { today: TODAY });
+    const [numbered, twoRows] = a.sheets;
+    expect(numbered.diagnostics).toEqual({
+      名称欄なし: 0, 行位置未確定: 0, 記入例として除外: 1, 注記として除外: 1, 名称が空: 1, 名称がひな形: 1, 名称が未確定: 0, 記入主体が対象外: 0, 採用: 2,
+    });
+    expect(numbered.records.map((r) => r.values)).toEqual([
+      { machine_name: 'クローラクレーン', specification: '50t', manufacturer: '日立', operator: '山田 太郎', inspection_date: '2024-05-01' },
+      { machine_name: '高所作業車', specification: '10m', manufacturer: 'アイチ', operator: '鈴木 一郎', inspection_date: '2024-05-02' },
+    ]);
+    // The ※ note matches the note pattern itself, so no skip message is added.
+    expect([numbered.status, numbered.warnings]).toEqual(['received', []]);
+    expect(twoRows.records.map((r) => r.values.machine_name)).toEqual(['移動式クレーン', '発電機']);
+    expect(twoRows.diagnostics?.['採用']).toBe(2);
+  });
+
+  it.each([
+    {
+      file: 'subcontract.xlsx',
+      form: 'subcontract',
+      records: [
+        { company_name: '(株)山田建設', representative: '山田 一郎', health_insurance_status: '加入', chief_engineer: '山田 次郎', tier: '1次', ccus_jigyousha_id: '12345678901234' },
+        { company_name: '田中工業株式会社', representative: '田中 三郎', health_insurance_status: '未加入', chief_engineer: '田中 四郎', tier: '2次' },
+      ],
+    },
+    {
+      // Tier 1 from its 次数 field, 2 from the heading above, 3 from its label; parents from the tier above.
+      file: 'organization.xlsx',
+      form: 'organization',
+      records: [
+        { company_name: '山田建設株式会社', representative: '山田 一郎', tier: '1次' },
+        { company_name: '田中工業株式会社', safety_officer: '田中 次郎', tier: '2次', parent_company_name: '山田建設株式会社' },
+        { company_name: '佐藤鉄筋', representative: '佐藤 三郎', tier: '3次', parent_company_name: '田中工業株式会社' },
+      ],
+    },
+    {
+      // Dates as R8.3.31, split over seven cells, and a date cell.
+      file: 'vehicle.xlsx',
+      form: 'vehicle',
+      records: [
+        {
+          vehicle_name: 'ハイエース', plate_number: '品川 400 あ 12-34', driver_name: '山田 太郎',
+          inspection_expiry: '2026-03-31', cmp_insurance_expiry: '2026-04-30', vol_insurance_expiry: '2026-05-31',
+        },
+      ],
+    },
+  ])('reads $file as $form', async ({ file, form, records }) => {
+    const a = await analyzeExternalWorkbook(foreignFixture(file), file, [], null, { today: TODAY });
+    expect(a.sheets.map((s) => [s.form, s.status, s.warnings])).toEqual([[form, 'received', []]]);
+    expect(a.sheets[0].records.map((r) => r.values)).toEqual(records);
+  });
+
+  it('applies a checklist workbook: a locked document marked ー stays, ◎ and blanks change nothing, all ー switch off', async () => {
+    const a = await analyzeExternalWorkbook(foreignFixture('checklist.xlsx'), 'checklist.xlsx', [], null, { today: TODAY });
+    const rows = checklistRowsFromSheets(a.sheets);
+    expect(rows.map((r) => [r.title, r.key, r.first, r.all, r.source])).toEqual([
+      ['作業員名簿', 'worker_roster', false, false, '提出書類一覧／A4'],
+      ['持込機械使用届', 'machinery', true, null, '提出書類一覧／A5'],
+      ['車両使用届', 'vehicles', false, false, '提出書類一覧／A6'],
+      ['火気使用届', 'fire_use', null, true, '提出書類一覧／A7'],
+    ]);
+    const doc = (key: string, requested: boolean, locked = false) => ({ key, title: key, requested, locked, condition: '' });
+    const request: ChecklistRequest = {
+      docs: [doc('worker_roster', true, true), doc('machinery', true), doc('vehicles', true), doc('fire_use', false)],
+      foreign_checklist: rows,
+    };
+    const requested = (tier: number) => applyExternalChecklist(request, tier, 7).docs.map((d) => [d.key, d.requested]);
+    expect(requested(1)).toEqual([['worker_roster', true], ['machinery', true], ['vehicles', false], ['fire_use', false]]);
+    expect(requested(2)).toEqual([['worker_roster', true], ['machinery', true], ['vehicles', false], ['fire_use', true]]);
+  });
+
+  it('gives each unreadable cell its text and keeps the rest of the person: #N/A, a formula without result, 1899, 32,767 characters', async () => {
+    const a = await analyzeExternalWorkbook(foreignFixture('bad_cells.xlsx'), 'bad.xlsx', [], null, { today: TODAY });
+    const sheet = a.sheets[0];
+    expect(sheet.warnings).toEqual([
+      'C7：生年月日の欄がエラー値（#N/A）のため読めませんでした。空欄にしました',
+      'I7：入場年月日の欄の計算式の結果が保存されていないため読めませんでした。空欄にしました',
+      'C9：生年月日の欄の日付から計算した年齢が確認範囲（15〜100歳）外です。空欄にしました',
+      'I9：日付の欄の日付が確認範囲（1950〜2100年）外です。空欄にしました',
+    ]);
+    expect(sheet.status).toBe('received');
+    expect(sheet.records.map((r) => [r.values.name, r.values.birth_date, String(r.values.address ?? '').length])).toEqual([
+      ['山田 太郎', undefined, 32767],
+      ['鈴木 花子', undefined, 0],
+    ]);
+  });
+
+  it('loads pictures as openpyxl writes them, and a sheet that only its picture makes an example is reference', async () => {
+    const bytes = foreignFixture('pictures.xlsx');
+    const wb = await loadWorkbook(bytes);
+    expect(wb.worksheets.map((w) => [w.name, w.getImages().length])).toEqual([['記入要領', 1], ['体制図', 1]]);
+    const a = await analyzeExternalWorkbook(bytes, 'pictures.xlsx', [], null, { today: TODAY });
+    expect(a.sheets.map((s) => [s.sheet, s.status, s.title])).toEqual([
+      ['記入要領', 'reference', '説明・参考資料'],
+      ['体制図', 'reference', '説明・参考資料'],
+    ]);
   });
 
   it.each([

@@ -1,10 +1,9 @@
 // Test-only: lets the journey tests mount the file viewer or the received
 // copies panel on their own, outside any page. Installed only on pages served
 // by the test host (see test_hooks.tsx); the window never reaches it.
-import { createRoot, type Root } from 'react-dom/client';
 import { FileViewer } from './FileViewer';
 import { HandoffCopiesPanel } from './HandoffCopiesPanel';
-import { ToastProvider } from './toast';
+import { testMount } from './test_mount';
 
 export interface ViewerTestHooks {
   showFileViewer(path: string, name: string): void;
@@ -18,17 +17,7 @@ declare global {
   }
 }
 
-let root: Root | null = null;
-
-function mount(node: React.ReactNode): void {
-  if (!root) {
-    const holder = document.createElement('div');
-    holder.dataset.viewerTest = '1';
-    document.body.appendChild(holder);
-    root = createRoot(holder);
-  }
-  root.render(<ToastProvider>{node}</ToastProvider>);
-}
+const { mount, unmount } = testMount('viewer-test');
 
 export function installViewerTestHooks(): void {
   window.__calverondViewerTest = {
@@ -43,9 +32,6 @@ export function installViewerTestHooks(): void {
         </div>,
       );
     },
-    unmount() {
-      root?.unmount();
-      root = null;
-    },
+    unmount,
   };
 }

@@ -77,6 +77,27 @@ TEST_F(BackupCommand, AnswersKeepTheirMembersInOrder) {
   EXPECT_EQ(launcher.folders, std::vector<fs::path>{backups_});
 }
 
+TEST_F(BackupCommand, ReadAnswersTheFileAsTheJsonStringTheDocumentLibraryWrites) {
+  // The answer is written without the document library; it must stay the
+  // same bytes. The file is replaced behind the store, so it may hold what no
+  // save accepts: every control character, DEL, quotes and backslashes,
+  // Japanese, a line separator and a character beyond the basic plane.
+  FakeApp app(FakeAppOptions().app_data(app_));
+  Captured saved = send_sync(app, "backup_save", ordered_json{{"kind", "import"}, {"json", R"({"data":{}})"}}.dump());
+  ASSERT_EQ(saved.status, 200) << saved.body;
+  const std::string name = ordered_json::parse(saved.body)["name"];
+  std::string text = "{\"data\":{\"会社\":\"株式会社 \\\"山田\\\" 建設\"}}\r\n\t";
+  for (int c = 0; c < 0x20; ++c) text += static_cast<char>(c);
+  text += "\x7f\u2028\U0001F477\\\"/end";
+  const std::string empty;
+  for (const std::string& content : {text, empty}) {
+    backup_test::put(backups_ / name, content);
+    Captured read = send_sync(app, "backup_read", ordered_json{{"name", name}}.dump());
+    ASSERT_EQ(read.status, 200) << read.body;
+    EXPECT_EQ(read.body, ordered_json(content).dump());
+  }
+}
+
 TEST_F(BackupCommand, RefusalsAreOneText) {
   FakeApp app(FakeAppOptions().app_data(app_));
   const struct {

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "backup/backup_store.h"
+#include "common/json_escape.h"
 #include "lib/command.h"
 
 namespace calverond::lib {
@@ -43,7 +44,13 @@ Answer list(Args& args) {
 Answer read(Args& args) {
   auto r = backup::backup_read(args.app().app_data_dir(), args.text(1));
   if (!r) return Answer::error(r.error());
-  return Answer::json(ordered_json(std::move(*r)));
+  // A backup runs to megabytes: it is written as a JSON string once, straight
+  // into the answer, and the file text freed before the answer leaves.
+  std::string answer;
+  answer.reserve(json_string_length(*r));
+  append_json_string(answer, *r);  // the store hands out well-formed UTF-8 only
+  *r = std::string();
+  return Answer::json_text(std::move(answer));
 }
 
 Answer open_folder(Args& args) {

@@ -128,9 +128,9 @@ class CapturingResponder final : public shell::Responder {
   }
 
  protected:
-  void answer(int status, const char* content_type, std::vector<std::uint8_t> body) override {
+  void answer(int status, const char* content_type, shell::Body body) override {
     std::lock_guard lock(mu_);
-    if (!seen_) seen_ = Captured{status, content_type ? content_type : "", std::string(body.begin(), body.end())};
+    if (!seen_) seen_ = Captured{status, content_type ? content_type : "", std::string(body.view())};
     cv_.notify_all();
   }
 

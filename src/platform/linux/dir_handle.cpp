@@ -62,8 +62,11 @@ OsResult<EntryType> FileHandle::type() const {
   return type_of(st.st_mode);
 }
 
-OsResult<std::vector<std::uint8_t>> FileHandle::read_at_most(std::uint64_t max_bytes) {
-  std::vector<std::uint8_t> out;
+namespace {
+
+template <typename Buffer>
+OsResult<Buffer> read_up_to(int fd, std::uint64_t max_bytes) {
+  Buffer out;
   // Grow as data arrives rather than trusting the size the file claims: a
   // file may grow or shrink while it is read.
   const size_t chunk = 1 << 16;
@@ -71,7 +74,7 @@ OsResult<std::vector<std::uint8_t>> FileHandle::read_at_most(std::uint64_t max_b
     size_t want = static_cast<size_t>(std::min<std::uint64_t>(chunk, max_bytes - out.size()));
     size_t old = out.size();
     out.resize(old + want);
-    ssize_t n = ::read(fd_, out.data() + old, want);
+    ssize_t n = ::read(fd, out.data() + old, want);
     if (n < 0) {
       out.resize(old);
       if (errno == EINTR) continue;
@@ -81,6 +84,16 @@ OsResult<std::vector<std::uint8_t>> FileHandle::read_at_most(std::uint64_t max_b
     if (n == 0) break;
   }
   return out;
+}
+
+}  // namespace
+
+OsResult<std::vector<std::uint8_t>> FileHandle::read_at_most(std::uint64_t max_bytes) {
+  return read_up_to<std::vector<std::uint8_t>>(fd_, max_bytes);
+}
+
+OsResult<std::string> FileHandle::read_text_at_most(std::uint64_t max_bytes) {
+  return read_up_to<std::string>(fd_, max_bytes);
 }
 
 DirHandle& DirHandle::operator=(DirHandle&& o) noexcept {

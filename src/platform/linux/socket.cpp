@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -112,6 +113,30 @@ Status TcpStream::write_all(std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(sent));
   }
   return ok_status();
+}
+
+Status TcpStream::write_all(std::string_view first, std::string_view second) {
+  while (!first.empty()) {
+    iovec parts[2] = {{const_cast<char*>(first.data()), first.size()}, {const_cast<char*>(second.data()), second.size()}};
+    msghdr msg{};
+    msg.msg_iov = parts;
+    msg.msg_iovlen = second.empty() ? 1 : 2;
+    ssize_t sent = ::sendmsg(handle_, &msg, MSG_NOSIGNAL);
+    if (sent < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return os_error(ETIMEDOUT);
+      return os_error(errno);
+    }
+    if (sent == 0) return os_error(EPIPE);
+    auto n = static_cast<std::size_t>(sent);
+    if (n < first.size()) {
+      first.remove_prefix(n);
+      continue;
+    }
+    second.remove_prefix(n - first.size());
+    first = {};
+  }
+  return write_all(second);
 }
 
 TcpStream::ReadOutcome TcpStream::read_some(char* buffer, std::size_t capacity) {

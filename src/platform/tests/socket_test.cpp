@@ -63,6 +63,32 @@ TEST(TcpStream, CarriesBytesBothWaysAndReportsTheClose) {
   EXPECT_EQ(read_until_closed(pair.client), "answer");
 }
 
+TEST(TcpStream, TwoPartsArriveAsOneStreamInOrderWhateverTheSendsSplit) {
+  // Bodies larger than the socket buffers leave in several partial sends; a
+  // send that ends inside the first part or exactly at its end must resume at
+  // the right byte. Each byte carries its position, so a skip or a repeat shows.
+  auto pattern = [](std::size_t n, std::size_t offset) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i + offset) * 7 % 251);
+    return s;
+  };
+  const struct {
+    std::size_t first, second;
+  } cases[] = {{0, 5}, {5, 0}, {120, 3 << 20}, {3 << 20, 120}, {2 << 20, 2 << 20}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.first) + " + " + std::to_string(c.second));
+    Pair pair = connected_pair();
+    const std::string first = pattern(c.first, 0), second = pattern(c.second, c.first);
+    std::thread writer([&] {
+      EXPECT_TRUE(pair.client.write_all(first, second).ok());
+      pair.client.close();
+    });
+    const std::string received = read_until_closed(pair.server);
+    writer.join();
+    EXPECT_TRUE(received == first + second) << received.size() << " bytes received";
+  }
+}
+
 TEST(TcpStream, AReadWithNothingToReadTimesOutAndCanBeRepeated) {
   Pair pair = connected_pair();
   ASSERT_TRUE(pair.client.set_read_timeout(30ms).ok());

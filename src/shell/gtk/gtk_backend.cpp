@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/folders.h"
+#include "platform/memory.h"
 #include "shell/gtk/dialogs_gtk.h"
 
 namespace calverond::shell {
@@ -32,12 +33,21 @@ void post_to_main(std::function<void()> fn) {
                              nullptr);
 }
 
-void finish(WebKitURISchemeRequest* request, int status, const char* content_type, std::vector<std::uint8_t> body,
+void finish(WebKitURISchemeRequest* request, int status, const char* content_type, Body body,
             const std::vector<std::pair<std::string, std::string>>& headers) {
-  auto* bytes = new std::vector<std::uint8_t>(std::move(body));
-  const gsize size = bytes->size();
-  GBytes* gb = g_bytes_new_with_free_func(bytes->data(), size,
-                                          [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, bytes);
+  // The stream reads the body where it already is; the body lives until the stream lets go of it.
+  auto* held = new Body(std::move(body));
+  const std::string_view bytes = held->view();
+  const gsize size = bytes.size();
+  GBytes* gb = g_bytes_new_with_free_func(
+      bytes.data(), size,
+      [](gpointer p) {
+        auto* body = static_cast<Body*>(p);
+        const bool large = body->size() >= platform::kLargeBody;
+        delete body;
+        if (large) platform::release_free_memory();
+      },
+      held);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(gb);
   g_bytes_unref(gb);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
@@ -65,7 +75,7 @@ class SchemeResponder final : public Responder {
   }
 
  protected:
-  void answer(int status, const char* content_type, std::vector<std::uint8_t> body) override {
+  void answer(int status, const char* content_type, Body body) override {
     if (answered_.exchange(true)) return;
     WebKitURISchemeRequest* r = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request_));
     std::string ct = content_type;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/memory.h"
 #include "platform/process.h"
 #include "platform/socket.h"
 #include "shell/dialogs_queue.h"
@@ -29,14 +30,14 @@ struct HttpRequest {
 struct HttpResponse {
   int status = 200;
   std::string content_type = "text/plain; charset=utf-8";
-  std::vector<std::uint8_t> body;
+  Body body;
   std::vector<std::pair<std::string, std::string>> headers;
 };
 
 HttpResponse text_response(int status, std::string text) {
   HttpResponse r;
   r.status = status;
-  r.body.assign(text.begin(), text.end());
+  r.body = std::move(text);
   return r;
 }
 
@@ -103,7 +104,7 @@ class PromiseResponder final : public Responder {
   std::future<HttpResponse> future() { return promise_.get_future(); }
 
  protected:
-  void answer(int status, const char* content_type, std::vector<std::uint8_t> body) override {
+  void answer(int status, const char* content_type, Body body) override {
     if (answered_.exchange(true)) return;
     HttpResponse r;
     r.status = status;
@@ -272,14 +273,14 @@ struct LoopbackBackend::Impl {
       if (!st) return text_response(400, st.error());
       HttpResponse r;
       r.content_type = "application/json";
-      r.body = {'n', 'u', 'l', 'l'};
+      r.body = std::string("null");
       return r;
     }
     if (req.method == "GET" && (req.path == "/__test/launches" || req.path == "/__test/window")) {
       std::string j = req.path == "/__test/launches" ? launcher.json() : window.json();
       HttpResponse r;
       r.content_type = "application/json";
-      r.body.assign(j.begin(), j.end());
+      r.body = std::move(j);
       return r;
     }
     if (req.method == "GET" && req.path.rfind("/ipc/", 0) != 0 && req.path.rfind("/__test/", 0) != 0) {
@@ -372,9 +373,9 @@ struct LoopbackBackend::Impl {
     head += "Content-Length: " + std::to_string(r.body.size()) + "\r\n";
     for (const auto& [k, v] : r.headers) head += k + ": " + v + "\r\n";
     head += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
-    // One write for head and body, so no small segment waits for an ACK.
-    head.append(r.body.begin(), r.body.end());
-    (void)conn.write_all(head);
+    // Head and body leave in one gathered send, so no small segment waits
+    // for an ACK and a large body is not copied behind the head.
+    (void)conn.write_all(head, r.body.view());
   }
 
   void serve_connection(platform::TcpStream conn) {
@@ -386,9 +387,16 @@ struct LoopbackBackend::Impl {
         if (error_status) write_response(conn, text_response(error_status, "bad request"), true);
         break;
       }
-      HttpResponse r = route(req);
-      bool close = lower(req.headers["connection"]) == "close";
-      write_response(conn, r, close);
+      bool close = false;
+      std::size_t carried = req.body.size();
+      {
+        HttpResponse r = route(req);
+        close = lower(req.headers["connection"]) == "close";
+        write_response(conn, r, close);
+        carried += r.body.size();
+        req = HttpRequest{};
+      }
+      if (carried >= platform::kLargeBody) platform::release_free_memory();
       if (close) break;
     }
   }

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "common/json_escape.h"
 #include "common/utf8.h"
 
 namespace calverond::shell {
@@ -346,39 +347,15 @@ ordered_json column_value(sqlite3_stmt* st, int i) {
   }
 }
 
-// The JSON text of a string as nlohmann's compact dump writes it (no ASCII
-// escaping, lower-case \u00xx for other control characters). Text that is not
-// well-formed UTF-8 goes through nlohmann itself, so its replacement of the
-// bad bytes stays exactly the same.
-void append_json_string(std::string& out, std::string_view s) {
+// The JSON text of a string as nlohmann's compact dump writes it. Text that
+// is not well-formed UTF-8 goes through nlohmann itself, so its replacement
+// of the bad bytes stays exactly the same.
+void append_json_text(std::string& out, std::string_view s) {
   if (!is_valid_utf8(s)) {
     out += ordered_json(std::string(s)).dump(-1, ' ', false, ordered_json::error_handler_t::replace);
     return;
   }
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  std::size_t run = 0;  // start of the bytes not yet copied
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(s.data() + run, i - run);
-    run = i + 1;
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
-      default:
-        out += "\\u00";
-        out += kHex[c >> 4];
-        out += kHex[c & 0xF];
-    }
-  }
-  out.append(s.data() + run, s.size() - run);
-  out += '"';
+  append_json_string(out, s);
 }
 
 template <typename T>
@@ -402,7 +379,7 @@ void append_column_json(std::string& out, sqlite3_stmt* st, int i) {
     }
     case SQLITE_TEXT: {
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-      append_json_string(out, std::string_view(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(st, i))));
+      append_json_text(out, std::string_view(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(st, i))));
       return;
     }
     case SQLITE_BLOB: {
@@ -446,7 +423,7 @@ RowLayout row_layout(sqlite3_stmt* st) {
       continue;
     }
     RowLayout::Member m;
-    append_json_string(m.key, n);
+    append_json_text(m.key, n);
     m.key += ':';
     m.column = i;
     layout.members.push_back(std::move(m));

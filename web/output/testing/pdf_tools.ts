@@ -100,11 +100,11 @@ export function pdfText(path: string, layout = false): string {
   return run('pdftotext', [...(layout ? ['-layout'] : []), path, '-']);
 }
 
-/** Renders every page to PNG in the build's test-output folder (kept for people to look at). */
-export function renderPages(path: string, name: string, dpi = 60): string[] {
+/** Renders every page (or the pages `first`–`last`) to PNG in the build's test-output folder (kept for people to look at). */
+export function renderPages(path: string, name: string, dpi = 60, range?: [number, number]): string[] {
   const dir = resolve('build/test-output/pdf');
   mkdirSync(dir, { recursive: true });
   const prefix = join(dir, name);
-  run('pdftoppm', ['-png', '-r', String(dpi), path, prefix]);
+  run('pdftoppm', ['-png', '-r', String(dpi), ...(range ? ['-f', String(range[0]), '-l', String(range[1])] : []), path, prefix]);
   return run('ls', [dir]).split('\n').filter((f) => f.startsWith(`${name}-`) && f.endsWith('.png'));
 }

@@ -2,12 +2,15 @@
 // it (seven companies, our own company in tier 1), forty workers, and the
 // awkward values forms must survive (long names, 𠮷 𩸽 𡈽, 葛󠄀 with its
 // variation selector, an address with a line break, thirty qualifications).
+// Seventeen general machines of two companies and one certified machine.
 // `SITE_FIXTURE` holds plain values; `seedSiteFixture` writes them through
 // the data layer and answers the ids. Other output tests reuse both.
+// `largeSiteCompanies`/`largeSiteWorkers` make the bigger variant (a prime and
+// three tiers, most of them leaves, and as many workers as asked).
 import { getDb } from '../../data/connection';
 import { createCompany, createQualification, createWorker, saveForeignWorkerInfo } from '../../data/db_companies';
-import { assignCompanyToProject, assignWorkerToProject, createProject, updateProjectCompany } from '../../data/db_projects';
-import type { CompanyInput, ProjectCompanyPatch, ProjectInput, WorkerInput } from '../../data/records';
+import { assignCompanyToProject, assignWorkerToProject, createMachine, createProject, updateProjectCompany } from '../../data/db_projects';
+import type { CompanyInput, MachineInput, ProjectCompanyPatch, ProjectInput, WorkerInput } from '../../data/records';
 
 export interface FixtureCompany {
   key: string;
@@ -162,6 +165,70 @@ function buildWorkers(): FixtureWorker[] {
 
 export const FIXTURE_WORKERS: readonly FixtureWorker[] = buildWorkers();
 
+export interface FixtureMachine {
+  /** Company key, or null for a machine nobody claimed. */
+  company: string | null;
+  values: Omit<MachineInput, 'company_id'>;
+}
+
+function generalMachine(i: number): Omit<MachineInput, 'company_id'> {
+  return {
+    machine_name: `電動丸のこ${i}号`,
+    specification: '165mm 1050W',
+    manufacturer: 'マキタ',
+    inspection_date: '2026-05-01',
+    operator: `鈴木 ${i}郎`,
+    qualification_name: '特別教育（丸のこ）',
+    // The first one has no period: the notice prints the project's.
+    use_period: i === 1 ? '' : '2026-05-01 〜 2026-05-31',
+    machine_kind: i % 3 === 0 ? '一般（電動工具・電気溶接機等）' : '',
+  };
+}
+
+/** Seventeen general machines alternating between A and B, and a mobile crane of A (certified, never on the notice). */
+export const FIXTURE_MACHINES: readonly FixtureMachine[] = [
+  ...Array.from({ length: 17 }, (_, i) => ({ company: i % 2 === 0 ? 'A' : 'B', values: generalMachine(i + 1) })),
+  { company: 'A', values: { machine_name: '移動式クレーン 25t', machine_kind: '移動式クレーン', inspection_date: '2026-04-10' } },
+];
+
+/**
+ * A prime and three tiers: `tier1` first tiers, three second tiers under each,
+ * and the rest as third tiers spread over the second tiers (most companies
+ * are leaves). The first tier-1 company is our own.
+ */
+export function largeSiteCompanies(total = 30, tier1 = 3): FixtureCompany[] {
+  const out: FixtureCompany[] = [FIXTURE_COMPANIES[0]!];
+  const second: string[] = [];
+  for (let i = 0; i < tier1 && out.length < total; i++) {
+    const key = `L1-${i}`;
+    out.push({
+      key,
+      values: company(key, `第一協力工業${String(i + 1).padStart(2, '0')}株式会社`, i === 0 ? { is_own_company: 1 } : {}),
+      assignment: { role: '1次', parent: 'P', contractAmount: 20000000, patch: { chiefEngineer: `主任 ${i + 1}郎`, engineerExclusive: '専任' } },
+    });
+  }
+  for (let i = 0; i < tier1 * 3 && out.length < total; i++) {
+    const key = `L2-${i}`;
+    second.push(key);
+    out.push({ key, values: company(key, `二次設備${String(i + 1).padStart(2, '0')}有限会社`), assignment: { role: '2次', parent: `L1-${Math.floor(i / 3)}`, contractAmount: 5000000 } });
+  }
+  for (let i = 0; out.length < total; i++) {
+    const key = `L3-${i}`;
+    out.push({ key, values: company(key, `三次工房${String(i + 1).padStart(3, '0')}`), assignment: { role: '3次', parent: second[i % second.length]!, contractAmount: 800000 } });
+  }
+  return out;
+}
+
+/** `count` workers, twelve to a company (a full roster page each) over the companies in order. */
+export function largeSiteWorkers(count: number, companies: readonly FixtureCompany[]): FixtureWorker[] {
+  return Array.from({ length: count }, (_, i) => ({
+    key: `w${i}`,
+    company: companies[Math.floor(i / 12) % companies.length]!.key,
+    values: worker('作業', `${String(i + 1).padStart(3, '0')}郎`),
+    role: i % 12 === 0 ? '職長' : undefined,
+  }));
+}
+
 export interface SeededSite {
   projectId: number;
   companyIds: Record<string, number>;
@@ -169,10 +236,13 @@ export interface SeededSite {
 }
 
 /** Writes the fixture through the data layer; names get `suffix` so several seeds share one database. */
-export async function seedSiteFixture(options: { suffix?: string; companies?: readonly FixtureCompany[]; workers?: readonly FixtureWorker[] } = {}): Promise<SeededSite> {
+export async function seedSiteFixture(
+  options: { suffix?: string; companies?: readonly FixtureCompany[]; workers?: readonly FixtureWorker[]; machines?: readonly FixtureMachine[] } = {},
+): Promise<SeededSite> {
   const suffix = options.suffix ?? '';
   const companies = options.companies ?? FIXTURE_COMPANIES;
   const workers = options.workers ?? FIXTURE_WORKERS;
+  const machines = options.machines ?? (options.companies ? [] : FIXTURE_MACHINES);
   const db = await getDb();
   const projectId = await createProject({ ...FIXTURE_PROJECT, project_name: `${FIXTURE_PROJECT.project_name}${suffix}` });
   const companyIds: Record<string, number> = {};
@@ -203,5 +273,6 @@ export async function seedSiteFixture(options: { suffix?: string; companies?: re
     for (const q of w.qualifications ?? []) await createQualification({ worker_id: id, qualification_name: q.name, certificate_number: q.certificate ?? '' });
     await assignWorkerToProject(projectId, id, w.role ?? '作業員', FIXTURE_TODAY);
   }
+  for (const m of machines) await createMachine(projectId, { ...m.values, company_id: m.company === null ? null : companyIds[m.company] });
   return { projectId, companyIds, workerIds };
 }

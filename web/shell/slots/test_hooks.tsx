@@ -8,6 +8,9 @@ import { setUnsavedMessage } from '../leave_guard';
 import { installViewerTestHooks } from '../viewer_test_hooks';
 import { installIntakeTestHooks } from '../../project/intake_test_hooks';
 import { installReadTestHooks } from '../../intake/testing/readHooks';
+import { installForeignTestHooks } from '../../rules/external_test_hooks';
+import { installOcrTestHooks } from '../../intake/ocr_test_hooks';
+import { installHelpTestHooks } from '../help/help_test_hooks';
 
 const broken = new Set<string>();
 const listeners = new Set<() => void>();
@@ -49,6 +52,9 @@ export function installTestHooks(): void {
   installViewerTestHooks();
   installIntakeTestHooks();
   installReadTestHooks();
+  installForeignTestHooks();
+  installOcrTestHooks();
+  installHelpTestHooks();
   window.__calverondTest = {
     breakPage(page) {
       broken.add(page);

@@ -1,5 +1,2 @@
 // Slot: the video-guide button.
-import { pendingPart } from './pending';
-import type { VideoGuideButtonProps } from './types';
-
-export const VideoGuideButton = pendingPart<VideoGuideButtonProps>();
+export { VideoGuideButton } from '../help/VideoGuideButton';

@@ -1,0 +1,122 @@
+// Received scans read through OCR inside the page: picked through the host's
+// dialog, decoded, prepared in the module worker, recognised by the host's
+// recogniser, and classified with their fields.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { drawPage, PERMIT_TEXT } from '../fixtures/ocr_pages.mjs';
+
+const LIMIT_MESSAGE = 'OCR の解析上限を超えました。頁や画像を分けて、種類を確認してください。';
+
+async function openPage(t) {
+  const host = await t.startHost();
+  const status = await host.invoke('get_eula_status');
+  await host.invoke('record_eula_consent', { termsSha256: status.terms_sha256 });
+  const page = await t.open(host);
+  await page.waitForFunction(() => !!window.__calverondOcrTest);
+  return { host, page };
+}
+
+async function withDir(run) {
+  const dir = mkdtempSync(join(tmpdir(), 'calverond-ocr-journey-'));
+  try {
+    return await run(dir);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+async function readPicked(host, page, paths, options = {}) {
+  await host.queueDialog([paths]);
+  return await page.evaluate((o) => window.__calverondOcrTest.readPicked(o), options);
+}
+
+function assertPermit(file) {
+  assert.equal(file.error, undefined, JSON.stringify(file.error));
+  assert.equal(file.docKey, 'license_copy', file.message);
+  assert.deepEqual(
+    {
+      licenseNumber: file.fields.construction_license?.licenseNumber,
+      licenseAuthority: file.fields.construction_license?.licenseAuthority,
+      startDate: file.fields.construction_license?.startDate,
+      endDate: file.fields.construction_license?.endDate,
+    },
+    { licenseNumber: '(特-5)第012345号', licenseAuthority: '国土交通大臣', startDate: '2023-04-01', endDate: '2028-03-31' },
+  );
+}
+
+export const journeys = [
+  {
+    name: 'a skewed, noisy permit scan gives a licence copy with its number, authority and dates',
+    async run(t) {
+      const { host, page } = await openPage(t);
+      await withDir(async (dir) => {
+        const jpg = drawPage(dir, '受領書類.jpg', PERMIT_TEXT, { degrees: 1.5 });
+        const png = drawPage(dir, 'scan.png', PERMIT_TEXT, { degrees: -1.8 });
+        const run = await readPicked(host, page, [jpg, png]);
+        assert.equal(run.files.length, 2);
+        for (const file of run.files) {
+          assertPermit(file);
+          assert.equal(file.state, 'image');
+          assert.equal(file.ocr.pages, 1);
+          assert.ok(file.ocr.confidence > 50, String(file.ocr.confidence));
+        }
+        assert.ok(run.nativeCalls >= 2);
+      });
+    },
+  },
+  {
+    name: 'a 5-page TIFF is read for its first pages, a 30-page TIFF is refused before any OCR',
+    async run(t) {
+      const { host, page } = await openPage(t);
+      await withDir(async (dir) => {
+        const pages = [];
+        for (let n = 1; n <= 5; n += 1) {
+          pages.push(drawPage(dir, `p${n}.png`, n === 1 ? PERMIT_TEXT : [`第${n}頁`], { size: '900x600', top: 70, gap: 70, degrees: 1 }));
+        }
+        const five = join(dir, 'five.tif');
+        execFileSync('convert', [...pages, '-compress', 'lzw', five]);
+        const thirty = join(dir, 'thirty.tif');
+        execFileSync('convert', ['-size', '40x30', ...Array.from({ length: 30 }, () => 'xc:white'), '-compress', 'lzw', thirty]);
+        const run = await readPicked(host, page, [five, thirty]);
+        const [a, b] = run.files;
+        assertPermit(a);
+        assert.deepEqual({ pages: a.ocr.pages, partial: a.ocr.partial }, { pages: 3, partial: true });
+        assert.ok(a.message.includes('先頭3頁だけで判定しました'), a.message);
+        assert.deepEqual({ state: b.state, message: b.message }, { state: 'limited', message: LIMIT_MESSAGE });
+        assert.equal(run.nativeCalls, 3);
+      });
+    },
+  },
+  {
+    name: 'a page read at once after a 12 MP page timed out is not refused as busy (five times)',
+    async run(t) {
+      const { host, page } = await openPage(t);
+      await withDir(async (dir) => {
+        const small = drawPage(dir, 'small.png', PERMIT_TEXT, { size: '1000x640', top: 80, gap: 76, degrees: 0.5 });
+        await host.queueDialog([small]);
+        const rounds = await page.evaluate(() => window.__calverondOcrTest.busyAfterTimeout(5, 200));
+        assert.equal(rounds.length, 5);
+        for (const round of rounds) {
+          assert.equal(round.bigError, LIMIT_MESSAGE);
+          assert.ok(round.smallLines >= 5, JSON.stringify(rounds));
+        }
+      });
+    },
+  },
+  {
+    name: 'cancelling mid-page ends with the abort error and the next run reads the file',
+    async run(t) {
+      const { host, page } = await openPage(t);
+      await withDir(async (dir) => {
+        const jpg = drawPage(dir, 'permit.jpg', PERMIT_TEXT, { degrees: 1 });
+        const cancelled = await readPicked(host, page, [jpg, jpg], { cancelAtPage: 1 });
+        assert.deepEqual(cancelled.files, [{ name: 'permit.jpg', error: { name: 'AbortError', message: '読取を中止しました' } }]);
+        const next = await readPicked(host, page, [jpg]);
+        assertPermit(next.files[0]);
+      });
+    },
+  },
+];
