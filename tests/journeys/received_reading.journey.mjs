@@ -130,9 +130,9 @@ export const journeys = [
       assert.deepEqual(outcome('truncated.png'), ['Error', '画像を読めません', undefined, 0]);
 
       // Cancelling inside a stalled PDF ends it with the abort error; the next file is read.
-      const cancelled = await readAll(host, page, [f.pdfBomb, f.textPdf], { abortFirstAfterMs: 2000 });
+      const cancelled = await readAll(host, page, [f.pdfBomb, f.scan100], { abortFirstAfterMs: 2000 });
       assert.deepEqual([cancelled[0].result, cancelled[0].message], ['AbortError', '読取を中止しました']);
-      assert.deepEqual([cancelled[1].result, cancelled[1].text], ['ok', 'text']);
+      assert.deepEqual([cancelled[1].result, cancelled[1].pages.length], ['ok', 1]);
     },
   },
   {
