@@ -7,6 +7,7 @@ import { useSyncExternalStore } from 'react';
 import { setUnsavedMessage } from '../leave_guard';
 import { installViewerTestHooks } from '../viewer_test_hooks';
 import { installIntakeTestHooks } from '../../project/intake_test_hooks';
+import { installReadTestHooks } from '../../intake/testing/readHooks';
 import { installForeignTestHooks } from '../../rules/external_test_hooks';
 import { installOcrTestHooks } from '../../intake/ocr_test_hooks';
 import { installHelpTestHooks } from '../help/help_test_hooks';
@@ -50,6 +51,7 @@ export function installTestHooks(): void {
   if (!isTestHostPage() || window.__calverondTest) return;
   installViewerTestHooks();
   installIntakeTestHooks();
+  installReadTestHooks();
   installForeignTestHooks();
   installOcrTestHooks();
   installHelpTestHooks();
