@@ -101,7 +101,10 @@ try {
   const file = run.files[0];
   if (file.error) throw new Error(`${file.error.name}: ${file.error.message}`);
   const outside = run.totalMilliseconds - run.nativeMilliseconds;
-  console.log(`pages read: ${file.ocr.pages} (kind ${file.docKey || '—'}, confidence ${file.ocr.confidence.toFixed(1)})`);
+  console.log(
+    `pages read: ${file.ocr.pages} of ${PAGES}${file.ocr.partial ? ' (partial: a page or the file ran over its time limit)' : ''} (kind ${file.docKey || '—'}, confidence ${file.ocr.confidence.toFixed(1)})`,
+  );
+  console.log(`load average at the end: ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
   console.log(`total: ${(run.totalMilliseconds / 1000).toFixed(1)} s`);
   console.log(`inside ocr_recognize: ${(run.nativeMilliseconds / 1000).toFixed(1)} s in ${run.nativeCalls} calls`);
   console.log(`outside OCR: ${(outside / 1000).toFixed(1)} s = ${((100 * outside) / run.totalMilliseconds).toFixed(1)} % of the total (target < 15 %)`);
