@@ -156,6 +156,30 @@ except ValueError:
 check("a Japanese PDF renders non-blank in the window", got.get("pages") == 1 and got.get("dark", 0) > 2000 and "error" not in got,
       f"{got!r} {p.stderr.decode()[-1500:]}")
 
+# The intake's readers in the real web view: a 5,000² PNG decoded straight to
+# 3,464² (its dpi scaled alike) and a PDF page rendered at 200 dpi on the
+# rasteriser's own worker.
+home, env = fresh_env()
+app_data = os.path.join(env["XDG_DATA_HOME"], "com.obrivan.calverond")
+os.makedirs(app_data, exist_ok=True)
+subprocess.run(["node", os.path.join(os.path.dirname(__file__), "make_japanese_pdf.mjs"), os.path.join(app_data, "japanese.pdf")],
+               check=True, timeout=60)
+subprocess.run(["convert", "-size", "5000x5000", "xc:white", "-fill", "black", "-draw", "rectangle 0,0 2499,4999",
+                "-units", "PixelsPerInch", "-density", "300", "-type", "Grayscale", os.path.join(app_data, "photo-5000.png")],
+               check=True, timeout=60)
+p = subprocess.run([PROBE, os.path.join(os.path.dirname(__file__), "intake_probe.js")], env=env, capture_output=True,
+                   timeout=120)
+line = next((l for l in p.stdout.decode().splitlines() if l.startswith("PROBE: ")), "")
+try:
+    got = json.loads(line[len("PROBE: "):])
+except ValueError:
+    got = {}
+check("a large PNG is decoded at the reduced size in the window", got.get("png") == [3464, 3464, 208],
+      f"{got!r} {p.stderr.decode()[-1500:]}")
+pdf = got.get("pdf") or [[0, 0, 0, 0]]
+check("a PDF page is rasterised at 200 dpi in the window", len(pdf) == 1 and pdf[0][:3] == [1654, 2339, 200] and pdf[0][3] > 2000,
+      f"{got!r} {p.stderr.decode()[-1500:]}")
+
 # quit_app from the page ends the application with exit code 0.
 home, env = fresh_env()
 start = time.time()

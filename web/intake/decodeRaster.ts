@@ -4,7 +4,7 @@
  */
 import { rgbaToGray, withTimeout, type GrayImage } from './grayImage';
 import { OCR_LIMITS, OcrLimitError, assertPixelLimit } from './ocrLimits';
-import { rasterTarget, sniffImage, type SniffedImageType } from './sniffImage';
+import { IMAGE_TOO_SHORT_MESSAGE, rasterTarget, sniffImage, type SniffedImageType } from './sniffImage';
 
 export const IMAGE_DRAW_MESSAGE = '画像を描画できません';
 
@@ -60,7 +60,11 @@ export async function decodeImageToGray(
   );
   let bitmap: ImageBitmap;
   try {
-    bitmap = await withTimeout(decoding, OCR_LIMITS.decodeMs, signal, () => {
+    // The browser's own decode error is in English and says nothing more.
+    const decoded = decoding.catch(() => {
+      throw new Error(IMAGE_TOO_SHORT_MESSAGE);
+    });
+    bitmap = await withTimeout(decoded, OCR_LIMITS.decodeMs, signal, () => {
       late = true;
     });
   } catch (error) {

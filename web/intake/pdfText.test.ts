@@ -6,7 +6,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { PDFDocument, PDFName, PDFNumber } from 'pdf-lib';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
-import { inferPdfCopy, inferPdfText, pdfPageLines, type PdfTextItem } from './pdfText';
+import { inferPdfCopy, inferPdfText as inferWithLimit, pdfPageLines, type PdfReaderOptions, type PdfTextItem } from './pdfText';
 
 // ImageMagick, poppler and the PDF reader run as child work; a shared machine can make them slow.
 vi.setConfig({ testTimeout: 60_000 });
@@ -27,6 +27,10 @@ if (!('withResolvers' in Promise)) {
     },
   });
 }
+
+// The reader runs on this thread here, beside other test files: its 15 s limit is widened so
+// only a stuck read, not a busy machine, ends as `limited`.
+const inferPdfText = (bytes: Uint8Array, options: PdfReaderOptions = {}) => inferWithLimit(bytes, { timeoutMs: 120_000, ...options });
 
 const require = createRequire(import.meta.url);
 const FONT = readFileSync(require.resolve('@expo-google-fonts/noto-sans-jp/400Regular/NotoSansJP_400Regular.ttf'));
@@ -185,7 +189,7 @@ describe('inferPdfText', () => {
         { text: '許可番号 国土交通大臣 許可(特-5)第012345号', top: 400 },
       ],
     ]);
-    const copy = await inferPdfCopy('scan.pdf', bytes);
+    const copy = await inferPdfCopy('scan.pdf', bytes, [], { timeoutMs: 120_000 });
     expect(copy.state).toBe('text');
     expect(copy.docKey).not.toBe('');
     expect(copy.fields.map((f) => f.kind)).toContain('construction_license');

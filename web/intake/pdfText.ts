@@ -7,7 +7,7 @@ import { bodyWords, classifyReceivedFile, copyKindsInText, type CopyChecklistRow
 import { extractFromText, mergeCopyFields, type CopyFieldSet } from './copyFields';
 import { withTimeout } from './grayImage';
 import { OcrLimitError } from './ocrLimits';
-import { openPdf, PdfRunWorker } from './rasterize';
+import { openPdf, PdfRunWorker, type OpenedPdf } from './rasterize';
 
 export type PdfTextState = 'text' | 'no-text' | 'limited' | 'unreadable';
 
@@ -22,6 +22,8 @@ export interface PdfReaderOptions {
   /** The run's own PDF worker (one is made and ended for this call when absent). */
   worker?: PdfRunWorker;
   signal?: AbortSignal;
+  /** The time allowed for the whole read (15 s; tests on a loaded machine give more). */
+  timeoutMs?: number;
 }
 
 export interface PdfCopyResult extends CopyClassification {
@@ -124,10 +126,10 @@ export async function inferPdfText(bytes: Uint8Array, options: PdfReaderOptions 
   if (bytes.length === 0) return { state: 'unreadable', titles: [] };
   const runWorker = options.worker ?? new PdfRunWorker();
   const titles: string[] = [];
-  let opened: Awaited<ReturnType<typeof openPdf>> | null = null;
+  let opened: OpenedPdf | null = null;
   let stop = false;
   const read = async (): Promise<PdfTextResult> => {
-    opened = await openPdf(bytes, runWorker, { signal: options.signal, wasm: false, timeoutMs: PDF_TEXT_LIMITS.ms });
+    opened = await openPdf(bytes, runWorker, { signal: options.signal, wasm: false, timeoutMs: options.timeoutMs ?? PDF_TEXT_LIMITS.ms });
     const { doc, step } = opened;
     if (doc.numPages > PDF_TEXT_LIMITS.pages) return { state: 'limited', titles };
     let chars = 0;
@@ -164,16 +166,18 @@ export async function inferPdfText(bytes: Uint8Array, options: PdfReaderOptions 
     };
   };
   try {
-    return await withTimeout(read(), PDF_TEXT_LIMITS.ms, options.signal, () => {
+    return await withTimeout(read(), options.timeoutMs ?? PDF_TEXT_LIMITS.ms, options.signal, () => {
       stop = true;
-      runWorker.kill();
+      // Waiting for a stuck worker to agree to close would cost the time saved.
+      if (opened) (opened as OpenedPdf).abandon();
+      else runWorker.kill();
     });
   } catch (error) {
     if (error instanceof DOMException && error.name === 'AbortError') throw error;
     if (error instanceof OcrLimitError) return { state: 'limited', titles };
     return { state: 'unreadable', titles: [] };
   } finally {
-    await (opened as Awaited<ReturnType<typeof openPdf>> | null)?.close();
+    await (opened as OpenedPdf | null)?.close();
     if (!options.worker) runWorker.dispose();
   }
 }

@@ -83,6 +83,8 @@ export interface OpenedPdf {
   doc: PDFDocumentProxy;
   /** Runs one reader step within the decoding limit; a time-out or cancel kills the worker. */
   step<T>(promise: Promise<T>, onCancel?: () => void): Promise<T>;
+  /** Gives the document up with its worker at once (a time-out or cancel outside a step). */
+  abandon(): void;
   /** Ends the document: destroyed normally, or abandoned with its worker after a failed step. */
   close(): Promise<void>;
 }
@@ -124,10 +126,18 @@ export async function openPdf(
       onCancel?.();
       abandon();
     });
-  const doc = await step(task.promise);
+  let doc: PDFDocumentProxy;
+  try {
+    doc = await step(task.promise);
+  } catch (error) {
+    // A refused file (damaged, encrypted) leaves its loading task on the shared worker otherwise.
+    if (!broken) void task.destroy().catch(() => {});
+    throw error;
+  }
   return {
     doc,
     step,
+    abandon,
     close: async () => {
       if (broken) return;
       try {

@@ -8,6 +8,7 @@ import { setUnsavedMessage } from '../leave_guard';
 import { installViewerTestHooks } from '../viewer_test_hooks';
 import { installIntakeTestHooks } from '../../project/intake_test_hooks';
 import { installOcrTestHooks } from '../../intake/ocr_test_hooks';
+import { installReadTestHooks } from '../../intake/testing/readHooks';
 
 const broken = new Set<string>();
 const listeners = new Set<() => void>();
@@ -49,6 +50,7 @@ export function installTestHooks(): void {
   installViewerTestHooks();
   installIntakeTestHooks();
   installOcrTestHooks();
+  installReadTestHooks();
   window.__calverondTest = {
     breakPage(page) {
       broken.add(page);
