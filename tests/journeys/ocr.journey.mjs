@@ -3,9 +3,10 @@
 // recogniser, and classified with their fields.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { PDFDocument, StandardFonts } from 'pdf-lib';
 import { drawPage, PERMIT_TEXT } from '../fixtures/ocr_pages.mjs';
 
 const LIMIT_MESSAGE = 'OCR の解析上限を超えました。頁や画像を分けて、種類を確認してください。';
@@ -45,6 +46,19 @@ function assertPermit(file) {
     },
     { licenseNumber: '(特-5)第012345号', licenseAuthority: '国土交通大臣', startDate: '2023-04-01', endDate: '2028-03-31' },
   );
+}
+
+/** A PDF of A4 pages, each a JPEG scan or (null) an empty page. */
+async function scannedPdf(path, jpegs) {
+  const doc = await PDFDocument.create();
+  for (const jpeg of jpegs) {
+    const page = doc.addPage([595.28, 841.89]);
+    if (jpeg === null) continue;
+    const image = await doc.embedJpg(readFileSync(jpeg));
+    page.drawImage(image, { x: 0, y: 0, width: 595.28, height: 841.89 });
+  }
+  writeFileSync(path, await doc.save());
+  return path;
 }
 
 export const journeys = [
@@ -116,6 +130,50 @@ export const journeys = [
         assert.deepEqual(cancelled.files, [{ name: 'permit.jpg', error: { name: 'AbortError', message: '読取を中止しました' } }]);
         const next = await readPicked(host, page, [jpg]);
         assertPermit(next.files[0]);
+      });
+    },
+  },
+  {
+    name: 'a 3-page scanned PDF with a blank page is read page by page, its fields marked with their pages',
+    async run(t) {
+      const { host, page } = await openPage(t);
+      await withDir(async (dir) => {
+        const first = drawPage(dir, 'p1.jpg', PERMIT_TEXT.slice(0, 4), { degrees: 1 });
+        const third = drawPage(dir, 'p3.jpg', PERMIT_TEXT.slice(4), { degrees: -1 });
+        const pdf = await scannedPdf(join(dir, 'scan.pdf'), [first, null, third]);
+        await host.queueDialog([[pdf]]);
+        const run = await page.evaluate(() => window.__calverondOcrTest.pickReceived());
+        const [entry] = run.entries;
+        assert.equal(entry.type, 'copy');
+        assert.equal(entry.state, 'no-text');
+        assert.equal(entry.docKey, 'license_copy', entry.message);
+        assert.equal(entry.ocr.pages, 3);
+        assert.equal(entry.ocr.partial, undefined);
+        const permit = entry.fieldPages.construction_license;
+        assert.deepEqual(permit.licenseNumber, [1]);
+        assert.deepEqual(permit.trades, [1]);
+        assert.deepEqual(permit.endDate, [3]);
+        assert.equal(entry.fields.construction_license.endDate, '2028-03-31');
+        // the blank page was read twice (prepared, then unprepared)
+        assert.equal(run.nativeCalls, 4);
+      });
+    },
+  },
+  {
+    name: 'a PDF with a text layer is read without OCR',
+    async run(t) {
+      const { host, page } = await openPage(t);
+      await withDir(async (dir) => {
+        const doc = await PDFDocument.create();
+        const font = await doc.embedFont(StandardFonts.Helvetica);
+        doc.addPage([595.28, 841.89]).drawText('Site safety document 2026', { x: 72, y: 760, size: 18, font });
+        const pdf = join(dir, 'text.pdf');
+        writeFileSync(pdf, await doc.save());
+        await host.queueDialog([[pdf]]);
+        const run = await page.evaluate(() => window.__calverondOcrTest.pickReceived());
+        assert.equal(run.entries[0].state, 'text');
+        assert.equal(run.entries[0].ocr, undefined);
+        assert.equal(run.nativeCalls, 0);
       });
     },
   },

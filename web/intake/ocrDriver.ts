@@ -166,14 +166,23 @@ export const readOcrPages: OcrPageSource = async (fileName, bytes, onPage, optio
     const { rasterizePdfPages } = await import('./rasterize');
     let handed = 0;
     let total = 0;
+    let reading = 0;
     await rasterizePdfPages(
       bytes,
       async (page) => {
         handed += 1;
         total = page.total;
-        await onPage({ image: page.image, sourceDpi: page.sourceDpi }, page.total);
+        await onPage({ image: page.image, sourceDpi: page.sourceDpi }, reading || page.total);
       },
-      { signal, startedAt, ...(pdfWorker ? { worker: pdfWorker } : {}) },
+      {
+        signal,
+        startedAt,
+        // the pages that will be read: all, or the first few of a file over the limits
+        progress: (_page, count) => {
+          reading = count;
+        },
+        ...(pdfWorker ? { worker: pdfWorker } : {}),
+      },
     );
     return { partial: handed < total };
   }

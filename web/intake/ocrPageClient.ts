@@ -167,10 +167,8 @@ export class OcrPageClient {
     switch (message?.kind) {
       case 'recognize': {
         const transport = this.transport;
-        if (!transport) {
-          worker.postMessage({ action: 'error' });
-          return;
-        }
+        // Without a transport the client is closing: the worker has been told to stop.
+        if (!transport) return;
         transport.recognize(message.image, running?.signal).then(
           (lines) => {
             if (this.worker === worker) worker.postMessage({ action: 'reply', lines });

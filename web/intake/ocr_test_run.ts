@@ -9,6 +9,7 @@ import { decodeRasterImage } from './decodeRaster';
 import type { GrayImage } from './grayImage';
 import { inferOcrFile } from './ocrDriver';
 import { OcrPageClient } from './ocrPageClient';
+import { pickAndInferReceivedFiles } from './pickReceived';
 import { NativeOcrTransport, ocrNativeTime, resetOcrNativeTime } from './ocrTransport';
 
 export interface OcrFileSummary {
@@ -19,6 +20,8 @@ export interface OcrFileSummary {
   ocr?: CopyClassification['ocr'];
   /** kind → field → value */
   fields?: Record<string, Record<string, string>>;
+  /** kind → field → the pages its evidence was read on */
+  fieldPages?: Record<string, Record<string, number[]>>;
   evidenceKeys?: string[];
   error?: { name: string; message: string };
 }
@@ -46,10 +49,21 @@ function baseName(path: string): string {
 
 function summary(name: string, c: CopyClassification): OcrFileSummary {
   const fields: Record<string, Record<string, string>> = {};
+  const fieldPages: Record<string, Record<string, number[]>> = {};
   for (const set of c.fields ?? []) {
     fields[set.kind] = Object.fromEntries(Object.entries(set.fields).map(([k, v]) => [k, v?.value ?? '']));
+    fieldPages[set.kind] = Object.fromEntries(Object.entries(set.fields).map(([k, v]) => [k, [...new Set((v?.evidence ?? []).map((e) => e.page))]]));
   }
-  return { name, state: c.state, docKey: c.docKey, message: c.message, ocr: c.ocr, fields, evidenceKeys: c.evidence.map((e) => `${e.source}:${e.key}`) };
+  return {
+    name,
+    state: c.state,
+    docKey: c.docKey,
+    message: c.message,
+    ocr: c.ocr,
+    fields,
+    fieldPages,
+    evidenceKeys: c.evidence.map((e) => `${e.source}:${e.key}`),
+  };
 }
 
 export async function readPicked(options: OcrReadOptions = {}): Promise<OcrRunSummary> {
@@ -82,6 +96,25 @@ export async function readPicked(options: OcrReadOptions = {}): Promise<OcrRunSu
   }
   const native = ocrNativeTime();
   return { files, nativeCalls: native.calls, nativeMilliseconds: native.milliseconds, totalMilliseconds: performance.now() - started };
+}
+
+export interface ReceivedRunSummary {
+  entries: (OcrFileSummary & { type: string; warnings: string[] })[];
+  nativeCalls: number;
+}
+
+/** Picked files through the intake's whole reading road (stat, PDF text, OCR). */
+export async function pickReceived(): Promise<ReceivedRunSummary> {
+  resetOcrNativeTime();
+  const entries = (await pickAndInferReceivedFiles(null, null, { input: 'files' })) ?? [];
+  return {
+    entries: entries.map((e) => ({
+      ...(e.classification ? summary(e.filename, e.classification) : { name: e.filename }),
+      type: e.type,
+      warnings: e.warnings,
+    })),
+    nativeCalls: ocrNativeTime().calls,
+  };
 }
 
 /** A page of `width` × `height` tiled with copies of `tile`. */
