@@ -1,6 +1,6 @@
 // The companies page: the own company and the subcontractors, with the form
 // for adding and editing and a delete that keeps a backup first.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useMemo, useRef, useState } from 'react';
 import { Plus } from 'lucide-react';
 import { withBackupFirst } from '../data/backup';
 import { companyDeleteMessage, createCompany, deleteCompany, getCompanies, getCompanyDeletionImpact, updateCompany } from '../data/db';
@@ -8,7 +8,6 @@ import type { CompanyDeletionImpact, CompanyInput, CompanyRecord } from '../data
 import { action } from '../shell/buttons';
 import { ConfirmDialog } from '../shell/ConfirmDialog';
 import { describeError } from '../shell/errors';
-import { LoadErrorPanel } from '../shell/LoadErrorPanel';
 import { ScrollIntoView } from '../shell/ScrollIntoView';
 import { useToast } from '../shell/toast';
 import { CompanyForm, type CompanySaveOptions } from './CompanyForm';
@@ -16,7 +15,7 @@ import { HandoffCopiesPanel } from '../shell/HandoffCopiesPanel';
 import { useReplaceGuard, type MasterValues } from './master_form';
 import { syncOwnRowToShared } from './own_profile';
 import { searchKey } from './search_key';
-import { EmptyList, SearchBox } from './master_page';
+import { EmptyList, SearchBox, useLoaded } from './master_page';
 import { HelpButton } from '../shell/help/HelpButton';
 import { useKeptScroll, usePageView } from './view_state';
 import { CELL, ROW_BUTTON, ROW_HEIGHT } from './list_table';
@@ -35,8 +34,7 @@ const dash = (v: string | null | undefined) => (v === null || v === undefined ||
 
 export function CompaniesPage() {
   const { toast } = useToast();
-  const [companies, setCompanies] = useState<CompanyRecord[] | null>(null);
-  const [loadError, setLoadError] = useState<string | null>(null);
+  const { data: companies, reload: load, gate } = useLoaded(getCompanies, '会社', 'Failed to load companies:');
   const [view, setView] = usePageView('companies', () => ({ query: '' }));
   const query = view.query;
   const setQuery = (v: string) => setView({ query: v });
@@ -48,20 +46,6 @@ export function CompaniesPage() {
   const [deleting, setDeleting] = useState<{ company: CompanyRecord; impact: CompanyDeletionImpact | null } | null>(null);
   const opener = useRef<HTMLElement | null>(null);
 
-  const load = useCallback(async () => {
-    try {
-      const list = await getCompanies();
-      setCompanies(list);
-      setLoadError(null);
-    } catch (e) {
-      console.error('Failed to load companies:', e);
-      setLoadError(describeError(e));
-    }
-  }, []);
-
-  useEffect(() => {
-    void load();
-  }, [load]);
   const root = useRef<HTMLDivElement>(null);
   useKeptScroll('companies', companies !== null, root);
 
@@ -147,19 +131,7 @@ export function CompaniesPage() {
     }
   };
 
-  if (loadError !== null && companies === null) {
-    return (
-      <LoadErrorPanel
-        title="会社"
-        message={loadError}
-        onRetry={() => {
-          setLoadError(null);
-          void load();
-        }}
-      />
-    );
-  }
-  if (companies === null) return <p className="text-sm text-gray-500">読み込み中...</p>;
+  if (companies === null) return gate;
 
   const renderRow = (c: CompanyRecord, index: number) => (
     <tr key={c.id} data-row={index} aria-rowindex={index + 2} style={{ height: ROW_HEIGHT }}>

@@ -1,6 +1,6 @@
 // The workers page: the workers of all companies with their filters, the
 // worker form, and a delete that keeps a backup first.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useMemo, useRef, useState } from 'react';
 import { Plus } from 'lucide-react';
 import { withBackupFirst } from '../data/backup';
 import { createWorker, deleteWorker, getCompanies, getWorkers, updateWorker } from '../data/db';
@@ -11,11 +11,10 @@ import { ageAt, ageCategory, ageCategoryClass, ageCategoryLabel, INSURANCE_ISSUE
 import { action } from '../shell/buttons';
 import { ConfirmDialog } from '../shell/ConfirmDialog';
 import { describeError } from '../shell/errors';
-import { LoadErrorPanel } from '../shell/LoadErrorPanel';
 import { useToast } from '../shell/toast';
 import { useReplaceGuard, type MasterValues } from './master_form';
 import { searchKey } from './search_key';
-import { EmptyList, SearchBox } from './master_page';
+import { EmptyList, SearchBox, useLoaded } from './master_page';
 import { HelpButton } from '../shell/help/HelpButton';
 import { workerSavedMessage } from './worker_options';
 import { ForeignWorkerPanel } from './ForeignWorkerPanel';
@@ -41,10 +40,14 @@ interface Row {
   issues: string[];
 }
 
+async function readWorkersPage(): Promise<{ workers: WorkerRecord[]; companies: CompanyRecord[] }> {
+  const [workers, companies] = await Promise.all([getWorkers(), getCompanies()]);
+  return { workers, companies };
+}
+
 export function WorkersPage({ initialInsuranceOnly = false }: { initialInsuranceOnly?: boolean }) {
   const { toast } = useToast();
-  const [data, setData] = useState<{ workers: WorkerRecord[]; companies: CompanyRecord[] } | null>(null);
-  const [loadError, setLoadError] = useState<string | null>(null);
+  const { data, reload: load, gate, setData } = useLoaded(readWorkersPage, '作業員', 'Failed to load data:');
   // The dashboard opens the page with the insurance filter on; otherwise the
   // filters of the last visit in this session come back.
   const [view, setView] = usePageView<WorkersView>('workers', () => ({ query: '', companyFilter: '', insuranceOnly: false, showRetired: false }), initialInsuranceOnly ? { insuranceOnly: true } : {});
@@ -67,20 +70,6 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
     guard.replace('panel', () => setPanel((p) => (p?.w.id === w.id && p.kind === kind ? null : { w, kind })));
   const opener = useRef<HTMLElement | null>(null);
 
-  const load = useCallback(async () => {
-    try {
-      const [workers, companies] = await Promise.all([getWorkers(), getCompanies()]);
-      setData({ workers, companies });
-      setLoadError(null);
-    } catch (e) {
-      console.error('Failed to load data:', e);
-      setLoadError(describeError(e));
-    }
-  }, []);
-
-  useEffect(() => {
-    void load();
-  }, [load]);
 
   // Search keys are computed once per load, not per keystroke.
   const rows = useMemo<Row[]>(() => {
@@ -172,19 +161,7 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
     }
   };
 
-  if (loadError !== null && data === null) {
-    return (
-      <LoadErrorPanel
-        title="作業員"
-        message={loadError}
-        onRetry={() => {
-          setLoadError(null);
-          void load();
-        }}
-      />
-    );
-  }
-  if (data === null) return <p className="text-sm text-gray-500">読み込み中...</p>;
+  if (data === null) return gate;
   const noCompanies = data.companies.length === 0;
 
   const renderRow = ({ w, retired, issues }: Row, index: number) => {

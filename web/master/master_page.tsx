@@ -14,6 +14,8 @@ export interface Loaded<T> {
   reload: () => Promise<void>;
   /** While nothing is loaded yet: the loading line or the failure panel; else null. */
   gate: ReactNode;
+  /** Replaces what is shown without a reload (a part read again on its own). */
+  setData: (update: (data: T | null) => T | null) => void;
 }
 
 /**
@@ -50,7 +52,7 @@ export function useLoaded<T>(read: () => Promise<T>, title: string, consoleText:
   } else if (data === null) {
     gate = <p className="text-sm text-gray-500">読み込み中...</p>;
   }
-  return { data, reload, gate };
+  return { data, reload, gate, setData };
 }
 
 export function SearchBox({ label, placeholder, clearLabel, value, onChange, className = 'w-80' }: { label: string; placeholder: string; clearLabel: string; value: string; onChange: (value: string) => void; className?: string }) {
