@@ -301,32 +301,6 @@ class Parser {
   }
 };
 
-void write_string(std::string& out, const std::string& s) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  for (char ch : s) {
-    auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
-      default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out += kHex[c >> 4];
-          out += kHex[c & 0xF];
-        } else {
-          out += ch;
-        }
-    }
-  }
-  out += '"';
-}
-
 }  // namespace
 
 std::string canonical_double(double value) {
@@ -413,7 +387,7 @@ std::string JsonDocument::canonical(std::uint32_t index) const {
       case JsonKind::boolean: out += n.boolean ? "true" : "false"; break;
       case JsonKind::integer:
       case JsonKind::real: out += n.text; break;
-      case JsonKind::string: write_string(out, n.text); break;
+      case JsonKind::string: append_json_string(out, n.text); break;
       case JsonKind::array:
         out += '[';
         stack.push_back(Frame{idx, 0});
@@ -438,7 +412,7 @@ std::string JsonDocument::canonical(std::uint32_t index) const {
     if (top.next > 0) out += ',';
     std::uint32_t child;
     if (object) {
-      write_string(out, n.members[top.next].first);
+      append_json_string(out, n.members[top.next].first);
       out += ':';
       child = n.members[top.next].second;
     } else {
