@@ -15,7 +15,7 @@ import { HandoffCopiesPanel } from '../shell/HandoffCopiesPanel';
 import { useReplaceGuard, type MasterValues } from './master_form';
 import { syncOwnRowToShared } from './own_profile';
 import { searchKey } from './search_key';
-import { EmptyList, SearchBox, useLoaded } from './master_page';
+import { EmptyList, SearchBox, useLoaded, useOpenerFocus } from './master_page';
 import { HelpButton } from '../shell/help/HelpButton';
 import { useKeptScroll, usePageView } from './view_state';
 import { CELL, ROW_BUTTON, ROW_HEIGHT } from './list_table';
@@ -44,7 +44,7 @@ export function CompaniesPage() {
   const savingRef = useRef(false);
   const [copies, setCopies] = useState<CompanyRecord | null>(null);
   const [deleting, setDeleting] = useState<{ company: CompanyRecord; impact: CompanyDeletionImpact | null } | null>(null);
-  const opener = useRef<HTMLElement | null>(null);
+  const opener = useOpenerFocus();
 
   const root = useRef<HTMLDivElement>(null);
   useKeptScroll('companies', companies !== null, root);
@@ -63,7 +63,7 @@ export function CompaniesPage() {
   const openForm = (company: CompanyRecord | null) => {
     const from = document.activeElement as HTMLElement | null;
     guard.replace('form', () => {
-      opener.current = from;
+      opener.remember(from);
       setForm({ company });
       setFormKey((k) => k + 1);
     });
@@ -71,9 +71,7 @@ export function CompaniesPage() {
 
   const closeForm = () => {
     setForm(null);
-    const back = opener.current;
-    opener.current = null;
-    requestAnimationFrame(() => back?.isConnected && back.focus());
+    opener.restore();
   };
 
   const save = async (values: MasterValues, options: CompanySaveOptions) => {

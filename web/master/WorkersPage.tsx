@@ -14,7 +14,7 @@ import { describeError } from '../shell/errors';
 import { useToast } from '../shell/toast';
 import { useReplaceGuard, type MasterValues } from './master_form';
 import { searchKey } from './search_key';
-import { EmptyList, SearchBox, useLoaded } from './master_page';
+import { EmptyList, SearchBox, useLoaded, useOpenerFocus } from './master_page';
 import { HelpButton } from '../shell/help/HelpButton';
 import { workerSavedMessage } from './worker_options';
 import { ForeignWorkerPanel } from './ForeignWorkerPanel';
@@ -68,7 +68,7 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
   const guard = useReplaceGuard();
   const togglePanel = (w: WorkerRecord, kind: 'qualifications' | 'foreign') =>
     guard.replace('panel', () => setPanel((p) => (p?.w.id === w.id && p.kind === kind ? null : { w, kind })));
-  const opener = useRef<HTMLElement | null>(null);
+  const opener = useOpenerFocus();
 
 
   // Search keys are computed once per load, not per keystroke.
@@ -97,16 +97,14 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
   const openForm = (worker: WorkerRecord | null) => {
     const from = document.activeElement as HTMLElement | null;
     guard.replace('form', () => {
-      opener.current = from;
+      opener.remember(from);
       setForm({ worker });
       setFormKey((k) => k + 1);
     });
   };
   const closeForm = () => {
     setForm(null);
-    const back = opener.current;
-    opener.current = null;
-    requestAnimationFrame(() => back?.isConnected && back.focus());
+    opener.restore();
   };
 
   const save = async (values: MasterValues) => {

@@ -153,12 +153,16 @@ export function EmptyList({ title, hint }: { title: string; hint?: string }) {
   );
 }
 
-/** Remembers the button that opened a form and gives it focus back when the form closes. */
-export function useOpenerFocus(): { remember: () => void; restore: () => void } {
+/**
+ * Remembers the button that opened a form and gives it focus back when the form
+ * closes. Pass the element when it was taken earlier (before a question dialog
+ * moved the focus); otherwise the focused element now is remembered.
+ */
+export function useOpenerFocus(): { remember: (from?: HTMLElement | null) => void; restore: () => void } {
   const opener = useRef<HTMLElement | null>(null);
   return {
-    remember: () => {
-      opener.current = document.activeElement as HTMLElement | null;
+    remember: (from) => {
+      opener.current = from === undefined ? (document.activeElement as HTMLElement | null) : from;
     },
     restore: () => {
       const back = opener.current;
