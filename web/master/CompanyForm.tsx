@@ -1,6 +1,6 @@
 // The company form: adding and editing the own company and subcontractors.
 import { useEffect, useMemo, useRef, useState, type FormEvent } from 'react';
-import { X } from 'lucide-react';
+import { FormHeader } from './master_page';
 import { formatCcusId, digitsOnly } from '../data/ccus';
 import type { CompanyRecord } from '../data/records';
 import { isSampleName } from '../data/sample_name';
@@ -76,14 +76,7 @@ export function CompanyForm({ company, onSave, onCancel, saving, otherOwnName, o
   return (
     <ScrollIntoView>
       <section aria-labelledby="company-form-title" className="space-y-4 rounded-lg border border-gray-200 bg-white p-5 shadow-sm">
-        <div className="flex items-center justify-between">
-          <h2 id="company-form-title" className="text-lg font-bold text-gray-900">
-            {editing ? '会社情報を編集' : '新規会社登録'}
-          </h2>
-          <button type="button" className="rounded p-1 text-gray-500 hover:bg-gray-100" aria-label="閉じる" title="閉じる" onClick={guard.requestClose}>
-            <X className="h-5 w-5" aria-hidden />
-          </button>
-        </div>
+        <FormHeader titleId="company-form-title" title={editing ? '会社情報を編集' : '新規会社登録'} onClose={guard.requestClose} />
         {check && <MessageList errors={check.errors} warnings={check.warnings} />}
         <MasterFieldsProvider value={{ idPrefix, values, set, messages: check?.fields ?? {} }}>
           <form ref={formRef} noValidate className="space-y-4" onSubmit={onSubmit} onKeyDown={(e) => formKeyDown(e, submit)}>

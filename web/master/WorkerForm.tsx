@@ -1,7 +1,7 @@
 // The worker form: adding and editing a worker, with the insurance findings
 // shown while typing and the retirement date kept readable as imported.
 import { useEffect, useRef, useState, type FormEvent } from 'react';
-import { X } from 'lucide-react';
+import { FormHeader } from './master_page';
 import { CCUS_LEVELS, formatCcusId } from '../data/ccus';
 import { normalizeDate } from '../data/dates';
 import type { CompanyRecord, WorkerRow } from '../data/records';
@@ -81,14 +81,7 @@ export function WorkerForm({ worker, companies, onSave, onCancel, saving, onDirt
   return (
     <ScrollIntoView>
       <section aria-labelledby="worker-form-title" className="space-y-4 rounded-lg border border-gray-200 bg-white p-5 shadow-sm">
-        <div className="flex items-center justify-between">
-          <h2 id="worker-form-title" className="text-lg font-bold text-gray-900">
-            {editing ? '作業員情報を編集' : '新規作業員登録'}
-          </h2>
-          <button type="button" className="rounded p-1 text-gray-500 hover:bg-gray-100" aria-label="閉じる" title="閉じる" onClick={guard.requestClose}>
-            <X className="h-5 w-5" aria-hidden />
-          </button>
-        </div>
+        <FormHeader titleId="worker-form-title" title={editing ? '作業員情報を編集' : '新規作業員登録'} onClose={guard.requestClose} />
         {finding && (
           <div className={`rounded-md border p-3 text-sm ${finding.warning_level === 'prohibited' || finding.warning_level === 'check_required' ? 'border-red-300 bg-red-50 text-red-900' : 'border-yellow-300 bg-yellow-50 text-yellow-900'}`}>
             <p className="font-bold">
