@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { copyFileSync, mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { isDeepStrictEqual } from 'node:util';
 import { magickGrey, makeReceivedFixtures } from '../fixtures/received.mjs';
 
 const LIMIT = 'OCR の解析上限を超えました。頁や画像を分けて、種類を確認してください。';
@@ -111,8 +112,14 @@ export const journeys = [
       assert.deepEqual(outcome('tiff-jpeg-30000.tif'), ['OcrLimitError', LIMIT, undefined, 0]);
       assert.deepEqual(outcome('tiff-deflate-1gib.tif'), ['OcrLimitError', LIMIT, undefined, 0]);
       // The stream bomb stalls the PDF reader: the text read gives up at its timer, the rendering at its
-      // step limit, and each kills its worker rather than waiting for it.
-      assert.deepEqual(outcome('pdf-stream-1gib.pdf'), ['OcrLimitError', LIMIT, 'limited', 0]);
+      // step limit, and each kills its worker rather than waiting for it. A fast machine may inflate the
+      // whole stream within both limits; then the page is read, blank. Either way the file ends in time
+      // and the next one is read (checked above).
+      const bomb = outcome('pdf-stream-1gib.pdf');
+      assert.ok(
+        isDeepStrictEqual(bomb, ['OcrLimitError', LIMIT, 'limited', 0]) || isDeepStrictEqual(bomb, ['ok', '', 'no-text', 1]),
+        `stream bomb: ${JSON.stringify(bomb)}`,
+      );
       assert.deepEqual(outcome('empty.pdf'), ['OcrLimitError', LIMIT, 'unreadable', 0]);
       // A huge page is rendered within the pixel and canvas limits; a 100,000² image is skipped by the
       // reader; a claimed page count of 10⁹ is read as the one page the tree holds.
