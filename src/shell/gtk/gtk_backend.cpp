@@ -115,42 +115,46 @@ bool is_own_page(const char* uri) {
 }  // namespace
 
 // For the window tests and the start-up benchmark only: when
-// CALVEROND_READY_FILE names a file, the page is asked every 50 ms whether it
-// has received its first IPC answer, and the file is written once it has.
-// The page itself is not changed.
+// CALVEROND_READY_FILE names a file, it is written the moment the page marks
+// its first IPC answer. A script of ours, added before the page loads, watches
+// the mark and posts to a message handler, so the time taken is the page's own
+// and not that of a poll waiting behind the work the page starts next. The
+// page itself is not changed.
 void watch_page_ready(WebKitWebView* view) {
   const char* file = std::getenv("CALVEROND_READY_FILE");
   if (!file || !*file) return;
-  struct Watch {
-    WebKitWebView* view;
-    std::string file;
-    bool done = false;
-  };
-  auto* w = new Watch{view, file};
-  g_timeout_add(50, [](gpointer data) -> gboolean {
-    auto* w = static_cast<Watch*>(data);
-    if (w->done) {
-      delete w;
-      return G_SOURCE_REMOVE;
-    }
-    static const char kProbe[] = "document.documentElement.dataset.ipcReady === '1'";
-    webkit_web_view_evaluate_javascript(
-        w->view, kProbe, -1, nullptr, nullptr, nullptr,
-        [](GObject* src, GAsyncResult* res, gpointer data) {
-          auto* w = static_cast<Watch*>(data);
-          JSCValue* v = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(src), res, nullptr);
-          if (v && jsc_value_to_boolean(v) && !w->done) {
-            w->done = true;
-            if (FILE* f = std::fopen(w->file.c_str(), "w")) {
-              std::fputs("ipc-ready\n", f);
-              std::fclose(f);
-            }
-          }
-          if (v) g_object_unref(v);
-        },
-        w);
-    return G_SOURCE_CONTINUE;
-  }, w);
+  static const char kHandler[] = "calverondReady";
+  static const char kWatch[] =
+      "(() => {"
+      "  const root = document.documentElement;"
+      "  const tell = () => {"
+      "    if (root.dataset.ipcReady !== '1') return false;"
+      "    window.webkit.messageHandlers.calverondReady.postMessage('1');"
+      "    return true;"
+      "  };"
+      "  if (tell()) return;"
+      "  const watch = new MutationObserver(() => { if (tell()) watch.disconnect(); });"
+      "  watch.observe(root, { attributes: true, attributeFilter: ['data-ipc-ready'] });"
+      "})();";
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+  auto* target = new std::string(file);
+  g_signal_connect_data(
+      content, "script-message-received::calverondReady",
+      G_CALLBACK(+[](WebKitUserContentManager*, gpointer, gpointer data) {
+        auto* target = static_cast<std::string*>(data);
+        if (target->empty()) return;
+        if (FILE* f = std::fopen(target->c_str(), "w")) {
+          std::fputs("ipc-ready\n", f);
+          std::fclose(f);
+        }
+        target->clear();  // once per run, also when the page reloads
+      }),
+      target, +[](gpointer data, GClosure*) { delete static_cast<std::string*>(data); }, GConnectFlags(0));
+  webkit_user_content_manager_register_script_message_handler(content, kHandler);
+  WebKitUserScript* script = webkit_user_script_new(kWatch, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
 }
 
 struct GtkBackend::Impl {
@@ -344,8 +348,8 @@ Result<int> GtkBackend::run(Application& app) {
   gtk_widget_show_all(win);
   app.on_ready();
   const std::string url = std::string(kPageOrigin) + "/" + wc.url;
-  webkit_web_view_load_uri(im.view, url.c_str());
   watch_page_ready(im.view);
+  webkit_web_view_load_uri(im.view, url.c_str());
   if (!im.options.probe_script.empty()) run_probe(&im);
   gtk_main();
   return im.exit_code.value_or(0);

@@ -6,13 +6,7 @@ import { action } from '../buttons';
 import { SUPPORT_CONTACT } from '../support_contact';
 import { applyTerminology } from '../terminology';
 import { ConsentScreen } from './ConsentScreen';
-import { failureText, fetchEulaStatus, quitApp, type EulaStatus } from './eula';
-
-/** Tells the window tests and the start-up benchmark how the first call to
- * the host went: '1' once it answered, 'error' when it could not be reached. */
-function markIpcReady(ok: boolean): void {
-  document.documentElement.dataset.ipcReady = ok ? '1' : 'error';
-}
+import { failureText, markIpcReady, quitApp, takeEulaStatus, type EulaStatus } from './eula';
 
 export function TermsConsentGate({ children }: { children: ReactNode }) {
   const [status, setStatus] = useState<EulaStatus | null>(null);
@@ -22,7 +16,7 @@ export function TermsConsentGate({ children }: { children: ReactNode }) {
 
   const load = () => {
     setLoadError(null);
-    fetchEulaStatus()
+    takeEulaStatus()
       .then((s) => {
         setStatus(s);
         setAgreed(!s.needed);
