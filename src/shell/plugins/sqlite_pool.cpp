@@ -39,40 +39,28 @@ bool ident_start(unsigned char c) {
 
 std::string db_error(sqlite3* db) { return sqlite3_errmsg(db); }
 
-// Binds one JSON value; false for kinds SQLite has no place for.
-bool bind_value(sqlite3_stmt* st, int index, const json& v) {
-  switch (v.type()) {
-    case json::value_t::null:
+// Binds one value; false when SQLite refuses it.
+bool bind_value(sqlite3_stmt* st, int index, const SqlValues& values, const SqlValue& v) {
+  switch (v.kind) {
+    case SqlValue::Kind::Null:
       return sqlite3_bind_null(st, index) == SQLITE_OK;
-    case json::value_t::boolean:
-      return sqlite3_bind_int64(st, index, v.get<bool>() ? 1 : 0) == SQLITE_OK;
-    case json::value_t::number_integer:
-      return sqlite3_bind_int64(st, index, v.get<std::int64_t>()) == SQLITE_OK;
-    case json::value_t::number_unsigned: {
-      const auto u = v.get<std::uint64_t>();
-      if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-        return sqlite3_bind_int64(st, index, static_cast<std::int64_t>(u)) == SQLITE_OK;
-      return sqlite3_bind_double(st, index, static_cast<double>(u)) == SQLITE_OK;
-    }
-    case json::value_t::number_float:
-      return sqlite3_bind_double(st, index, v.get<double>()) == SQLITE_OK;
-    case json::value_t::string: {
-      const auto& s = v.get_ref<const std::string&>();
+    case SqlValue::Kind::Integer:
+      return sqlite3_bind_int64(st, index, v.integer) == SQLITE_OK;
+    case SqlValue::Kind::Real:
+      return sqlite3_bind_double(st, index, v.real) == SQLITE_OK;
+    case SqlValue::Kind::Text: {
+      const auto s = values.text(v);
       return sqlite3_bind_text64(st, index, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8) == SQLITE_OK;
     }
-    default:
-      return false;
   }
+  return false;
 }
 
-Status check_values(std::string_view sql, const json& values) {
+Status check_values(std::string_view sql, const SqlValues& values) {
   // SQLite reads a text only up to a NUL byte; what follows would never run.
   if (sql.find('\0') != std::string_view::npos) return fail("SQL の文に使えない文字（NUL）が含まれています");
   if (!values.is_array()) return fail("SQL の値は配列で渡してください");
-  for (const auto& v : values) {
-    if (v.is_object() || v.is_array() || v.is_binary())
-      return fail("SQL の値には数値・文字列・真偽値・null だけが使えます");
-  }
+  if (!values.scalars_only()) return fail("SQL の値には数値・文字列・真偽値・null だけが使えます");
   auto highest = highest_numbered_parameter(sql);
   if (!highest) return highest.error();
   if (*highest != values.size())
@@ -247,7 +235,7 @@ std::optional<RewrittenStatement> prepare_numbered(sqlite3* db, std::string_view
 // Runs every statement of `sql`; `on_row` sees each result row with the
 // number of the statement it belongs to (0, 1 …). Answers the rows changed by
 // the statements themselves (not by triggers or cascades).
-Result<std::uint64_t> run_statements(sqlite3* db, std::string_view sql, const json& values,
+Result<std::uint64_t> run_statements(sqlite3* db, std::string_view sql, const SqlValues& values,
                                      const std::function<void(sqlite3_stmt*, std::size_t)>& on_row) {
   std::uint64_t changed = 0;
   std::size_t statement = 0;
@@ -281,7 +269,7 @@ Result<std::uint64_t> run_statements(sqlite3* db, std::string_view sql, const js
       for (int i = 1; i <= count; ++i) {
         const unsigned n = rebound[static_cast<size_t>(i - 1)];
         if (n > values.size()) return fail("SQL のパラメータ $" + std::to_string(n) + " に値がありません");
-        if (!bind_value(st, i, values[n - 1])) return fail(db_error(db));
+        if (!bind_value(st, i, values, values[n - 1])) return fail(db_error(db));
       }
     } else {
       // SQLite finds a parameter's name by walking its list from the start, so
@@ -307,7 +295,7 @@ Result<std::uint64_t> run_statements(sqlite3* db, std::string_view sql, const js
         // Only "$N" gets past the scan of the whole text.
         const unsigned n = name && name[0] == '$' ? static_cast<unsigned>(std::strtoul(name + 1, nullptr, 10)) : 0;
         if (n == 0 || n > values.size()) return fail("SQL のパラメータ " + std::string(name ? name : "?") + " に値がありません");
-        if (!bind_value(st, i, values[n - 1])) return fail(db_error(db));
+        if (!bind_value(st, i, values, values[n - 1])) return fail(db_error(db));
       }
     }
     const auto before = sqlite3_total_changes64(db);
@@ -593,7 +581,7 @@ class SqlitePool::Lease {
   bool failed_ = false;
 };
 
-Result<ExecuteResult> SqlitePool::execute(std::string_view sql, const json& values) {
+Result<ExecuteResult> SqlitePool::execute(std::string_view sql, const SqlValues& values) {
   if (auto s = check_values(sql, values); !s) return s.error();
   auto c = acquire();
   if (!c) return c.error();
@@ -606,7 +594,7 @@ Result<ExecuteResult> SqlitePool::execute(std::string_view sql, const json& valu
   return ExecuteResult{*changed, sqlite3_last_insert_rowid(lease.db())};
 }
 
-Result<ordered_json> SqlitePool::select(std::string_view sql, const json& values) {
+Result<ordered_json> SqlitePool::select(std::string_view sql, const SqlValues& values) {
   if (auto s = check_values(sql, values); !s) return s.error();
   auto c = acquire();
   if (!c) return c.error();
@@ -628,7 +616,7 @@ Result<ordered_json> SqlitePool::select(std::string_view sql, const json& values
   return rows;
 }
 
-Result<std::string> SqlitePool::select_json(std::string_view sql, const json& values) {
+Result<std::string> SqlitePool::select_json(std::string_view sql, const SqlValues& values) {
   if (auto s = check_values(sql, values); !s) return s.error();
   auto c = acquire();
   if (!c) return c.error();
