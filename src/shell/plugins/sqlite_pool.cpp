@@ -198,9 +198,42 @@ struct RewrittenStatement {
   sqlite3_stmt* st = nullptr;
   size_t length = 0;             // of the original statement text
   std::vector<unsigned> numbers;  // the N of each "?" in order
+  bool kept = false;             // the batch's cache owns `st`
 };
 
-std::optional<RewrittenStatement> prepare_numbered(sqlite3* db, std::string_view rest) {
+// A restore's INSERTs of one table differ only in their numbers, so their
+// rewritten texts repeat: each text is prepared once per batch and run again
+// with new values. A few dozen texts cover every table; beyond that a
+// statement is prepared for its one use, so a batch of all different
+// statements holds no more than that.
+class PreparedTexts {
+ public:
+  static constexpr size_t kMaxKept = 64;
+  PreparedTexts() = default;
+  PreparedTexts(const PreparedTexts&) = delete;
+  PreparedTexts& operator=(const PreparedTexts&) = delete;
+  ~PreparedTexts() {
+    for (auto& [text, st] : kept_) sqlite3_finalize(st);
+  }
+  // The statement kept for `text`, reset for new values; null when none is.
+  sqlite3_stmt* find(const std::string& text) {
+    auto it = kept_.find(text);
+    if (it == kept_.end()) return nullptr;
+    sqlite3_reset(it->second);
+    return it->second;
+  }
+  // Keeps `st` for `text` when there is room; whether it did.
+  bool keep(std::string text, sqlite3_stmt* st) {
+    if (kept_.size() >= kMaxKept) return false;
+    kept_.emplace(std::move(text), st);
+    return true;
+  }
+
+ private:
+  std::unordered_map<std::string, sqlite3_stmt*> kept_;
+};
+
+std::optional<RewrittenStatement> prepare_numbered(sqlite3* db, std::string_view rest, PreparedTexts& kept) {
   const size_t length = statement_length(rest);
   const std::string_view text = rest.substr(0, length);
   auto tokens = statement_parameter_tokens(text);
@@ -222,6 +255,10 @@ std::optional<RewrittenStatement> prepare_numbered(sqlite3* db, std::string_view
     copied = at + t.size();
   }
   rewritten.append(text.data() + copied, text.size() - copied);
+  if ((out.st = kept.find(rewritten))) {
+    out.kept = true;
+    return out;
+  }
   const char* next = nullptr;
   if (sqlite3_prepare_v2(db, rewritten.c_str(), static_cast<int>(rewritten.size()) + 1, &out.st, &next) != SQLITE_OK ||
       !out.st || sqlite3_bind_parameter_count(out.st) != static_cast<int>(out.numbers.size()) ||
@@ -229,6 +266,7 @@ std::optional<RewrittenStatement> prepare_numbered(sqlite3* db, std::string_view
     sqlite3_finalize(out.st);
     return std::nullopt;
   }
+  out.kept = kept.keep(std::move(rewritten), out.st);
   return out;
 }
 
@@ -245,15 +283,18 @@ Result<std::uint64_t> run_statements(sqlite3* db, std::string_view sql, const Sq
   const std::string text(sql);
   const char* tail = text.c_str();
   const char* end = tail + text.size();
+  PreparedTexts kept;
   while (tail < end) {
     sqlite3_stmt* st = nullptr;
     const char* start = tail;
     const char* next = nullptr;
     std::vector<unsigned> rebound;  // for a rewritten statement: the N of each "?"
-    if (auto fast = prepare_numbered(db, std::string_view(tail, static_cast<size_t>(end - tail)))) {
+    bool owned = true;              // finalized after its one run
+    if (auto fast = prepare_numbered(db, std::string_view(tail, static_cast<size_t>(end - tail)), kept)) {
       st = fast->st;
       next = tail + fast->length;
       rebound = std::move(fast->numbers);
+      owned = !fast->kept;
     } else if (sqlite3_prepare_v2(db, tail, static_cast<int>(end - tail) + 1, &st, &next) != SQLITE_OK) {
       sqlite3_finalize(st);
       return fail(db_error(db));
@@ -263,7 +304,7 @@ Result<std::uint64_t> run_statements(sqlite3* db, std::string_view sql, const Sq
     if (!st && (!next || next == start)) break;
     tail = next ? next : end;
     if (!st) continue;  // only white space or a comment was left
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(owned ? st : nullptr, sqlite3_finalize);
     const int count = sqlite3_bind_parameter_count(st);
     if (!rebound.empty()) {
       for (int i = 1; i <= count; ++i) {
@@ -305,6 +346,8 @@ Result<std::uint64_t> run_statements(sqlite3* db, std::string_view sql, const Sq
     }
     ++statement;
     if (rc != SQLITE_DONE) return fail(db_error(db));
+    // A kept statement stays ready for its next use, not half-run.
+    if (!owned) sqlite3_reset(st);
     if (sqlite3_total_changes64(db) != before) changed += static_cast<std::uint64_t>(sqlite3_changes64(db));
   }
   return changed;
