@@ -6,9 +6,11 @@
 #include <string>
 
 #include "lib/run.h"
+#include "platform/memory.h"
 #include "shell/loopback/loopback_backend.h"
 
 int main(int argc, char** argv) {
+  calverond::platform::release_large_blocks_on_free();
   calverond::shell::LoopbackOptions options;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
