@@ -2,7 +2,7 @@
 #include "platform/memory.h"
 
 int main() {
-  calverond::platform::release_large_blocks_on_free();
+  calverond::platform::use_one_heap_for_all_threads();
   calverond::lib::run();
   return 0;
 }

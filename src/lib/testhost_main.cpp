@@ -10,7 +10,7 @@
 #include "shell/loopback/loopback_backend.h"
 
 int main(int argc, char** argv) {
-  calverond::platform::release_large_blocks_on_free();
+  calverond::platform::use_one_heap_for_all_threads();
   calverond::shell::LoopbackOptions options;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {

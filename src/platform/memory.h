@@ -1,19 +1,16 @@
-// How the process's allocator treats large blocks.
+// How the process's allocator shares memory between threads.
 #pragma once
 
 namespace calverond::platform {
 
-// Makes freed large blocks go back to the system at once. The allocator
-// otherwise raises its threshold for mapping a block of its own to the size
-// of the largest block freed so far (up to 32 MiB), so after the first large
-// call every request text, answer and backup of ten megabytes or so is carved
-// from the worker threads' heaps, and each heap keeps that memory once it is
-// freed: the host's resident size grew with every restore run on another
-// thread. Fixed thresholds keep blocks of 8 MiB and more in mappings of their
-// own, unmapped when freed, while a heap may keep up to 32 MiB of free top,
-// so the churn of smaller allocations does not shrink and refault it (a
-// lower ceiling doubled the page faults of a restore). Call once at start-up,
-// before any thread is created.
-void release_large_blocks_on_free();
+// Makes every thread allocate from one heap. By default each worker thread
+// that allocates while another holds the heap gets a heap of its own, and a
+// heap keeps what is freed in it for its own later use: a restore's request
+// text read on the event loop, the backup read on one worker and the dump
+// written on another each stayed resident in a different heap, so the
+// host's peak was their sum instead of the largest of them. Small blocks
+// still come from each thread's own cache without a lock. Call once at
+// start-up, before any thread is created.
+void use_one_heap_for_all_threads();
 
 }  // namespace calverond::platform

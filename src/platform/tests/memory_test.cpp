@@ -1,11 +1,14 @@
-// A large block freed goes back to the system, however large the blocks
-// freed before it were.
+// A large block freed on one thread is reused by another thread that
+// allocates as much, instead of that thread growing a heap of its own.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <string>
+#include <thread>
 
 #include "platform/memory.h"
 
@@ -20,24 +23,52 @@ long resident_kib() {
   return -1;
 }
 
-TEST(Memory, LargeBlocksFreedLeaveTheResidentSizeWhereItWas) {
-  release_large_blocks_on_free();
-  // Through a pointer the compiler cannot see through, so the blocks are
-  // really allocated and written.
-  void* (*volatile allocate)(std::size_t) = std::malloc;
-  void (*volatile release)(void*) = std::free;
-  constexpr std::size_t kBlock = 16u * 1024 * 1024;
+// Through pointers the compiler cannot see through, so the blocks are
+// really allocated and written.
+void* (*volatile allocate)(std::size_t) = std::malloc;
+void (*volatile release)(void*) = std::free;
+constexpr std::size_t kBlock = 16u * 1024 * 1024;
+
+void use_a_block() {
+  void* block = allocate(kBlock);
+  ASSERT_NE(block, nullptr);
+  std::memset(block, 1, kBlock);
+  release(block);
+}
+
+// How much the resident size grows when a second thread allocates a block
+// as large as one the first thread has freed, both threads alive.
+long growth_when_a_second_thread_needs_a_freed_block() {
+  use_one_heap_for_all_threads();
+  // The first large block freed raises the size the allocator takes from a
+  // heap instead of mapping it apart; later ones stay in heaps.
+  std::thread(use_a_block).join();
+  std::promise<void> first_done, second_done;
+  std::thread first([&] {
+    use_a_block();
+    first_done.set_value();
+    second_done.get_future().wait();
+  });
+  first_done.get_future().wait();
   const long before = resident_kib();
-  ASSERT_GT(before, 0);
-  // The first block freed would otherwise raise the threshold, and the
-  // later ones would stay on the heap.
-  for (int round = 0; round < 2; ++round) {
-    void* block = allocate(kBlock);
-    ASSERT_NE(block, nullptr);
-    std::memset(block, round + 1, kBlock);
-    release(block);
-    EXPECT_LT(resident_kib() - before, 4 * 1024) << "round " << round;
-  }
+  std::thread(use_a_block).join();
+  const long grown = resident_kib() - before;
+  second_done.set_value();
+  first.join();
+  return grown;
+}
+
+// In a fresh process: the setting only governs threads that start after it,
+// as the host's do, and other tests here start threads of their own.
+TEST(MemoryDeathTest, ABlockFreedOnOneThreadServesTheNext) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const long grown = growth_when_a_second_thread_needs_a_freed_block();
+        std::fprintf(stderr, "grown by %ld KiB\n", grown);
+        std::exit(grown >= 0 && grown < 4 * 1024 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
