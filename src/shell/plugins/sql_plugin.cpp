@@ -86,11 +86,12 @@ bool SqlPlugin::handle(PluginCall& call) {
     return true;
   }
 
-  auto query = plugin_args::required_string(args->object, "query", command);
-  if (!query) {
-    plugin_args::reject(*responder, query.error());
+  if (auto checked = plugin_args::check_required_string(args->object, "query", command); !checked) {
+    plugin_args::reject(*responder, checked.error());
     return true;
   }
+  // A restore's text runs to megabytes: taken out of the arguments, not copied.
+  std::string query = std::move(args->object["query"].get_ref<std::string&>());
   // Shared because the task must be copyable; only the task uses it.
   auto values = std::make_shared<const SqlValues>(std::move(args->values));
   auto target = pool(*db);
@@ -99,7 +100,7 @@ bool SqlPlugin::handle(PluginCall& call) {
     return true;
   }
   const bool is_select = command == "select";
-  call.app.runtime().spawn_blocking([target, is_select, query = std::move(*query), values, responder]() {
+  call.app.runtime().spawn_blocking([target, is_select, query = std::move(query), values, responder]() {
     try {
       if (is_select) {
         auto rows = target->select_json(query, *values);

@@ -273,16 +273,14 @@ std::optional<RewrittenStatement> prepare_numbered(sqlite3* db, std::string_view
 // Runs every statement of `sql`; `on_row` sees each result row with the
 // number of the statement it belongs to (0, 1 …). Answers the rows changed by
 // the statements themselves (not by triggers or cascades).
-Result<std::uint64_t> run_statements(sqlite3* db, std::string_view sql, const SqlValues& values,
+Result<std::uint64_t> run_statements(sqlite3* db, const std::string& sql, const SqlValues& values,
                                      const std::function<void(sqlite3_stmt*, std::size_t)>& on_row) {
   std::uint64_t changed = 0;
   std::size_t statement = 0;
-  // One NUL-terminated copy, and lengths that include the terminator: SQLite
-  // then parses in place instead of copying the rest of a long batch for
-  // every statement.
-  const std::string text(sql);
-  const char* tail = text.c_str();
-  const char* end = tail + text.size();
+  // Lengths that include the string's terminator: SQLite then parses in
+  // place instead of copying the rest of a long batch for every statement.
+  const char* tail = sql.c_str();
+  const char* end = tail + sql.size();
   PreparedTexts kept;
   while (tail < end) {
     sqlite3_stmt* st = nullptr;
@@ -624,7 +622,7 @@ class SqlitePool::Lease {
   bool failed_ = false;
 };
 
-Result<ExecuteResult> SqlitePool::execute(std::string_view sql, const SqlValues& values) {
+Result<ExecuteResult> SqlitePool::execute(const std::string& sql, const SqlValues& values) {
   if (auto s = check_values(sql, values); !s) return s.error();
   auto c = acquire();
   if (!c) return c.error();
@@ -637,7 +635,7 @@ Result<ExecuteResult> SqlitePool::execute(std::string_view sql, const SqlValues&
   return ExecuteResult{*changed, sqlite3_last_insert_rowid(lease.db())};
 }
 
-Result<ordered_json> SqlitePool::select(std::string_view sql, const SqlValues& values) {
+Result<ordered_json> SqlitePool::select(const std::string& sql, const SqlValues& values) {
   if (auto s = check_values(sql, values); !s) return s.error();
   auto c = acquire();
   if (!c) return c.error();
@@ -659,7 +657,7 @@ Result<ordered_json> SqlitePool::select(std::string_view sql, const SqlValues& v
   return rows;
 }
 
-Result<std::string> SqlitePool::select_json(std::string_view sql, const SqlValues& values) {
+Result<std::string> SqlitePool::select_json(const std::string& sql, const SqlValues& values) {
   if (auto s = check_values(sql, values); !s) return s.error();
   auto c = acquire();
   if (!c) return c.error();
