@@ -6,9 +6,11 @@
 #include <string>
 
 #include "lib/run.h"
+#include "platform/memory.h"
 #include "shell/loopback/loopback_backend.h"
 
 int main(int argc, char** argv) {
+  calverond::platform::use_one_heap_for_all_threads();
   calverond::shell::LoopbackOptions options;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {

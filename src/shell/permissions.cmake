@@ -10,6 +10,7 @@ add_library(calverond_permissions STATIC
   ${_perm_dir}/path_vars.cpp
   ${_perm_dir}/dialogs_queue.cpp
   ${_perm_dir}/plugins/sqlite_pool.cpp
+  ${_perm_dir}/plugins/sql_values.cpp
   ${_perm_dir}/plugins/sql_plugin.cpp
   ${_perm_dir}/plugins/fs_plugin.cpp
   ${_perm_dir}/plugins/dialog_plugin.cpp

@@ -61,11 +61,18 @@ inline Result<json> parse_object(const Payload& payload, std::string_view comman
   return value;
 }
 
-inline Result<std::string> required_string(const json& args, std::string_view key, std::string_view command) {
+// Refuses a missing or mistyped string argument; what it holds stays in
+// `args`, so a long text can be moved out rather than copied.
+inline Status check_required_string(const json& args, std::string_view key, std::string_view command) {
   auto it = args.find(std::string(key));
   if (it == args.end() || it->is_null()) return fail(invalid_args(key, command, "command " + std::string(command) + " missing required key " + std::string(key)));
   if (!it->is_string()) return fail(invalid_args(key, command, "invalid type: expected a string"));
-  return it->get<std::string>();
+  return ok_status();
+}
+
+inline Result<std::string> required_string(const json& args, std::string_view key, std::string_view command) {
+  if (auto checked = check_required_string(args, key, command); !checked) return checked.error();
+  return args.find(std::string(key))->get<std::string>();
 }
 
 inline Result<std::optional<std::string>> optional_string(const json& args, std::string_view key,

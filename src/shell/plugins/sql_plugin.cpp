@@ -5,6 +5,7 @@
 #include "shell/app.h"
 #include "shell/fs_scope.h"
 #include "shell/plugins/plugin_args.h"
+#include "shell/plugins/sql_values.h"
 
 namespace calverond::shell {
 
@@ -33,12 +34,15 @@ bool SqlPlugin::handle(PluginCall& call) {
   const std::string& command = call.command;
   if (command != "load" && command != "execute" && command != "select" && command != "close") return false;
   auto responder = call.ipc.responder;
-  auto args = plugin_args::parse_object(call.ipc.payload, command);
+  auto args = parse_sql_call(call.ipc.payload, command);
   if (!args) {
     plugin_args::reject(*responder, args.error());
     return true;
   }
-  auto db = plugin_args::required_string(*args, "db", command);
+  // A restore's request text runs to tens of megabytes; what it said is
+  // decoded now, so it need not live on until the call is answered.
+  std::string().swap(call.ipc.payload.json);
+  auto db = plugin_args::required_string(args->object, "db", command);
   if (!db) {
     plugin_args::reject(*responder, db.error());
     return true;
@@ -82,28 +86,28 @@ bool SqlPlugin::handle(PluginCall& call) {
     return true;
   }
 
-  auto query = plugin_args::required_string(*args, "query", command);
-  if (!query) {
-    plugin_args::reject(*responder, query.error());
+  if (auto checked = plugin_args::check_required_string(args->object, "query", command); !checked) {
+    plugin_args::reject(*responder, checked.error());
     return true;
   }
-  json values = json::array();
-  if (auto v = args->find("values"); v != args->end() && !v->is_null()) values = std::move(*v);
+  // A restore's text runs to megabytes: taken out of the arguments, not copied.
+  std::string query = std::move(args->object["query"].get_ref<std::string&>());
+  // Shared because the task must be copyable; only the task uses it.
+  auto values = std::make_shared<const SqlValues>(std::move(args->values));
   auto target = pool(*db);
   if (!target) {
     plugin_args::reject(*responder, "データベースが読み込まれていません: " + *db);
     return true;
   }
   const bool is_select = command == "select";
-  call.app.runtime().spawn_blocking([target, is_select, query = std::move(*query), values = std::move(values),
-                                     responder]() {
+  call.app.runtime().spawn_blocking([target, is_select, query = std::move(query), values, responder]() {
     try {
       if (is_select) {
-        auto rows = target->select_json(query, values);
+        auto rows = target->select_json(query, *values);
         if (!rows) return plugin_args::reject(*responder, rows.error());
         return responder->ok_json(std::move(*rows));
       }
-      auto result = target->execute(query, values);
+      auto result = target->execute(query, *values);
       if (!result) return plugin_args::reject(*responder, result.error());
       responder->ok_json(plugin_args::dump(json::array({result->rows_affected, result->last_insert_id})));
     } catch (const std::exception& e) {

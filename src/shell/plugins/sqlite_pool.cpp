@@ -39,40 +39,28 @@ bool ident_start(unsigned char c) {
 
 std::string db_error(sqlite3* db) { return sqlite3_errmsg(db); }
 
-// Binds one JSON value; false for kinds SQLite has no place for.
-bool bind_value(sqlite3_stmt* st, int index, const json& v) {
-  switch (v.type()) {
-    case json::value_t::null:
+// Binds one value; false when SQLite refuses it.
+bool bind_value(sqlite3_stmt* st, int index, const SqlValues& values, const SqlValue& v) {
+  switch (v.kind) {
+    case SqlValue::Kind::Null:
       return sqlite3_bind_null(st, index) == SQLITE_OK;
-    case json::value_t::boolean:
-      return sqlite3_bind_int64(st, index, v.get<bool>() ? 1 : 0) == SQLITE_OK;
-    case json::value_t::number_integer:
-      return sqlite3_bind_int64(st, index, v.get<std::int64_t>()) == SQLITE_OK;
-    case json::value_t::number_unsigned: {
-      const auto u = v.get<std::uint64_t>();
-      if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-        return sqlite3_bind_int64(st, index, static_cast<std::int64_t>(u)) == SQLITE_OK;
-      return sqlite3_bind_double(st, index, static_cast<double>(u)) == SQLITE_OK;
-    }
-    case json::value_t::number_float:
-      return sqlite3_bind_double(st, index, v.get<double>()) == SQLITE_OK;
-    case json::value_t::string: {
-      const auto& s = v.get_ref<const std::string&>();
+    case SqlValue::Kind::Integer:
+      return sqlite3_bind_int64(st, index, v.integer) == SQLITE_OK;
+    case SqlValue::Kind::Real:
+      return sqlite3_bind_double(st, index, v.real) == SQLITE_OK;
+    case SqlValue::Kind::Text: {
+      const auto s = values.text(v);
       return sqlite3_bind_text64(st, index, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8) == SQLITE_OK;
     }
-    default:
-      return false;
   }
+  return false;
 }
 
-Status check_values(std::string_view sql, const json& values) {
+Status check_values(std::string_view sql, const SqlValues& values) {
   // SQLite reads a text only up to a NUL byte; what follows would never run.
   if (sql.find('\0') != std::string_view::npos) return fail("SQL の文に使えない文字（NUL）が含まれています");
   if (!values.is_array()) return fail("SQL の値は配列で渡してください");
-  for (const auto& v : values) {
-    if (v.is_object() || v.is_array() || v.is_binary())
-      return fail("SQL の値には数値・文字列・真偽値・null だけが使えます");
-  }
+  if (!values.scalars_only()) return fail("SQL の値には数値・文字列・真偽値・null だけが使えます");
   auto highest = highest_numbered_parameter(sql);
   if (!highest) return highest.error();
   if (*highest != values.size())
@@ -210,9 +198,42 @@ struct RewrittenStatement {
   sqlite3_stmt* st = nullptr;
   size_t length = 0;             // of the original statement text
   std::vector<unsigned> numbers;  // the N of each "?" in order
+  bool kept = false;             // the batch's cache owns `st`
 };
 
-std::optional<RewrittenStatement> prepare_numbered(sqlite3* db, std::string_view rest) {
+// A restore's INSERTs of one table differ only in their numbers, so their
+// rewritten texts repeat: each text is prepared once per batch and run again
+// with new values. A few dozen texts cover every table; beyond that a
+// statement is prepared for its one use, so a batch of all different
+// statements holds no more than that.
+class PreparedTexts {
+ public:
+  static constexpr size_t kMaxKept = 64;
+  PreparedTexts() = default;
+  PreparedTexts(const PreparedTexts&) = delete;
+  PreparedTexts& operator=(const PreparedTexts&) = delete;
+  ~PreparedTexts() {
+    for (auto& [text, st] : kept_) sqlite3_finalize(st);
+  }
+  // The statement kept for `text`, reset for new values; null when none is.
+  sqlite3_stmt* find(const std::string& text) {
+    auto it = kept_.find(text);
+    if (it == kept_.end()) return nullptr;
+    sqlite3_reset(it->second);
+    return it->second;
+  }
+  // Keeps `st` for `text` when there is room; whether it did.
+  bool keep(std::string text, sqlite3_stmt* st) {
+    if (kept_.size() >= kMaxKept) return false;
+    kept_.emplace(std::move(text), st);
+    return true;
+  }
+
+ private:
+  std::unordered_map<std::string, sqlite3_stmt*> kept_;
+};
+
+std::optional<RewrittenStatement> prepare_numbered(sqlite3* db, std::string_view rest, PreparedTexts& kept) {
   const size_t length = statement_length(rest);
   const std::string_view text = rest.substr(0, length);
   auto tokens = statement_parameter_tokens(text);
@@ -234,6 +255,10 @@ std::optional<RewrittenStatement> prepare_numbered(sqlite3* db, std::string_view
     copied = at + t.size();
   }
   rewritten.append(text.data() + copied, text.size() - copied);
+  if ((out.st = kept.find(rewritten))) {
+    out.kept = true;
+    return out;
+  }
   const char* next = nullptr;
   if (sqlite3_prepare_v2(db, rewritten.c_str(), static_cast<int>(rewritten.size()) + 1, &out.st, &next) != SQLITE_OK ||
       !out.st || sqlite3_bind_parameter_count(out.st) != static_cast<int>(out.numbers.size()) ||
@@ -241,31 +266,33 @@ std::optional<RewrittenStatement> prepare_numbered(sqlite3* db, std::string_view
     sqlite3_finalize(out.st);
     return std::nullopt;
   }
+  out.kept = kept.keep(std::move(rewritten), out.st);
   return out;
 }
 
 // Runs every statement of `sql`; `on_row` sees each result row with the
 // number of the statement it belongs to (0, 1 …). Answers the rows changed by
 // the statements themselves (not by triggers or cascades).
-Result<std::uint64_t> run_statements(sqlite3* db, std::string_view sql, const json& values,
+Result<std::uint64_t> run_statements(sqlite3* db, const std::string& sql, const SqlValues& values,
                                      const std::function<void(sqlite3_stmt*, std::size_t)>& on_row) {
   std::uint64_t changed = 0;
   std::size_t statement = 0;
-  // One NUL-terminated copy, and lengths that include the terminator: SQLite
-  // then parses in place instead of copying the rest of a long batch for
-  // every statement.
-  const std::string text(sql);
-  const char* tail = text.c_str();
-  const char* end = tail + text.size();
+  // Lengths that include the string's terminator: SQLite then parses in
+  // place instead of copying the rest of a long batch for every statement.
+  const char* tail = sql.c_str();
+  const char* end = tail + sql.size();
+  PreparedTexts kept;
   while (tail < end) {
     sqlite3_stmt* st = nullptr;
     const char* start = tail;
     const char* next = nullptr;
     std::vector<unsigned> rebound;  // for a rewritten statement: the N of each "?"
-    if (auto fast = prepare_numbered(db, std::string_view(tail, static_cast<size_t>(end - tail)))) {
+    bool owned = true;              // finalized after its one run
+    if (auto fast = prepare_numbered(db, std::string_view(tail, static_cast<size_t>(end - tail)), kept)) {
       st = fast->st;
       next = tail + fast->length;
       rebound = std::move(fast->numbers);
+      owned = !fast->kept;
     } else if (sqlite3_prepare_v2(db, tail, static_cast<int>(end - tail) + 1, &st, &next) != SQLITE_OK) {
       sqlite3_finalize(st);
       return fail(db_error(db));
@@ -275,13 +302,13 @@ Result<std::uint64_t> run_statements(sqlite3* db, std::string_view sql, const js
     if (!st && (!next || next == start)) break;
     tail = next ? next : end;
     if (!st) continue;  // only white space or a comment was left
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(owned ? st : nullptr, sqlite3_finalize);
     const int count = sqlite3_bind_parameter_count(st);
     if (!rebound.empty()) {
       for (int i = 1; i <= count; ++i) {
         const unsigned n = rebound[static_cast<size_t>(i - 1)];
         if (n > values.size()) return fail("SQL のパラメータ $" + std::to_string(n) + " に値がありません");
-        if (!bind_value(st, i, values[n - 1])) return fail(db_error(db));
+        if (!bind_value(st, i, values, values[n - 1])) return fail(db_error(db));
       }
     } else {
       // SQLite finds a parameter's name by walking its list from the start, so
@@ -307,7 +334,7 @@ Result<std::uint64_t> run_statements(sqlite3* db, std::string_view sql, const js
         // Only "$N" gets past the scan of the whole text.
         const unsigned n = name && name[0] == '$' ? static_cast<unsigned>(std::strtoul(name + 1, nullptr, 10)) : 0;
         if (n == 0 || n > values.size()) return fail("SQL のパラメータ " + std::string(name ? name : "?") + " に値がありません");
-        if (!bind_value(st, i, values[n - 1])) return fail(db_error(db));
+        if (!bind_value(st, i, values, values[n - 1])) return fail(db_error(db));
       }
     }
     const auto before = sqlite3_total_changes64(db);
@@ -317,6 +344,8 @@ Result<std::uint64_t> run_statements(sqlite3* db, std::string_view sql, const js
     }
     ++statement;
     if (rc != SQLITE_DONE) return fail(db_error(db));
+    // A kept statement stays ready for its next use, not half-run.
+    if (!owned) sqlite3_reset(st);
     if (sqlite3_total_changes64(db) != before) changed += static_cast<std::uint64_t>(sqlite3_changes64(db));
   }
   return changed;
@@ -593,7 +622,7 @@ class SqlitePool::Lease {
   bool failed_ = false;
 };
 
-Result<ExecuteResult> SqlitePool::execute(std::string_view sql, const json& values) {
+Result<ExecuteResult> SqlitePool::execute(const std::string& sql, const SqlValues& values) {
   if (auto s = check_values(sql, values); !s) return s.error();
   auto c = acquire();
   if (!c) return c.error();
@@ -606,7 +635,7 @@ Result<ExecuteResult> SqlitePool::execute(std::string_view sql, const json& valu
   return ExecuteResult{*changed, sqlite3_last_insert_rowid(lease.db())};
 }
 
-Result<ordered_json> SqlitePool::select(std::string_view sql, const json& values) {
+Result<ordered_json> SqlitePool::select(const std::string& sql, const SqlValues& values) {
   if (auto s = check_values(sql, values); !s) return s.error();
   auto c = acquire();
   if (!c) return c.error();
@@ -628,7 +657,7 @@ Result<ordered_json> SqlitePool::select(std::string_view sql, const json& values
   return rows;
 }
 
-Result<std::string> SqlitePool::select_json(std::string_view sql, const json& values) {
+Result<std::string> SqlitePool::select_json(const std::string& sql, const SqlValues& values) {
   if (auto s = check_values(sql, values); !s) return s.error();
   auto c = acquire();
   if (!c) return c.error();

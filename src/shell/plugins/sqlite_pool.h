@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/result.h"
+#include "shell/plugins/sql_values.h"
 
 struct sqlite3;
 
@@ -48,14 +49,23 @@ class SqlitePool : public std::enable_shared_from_this<SqlitePool> {
   // texts, booleans and nulls) bound to $1, $2 …. A failure answers SQLite's
   // text; a transaction that the failed text left open on the connection is
   // rolled back before the connection returns to the pool.
-  Result<ExecuteResult> execute(std::string_view sql, const nlohmann::json& values);
+  Result<ExecuteResult> execute(const std::string& sql, const SqlValues& values);
+  Result<ExecuteResult> execute(const std::string& sql, const nlohmann::json& values) {
+    return execute(sql, SqlValues::from_json(values));
+  }
   // The rows of every statement, as objects keyed by column name in column
   // order: integers and reals as numbers, text as strings, NULL as null,
   // blobs as arrays of byte values.
-  Result<nlohmann::ordered_json> select(std::string_view sql, const nlohmann::json& values);
+  Result<nlohmann::ordered_json> select(const std::string& sql, const SqlValues& values);
+  Result<nlohmann::ordered_json> select(const std::string& sql, const nlohmann::json& values) {
+    return select(sql, SqlValues::from_json(values));
+  }
   // The same rows as the compact JSON text of `select`'s answer, byte for
   // byte, written as SQLite steps: no document is built for the rows.
-  Result<std::string> select_json(std::string_view sql, const nlohmann::json& values);
+  Result<std::string> select_json(const std::string& sql, const SqlValues& values);
+  Result<std::string> select_json(const std::string& sql, const nlohmann::json& values) {
+    return select_json(sql, SqlValues::from_json(values));
+  }
   // Closes the idle connections now and the others when they come back.
   void close();
 

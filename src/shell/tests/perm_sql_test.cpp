@@ -385,3 +385,59 @@ TEST(SqlitePool, ManyNumberedParametersBindWhereTheirNumbersSay) {
 
 }  // namespace
 }  // namespace calverond::shell
+
+namespace calverond::shell {
+namespace {
+
+// A restore repeats one INSERT shape per table with new numbers: each run
+// must bind its own values, among statements of a shape of their own (more
+// of them than are kept prepared), in a select batch as well.
+TEST(SqlitePool, RepeatedStatementShapesRunWithTheirOwnValues) {
+  TempDir tmp;
+  auto pool = SqlitePool::open(tmp.path() / "shapes.db");
+  ASSERT_TRUE(pool.ok()) << pool.error();
+  ASSERT_TRUE((*pool)->execute("CREATE TABLE t(k INTEGER PRIMARY KEY, v TEXT)", json::array()).ok());
+  std::string sql = "BEGIN IMMEDIATE;\n";
+  json values = json::array();
+  int k = 0;
+  auto insert = [&](int rows, const std::string& note) {
+    sql += "INSERT INTO t(k, v) VALUES ";
+    for (int r = 0; r < rows; ++r, ++k) {
+      values.push_back(k);
+      values.push_back("v" + std::to_string(k));
+      sql += (r ? ", ($" : "($") + std::to_string(values.size() - 1) + ", $" + std::to_string(values.size()) + ")";
+    }
+    sql += note + ";\n";
+  };
+  for (int i = 0; i < 100; ++i) {
+    insert(8 + i % 2, "");
+    insert(8, " /* " + std::to_string(i) + " */");
+  }
+  sql += "COMMIT";
+  auto done = (*pool)->execute(sql, values);
+  ASSERT_TRUE(done.ok()) << done.error();
+  EXPECT_EQ(done->rows_affected, static_cast<std::uint64_t>(k));
+  auto check = (*pool)->select("SELECT count(*) AS n, sum(k) AS s FROM t WHERE v = 'v' || k", json::array());
+  ASSERT_TRUE(check.ok());
+  EXPECT_EQ((*check)[0]["n"], k);
+  EXPECT_EQ((*check)[0]["s"], static_cast<std::int64_t>(k) * (k - 1) / 2);
+
+  std::string select;
+  json keys = json::array();
+  for (int s = 0; s < 3; ++s) {
+    select += "SELECT v FROM t WHERE k IN (";
+    for (int i = 0; i < 16; ++i) {
+      keys.push_back(s * 100 + i * 3);
+      select += (i ? ", $" : "$") + std::to_string(keys.size());
+    }
+    select += ") ORDER BY k;\n";
+  }
+  auto rows = (*pool)->select_json(select, keys);
+  ASSERT_TRUE(rows.ok()) << rows.error();
+  json expected = json::array();
+  for (const auto& key : keys) expected.push_back({{"v", "v" + std::to_string(key.get<int>())}});
+  EXPECT_EQ(json::parse(*rows), expected);
+}
+
+}  // namespace
+}  // namespace calverond::shell
