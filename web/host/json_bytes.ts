@@ -90,27 +90,31 @@ export function jsonStringFromBytes(bytes: Uint8Array): string | null {
 
 const HEX = '0123456789abcdef';
 
-/** How many bytes byte c takes inside a JSON string as JSON.stringify writes it. */
-function escapedWidth(c: number): number {
+/** How many bytes each byte takes inside a JSON string as JSON.stringify writes it. */
+const ESCAPED_WIDTH = Uint8Array.from({ length: 256 }, (_, c) => {
   if (c === QUOTE || c === BACKSLASH) return 2;
   if (c >= 0x20) return 1;
   return c === 0x08 || c === 0x09 || c === 0x0a || c === 0x0c || c === 0x0d ? 2 : 6;
+});
+
+/** The length of the JSON string literal `writeJsonString` writes for `bytes`. */
+function jsonStringLength(bytes: Uint8Array): number {
+  let size = 2;
+  for (let i = 0; i < bytes.length; i++) size += ESCAPED_WIDTH[bytes[i]];
+  return size;
 }
 
 /**
- * The UTF-8 text in `bytes` as a JSON string literal, escaped as
- * JSON.stringify escapes it (quote, backslash and control characters; every
- * other byte as it is). The bytes must be well-formed UTF-8.
+ * Writes the UTF-8 text in `bytes` at `o` of `out` as a JSON string literal,
+ * escaped as JSON.stringify escapes it (quote, backslash and control
+ * characters; every other byte as it is), and answers where it ends. The
+ * bytes must be well-formed UTF-8.
  */
-export function jsonStringBytes(bytes: Uint8Array): Uint8Array {
+function writeJsonString(bytes: Uint8Array, size: number, out: Uint8Array, o: number): number {
   const n = bytes.length;
-  let size = 2;
-  for (let i = 0; i < n; i++) size += escapedWidth(bytes[i]);
-  const out = new Uint8Array(size);
-  let o = 0;
   out[o++] = QUOTE;
   if (size === n + 2) {
-    out.set(bytes, 1);
+    out.set(bytes, o);
     o += n;
   } else {
     for (let i = 0; i < n; i++) {
@@ -149,7 +153,15 @@ export function jsonStringBytes(bytes: Uint8Array): Uint8Array {
       }
     }
   }
-  out[o] = QUOTE;
+  out[o++] = QUOTE;
+  return o;
+}
+
+/** The UTF-8 text in `bytes` (well-formed) as a JSON string literal, escaped as JSON.stringify escapes it. */
+export function jsonStringBytes(bytes: Uint8Array): Uint8Array {
+  const size = jsonStringLength(bytes);
+  const out = new Uint8Array(size);
+  writeJsonString(bytes, size, out, 0);
   return out;
 }
 
@@ -157,27 +169,32 @@ const encoder = new TextEncoder();
 
 /**
  * A JSON object of text members written straight to UTF-8 bytes. A member
- * given as bytes (UTF-8 text) is escaped in the bytes and never becomes a
- * string. The same object through JSON.stringify and a UTF-8 encoder gives
- * the same bytes.
+ * given as bytes (UTF-8 text) is escaped straight into the result and never
+ * becomes a string. The same object through JSON.stringify and a UTF-8
+ * encoder gives the same bytes.
  */
 export function jsonObjectBytes(members: ReadonlyArray<readonly [string, string | Uint8Array]>): Uint8Array {
-  const parts: Uint8Array[] = [];
-  let size = 0;
-  const push = (part: Uint8Array) => {
-    parts.push(part);
-    size += part.length;
-  };
-  members.forEach(([key, value], index) => {
-    push(encoder.encode(`${index === 0 ? '{' : ','}${JSON.stringify(key)}:`));
-    push(typeof value === 'string' ? encoder.encode(JSON.stringify(value)) : jsonStringBytes(value));
+  /** Per member: the bytes up to its value, then the value (as text already written, or raw with its escaped length). */
+  const parts = members.map(([key, value], index) => {
+    const lead = encoder.encode(`${index === 0 ? '{' : ','}${JSON.stringify(key)}:`);
+    if (typeof value === 'string') return { lead, text: encoder.encode(JSON.stringify(value)), raw: null, size: 0 };
+    return { lead, text: null, raw: value, size: jsonStringLength(value) };
   });
-  push(encoder.encode(members.length === 0 ? '{}' : '}'));
-  const out = new Uint8Array(size);
+  const close = encoder.encode(members.length === 0 ? '{}' : '}');
+  let total = close.length;
+  for (const p of parts) total += p.lead.length + (p.text ? p.text.length : p.size);
+  const out = new Uint8Array(total);
   let o = 0;
-  for (const part of parts) {
-    out.set(part, o);
-    o += part.length;
+  for (const p of parts) {
+    out.set(p.lead, o);
+    o += p.lead.length;
+    if (p.text) {
+      out.set(p.text, o);
+      o += p.text.length;
+    } else {
+      o = writeJsonString(p.raw!, p.size, out, o);
+    }
   }
+  out.set(close, o);
   return out;
 }
