@@ -7,7 +7,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/json_syntax.h"
 #include "common/utf8.h"
 #include "platform/atomic_file.h"
 #include "platform/dir_handle.h"
@@ -33,31 +32,6 @@ Result<fs::path> backups_dir(const Result<fs::path>& app_data) {
   return *app_data / "backups";
 }
 
-}  // namespace
-
-Status check_backup_content(std::string_view json) {
-  // The parser would skip a byte-order mark, but the restore's reader
-  // refuses one: such a copy could never be restored.
-  if (json.substr(0, 3) == "\xEF\xBB\xBF") return fail("バックアップの中身が JSON として読めません");
-  // The parser takes a NUL byte for the end of the text, so "{...}\0junk"
-  // would pass and be stored whole, unreadable by the restore. JSON never
-  // holds a raw NUL.
-  if (json.find('\0') != std::string_view::npos) return fail("バックアップの中身が JSON として読めません");
-  // The syntax is read in one pass without building the document, as
-  // strictly as the document library reads it (a number no double holds is
-  // refused too). The restore relies on a top-level object whose member
-  // "data" is an object; a repeated "data" counts as its last occurrence, as
-  // the reader in the user interface takes it.
-  auto members = json_syntax::scan_object(json, /*refuse_overflow=*/true);
-  if (!members) return fail("バックアップの中身が JSON として読めません");
-  bool data_is_object = false;
-  for (const auto& [key, value] : members->items)
-    if (key == "data") data_is_object = *value.begin == '{';
-  if (!members->is_object || !data_is_object) return fail("バックアップの中身に data がありません");
-  return ok_status();
-}
-
-namespace {
 
 // A temporary file of a save: "<backup name>.<8 hex digits>.tmp" as the
 // writer makes it, or "<backup name>.tmp" left by an older version.

@@ -47,7 +47,6 @@ export interface InvokeOptions {
   answerBytes?: boolean;
 }
 
-const encoder = new TextEncoder();
 const decoder = new TextDecoder();
 
 /**
@@ -73,9 +72,7 @@ export async function invoke<T = unknown>(cmd: string, args: InvokeArgs = {}, op
     body = args instanceof Uint8Array ? new Uint8Array(args) : args;
   } else {
     headers['Content-Type'] = 'application/json';
-    // Encoded here rather than by fetch: a string body is first checked for
-    // lone surrogates, a whole extra pass, which JSON.stringify's output never holds.
-    body = encoder.encode(JSON.stringify(args));
+    body = JSON.stringify(args);
   }
   if (token) headers['X-Calverond-Token'] = token;
 
