@@ -190,6 +190,13 @@ export async function restoreBackup(data: Record<string, unknown>, options: Rest
   const restoredTables: string[] = [];
   const rows: AcceptedRow[] = [];
 
+  // Every table's columns are asked for at once rather than one round trip
+  // after another; they are still taken, and refused, in table order.
+  const columnReads = new Map(
+    BACKUP_TABLE_NAMES.filter((table) => Object.prototype.hasOwnProperty.call(data, table) && Array.isArray(data[table])).map(
+      (table) => [table, readTableColumns(table, db).then((columns) => ({ columns }), (error: unknown) => ({ error }))] as const,
+    ),
+  );
   for (const table of BACKUP_TABLE_NAMES) {
     if (!Object.prototype.hasOwnProperty.call(data, table)) {
       kept.push(table);
@@ -197,12 +204,9 @@ export async function restoreBackup(data: Record<string, unknown>, options: Rest
     }
     const member = data[table];
     if (!Array.isArray(member)) return failure(RESTORE_TEXTS.notATable(tableLabel(table)), kept);
-    let columns: ColumnInfo[];
-    try {
-      columns = await readTableColumns(table, db);
-    } catch (e) {
-      return failure(RESTORE_TEXTS.schemaUnreadable(errorText(e)), kept);
-    }
+    const read: { columns?: ColumnInfo[]; error?: unknown } = await columnReads.get(table)!;
+    if (!read.columns) return failure(RESTORE_TEXTS.schemaUnreadable(errorText(read.error)), kept);
+    const columns = read.columns;
     restoredTables.push(table);
     const checked = checkTableRows(table, member, columns);
     if (!checked.ok) return failure(checked.error, kept);
@@ -221,14 +225,14 @@ export async function restoreBackup(data: Record<string, unknown>, options: Rest
   if (options.beforeApply) {
     // The batch is built while the host takes the copy: nothing is written
     // before the copy is stored, and a failed copy drops the batch unused.
-    const copying = (async () => options.beforeApply!())();
+    const copying = (async () => options.beforeApply!())().then(
+      () => null,
+      (error: unknown) => ({ error }),
+    );
     await yieldToEventLoop();
     script = buildRestoreScript(restoredTables, rows, plan.statements);
-    try {
-      await copying;
-    } catch (e) {
-      return failure(RESTORE_TEXTS.preBackupFailed(errorText(e)), kept);
-    }
+    const failed = await copying;
+    if (failed) return failure(RESTORE_TEXTS.preBackupFailed(errorText(failed.error)), kept);
   }
 
   const stamp = restoreStamp((options.now ?? (() => new Date()))());
