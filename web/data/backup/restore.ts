@@ -190,13 +190,6 @@ export async function restoreBackup(data: Record<string, unknown>, options: Rest
   const restoredTables: string[] = [];
   const rows: AcceptedRow[] = [];
 
-  // Every table's columns are asked for at once rather than one round trip
-  // after another; they are still taken, and refused, in table order.
-  const columnReads = new Map(
-    BACKUP_TABLE_NAMES.filter((table) => Object.prototype.hasOwnProperty.call(data, table) && Array.isArray(data[table])).map(
-      (table) => [table, readTableColumns(table, db).then((columns) => ({ columns }), (error: unknown) => ({ error }))] as const,
-    ),
-  );
   for (const table of BACKUP_TABLE_NAMES) {
     if (!Object.prototype.hasOwnProperty.call(data, table)) {
       kept.push(table);
@@ -204,9 +197,15 @@ export async function restoreBackup(data: Record<string, unknown>, options: Rest
     }
     const member = data[table];
     if (!Array.isArray(member)) return failure(RESTORE_TEXTS.notATable(tableLabel(table)), kept);
-    const read: { columns?: ColumnInfo[]; error?: unknown } = await columnReads.get(table)!;
-    if (!read.columns) return failure(RESTORE_TEXTS.schemaUnreadable(errorText(read.error)), kept);
-    const columns = read.columns;
+    // One table after another on purpose: requests sent at once are served on
+    // several host threads, each with its own heap, and the host's memory
+    // peak during the restore then doubles.
+    let columns: ColumnInfo[];
+    try {
+      columns = await readTableColumns(table, db);
+    } catch (e) {
+      return failure(RESTORE_TEXTS.schemaUnreadable(errorText(e)), kept);
+    }
     restoredTables.push(table);
     const checked = checkTableRows(table, member, columns);
     if (!checked.ok) return failure(checked.error, kept);
