@@ -11,7 +11,7 @@ import { startTestHost, type TestHost } from '../../tests/host/testhost';
 import { configureHost } from '../../web/host/invoke';
 import { forgetDb, getDb } from '../../web/data/connection';
 import { getWorkers } from '../../web/data/db_companies';
-import { dumpAllTables } from '../../web/data/backup/dump';
+import { dumpAllTables, dumpBackupBytes } from '../../web/data/backup/dump';
 import { restoreFromBackupName, restoreFromText } from '../../web/data/backup/restore';
 import { saveBackupNow } from '../../web/data/backup/backup';
 import { backupRead } from '../../web/data/backup/backup_store';
@@ -92,7 +92,8 @@ test('figures beside their floors', async () => {
   const listFloor = await median(10, () => sqlite3(['-readonly', '-json', dbFile(), WORKERS_SQL]));
   line(`getWorkers (${rows} rows)`, list, listFloor, '≤ 1.6x');
 
-  const dump = await median(5, () => dumpAllTables(false));
+  // What a backup runs: the compact text as the bytes handed to the store.
+  const dump = await median(5, () => dumpBackupBytes());
   const dumpFloor = await median(5, () => sqlite3(['-readonly', dbFile(), '.dump']));
   line('dump for a backup', dump, dumpFloor, '≤ 3x');
 

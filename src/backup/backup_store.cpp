@@ -32,73 +32,6 @@ Result<fs::path> backups_dir(const Result<fs::path>& app_data) {
   return *app_data / "backups";
 }
 
-// Checks the shape the restore relies on without building the whole document:
-// a top-level object whose member "data" is an object. A repeated "data"
-// counts as its last occurrence, as the reader in the user interface takes it.
-class ContentCheck final : public nlohmann::json_sax<nlohmann::json> {
- public:
-  bool top_is_object = false;
-  bool data_is_object = false;
-
-  bool null() override { return value(false); }
-  bool boolean(bool) override { return value(false); }
-  bool number_integer(number_integer_t) override { return value(false); }
-  bool number_unsigned(number_unsigned_t) override { return value(false); }
-  bool number_float(number_float_t, const string_t&) override { return value(false); }
-  bool string(string_t&) override { return value(false); }
-  bool binary(binary_t&) override { return value(false); }
-  bool start_object(std::size_t) override {
-    if (depth_ == 0) top_is_object = true;
-    value(true);
-    ++depth_;
-    return true;
-  }
-  bool end_object() override {
-    --depth_;
-    return true;
-  }
-  bool start_array(std::size_t) override {
-    value(false);
-    ++depth_;
-    return true;
-  }
-  bool end_array() override {
-    --depth_;
-    return true;
-  }
-  bool key(string_t& k) override {
-    if (depth_ == 1) data_key_ = k == "data";
-    return true;
-  }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
-
- private:
-  // Called for every value before descending into it.
-  bool value(bool is_object) {
-    if (depth_ == 1 && top_is_object && data_key_) {
-      data_is_object = is_object;
-      data_key_ = false;
-    }
-    return true;
-  }
-  size_t depth_ = 0;
-  bool data_key_ = false;
-};
-
-Status check_content(std::string_view json) {
-  // The parser would skip a byte-order mark, but the restore's reader
-  // refuses one: such a copy could never be restored.
-  if (json.substr(0, 3) == "\xEF\xBB\xBF") return fail("バックアップの中身が JSON として読めません");
-  // The parser takes a NUL byte for the end of the text, so "{...}\0junk"
-  // would pass and be stored whole, unreadable by the restore. JSON never
-  // holds a raw NUL.
-  if (json.find('\0') != std::string_view::npos) return fail("バックアップの中身が JSON として読めません");
-  ContentCheck check;
-  const bool parsed = nlohmann::json::sax_parse(json.begin(), json.end(), &check);
-  if (!parsed) return fail("バックアップの中身が JSON として読めません");
-  if (!check.top_is_object || !check.data_is_object) return fail("バックアップの中身に data がありません");
-  return ok_status();
-}
 
 // A temporary file of a save: "<backup name>.<8 hex digits>.tmp" as the
 // writer makes it, or "<backup name>.tmp" left by an older version.
@@ -217,7 +150,7 @@ Result<BackupSaveResult> backup_save(const Result<fs::path>& app_data, std::stri
   }
   if (!check_backup_name(name)) return fail(in_brackets("バックアップのファイル名が正しくありません", name));
 
-  if (auto checked = check_content(json); !checked) return fail(checked.error());
+  if (auto checked = check_backup_content(json); !checked) return fail(checked.error());
 
   std::error_code ec;
   fs::create_directories(*dir, ec);

@@ -51,6 +51,10 @@ struct BackupEntry {
 Result<BackupSaveResult> backup_save(const Result<std::filesystem::path>& app_data, std::string_view kind,
                                      std::string_view json, std::chrono::system_clock::time_point now);
 
+// Whether `json` is a copy `backup_save` takes: strict JSON (no byte-order
+// mark, no NUL) whose top level is an object with an object member "data".
+Status check_backup_content(std::string_view json);
+
 // Every file with a valid backup name, newest first; empty when the folder
 // cannot be read.
 Result<std::vector<BackupEntry>> backup_list(const Result<std::filesystem::path>& app_data);

@@ -2,6 +2,7 @@
 // a JSON object (or raw bytes) to <base>/<command>; the host answers 200 with
 // JSON or raw bytes, or 400 with the error as a JSON string. A rejection is
 // always the host's text as a plain string, never an Error object.
+import { jsonStringFromBytes } from './json_bytes';
 
 export interface HostEndpoint {
   /** e.g. "ipc://localhost" in the window, "http://127.0.0.1:PORT/ipc" in the test host. */
@@ -39,6 +40,24 @@ export interface InvokeOptions {
    * cheaper to write straight into bytes than through a string.
    */
   preparedBody?: Uint8Array;
+  /**
+   * Answer a JSON answer as its UTF-8 bytes, unparsed: for an answer that is
+   * passed on (a backup's rows) rather than read.
+   */
+  answerBytes?: boolean;
+}
+
+const decoder = new TextDecoder();
+
+/**
+ * A JSON answer's value. An answer that is one string (a backup file's text)
+ * is unescaped in its bytes, which saves decoding megabytes into a string
+ * only for JSON.parse to copy them again.
+ */
+export function parseJsonAnswer(bytes: Uint8Array): unknown {
+  if (bytes.length === 0) return null;
+  const text = bytes[0] === 0x22 ? jsonStringFromBytes(bytes) : null;
+  return text ?? JSON.parse(decoder.decode(bytes));
 }
 
 export async function invoke<T = unknown>(cmd: string, args: InvokeArgs = {}, options: InvokeOptions = {}): Promise<T> {
@@ -66,8 +85,8 @@ export async function invoke<T = unknown>(cmd: string, args: InvokeArgs = {}, op
   const contentType = res.headers.get('Content-Type') ?? '';
   if (res.ok) {
     if (contentType.startsWith('application/octet-stream')) return (await res.arrayBuffer()) as T;
-    const text = await res.text();
-    return (text === '' ? null : JSON.parse(text)) as T;
+    const bytes = new Uint8Array(await res.arrayBuffer());
+    return (options.answerBytes ? bytes : parseJsonAnswer(bytes)) as T;
   }
   const text = await res.text();
   let error: unknown = text;

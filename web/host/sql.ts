@@ -69,6 +69,11 @@ export class SqlDatabase implements SqlHandle {
     return rows ?? [];
   }
 
+  /** The rows as the host's JSON text in UTF-8 bytes, unparsed (for rows passed on whole, as a backup's). */
+  selectAnswer(query: string, values: readonly SqlInput[] = []): Promise<Uint8Array> {
+    return invoke<Uint8Array>('plugin:sql|select', { db: this.db, query, values: bindable(values) }, { answerBytes: true });
+  }
+
   async close(): Promise<void> {
     await invoke('plugin:sql|close', { db: this.db });
   }

@@ -8,14 +8,14 @@ import { defaultSavePath } from '../../shell/file_names';
 import { todayIso } from '../dates';
 import { backupDailyNeeded, backupList, backupOpenFolder, backupSave, type BackupEntry } from './backup_store';
 import type { BackupKind } from './backup_tables';
-import { dumpAllTables } from './dump';
+import { dumpAllTables, dumpBackupBytes } from './dump';
 
 export const BACKUP_FILE_FILTER = { name: 'JSON Backup', extensions: ['json'] };
 
 /** Today's copy is saved at the first start of a day; "exists" when it was there already. */
 export async function runDailyBackup(): Promise<'saved' | 'exists'> {
   if (!(await backupDailyNeeded())) return 'exists';
-  const answer = await backupSave('daily', await dumpAllTables(false));
+  const answer = await backupSave('daily', await dumpBackupBytes());
   return answer.saved ? 'saved' : 'exists';
 }
 
@@ -26,8 +26,7 @@ export async function runDailyBackup(): Promise<'saved' | 'exists'> {
  */
 export async function saveBackupNow(kind: BackupKind): Promise<string> {
   if (kind !== 'restore') assertNotBusy();
-  const json = await dumpAllTables(false);
-  return (await backupSave(kind, json)).name;
+  return (await backupSave(kind, await dumpBackupBytes())).name;
 }
 
 /** Thrown when the copy before an operation could not be saved: the operation did not run. */

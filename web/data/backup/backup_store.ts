@@ -2,6 +2,7 @@
 // folder of the application-data folder. A refusal arrives as the host's
 // Japanese text (a plain string).
 import { invoke } from '../../host/invoke';
+import { jsonObjectBytes } from '../../host/json_bytes';
 import type { BackupKind } from './backup_tables';
 
 export interface BackupEntry {
@@ -20,8 +21,13 @@ export interface BackupSaveResult {
   removed: string[];
 }
 
-export function backupSave(kind: BackupKind, json: string): Promise<BackupSaveResult> {
-  return invoke<BackupSaveResult>('backup_save', { kind, json });
+/**
+ * Stores a backup text. Given as UTF-8 bytes (the dump's own form), the text
+ * is escaped into the request in its bytes and never becomes a string.
+ */
+export function backupSave(kind: BackupKind, json: string | Uint8Array): Promise<BackupSaveResult> {
+  if (typeof json === 'string') return invoke<BackupSaveResult>('backup_save', { kind, json });
+  return invoke<BackupSaveResult>('backup_save', {}, { preparedBody: jsonObjectBytes([['kind', kind], ['json', json]]) });
 }
 
 /** Newest first. */

@@ -2,9 +2,11 @@
 // are read inside one read transaction of one connection, so the dump sees
 // one snapshot of the database: a screen writing meanwhile can never leave
 // child rows in the dump without the parents they point to.
-import type { SqlHandle } from '../../host/sql';
+import { parseJsonAnswer } from '../../host/invoke';
+import { SqlDatabase, type SqlHandle } from '../../host/sql';
 import { getDb } from '../connection';
 import { BACKUP_APP_NAME, BACKUP_FORMAT_VERSION, BACKUP_TABLE_NAMES, RESTORE_FLAG_KEY } from './backup_tables';
+import { backupTextFromAnswer } from './dump_text';
 
 export type BackupRow = Record<string, unknown>;
 export type BackupData = Record<string, BackupRow[]>;
@@ -53,9 +55,8 @@ export interface DumpOptions {
   now?: () => Date;
 }
 
-/** Every table's rows, read as one snapshot. */
-export async function dumpData(db: SqlHandle): Promise<BackupData> {
-  const rows = await db.select<BackupRow>(buildDumpSql());
+/** Every table's rows, from the rows of the dump's select text. */
+function dataFromRows(rows: readonly BackupRow[]): BackupData {
   const data: BackupData = {};
   for (const table of BACKUP_TABLE_NAMES) data[table] = [];
   let current: BackupRow[] | null = null;
@@ -67,10 +68,43 @@ export async function dumpData(db: SqlHandle): Promise<BackupData> {
   return data;
 }
 
+/** Every table's rows, read as one snapshot. */
+export async function dumpData(db: SqlHandle): Promise<BackupData> {
+  return dataFromRows(await db.select<BackupRow>(buildDumpSql()));
+}
+
+const encoder = new TextEncoder();
+
+/**
+ * The compact backup text as UTF-8 bytes, ready to be handed on to the store.
+ * The select answer is assembled into the text in its bytes; an answer that
+ * pass cannot vouch for (and a handle that answers only parsed rows) takes
+ * the parsing way, which writes the same text.
+ */
+export async function dumpBackupBytes(options: DumpOptions = {}): Promise<Uint8Array> {
+  const db = options.db ?? (await getDb());
+  const exportedAt = (options.now ?? (() => new Date()))().toISOString();
+  const header = { version: BACKUP_FORMAT_VERSION, exported_at: exportedAt, app: BACKUP_APP_NAME };
+  let data: BackupData;
+  if (db instanceof SqlDatabase) {
+    const answer = await db.selectAnswer(buildDumpSql());
+    const text = backupTextFromAnswer(answer, header, BACKUP_TABLE_NAMES);
+    if (text) return text;
+    data = dataFromRows((parseJsonAnswer(answer) as BackupRow[] | null) ?? []);
+  } else {
+    data = await dumpData(db);
+  }
+  const file: BackupFile = { ...header, data };
+  return encoder.encode(JSON.stringify(file));
+}
+
+const decoder = new TextDecoder();
+
 /** The backup text: compact, or indented by two spaces with `pretty`. */
 export async function dumpAllTables(pretty = false, options: DumpOptions = {}): Promise<string> {
+  if (!pretty) return decoder.decode(await dumpBackupBytes(options));
   const db = options.db ?? (await getDb());
   const exportedAt = (options.now ?? (() => new Date()))().toISOString();
   const file: BackupFile = { version: BACKUP_FORMAT_VERSION, exported_at: exportedAt, app: BACKUP_APP_NAME, data: await dumpData(db) };
-  return pretty ? JSON.stringify(file, null, 2) : JSON.stringify(file);
+  return JSON.stringify(file, null, 2);
 }

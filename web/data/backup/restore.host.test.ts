@@ -70,6 +70,23 @@ describe('a restore that fails', () => {
     expect(await db.select("SELECT title FROM custom_docs WHERE title = 'after the failed restore'")).toHaveLength(1);
   });
 
+  it('reports the first fault in table order, a later table whose columns cannot be read included', async () => {
+    const db = await fresh.use();
+    const before = await tableContents(db);
+    // A database in which the last table of the backup does not exist.
+    const lacking: SqlHandle = {
+      execute: (query, values) => db.execute(query, values),
+      select: async <T,>(query: string, values?: readonly SqlInput[]) =>
+        (/table_info\(pellumo_safety_photos\)/.test(query) ? [] : await db.select<T>(query, values)),
+    };
+    const unreadable = await restoreBackup({ companies: [company(1)], pellumo_safety_photos: [] }, { db: lacking });
+    expect(unreadable.errors).toEqual([expect.stringMatching(/^今のデータベースの形を読めなかったため、.*（no such table: pellumo_safety_photos）$/)]);
+    const earlier = await restoreBackup({ companies: [company('12a')], pellumo_safety_photos: [] }, { db: lacking });
+    expect(earlier.errors).toEqual([expect.stringMatching(/^バックアップの「会社」の1件目の番号（id）が正しくありません。/)]);
+    expect(await tableContents(db)).toEqual(before);
+    expect(await getRestoreFlag()).toBeNull();
+  });
+
   it('saves nothing and changes nothing when the copy before it cannot be saved', async () => {
     const db = await fresh.use();
     const before = await tableContents(db);

@@ -13,7 +13,7 @@ import { backupRead } from './backup_store';
 import { BACKUP_TABLE_NAMES, RESTORE_FLAG_KEY, tableLabel } from './backup_tables';
 import { checkTableRows, columnMap, keyText, parseBackupText, type AcceptedRow, type ColumnInfo, type TableInfoRow } from './restore_check';
 import { RESTORE_TEXTS, undoneDetail } from './restore_messages';
-import { buildRestoreScript } from './restore_script';
+import { buildRestoreScript, type RestoreScript } from './restore_script';
 
 export { parseBackupText } from './restore_check';
 export { restoreResultMessage } from './restore_result';
@@ -178,6 +178,11 @@ export async function planOrphanCleanup(
   return { statements, counts };
 }
 
+/** Lets a request just started leave before a long stretch of work on this thread. */
+function yieldToEventLoop(): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, 0));
+}
+
 /** Checks the backup, saves the pre-step copy, writes the flag and runs the one batch. */
 export async function restoreBackup(data: Record<string, unknown>, options: RestoreOptions = {}): Promise<RestoreResult> {
   const db = options.db ?? (await getDb());
@@ -192,6 +197,9 @@ export async function restoreBackup(data: Record<string, unknown>, options: Rest
     }
     const member = data[table];
     if (!Array.isArray(member)) return failure(RESTORE_TEXTS.notATable(tableLabel(table)), kept);
+    // One table after another on purpose: requests sent at once are served on
+    // several host threads, each with its own heap, and the host's memory
+    // peak during the restore then doubles.
     let columns: ColumnInfo[];
     try {
       columns = await readTableColumns(table, db);
@@ -212,12 +220,18 @@ export async function restoreBackup(data: Record<string, unknown>, options: Rest
     return failure(RESTORE_TEXTS.schemaUnreadable(errorText(e)), kept);
   }
 
+  let script: RestoreScript | null = null;
   if (options.beforeApply) {
-    try {
-      await options.beforeApply();
-    } catch (e) {
-      return failure(RESTORE_TEXTS.preBackupFailed(errorText(e)), kept);
-    }
+    // The batch is built while the host takes the copy: nothing is written
+    // before the copy is stored, and a failed copy drops the batch unused.
+    const copying = (async () => options.beforeApply!())().then(
+      () => null,
+      (error: unknown) => ({ error }),
+    );
+    await yieldToEventLoop();
+    script = buildRestoreScript(restoredTables, rows, plan.statements);
+    const failed = await copying;
+    if (failed) return failure(RESTORE_TEXTS.preBackupFailed(errorText(failed.error)), kept);
   }
 
   const stamp = restoreStamp((options.now ?? (() => new Date()))());
@@ -231,7 +245,7 @@ export async function restoreBackup(data: Record<string, unknown>, options: Rest
     return failure(RESTORE_TEXTS.flagFailed(errorText(e)), kept);
   }
 
-  const script = buildRestoreScript(restoredTables, rows, plan.statements);
+  script ??= buildRestoreScript(restoredTables, rows, plan.statements);
   try {
     await db.execute(script.sql, script.values);
   } catch (e) {

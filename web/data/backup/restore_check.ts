@@ -72,6 +72,21 @@ const INTEGER_TEXT = /^-?[0-9]+$/;
 /** A surrogate half without its partner: such a text has no UTF-8 form and cannot be stored. */
 const LONE_SURROGATE = /\p{Cs}/u;
 
+/** Native where the engine has it: one call instead of a regular expression over each text. */
+const isWellFormed = (String.prototype as { isWellFormed?: (this: string) => boolean }).isWellFormed;
+
+function hasLoneSurrogate(text: string): boolean {
+  return isWellFormed ? !isWellFormed.call(text) : LONE_SURROGATE.test(text);
+}
+
+/** Whether two rows name the same columns in the same order. */
+export function sameKeys(a: readonly string[], b: readonly string[]): boolean {
+  if (a === b) return true;
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
+
 function isRowIdValue(value: unknown): boolean {
   return (typeof value === 'number' && Number.isInteger(value)) || (typeof value === 'string' && INTEGER_TEXT.test(value));
 }
@@ -83,36 +98,47 @@ function isRowIdValue(value: unknown): boolean {
 export function checkTableRows(table: string, member: readonly unknown[], columns: readonly ColumnInfo[]): TableCheck {
   const label = tableLabel(table);
   const byName = new Map(columns.map((c) => [c.name, c]));
+  // Only these columns can refuse a row whatever else it holds.
+  const constrained = columns.filter((c) => c.rowidAlias || c.primaryKey || c.notnull);
   const rows: AcceptedRow[] = [];
+  /** The keys of the last row, already found to be columns: most rows of a table share them. */
+  let knownKeys: string[] | null = null;
   for (let i = 0; i < member.length; i++) {
     const element = member[i];
-    const where = rowRef(label, i + 1);
-    if (!isPlainObject(element)) return { ok: false, error: RESTORE_TEXTS.unreadableRow(where) };
+    if (!isPlainObject(element)) return { ok: false, error: RESTORE_TEXTS.unreadableRow(rowRef(label, i + 1)) };
     if (table === 'app_settings' && element.key === RESTORE_FLAG_KEY) continue;
-    const keys = Object.keys(element);
+    let keys = Object.keys(element);
     if (keys.length === 0) continue;
-    for (const key of keys) {
-      if (!COLUMN_KEY.test(key) || !byName.has(key)) return { ok: false, error: RESTORE_TEXTS.unknownColumn(label, key) };
+    if (knownKeys && sameKeys(keys, knownKeys)) {
+      keys = knownKeys;
+    } else {
+      for (const key of keys) {
+        if (!COLUMN_KEY.test(key) || !byName.has(key)) return { ok: false, error: RESTORE_TEXTS.unknownColumn(label, key) };
+      }
+      knownKeys = keys;
     }
-    for (const key of keys) {
+    const values = new Array<unknown>(keys.length);
+    for (let k = 0; k < keys.length; k++) {
+      const key = keys[k];
       const value = element[key];
       // JSON reads 1e400 as Infinity, which the database would keep as NULL.
-      if (typeof value === 'number' && !Number.isFinite(value)) return { ok: false, error: RESTORE_TEXTS.numberOutOfRange(where, key) };
-      if (typeof value === 'string' && LONE_SURROGATE.test(value)) return { ok: false, error: RESTORE_TEXTS.brokenText(where, key) };
+      if (typeof value === 'number' && !Number.isFinite(value)) return { ok: false, error: RESTORE_TEXTS.numberOutOfRange(rowRef(label, i + 1), key) };
+      if (typeof value === 'string' && hasLoneSurrogate(value)) return { ok: false, error: RESTORE_TEXTS.brokenText(rowRef(label, i + 1), key) };
+      values[k] = value;
     }
-    for (const column of columns) {
+    for (const column of constrained) {
       const present = Object.prototype.hasOwnProperty.call(element, column.name);
       const value = present ? element[column.name] : undefined;
       if (column.rowidAlias && present && value !== null && !isRowIdValue(value)) {
-        return { ok: false, error: RESTORE_TEXTS.badRowId(where, column.name) };
+        return { ok: false, error: RESTORE_TEXTS.badRowId(rowRef(label, i + 1), column.name) };
       }
       // A primary key other than the row id accepts NULL in SQLite, but no reader could reach such a row.
       const keyMissing = column.primaryKey && !column.rowidAlias && (value === null || value === undefined);
       if (keyMissing || (column.notnull && (present ? value === null : !column.hasDefault && !column.rowidAlias))) {
-        return { ok: false, error: RESTORE_TEXTS.missingRequired(where, column.name) };
+        return { ok: false, error: RESTORE_TEXTS.missingRequired(rowRef(label, i + 1), column.name) };
       }
     }
-    rows.push({ table, keys, values: keys.map((k) => element[k]) });
+    rows.push({ table, keys, values });
   }
   return { ok: true, rows };
 }

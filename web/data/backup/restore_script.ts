@@ -2,7 +2,7 @@
 // checked at COMMIT, so the tables can be emptied and filled in any order.
 import type { SqlInput } from '../../host/sql';
 import { BACKUP_TABLE_NAMES, RESTORE_FLAG_KEY } from './backup_tables';
-import type { AcceptedRow } from './restore_check';
+import { sameKeys, type AcceptedRow } from './restore_check';
 
 /** Rows per INSERT: at most 200, and at most 900 parameters per statement. */
 export function insertRowLimit(keyCount: number): number {
@@ -14,10 +14,6 @@ export interface RestoreScript {
   values: SqlInput[];
   /** Rows per INSERT statement, in order (for the figures and the tests). */
   insertSizes: number[];
-}
-
-function sameKeys(a: readonly string[], b: readonly string[]): boolean {
-  return a.length === b.length && a.every((k, i) => k === b[i]);
 }
 
 /**
@@ -42,18 +38,21 @@ export function buildRestoreScript(
   while (i < rows.length) {
     const first = rows[i];
     const limit = insertRowLimit(first.keys.length);
-    const groups: string[] = [];
-    while (i < rows.length && groups.length < limit && rows[i].table === first.table && sameKeys(rows[i].keys, first.keys)) {
-      const params: string[] = [];
-      for (const value of rows[i].values) {
-        values.push(value as SqlInput);
-        params.push(`$${values.length}`);
+    let groups = '';
+    let count = 0;
+    while (i < rows.length && count < limit && rows[i].table === first.table && sameKeys(rows[i].keys, first.keys)) {
+      const row = rows[i].values;
+      let group = count === 0 ? '(' : ', (';
+      for (let k = 0; k < row.length; k++) {
+        values.push(row[k] as SqlInput);
+        group += k === 0 ? `$${values.length}` : `, $${values.length}`;
       }
-      groups.push(`(${params.join(', ')})`);
+      groups += `${group})`;
+      count++;
       i++;
     }
-    statements.push(`INSERT OR ROLLBACK INTO ${first.table} (${first.keys.join(', ')}) VALUES ${groups.join(', ')}`);
-    insertSizes.push(groups.length);
+    statements.push(`INSERT OR ROLLBACK INTO ${first.table} (${first.keys.join(', ')}) VALUES ${groups}`);
+    insertSizes.push(count);
   }
   statements.push(...cleanup);
   values.push(RESTORE_FLAG_KEY);
