@@ -32,7 +32,6 @@ Result<fs::path> backups_dir(const Result<fs::path>& app_data) {
   return *app_data / "backups";
 }
 
-
 // A temporary file of a save: "<backup name>.<8 hex digits>.tmp" as the
 // writer makes it, or "<backup name>.tmp" left by an older version.
 bool is_backup_temp_name(std::string_view name) {

@@ -6,7 +6,7 @@ import { parseJsonAnswer } from '../../host/invoke';
 import { SqlDatabase, type SqlHandle } from '../../host/sql';
 import { getDb } from '../connection';
 import { BACKUP_APP_NAME, BACKUP_FORMAT_VERSION, BACKUP_TABLE_NAMES, RESTORE_FLAG_KEY } from './backup_tables';
-import { backupTextFromAnswer } from './dump_text';
+import { backupTextFromAnswer, type BackupHeader } from './dump_text';
 
 export type BackupRow = Record<string, unknown>;
 export type BackupData = Record<string, BackupRow[]>;
@@ -73,6 +73,12 @@ export async function dumpData(db: SqlHandle): Promise<BackupData> {
   return dataFromRows(await db.select<BackupRow>(buildDumpSql()));
 }
 
+/** The members before `data`, stamped now. */
+function backupHeader(options: DumpOptions): BackupHeader {
+  const exportedAt = (options.now ?? (() => new Date()))().toISOString();
+  return { version: BACKUP_FORMAT_VERSION, exported_at: exportedAt, app: BACKUP_APP_NAME };
+}
+
 const encoder = new TextEncoder();
 
 /**
@@ -83,8 +89,7 @@ const encoder = new TextEncoder();
  */
 export async function dumpBackupBytes(options: DumpOptions = {}): Promise<Uint8Array> {
   const db = options.db ?? (await getDb());
-  const exportedAt = (options.now ?? (() => new Date()))().toISOString();
-  const header = { version: BACKUP_FORMAT_VERSION, exported_at: exportedAt, app: BACKUP_APP_NAME };
+  const header = backupHeader(options);
   let data: BackupData;
   if (db instanceof SqlDatabase) {
     const answer = await db.selectAnswer(buildDumpSql());
@@ -104,7 +109,6 @@ const decoder = new TextDecoder();
 export async function dumpAllTables(pretty = false, options: DumpOptions = {}): Promise<string> {
   if (!pretty) return decoder.decode(await dumpBackupBytes(options));
   const db = options.db ?? (await getDb());
-  const exportedAt = (options.now ?? (() => new Date()))().toISOString();
-  const file: BackupFile = { version: BACKUP_FORMAT_VERSION, exported_at: exportedAt, app: BACKUP_APP_NAME, data: await dumpData(db) };
+  const file: BackupFile = { ...backupHeader(options), data: await dumpData(db) };
   return JSON.stringify(file, null, 2);
 }
