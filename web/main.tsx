@@ -1,8 +1,8 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import './styles.css';
-import { App } from './shell/App';
-import { askEulaStatusEarly } from './shell/consent/eula';
+import { App } from './screens/app/App';
+import { askEulaStatusEarly } from './screens/app/consent/eula';
 
 askEulaStatusEarly();
 

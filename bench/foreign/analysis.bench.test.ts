@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import ExcelJS from 'exceljs';
 import { expect, test, vi } from 'vitest';
-import { analyzeExternalWorkbook } from '../../web/rules/externalWorkbook';
+import { analyzeExternalWorkbook } from '../../web/exchange/external_workbook';
 
 test('analysis of a 10-sheet workbook', async () => {
   const dir = mkdtempSync(join(tmpdir(), 'calverond-bench-'));

@@ -3,9 +3,9 @@
 // is under 50 ms per page (small beside about a second of OCR); the figure is
 // printed, nothing is asserted about time.
 import { expect, test } from 'vitest';
-import { COPY_KINDS, WORD_PROFILES } from '../../web/intake/copyKindTables';
-import { extractCopyFields } from '../../web/intake/copyFields';
-import { ocrPageEvidence } from '../../web/intake/copyPageEvidence';
+import { COPY_KINDS, WORD_PROFILES } from '../../web/received/copy_kind_tables';
+import { extractCopyFields } from '../../web/received/copy_fields';
+import { ocrPageEvidence } from '../../web/received/copy_page_evidence';
 
 function densePage(): string {
   const words = [...new Set(WORD_PROFILES.flatMap((p) => p.words))];

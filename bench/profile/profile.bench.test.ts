@@ -9,9 +9,9 @@ import { afterAll, beforeAll, expect, test } from 'vitest';
 import { startTestHost, type TestHost } from '../../tests/host/testhost';
 import { fsClientFor } from '../../web/host/fs';
 import { invoke } from '../../web/host/invoke';
-import { exportProfileArchive, planProfileImport } from '../../web/master/profile_archive';
-import { emptyCompanyProfile, emptyProfileDocument, profileFileStore, readProfile, saveProfile, type Obj, type ProfileFileStore } from '../../web/master/profile_store';
-import type { SharedDirState } from '../../web/master/shared_dir';
+import { exportProfileArchive, planProfileImport } from '../../web/profile/profile_archive';
+import { emptyCompanyProfile, emptyProfileDocument, profileFileStore, readProfile, saveProfile, type Obj, type ProfileFileStore } from '../../web/profile/profile_store';
+import type { SharedDirState } from '../../web/profile/shared_dir';
 
 const RUNS = 3;
 let root = '';

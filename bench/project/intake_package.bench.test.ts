@@ -12,11 +12,11 @@ import { startTestHost, type TestHost } from '../../tests/host/testhost';
 import { configureHost } from '../../web/host/invoke';
 import { forgetDb, getDb } from '../../web/data/connection';
 import { createProject } from '../../web/data/db_projects';
-import { readIntakeSheet } from '../../web/project/intake_sheet_read';
-import { writeIntakeSheet } from '../../web/project/intake_sheet_write';
-import { siteRecordSheetFields, WORKER_SHEET_FIELDS, QUALIFICATION_SHEET_FIELDS, FOREIGN_SHEET_FIELDS, MACHINE_SHEET_FIELDS } from '../../web/project/intake_sheet_fields';
-import { mergeSubmissionPackage } from '../../web/project/package_merge';
-import { fullRequest } from '../../web/project/testing/request_fixture';
+import { readIntakeSheet } from '../../web/exchange/intake_sheet_read';
+import { writeIntakeSheet } from '../../web/exchange/intake_sheet_write';
+import { siteRecordSheetFields, WORKER_SHEET_FIELDS, QUALIFICATION_SHEET_FIELDS, FOREIGN_SHEET_FIELDS, MACHINE_SHEET_FIELDS } from '../../web/exchange/intake_sheet_fields';
+import { mergeSubmissionPackage } from '../../web/exchange/package_merge';
+import { fullRequest } from '../../web/exchange/testing/request_fixture';
 import { seedBenchmarkDatabase } from '../shared/dataset';
 
 const RUNS = 3;

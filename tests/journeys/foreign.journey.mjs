@@ -21,7 +21,7 @@ async function analyseInNode(files) {
     optimizeDeps: { noDiscovery: true, include: [] },
   });
   try {
-    const { analyzeExternalWorkbook } = await server.ssrLoadModule('/web/rules/externalWorkbook.ts');
+    const { analyzeExternalWorkbook } = await server.ssrLoadModule('/web/exchange/external_workbook.ts');
     const out = [];
     for (const [bytes, name] of files) {
       try {

@@ -1,11 +1,11 @@
 // "まとめてPDFにする": the documents tab's five documents joined into one file.
 import { todayIso } from '../data/dates';
 import { save } from '../host/dialog';
-import { describeError } from '../shell/errors';
-import { runExclusive } from '../shell/exclusive';
-import { defaultSavePath } from '../shell/file_names';
-import { composeText } from '../shell/terminology';
-import { documentTypeLabel } from '../rules/documentTypes';
+import { describeError } from '../core/errors';
+import { runExclusive } from '../core/exclusive';
+import { defaultSavePath } from '../core/file_names';
+import { composeText } from '../core/terminology';
+import { documentTypeLabel } from '../rules/document_types';
 import { batchPageCount, beginSharedBatch, dropBatchPagesFrom, endSharedBatch, finishSharedBatch, type SharedBatch } from './pdf_base';
 import { isDocNotReady } from './readiness';
 import { writeAndRecord, type Toast } from './save_output';

@@ -1,6 +1,6 @@
 // One reading of a residence status for the roster's mark and the
 // re-subcontracting notice's foreign-worker line, so the two never disagree.
-import { isSpecifiedSkilled1 } from '../rules/workerRules';
+import { isSpecifiedSkilled1 } from '../rules/worker_rules';
 
 function normalized(status: string | null | undefined): string {
   return String(status ?? '').normalize('NFKC');

@@ -1,6 +1,6 @@
 // The forms the system prints, with the number each has among the industry
 // association's unified forms ("-" when none) and the law it follows.
-import { INSPECTION_CHECKLIST_TITLES, INSPECTION_KINDS, INSPECTION_LEGAL_BASIS, POSTING_KINDS, POSTING_KIND_LABELS } from '../rules/checklistTitles';
+import { INSPECTION_CHECKLIST_TITLES, INSPECTION_KINDS, INSPECTION_LEGAL_BASIS, POSTING_KINDS, POSTING_KIND_LABELS } from '../rules/checklist_titles';
 
 export type FormBasis = 'official-validated' | 'original';
 

@@ -5,7 +5,7 @@ import { CCUS_LEVEL_LEGEND, ccusLevelText, digitsOnly } from '../data/ccus';
 import { todayIso, parseLocalDate } from '../data/dates';
 import { isRetired } from '../data/retirement';
 import { snapshotColumnSql } from '../data/schema';
-import { ageAt, employmentInsuranceLabel } from '../rules/workerRules';
+import { ageAt, employmentInsuranceLabel } from '../rules/worker_rules';
 import { drawBoldText, drawFittedText, drawTableHeader, drawTableRow, drawTextAt, grey, type TableColumn } from './draw';
 import { isSpecifiedSkilledFirst, isTechnicalIntern } from './foreign_status';
 import { formLabel } from './form_standards';

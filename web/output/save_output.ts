@@ -3,9 +3,9 @@
 // recorded; a file that was written stays even when recording fails.
 import { addDocumentRecords } from '../data/db_requests';
 import { writeFile } from '../host/fs';
-import { describeError } from '../shell/errors';
-import { composeText } from '../shell/terminology';
-import type { ToastKind } from '../shell/toast_items';
+import { describeError } from '../core/errors';
+import { composeText } from '../core/terminology';
+import type { ToastKind } from '../core/toast_items';
 
 export type Toast = (message: string, kind?: ToastKind) => void;
 

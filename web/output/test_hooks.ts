@@ -2,8 +2,7 @@
 // page (fonts fetched from the page's assets under its content-security
 // policy) without going through screens. Nothing here is reachable from the
 // application window.
-import type { CalverondTestHooks } from '../shell/slots/test_hooks';
-import { describeError } from '../shell/errors';
+import { describeError } from '../core/errors';
 import { PDFDocument } from 'pdf-lib';
 import { renderLedgerPdf, type LedgerCompany } from './ledger';
 import { renderWorkerRosterPdf, type RosterRow } from './roster';
@@ -36,12 +35,6 @@ export interface OutputTestHooks {
   makeDiagram(companies: number): Promise<OutputRun>;
   /** Opens the fixed-items editor (the documents tab's button is not there yet). */
   openFixedItemsEditor(): Promise<void>;
-}
-
-declare module '../shell/slots/test_hooks' {
-  interface CalverondTestHooks {
-    output?: OutputTestHooks;
-  }
 }
 
 function rosterRow(i: number): RosterRow {
@@ -162,11 +155,10 @@ async function measured(make: () => Promise<Uint8Array>): Promise<OutputRun> {
   }
 }
 
-export function installOutputTestHooks(hooks: CalverondTestHooks): void {
+/** Adds the output hooks to the page's test hooks; the editor is a screen, so its opener is handed in. */
+export function installOutputTestHooks(hooks: { output?: OutputTestHooks }, openFixedItemsEditor: () => Promise<void>): void {
   hooks.output = {
-    openFixedItemsEditor: async () => {
-      (await import('./fixed_items_test_hook')).openFixedItemsEditorForTest();
-    },
+    openFixedItemsEditor,
     seedLargeSite: async (workers, companies) => {
       const list = largeSiteCompanies(companies);
       const seeded = await seedSiteFixture({ suffix: `-large-${Date.now().toString(36)}`, companies: list, workers: largeSiteWorkers(workers, list) });

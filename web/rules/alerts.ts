@@ -18,12 +18,12 @@ import {
   YELLOW_ACTIONS,
   type AlertTargetType,
   type StandardAlertType,
-} from './alertTypes';
-import { currentOwnProfile, profileExpiryItems as itemsOfProfile } from '../master/own_profile';
-import { primeAttachmentItems, subjectChange } from './requestItems';
-import { compactText } from './workerRules';
+} from './alert_types';
+import { currentOwnProfile, profileExpiryItems as itemsOfProfile } from '../profile/own_profile';
+import { primeAttachmentItems, subjectChange } from './request_items';
+import { compactText } from './worker_rules';
 
-export * from './alertTypes';
+export * from './alert_types';
 
 export type AlertLevel = 'red' | 'yellow' | 'green';
 

@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import { computeLawState } from './lawAmounts';
+import { computeLawState } from './law_amounts';
 import { determineProject, exclusiveRule, type AssignedCompany, type ProjectConditions } from './determination';
 
 const LAW = computeLawState(null, [], '2025-06-01');

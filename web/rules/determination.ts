@@ -3,11 +3,11 @@
 // that follow, and per subcontractor the documents asked for and the warnings.
 // Pure: reads nothing but its arguments (and today's law amounts by default).
 import { normalizeDate } from '../data/dates';
-import { amountFor, amountOf, lawAmountNotices, type LawAmountsState } from './lawAmounts';
-import { currentLawAmounts } from './lawData';
-import { formatAmountShort, formatReiwaDate, formatWholeYen } from './lawFormat';
-import { lawKeyDef, type LawAmountKey } from './lawTable';
-import { describeRequiredDoc, type RequiredDocKey, type RequiredDocRecord, type TriState } from './requiredDocs';
+import { amountFor, amountOf, lawAmountNotices, type LawAmountsState } from './law_amounts';
+import { currentLawAmounts } from './law_data';
+import { formatAmountShort, formatReiwaDate, formatWholeYen } from './law_format';
+import { lawKeyDef, type LawAmountKey } from './law_table';
+import { describeRequiredDoc, type RequiredDocKey, type RequiredDocRecord, type TriState } from './required_docs';
 
 export interface ProjectConditions {
   publicWorks: boolean | null;

@@ -3,7 +3,7 @@
 import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { ExclusiveBusyError, runExclusive } from '../../shell/exclusive';
+import { ExclusiveBusyError, runExclusive } from '../../core/exclusive';
 import { todayIso } from '../dates';
 import { exportBackupFile, runDailyBackup, saveBackupNow, withBackupFirst } from './backup';
 import { backupList } from './backup_store';

@@ -2,9 +2,9 @@
 // importing operation) and the manual backup file.
 import { save } from '../../host/dialog';
 import { writeFile } from '../../host/fs';
-import { assertNotBusy } from '../../shell/exclusive';
-import { errorToText } from '../../shell/errors';
-import { defaultSavePath } from '../../shell/file_names';
+import { assertNotBusy } from '../../core/exclusive';
+import { errorToText } from '../../core/errors';
+import { defaultSavePath } from '../../core/file_names';
 import { todayIso } from '../dates';
 import { backupDailyNeeded, backupList, backupOpenFolder, backupSave, type BackupEntry } from './backup_store';
 import type { BackupKind } from './backup_tables';

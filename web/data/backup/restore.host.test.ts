@@ -2,7 +2,7 @@
 // tables it lacks and removes their rows that would point nowhere.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { SqlHandle, SqlInput } from '../../host/sql';
-import { runExclusive } from '../../shell/exclusive';
+import { runExclusive } from '../../core/exclusive';
 import { backupList } from './backup_store';
 import { saveBackupNow } from './backup';
 import { dumpAllTables } from './dump';

@@ -5,8 +5,8 @@
 import { open } from '../../host/dialog';
 import { readTextFile } from '../../host/fs';
 import type { SqlHandle } from '../../host/sql';
-import { ExclusiveBusyError, runExclusive } from '../../shell/exclusive';
-import { EXCLUSIVE_LABELS } from '../../shell/exclusive_labels';
+import { ExclusiveBusyError, runExclusive } from '../../core/exclusive';
+import { EXCLUSIVE_LABELS } from '../../core/exclusive_labels';
 import { getDb, rollbackAll } from '../connection';
 import { BACKUP_FILE_FILTER, saveBackupNow } from './backup';
 import { backupRead } from './backup_store';

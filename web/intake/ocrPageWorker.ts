@@ -1,5 +1,0 @@
-// The OCR page worker: a module worker that reads one page at a time and asks
-// the interface thread for each recognition (the page logic is in ocrPage).
-import { servePageWorker, type PageWorkerScope } from './ocrPage';
-
-servePageWorker(self as unknown as PageWorkerScope);

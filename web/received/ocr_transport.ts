@@ -1,0 +1,157 @@
+/**
+ * The road from a grey page image to the native recogniser: one request at a
+ * time, each with its own job id that a time-out or cancel can stop.
+ */
+import { invoke } from '../host/invoke';
+import { abortError, withTimeout, type GrayImage } from './gray_image';
+import type { OcrLine } from './line_grouping';
+import { OCR_LIMITS } from './ocr_limits';
+
+export const OCR_TRANSPORT_BUSY_MESSAGE = 'OCRの処理中または停止済みです';
+/** The native side's answer while it still runs another job. */
+export const NATIVE_OCR_BUSY_TEXT = 'OCRの処理中です';
+/** Wait before the one retry after a busy answer. */
+export const BUSY_RETRY_MS = 500;
+
+// ---------------------------------------------------------------------------
+// Request body
+
+const encoder = new TextEncoder();
+
+/** "0," … "255," as bytes: a page's pixels become JSON without a string or a number array. */
+const BYTE_TEXT: readonly Uint8Array[] = Array.from({ length: 256 }, (_, v) => encoder.encode(`${v},`));
+
+const JOB_ID = /^[0-9A-Za-z-]{1,64}$/u;
+
+/**
+ * The `ocr_recognize` arguments {id, width, height, pixels} as UTF-8 JSON
+ * bytes, the pixels a plain array of numbers 0–255, written straight from the
+ * image through a table.
+ */
+export function encodeRecognizeRequest(id: string, image: GrayImage): Uint8Array {
+  // The id is ours (a UUID); anything needing JSON escapes is a fault.
+  if (!JOB_ID.test(id)) throw new Error(`OCRの処理番号が不正です（${id}）`);
+  const { width, height, pixels } = image;
+  const head = encoder.encode(`{"id":"${id}","width":${width},"height":${height},"pixels":[`);
+  let size = head.length + 2; // "]}"
+  for (let i = 0; i < pixels.length; i += 1) size += BYTE_TEXT[pixels[i]].length;
+  if (pixels.length > 0) size -= 1; // no comma after the last value
+  const out = new Uint8Array(size);
+  out.set(head, 0);
+  let at = head.length;
+  for (let i = 0; i < pixels.length; i += 1) {
+    const text = BYTE_TEXT[pixels[i]];
+    for (let k = 0; k < text.length; k += 1) out[at + k] = text[k];
+    at += text.length;
+  }
+  if (pixels.length > 0) at -= 1;
+  out[at] = 0x5d; // ]
+  out[at + 1] = 0x7d; // }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Time inside the native recogniser, for the benchmark
+
+let nativeCalls = 0;
+let nativeMilliseconds = 0;
+
+/** Calls of `ocr_recognize` and the time spent waiting for them since the last reset. */
+export function ocrNativeTime(): { calls: number; milliseconds: number } {
+  return { calls: nativeCalls, milliseconds: nativeMilliseconds };
+}
+
+export function resetOcrNativeTime(): void {
+  nativeCalls = 0;
+  nativeMilliseconds = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Transport
+
+/** Sends a command to the host: the body bytes, when given, are the JSON arguments. */
+export type OcrHostCall = (command: string, args: Record<string, unknown>, body?: Uint8Array) => Promise<unknown>;
+
+const hostCall: OcrHostCall = (command, args, body) => invoke(command, args, body ? { preparedBody: body } : {});
+
+/**
+ * The last native recognition of this page, whoever started it. A call that
+ * timed out here goes on in the host until its job notices the cancel; a new
+ * request sent before then would only be told the recogniser is busy.
+ */
+let lastNativeCall: Promise<unknown> = Promise.resolve();
+
+export interface NativeOcrTransportOptions {
+  call?: OcrHostCall;
+  /** Time for one recognition, waiting for an earlier job included. */
+  limitMs?: number;
+}
+
+function delay(ms: number): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+export class NativeOcrTransport {
+  private readonly call: OcrHostCall;
+  private readonly limitMs: number;
+  private running = false;
+  private closed = false;
+  private currentId: string | null = null;
+
+  constructor(options: NativeOcrTransportOptions = {}) {
+    this.call = options.call ?? hostCall;
+    this.limitMs = options.limitMs ?? OCR_LIMITS.pageMs;
+  }
+
+  async recognize(image: GrayImage, signal?: AbortSignal): Promise<OcrLine[]> {
+    if (this.running || this.closed) throw new Error(OCR_TRANSPORT_BUSY_MESSAGE);
+    this.running = true;
+    const stop = new AbortController();
+    try {
+      return await withTimeout(this.run(image, stop.signal), this.limitMs, signal, () => {
+        stop.abort();
+        this.cancelCurrent();
+      });
+    } finally {
+      this.running = false;
+    }
+  }
+
+  dispose(): void {
+    this.closed = true;
+    this.cancelCurrent();
+  }
+
+  private cancelCurrent(): void {
+    const id = this.currentId;
+    if (id === null) return;
+    this.call('ocr_cancel', { id }).catch(() => undefined);
+  }
+
+  private async run(image: GrayImage, stop: AbortSignal): Promise<OcrLine[]> {
+    await lastNativeCall;
+    const id = crypto.randomUUID();
+    const body = encodeRecognizeRequest(id, image);
+    for (let attempt = 0; ; attempt += 1) {
+      if (stop.aborted || this.closed) throw abortError();
+      this.currentId = id;
+      const started = performance.now();
+      const call = this.call('ocr_recognize', {}, body);
+      lastNativeCall = call.then(
+        () => undefined,
+        () => undefined,
+      );
+      try {
+        return (await call) as OcrLine[];
+      } catch (error) {
+        if (error !== NATIVE_OCR_BUSY_TEXT || attempt > 0) throw error;
+      } finally {
+        nativeCalls += 1;
+        nativeMilliseconds += performance.now() - started;
+        if (this.currentId === id) this.currentId = null;
+      }
+      await delay(BUSY_RETRY_MS);
+      await lastNativeCall;
+    }
+  }
+}

@@ -1,0 +1,482 @@
+/**
+ * Page preparation before recognition: ruled lines of forms are erased (the
+ * recogniser reads a rule through a line of text as a string of dashes or
+ * merges the rows), a skewed scan is straightened, and a faint or grey scan
+ * is stretched to black on white. Pure functions on grey images.
+ */
+import type { GrayImage } from './gray_image';
+
+// ---------------------------------------------------------------------------
+// Histogram percentiles
+
+function histogramOf(pixels: Uint8Array): Uint32Array {
+  const hist = new Uint32Array(256);
+  for (let i = 0; i < pixels.length; i += 1) hist[pixels[i]] += 1;
+  return hist;
+}
+
+function valueAtRank(hist: Uint32Array, rank: number): number {
+  let seen = 0;
+  for (let v = 0; v < 256; v += 1) {
+    seen += hist[v];
+    if (rank < seen) return v;
+  }
+  return 255;
+}
+
+/** The grey value at rank (count − 1) × p, interpolated between the neighbouring ranks. */
+export function histogramPercentile(hist: Uint32Array, p: number): number {
+  let count = 0;
+  for (let v = 0; v < 256; v += 1) count += hist[v];
+  if (count === 0) return 0;
+  const rank = (count - 1) * p;
+  const low = Math.floor(rank);
+  const a = valueAtRank(hist, low);
+  if (rank === low) return a;
+  const b = valueAtRank(hist, low + 1);
+  return a + (b - a) * (rank - low);
+}
+
+// ---------------------------------------------------------------------------
+// Ruled lines
+
+const SEGMENT = 48;
+const LINK_ROWS = 3;
+const CANDIDATE_DENSITY = 0.6;
+const LINE_DENSITY = 0.75;
+const MAX_THICKNESS = 12;
+const THICKNESS_SAMPLES = 9;
+
+/** Pixels whose whole 5 × 5 square is dark (never at the two outer rings). */
+function solidMask(dark: Uint8Array, width: number, height: number): Uint8Array {
+  const across = new Uint8Array(width * height);
+  for (let y = 0; y < height; y += 1) {
+    let run = 0;
+    for (let x = 0; x < width; x += 1) {
+      run = dark[y * width + x] ? run + 1 : 0;
+      if (run >= 5) across[y * width + x - 2] = 1;
+    }
+  }
+  const solid = new Uint8Array(width * height);
+  for (let x = 0; x < width; x += 1) {
+    let run = 0;
+    for (let y = 0; y < height; y += 1) {
+      run = across[y * width + x] ? run + 1 : 0;
+      if (run >= 5) solid[(y - 2) * width + x] = 1;
+    }
+  }
+  return solid;
+}
+
+function transpose(pixels: Uint8Array, width: number, height: number): Uint8Array {
+  const out = new Uint8Array(pixels.length);
+  for (let y = 0; y < height; y += 1) {
+    for (let x = 0; x < width; x += 1) out[x * height + y] = pixels[y * width + x];
+  }
+  return out;
+}
+
+function find(parent: Int32Array, i: number): number {
+  while (parent[i] !== i) {
+    parent[i] = parent[parent[i]];
+    i = parent[i];
+  }
+  return i;
+}
+
+interface Component {
+  /** Candidate rows by segment index. */
+  rows: Map<number, number[]>;
+  density: number;
+  count: number;
+  first: number;
+  last: number;
+}
+
+/**
+ * Erases the horizontal ruled lines of `pixels` in place (rows of `width`).
+ * The vertical ones go through the same code on the transposed image.
+ */
+function eraseHorizontalRules(pixels: Uint8Array, width: number, height: number, threshold: number): void {
+  const segments = Math.floor(width / SEGMENT);
+  if (segments < 2) return;
+  const segStart = (s: number): number => s * SEGMENT;
+  const segEnd = (s: number): number => (s === segments - 1 ? width : (s + 1) * SEGMENT);
+  const dark = new Uint8Array(pixels.length);
+  for (let i = 0; i < pixels.length; i += 1) dark[i] = pixels[i] < threshold ? 1 : 0;
+  const solid = solidMask(dark, width, height);
+
+  const density = new Float32Array(height * segments);
+  const parent = new Int32Array(height * segments).fill(-1);
+  for (let y = 0; y < height; y += 1) {
+    for (let s = 0; s < segments; s += 1) {
+      const a = segStart(s);
+      const b = segEnd(s);
+      let n = 0;
+      for (let x = a; x < b; x += 1) n += dark[y * width + x];
+      const d = n / (b - a);
+      if (d < CANDIDATE_DENSITY) continue;
+      const id = y * segments + s;
+      density[id] = d;
+      parent[id] = id;
+    }
+  }
+  // Link candidates within 3 rows and one segment.
+  for (let y = 0; y < height; y += 1) {
+    for (let s = 0; s < segments; s += 1) {
+      const id = y * segments + s;
+      if (parent[id] < 0) continue;
+      for (let dy = 0; dy <= LINK_ROWS; dy += 1) {
+        const yy = y - dy;
+        if (yy < 0) break;
+        for (let ds = -1; ds <= 1; ds += 1) {
+          if (dy === 0 && ds >= 0) continue;
+          const ss = s + ds;
+          if (ss < 0 || ss >= segments) continue;
+          const other = yy * segments + ss;
+          if (parent[other] < 0) continue;
+          const ra = find(parent, id);
+          const rb = find(parent, other);
+          if (ra !== rb) parent[ra] = rb;
+        }
+      }
+    }
+  }
+  const components = new Map<number, Component>();
+  for (let id = 0; id < parent.length; id += 1) {
+    if (parent[id] < 0) continue;
+    const root = find(parent, id);
+    const y = Math.floor(id / segments);
+    const s = id % segments;
+    let c = components.get(root);
+    if (!c) {
+      c = { rows: new Map(), density: 0, count: 0, first: s, last: s };
+      components.set(root, c);
+    }
+    const list = c.rows.get(s);
+    if (list) list.push(y);
+    else c.rows.set(s, [y]);
+    c.density += density[id];
+    c.count += 1;
+    c.first = Math.min(c.first, s);
+    c.last = Math.max(c.last, s);
+  }
+
+  const minSpan = Math.max(8, width / 4);
+  for (const c of components.values()) {
+    if (segEnd(c.last) - segStart(c.first) < minSpan) continue;
+    if (c.density / c.count < LINE_DENSITY) continue;
+    const rowAt = componentRows(c);
+    if (medianThickness(c, rowAt, dark, width, height, segStart, segEnd) > MAX_THICKNESS) continue;
+    for (let s = c.first; s <= c.last; s += 1) {
+      const rows = rowAt(s);
+      const a = segStart(s);
+      const b = segEnd(s);
+      for (const r of rows) {
+        for (let y = Math.max(0, r - 1); y <= Math.min(height - 1, r + 1); y += 1) {
+          const base = y * width;
+          for (let x = a; x < b; x += 1) if (!solid[base + x]) pixels[base + x] = 255;
+          if (s === c.first) extendErasure(pixels, solid, threshold, base, a - 1, -1, 0);
+          if (s === c.last) extendErasure(pixels, solid, threshold, base, b, 1, width);
+        }
+      }
+    }
+  }
+}
+
+/**
+ * The rows of a component at each of its segments; a segment without
+ * candidates takes the mean rows of its nearest neighbours, interpolated.
+ */
+function componentRows(c: Component): (s: number) => number[] {
+  const mean = (s: number): number => {
+    const rows = c.rows.get(s)!;
+    return rows.reduce((a, b) => a + b, 0) / rows.length;
+  };
+  return (s: number): number[] => {
+    const own = c.rows.get(s);
+    if (own) return own;
+    let before = s - 1;
+    while (!c.rows.has(before)) before -= 1;
+    let after = s + 1;
+    while (!c.rows.has(after)) after += 1;
+    const t = (s - before) / (after - before);
+    return [Math.round(mean(before) + (mean(after) - mean(before)) * t)];
+  };
+}
+
+function medianThickness(
+  c: Component,
+  rowAt: (s: number) => number[],
+  dark: Uint8Array,
+  width: number,
+  height: number,
+  segStart: (s: number) => number,
+  segEnd: (s: number) => number,
+): number {
+  const span = c.last - c.first + 1;
+  const samples = Math.min(THICKNESS_SAMPLES, span);
+  const picked = new Set<number>();
+  for (let i = 0; i < samples; i += 1) {
+    picked.add(c.first + (samples === 1 ? 0 : Math.round((i * (span - 1)) / (samples - 1))));
+  }
+  const thickness: number[] = [];
+  for (const s of picked) {
+    const rows = rowAt(s);
+    const row = Math.round(rows.reduce((a, b) => a + b, 0) / rows.length);
+    const x = Math.floor((segStart(s) + segEnd(s)) / 2);
+    // The dark run through the line's row, found within three rows of it.
+    let start = -1;
+    for (let d = 0; d <= LINK_ROWS && start < 0; d += 1) {
+      if (row - d >= 0 && dark[(row - d) * width + x]) start = row - d;
+      else if (row + d < height && dark[(row + d) * width + x]) start = row + d;
+    }
+    if (start < 0) {
+      thickness.push(0);
+      continue;
+    }
+    let top = start;
+    while (top > 0 && dark[(top - 1) * width + x]) top -= 1;
+    let bottom = start;
+    while (bottom < height - 1 && dark[(bottom + 1) * width + x]) bottom += 1;
+    thickness.push(bottom - top + 1);
+  }
+  thickness.sort((a, b) => a - b);
+  return thickness[Math.floor(thickness.length / 2)];
+}
+
+/** Whitens outward from a line's end until three light pixels in a row, a solid pixel or the edge. */
+function extendErasure(pixels: Uint8Array, solid: Uint8Array, threshold: number, base: number, from: number, step: number, edge: number): void {
+  let light = 0;
+  for (let x = from; step < 0 ? x >= edge : x < edge; x += step) {
+    if (solid[base + x]) return;
+    if (pixels[base + x] >= threshold) {
+      light += 1;
+      if (light >= 3) return;
+    } else {
+      light = 0;
+      pixels[base + x] = 255;
+    }
+  }
+}
+
+/** The image with its long thin horizontal and vertical rules whitened; glyph strokes and thick bars' cores stay. */
+export function removeRuledLines(image: GrayImage): GrayImage {
+  const { width, height } = image;
+  const p40 = histogramPercentile(histogramOf(image.pixels), 0.4);
+  const threshold = Math.min(160, p40 - 70);
+  const pixels = new Uint8Array(image.pixels);
+  if (threshold <= 0) return { width, height, pixels };
+  eraseHorizontalRules(pixels, width, height, threshold);
+  const turned = transpose(pixels, width, height);
+  eraseHorizontalRules(turned, height, width, threshold);
+  return { width, height, pixels: transpose(turned, height, width) };
+}
+
+// ---------------------------------------------------------------------------
+// Deskew
+
+/** Widest image the angle search looks at; the full image is only rotated once. */
+export const DESKEW_SEARCH_WIDTH = 900;
+
+function reduceToWidth(image: GrayImage, target: number): GrayImage {
+  if (image.width <= target) return image;
+  const width = target;
+  const height = Math.max(1, Math.round((image.height * target) / image.width));
+  const pixels = new Uint8Array(width * height);
+  const fx = image.width / width;
+  const fy = image.height / height;
+  for (let y = 0; y < height; y += 1) {
+    const sy = Math.min(image.height - 1, Math.max(0, (y + 0.5) * fy - 0.5));
+    const y0 = Math.floor(sy);
+    const y1 = Math.min(image.height - 1, y0 + 1);
+    const ty = sy - y0;
+    for (let x = 0; x < width; x += 1) {
+      const sx = Math.min(image.width - 1, Math.max(0, (x + 0.5) * fx - 0.5));
+      const x0 = Math.floor(sx);
+      const x1 = Math.min(image.width - 1, x0 + 1);
+      const tx = sx - x0;
+      const src = image.pixels;
+      const top = src[y0 * image.width + x0] * (1 - tx) + src[y0 * image.width + x1] * tx;
+      const bottom = src[y1 * image.width + x0] * (1 - tx) + src[y1 * image.width + x1] * tx;
+      pixels[y * width + x] = Math.round(top * (1 - ty) + bottom * ty);
+    }
+  }
+  return { width, height, pixels };
+}
+
+/** Variance of the rows' mean darkness inside a 10 % margin, after rotating by `degrees`. */
+function skewScore(image: GrayImage, degrees: number): number {
+  const { width, height, pixels } = image;
+  const a = (degrees * Math.PI) / 180;
+  const cos = Math.cos(a);
+  const sin = Math.sin(a);
+  const cx = (image.width - 1) / 2;
+  const cy = (image.height - 1) / 2;
+  const mx = Math.floor(image.width * 0.1);
+  const my = Math.floor(image.height * 0.1);
+  const xEnd = image.width - mx;
+  const yEnd = image.height - my;
+  if (xEnd <= mx || yEnd <= my) return 0;
+  let sum = 0;
+  let sumSq = 0;
+  for (let y = my; y < yEnd; y += 1) {
+    let row = 0;
+    const dy = y - cy;
+    for (let x = mx; x < xEnd; x += 1) {
+      const dx = x - cx;
+      const sx = cos * dx - sin * dy + cx;
+      const sy = sin * dx + cos * dy + cy;
+      const x0 = Math.floor(sx);
+      const y0 = Math.floor(sy);
+      const tx = sx - x0;
+      const ty = sy - y0;
+      // Darkness (255 − grey), bilinear, nothing outside the image.
+      const d00 = x0 >= 0 && y0 >= 0 && x0 < width && y0 < height ? 255 - pixels[y0 * width + x0] : 0;
+      const d10 = x0 + 1 >= 0 && y0 >= 0 && x0 + 1 < width && y0 < height ? 255 - pixels[y0 * width + x0 + 1] : 0;
+      const d01 = x0 >= 0 && y0 + 1 >= 0 && x0 < width && y0 + 1 < height ? 255 - pixels[(y0 + 1) * width + x0] : 0;
+      const d11 = x0 + 1 >= 0 && y0 + 1 >= 0 && x0 + 1 < width && y0 + 1 < height ? 255 - pixels[(y0 + 1) * width + x0 + 1] : 0;
+      row += (d00 * (1 - tx) + d10 * tx) * (1 - ty) + (d01 * (1 - tx) + d11 * tx) * ty;
+    }
+    const m = row / (xEnd - mx);
+    sum += m;
+    sumSq += m * m;
+  }
+  const n = yEnd - my;
+  const mean = sum / n;
+  return sumSq / n - mean * mean;
+}
+
+/** The skew angle worth undoing (degrees), or 0. */
+export function findSkewAngle(image: GrayImage): number {
+  const small = reduceToWidth(image, DESKEW_SEARCH_WIDTH);
+  let total = 0;
+  for (let i = 0; i < small.pixels.length; i += 1) total += 255 - small.pixels[i];
+  if (total / small.pixels.length < 1) return 0;
+  const base = skewScore(small, 0);
+  let best = 0;
+  let bestScore = base;
+  // Angles in tenths of a degree, so the steps add up exactly.
+  for (let t = -60; t <= 60; t += 5) {
+    if (t === 0) continue;
+    const score = skewScore(small, t / 10);
+    if (score > bestScore) {
+      best = t;
+      bestScore = score;
+    }
+  }
+  const coarse = best;
+  for (let d = 1; d <= 4; d += 1) {
+    for (const t of [coarse - d, coarse + d]) {
+      const score = skewScore(small, t / 10);
+      if (score > bestScore) {
+        best = t;
+        bestScore = score;
+      }
+    }
+  }
+  const size = Math.abs(best) / 10;
+  if (size < 1.5 || size >= 5.95) return 0;
+  if (base > 0 && bestScore < base * 1.15) return 0;
+  return best / 10;
+}
+
+function cubic(x: number): number {
+  const a = Math.abs(x);
+  if (a <= 1) return 1.5 * a * a * a - 2.5 * a * a + 1;
+  if (a < 2) return -0.5 * a * a * a + 2.5 * a * a - 4 * a + 2;
+  return 0;
+}
+
+/** The image rotated by `degrees` about its centre, bicubic, white outside. */
+export function rotateImage(image: GrayImage, degrees: number): GrayImage {
+  const { width, height, pixels: src } = image;
+  const a = (degrees * Math.PI) / 180;
+  const cos = Math.cos(a);
+  const sin = Math.sin(a);
+  const cx = (width - 1) / 2;
+  const cy = (height - 1) / 2;
+  const out = new Uint8Array(width * height);
+  const wx = new Float64Array(4);
+  const wy = new Float64Array(4);
+  for (let y = 0; y < height; y += 1) {
+    const dy = y - cy;
+    for (let x = 0; x < width; x += 1) {
+      const dx = x - cx;
+      const sx = cos * dx - sin * dy + cx;
+      const sy = sin * dx + cos * dy + cy;
+      if (sx <= -2 || sy <= -2 || sx >= width + 1 || sy >= height + 1) {
+        out[y * width + x] = 255;
+        continue;
+      }
+      const ix = Math.floor(sx);
+      const iy = Math.floor(sy);
+      const fx = sx - ix;
+      const fy = sy - iy;
+      for (let k = 0; k < 4; k += 1) {
+        wx[k] = cubic(fx - (k - 1));
+        wy[k] = cubic(fy - (k - 1));
+      }
+      let value = 0;
+      for (let j = 0; j < 4; j += 1) {
+        const yy = iy + j - 1;
+        let row = 0;
+        if (yy < 0 || yy >= height) row = 255;
+        else {
+          const base = yy * width;
+          for (let k = 0; k < 4; k += 1) {
+            const xx = ix + k - 1;
+            row += wx[k] * (xx < 0 || xx >= width ? 255 : src[base + xx]);
+          }
+        }
+        value += wy[j] * (yy < 0 || yy >= height ? 255 : row);
+      }
+      out[y * width + x] = value <= 0 ? 0 : value >= 255 ? 255 : Math.round(value);
+    }
+  }
+  return { width, height, pixels: out };
+}
+
+/** The image straightened, with the angle it was turned by (0 when left alone). */
+export function deskewImage(image: GrayImage): { image: GrayImage; angle: number } {
+  const angle = findSkewAngle(image);
+  return angle === 0 ? { image, angle: 0 } : { image: rotateImage(image, angle), angle };
+}
+
+// ---------------------------------------------------------------------------
+// Contrast
+
+/** A grey or faded scan stretched so its ink is black and its paper white; a clean page stays. */
+export function stretchContrast(image: GrayImage): GrayImage {
+  const hist = histogramOf(image.pixels);
+  const b = histogramPercentile(hist, 0.4);
+  const darker = new Uint32Array(256);
+  let count = 0;
+  for (let v = 0; v < 256 && v < b - 40; v += 1) {
+    darker[v] = hist[v];
+    count += hist[v];
+  }
+  if (count < 50) return image;
+  const d = histogramPercentile(darker, 0.2);
+  if (b - d < 30) return image;
+  const table = new Uint8Array(256);
+  for (let v = 0; v < 256; v += 1) table[v] = Math.min(255, Math.max(0, Math.floor(((v - d) * 255) / (b - d))));
+  const pixels = new Uint8Array(image.pixels.length);
+  for (let i = 0; i < pixels.length; i += 1) pixels[i] = table[image.pixels[i]];
+  return { width: image.width, height: image.height, pixels };
+}
+
+// ---------------------------------------------------------------------------
+
+export interface PreparedPage {
+  image: GrayImage;
+  /** Degrees the page was turned by, 0 when not. */
+  angle: number;
+}
+
+/** Rules erased, then straightened (unless switched off), then stretched. */
+export function preparePage(image: GrayImage, options: { deskew?: boolean } = {}): PreparedPage {
+  const ruled = removeRuledLines(image);
+  const { image: straight, angle } = options.deskew === false ? { image: ruled, angle: 0 } : deskewImage(ruled);
+  return { image: stretchContrast(straight), angle };
+}

@@ -1,0 +1,2 @@
+// The daily backup run once at start.
+export { runDailyBackup } from '../../../data/backup';

@@ -1,0 +1,2 @@
+// Slot: own-profile editor page.
+export { OwnProfileEditor } from '../../profile/OwnProfileEditor';

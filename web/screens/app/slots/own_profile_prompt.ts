@@ -1,0 +1,2 @@
+// Slot: own-company synchronisation prompt at start.
+export { OwnProfileSyncPrompt } from '../../profile/OwnProfileSyncPrompt';

@@ -1,0 +1,2 @@
+// Slot: start-up loader of the law amounts and form settings.
+export { SettingsLoader } from '../../settings/SettingsLoader';

@@ -1,0 +1,2 @@
+// Slot: the video-guide button.
+export { VideoGuideButton } from '../../help/VideoGuideButton';

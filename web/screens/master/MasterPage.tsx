@@ -1,0 +1,185 @@
+// Pieces the master-data pages share: the first load with its failure panel,
+// the search box with its clear button, the form's heading with its close
+// button, and the state a form keeps.
+import { useCallback, useEffect, useRef, useState, type ReactNode, type RefObject } from 'react';
+import { Search, X } from 'lucide-react';
+import { describeError } from '../../core/errors';
+import { LoadErrorPanel } from '../ui/LoadErrorPanel';
+import type { FormCheckResult } from './form_validation';
+import { focusFirstInvalid, useFormCloseGuard, type FormCloseGuard, type MasterValues } from './MasterForm';
+
+export interface Loaded<T> {
+  data: T | null;
+  /** Reads again; a failure after a first success keeps the data shown. */
+  reload: () => Promise<void>;
+  /** While nothing is loaded yet: the loading line or the failure panel; else null. */
+  gate: ReactNode;
+  /** Replaces what is shown without a reload (a part read again on its own). */
+  setData: (update: (data: T | null) => T | null) => void;
+}
+
+/**
+ * Loads on mounting; `consoleText` heads the console entry of a failure. Pass a
+ * stable reader (a module function), or every render loads again.
+ */
+export function useLoaded<T>(read: () => Promise<T>, title: string, consoleText: string): Loaded<T> {
+  const [data, setData] = useState<T | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const reload = useCallback(async () => {
+    try {
+      setData(await read());
+      setError(null);
+    } catch (e) {
+      console.error(consoleText, e);
+      setError(describeError(e));
+    }
+  }, [read, consoleText]);
+  useEffect(() => {
+    void reload();
+  }, [reload]);
+  let gate: ReactNode = null;
+  if (data === null && error !== null) {
+    gate = (
+      <LoadErrorPanel
+        title={title}
+        message={error}
+        onRetry={() => {
+          setError(null);
+          void reload();
+        }}
+      />
+    );
+  } else if (data === null) {
+    gate = <p className="text-sm text-gray-500">読み込み中...</p>;
+  }
+  return { data, reload, gate, setData };
+}
+
+export function SearchBox({ label, placeholder, clearLabel, value, onChange, className = 'w-80' }: { label: string; placeholder: string; clearLabel: string; value: string; onChange: (value: string) => void; className?: string }) {
+  return (
+    <div className="relative">
+      <Search className="pointer-events-none absolute left-2.5 top-2.5 h-4 w-4 text-gray-400" aria-hidden />
+      <input
+        type="search"
+        aria-label={label}
+        className={`${className} rounded-md border border-gray-300 py-2 pl-8 pr-8 text-sm [&::-webkit-search-cancel-button]:appearance-none focus:border-blue-500 focus:outline-none focus:ring-2 focus:ring-blue-200`}
+        placeholder={placeholder}
+        value={value}
+        onChange={(e) => onChange(e.target.value)}
+      />
+      {value !== '' && (
+        <button type="button" className="absolute right-1.5 top-1.5 rounded p-1 text-gray-500 hover:bg-gray-100" aria-label={clearLabel} title={clearLabel} onClick={() => onChange('')}>
+          <X className="h-4 w-4" aria-hidden />
+        </button>
+      )}
+    </div>
+  );
+}
+
+export function FormHeader({ titleId, title, onClose }: { titleId: string; title: string; onClose: () => void }) {
+  return (
+    <div className="flex items-center justify-between">
+      <h2 id={titleId} className="text-lg font-bold text-gray-900">
+        {title}
+      </h2>
+      <button type="button" className="rounded p-1 text-gray-500 hover:bg-gray-100" aria-label="閉じる" title="閉じる" onClick={onClose}>
+        <X className="h-5 w-5" aria-hidden />
+      </button>
+    </div>
+  );
+}
+
+export interface MasterFormState {
+  values: MasterValues;
+  /** Sets one field and clears the message list. */
+  set: (name: string, value: string | number) => void;
+  /** Sets several fields at once (a copy button) and clears the message list. */
+  patch: (change: (v: MasterValues) => MasterValues) => void;
+  check: FormCheckResult | null;
+  guard: FormCloseGuard;
+  formRef: RefObject<HTMLFormElement | null>;
+  /** Checks; a valid form goes to `onValid`, else the first field in error takes focus. Ignored while saving. */
+  submit: () => void;
+}
+
+/**
+ * The state every master-data form keeps: its values, the last check, the close
+ * guard, and focus on the first field when it opens.
+ */
+export function useMasterForm(
+  initial: () => MasterValues,
+  noun: string,
+  onCancel: () => void,
+  options: { saving: boolean; validate: (values: MasterValues) => FormCheckResult; onValid: (values: MasterValues) => void; firstField?: string },
+): MasterFormState {
+  const [values, setValues] = useState<MasterValues>(initial);
+  const [check, setCheck] = useState<FormCheckResult | null>(null);
+  const guard = useFormCloseGuard(values, noun, onCancel);
+  const formRef = useRef<HTMLFormElement>(null);
+  const firstField = options.firstField ?? 'input';
+
+  useEffect(() => {
+    formRef.current?.querySelector<HTMLElement>(firstField)?.focus();
+  }, [firstField]);
+
+  const patch = (change: (v: MasterValues) => MasterValues) => {
+    setValues(change);
+    setCheck(null);
+  };
+  const set = (name: string, value: string | number) => patch((v) => ({ ...v, [name]: value }));
+
+  const submit = () => {
+    if (options.saving) return;
+    const r = options.validate(values);
+    setCheck(r);
+    if (!r.valid) {
+      requestAnimationFrame(() => focusFirstInvalid(formRef.current));
+      return;
+    }
+    options.onValid(values);
+  };
+
+  return { values, set, patch, check, guard, formRef, submit };
+}
+
+/** The list's place when nothing is registered yet, or nothing matches the search. */
+export function EmptyList({ title, hint }: { title: string; hint?: string }) {
+  if (hint === undefined) return <p className="rounded-lg border border-dashed border-gray-300 bg-white p-8 text-center text-sm text-gray-600">{title}</p>;
+  return (
+    <div className="rounded-lg border border-dashed border-gray-300 bg-white p-8 text-center">
+      <p className="font-medium text-gray-800">{title}</p>
+      <p className="mt-1 text-sm text-gray-500">{hint}</p>
+    </div>
+  );
+}
+
+/**
+ * Remembers the button that opened a form and gives it focus back when the form
+ * closes. Pass the element when it was taken earlier (before a question dialog
+ * moved the focus); otherwise the focused element now is remembered.
+ */
+export function useOpenerFocus(): { remember: (from?: HTMLElement | null) => void; restore: () => void } {
+  const opener = useRef<HTMLElement | null>(null);
+  return {
+    remember: (from) => {
+      opener.current = from === undefined ? (document.activeElement as HTMLElement | null) : from;
+    },
+    restore: () => {
+      const back = opener.current;
+      opener.current = null;
+      requestAnimationFrame(() => back?.isConnected && back.focus());
+    },
+  };
+}
+
+/** Name suggestions for a text field (`list` of the field), nothing when there are none. */
+export function NameSuggestions({ id, names }: { id: string; names: readonly string[] }) {
+  if (names.length === 0) return null;
+  return (
+    <datalist id={id}>
+      {names.map((n) => (
+        <option key={n} value={n} />
+      ))}
+    </datalist>
+  );
+}

@@ -1,0 +1,310 @@
+// The workers page: the workers of all companies with their filters, the
+// worker form, and a delete that keeps a backup first.
+import { useMemo, useRef, useState } from 'react';
+import { Plus } from 'lucide-react';
+import { withBackupFirst } from '../../data/backup';
+import { createWorker, deleteWorker, getCompanies, getWorkers, updateWorker } from '../../data/db';
+import { normalizeDate, todayIso } from '../../data/dates';
+import type { CompanyRecord, WorkerInput, WorkerRecord } from '../../data/records';
+import { isRetired } from '../../data/retirement';
+import { ageAt, ageCategory, ageCategoryClass, ageCategoryLabel, INSURANCE_ISSUE_LABELS, socialInsuranceIssues } from '../../rules/worker_rules';
+import { action } from '../ui/buttons';
+import { ConfirmDialog } from '../ui/ConfirmDialog';
+import { describeError } from '../../core/errors';
+import { useToast } from '../ui/Toast';
+import { useReplaceGuard, type MasterValues } from './MasterForm';
+import { searchKey } from '../../rules/search_key';
+import { EmptyList, SearchBox, useLoaded, useOpenerFocus } from './MasterPage';
+import { HelpButton } from '../help/HelpButton';
+import { workerSavedMessage } from './worker_options';
+import { ForeignWorkerPanel } from './ForeignWorkerPanel';
+import { QualificationPanel } from './QualificationPanel';
+import { usePageView, useKeptScroll } from './view_state';
+import { CELL, ROW_BUTTON, ROW_HEIGHT } from './list_table';
+import { VirtualBody } from '../ui/VirtualBody';
+import { WorkerForm } from './WorkerForm';
+
+const dash = (v: string | null | undefined) => (v === null || v === undefined || String(v).trim() === '' ? '-' : v);
+
+interface WorkersView extends Record<string, string | boolean> {
+  query: string;
+  companyFilter: string;
+  insuranceOnly: boolean;
+  showRetired: boolean;
+}
+
+interface Row {
+  w: WorkerRecord;
+  keys: string[];
+  retired: boolean;
+  issues: string[];
+}
+
+async function readWorkersPage(): Promise<{ workers: WorkerRecord[]; companies: CompanyRecord[] }> {
+  const [workers, companies] = await Promise.all([getWorkers(), getCompanies()]);
+  return { workers, companies };
+}
+
+export function WorkersPage({ initialInsuranceOnly = false }: { initialInsuranceOnly?: boolean }) {
+  const { toast } = useToast();
+  const { data, reload: load, gate, setData } = useLoaded(readWorkersPage, '作業員', 'Failed to load data:');
+  // The dashboard opens the page with the insurance filter on; otherwise the
+  // filters of the last visit in this session come back.
+  const [view, setView] = usePageView<WorkersView>('workers', () => ({ query: '', companyFilter: '', insuranceOnly: false, showRetired: false }), initialInsuranceOnly ? { insuranceOnly: true } : {});
+  const { query, insuranceOnly, showRetired } = view;
+  const setQuery = (v: string) => setView({ query: v });
+  const setCompanyFilter = (v: string) => setView({ companyFilter: v });
+  const setInsuranceOnly = (v: boolean) => setView({ insuranceOnly: v });
+  const setShowRetired = (v: boolean) => setView({ showRetired: v });
+  const root = useRef<HTMLDivElement>(null);
+  useKeptScroll('workers', data !== null, root);
+  const [form, setForm] = useState<{ worker: WorkerRecord | null } | null>(null);
+  const [formKey, setFormKey] = useState(0);
+  const [saving, setSaving] = useState(false);
+  const savingRef = useRef(false);
+  const [deleting, setDeleting] = useState<WorkerRecord | null>(null);
+  const [panel, setPanel] = useState<{ w: WorkerRecord; kind: 'qualifications' | 'foreign' } | null>(null);
+  // Opening another worker's form or panel over unsaved input asks first.
+  const guard = useReplaceGuard();
+  const togglePanel = (w: WorkerRecord, kind: 'qualifications' | 'foreign') =>
+    guard.replace('panel', () => setPanel((p) => (p?.w.id === w.id && p.kind === kind ? null : { w, kind })));
+  const opener = useOpenerFocus();
+
+
+  // Search keys are computed once per load, not per keystroke.
+  const rows = useMemo<Row[]>(() => {
+    const today = todayIso();
+    return (data?.workers ?? []).map((w) => ({
+      w,
+      keys: [`${w.last_name} ${w.first_name}`, `${w.last_name_kana} ${w.first_name_kana}`, w.company_name ?? '', w.blood_type].map((k) => searchKey(k)),
+      retired: isRetired(w, today),
+      issues: socialInsuranceIssues(w).map((f) => INSURANCE_ISSUE_LABELS[f.code]),
+    }));
+  }, [data]);
+  const key = searchKey(query);
+  // A filter on a company deleted since the last visit shows everyone.
+  const companyFilter = data?.companies.some((c) => String(c.id) === view.companyFilter) ? view.companyFilter : '';
+  const retiredCount = rows.filter((r) => r.retired).length;
+  const issueCount = rows.filter((r) => r.issues.length > 0).length;
+  const shown = rows.filter(
+    (r) =>
+      (showRetired || !r.retired) &&
+      (companyFilter === '' || String(r.w.company_id) === companyFilter) &&
+      (!insuranceOnly || r.issues.length > 0) &&
+      (key === '' || r.keys.some((k) => k.includes(key))),
+  );
+
+  const openForm = (worker: WorkerRecord | null) => {
+    const from = document.activeElement as HTMLElement | null;
+    guard.replace('form', () => {
+      opener.remember(from);
+      setForm({ worker });
+      setFormKey((k) => k + 1);
+    });
+  };
+  const closeForm = () => {
+    setForm(null);
+    opener.restore();
+  };
+
+  const save = async (values: MasterValues) => {
+    if (savingRef.current) return;
+    savingRef.current = true;
+    setSaving(true);
+    const editing = form?.worker ?? null;
+    try {
+      const input = values as unknown as WorkerInput;
+      if (editing) await updateWorker(editing.id, input);
+      else await createWorker(input);
+      closeForm();
+      await load();
+      toast(workerSavedMessage(!!editing, String(values.retired_at ?? ''), showRetired));
+    } catch (e) {
+      toast(`保存に失敗しました: ${await saveFailureText(e, Number(values.company_id))}`, 'error');
+    } finally {
+      savingRef.current = false;
+      setSaving(false);
+    }
+  };
+
+  // A company deleted elsewhere while the form was open fails the save on the
+  // database's link check; say so plainly, and offer only the companies that
+  // remain. The form stays open with its input.
+  const saveFailureText = async (e: unknown, companyId: number): Promise<string> => {
+    try {
+      const companies = await getCompanies();
+      if (!companies.some((c) => c.id === companyId)) {
+        setData((d) => (d ? { ...d, companies } : d));
+        return '所属会社が見つかりません（ほかの画面で削除されたようです）。所属会社を選び直してください';
+      }
+    } catch {
+      // The first failure is the one to report.
+    }
+    return describeError(e);
+  };
+
+  const confirmDelete = async () => {
+    if (!deleting) return;
+    const w = deleting;
+    try {
+      await withBackupFirst('delete-worker', () => deleteWorker(w.id));
+      if (form?.worker?.id === w.id) setForm(null);
+      if (panel?.w.id === w.id) setPanel(null);
+      setDeleting(null);
+      await load();
+      toast('作業員を削除しました');
+    } catch (e) {
+      setDeleting(null);
+      toast(`削除に失敗しました: ${describeError(e)}`, 'error');
+    }
+  };
+
+  if (data === null) return gate;
+  const noCompanies = data.companies.length === 0;
+
+  const renderRow = ({ w, retired, issues }: Row, index: number) => {
+    const name = `${w.last_name} ${w.first_name}`;
+    const age = ageAt(w.birth_date);
+    const category = ageCategory(age);
+    return (
+      <tr key={w.id} data-row={index} aria-rowindex={index + 2} style={{ height: ROW_HEIGHT }} className={retired ? 'bg-gray-50 text-gray-500' : ''}>
+        <td className={CELL}>
+          <div className="flex min-w-0 items-center gap-1.5">
+            <span className="min-w-0 truncate" title={name}>
+              {name}
+            </span>
+            {issues.length > 0 && (
+              <span className="shrink-0 rounded bg-amber-100 px-1.5 py-0.5 text-xs text-amber-900" title={`社会保険の確認：${issues.join('・')}`}>
+                社保の確認
+              </span>
+            )}
+            {retired ? (
+              <span className="min-w-0 shrink-0 truncate rounded bg-gray-200 px-1.5 py-0.5 text-xs" title={normalizeDate(w.retired_at) === null ? '日付として読めない退職日です（［編集］で直せます）' : undefined}>
+                退職 {w.retired_at}
+              </span>
+            ) : (
+              category !== 'normal' && <span className={`shrink-0 rounded px-1.5 py-0.5 text-xs ${ageCategoryClass(category)}`}>{ageCategoryLabel(category)}</span>
+            )}
+          </div>
+        </td>
+        <td className={`${CELL} truncate`} title={w.company_name ?? ''}>
+          {dash(w.company_name)}
+        </td>
+        <td className={`${CELL} truncate`} title={w.birth_date ?? ''}>
+          {dash(w.birth_date)}
+        </td>
+        <td className={CELL}>{String(w.birth_date ?? '').trim() === '' ? '-' : Number.isNaN(age) ? '生年月日を確認' : `${age}歳`}</td>
+        <td className={`${CELL} truncate`} title={w.health_check_date ?? ''}>
+          {dash(w.health_check_date)}
+        </td>
+        <td className={`${CELL} truncate`}>{dash(w.blood_type)}</td>
+        <td className={CELL}>
+          <div className="flex gap-1">
+            <button type="button" {...action('secondary', ROW_BUTTON)} aria-label={`${name}の資格`} aria-pressed={panel?.w.id === w.id && panel.kind === 'qualifications'} onClick={() => togglePanel(w, 'qualifications')}>
+              資格
+            </button>
+            <button type="button" {...action('secondary', ROW_BUTTON)} aria-label={`${name}の外国人就労者情報`} aria-pressed={panel?.w.id === w.id && panel.kind === 'foreign'} onClick={() => togglePanel(w, 'foreign')}>
+              外国人
+            </button>
+            <button type="button" {...action('secondary', ROW_BUTTON)} aria-label={`${name}を編集`} onClick={() => openForm(w)}>
+              編集
+            </button>
+            <button type="button" {...action('danger', ROW_BUTTON)} aria-label={`${name}を削除`} onClick={() => setDeleting(w)}>
+              削除
+            </button>
+          </div>
+        </td>
+      </tr>
+    );
+  };
+
+  return (
+    <div ref={root} className="space-y-4">
+      <header className="flex flex-wrap items-end justify-between gap-3">
+        <div>
+          <h1 className="text-xl font-bold text-gray-900">作業員</h1>
+          <p className="text-sm text-gray-600">
+            作業員の基本情報・資格・保険を管理します（{shown.length}/{rows.length}件）
+          </p>
+        </div>
+        <div className="flex items-center gap-2">
+          <HelpButton topic="workers" />
+          <button type="button" {...action('primary')} disabled={noCompanies} title={noCompanies ? '先に左の［会社］で会社を登録してください' : undefined} onClick={() => openForm(null)}>
+            <Plus className="h-4 w-4" aria-hidden />
+            作業員を追加
+          </button>
+        </div>
+      </header>
+      <div className="flex flex-wrap items-center gap-3">
+        <SearchBox label="作業員を検索" placeholder="氏名・カナ・会社名で検索..." clearLabel="検索の文字を消す" value={query} onChange={setQuery} className="w-72" />
+        <select aria-label="所属会社で絞り込む" className="max-w-64 rounded-md border border-gray-300 px-3 py-2 text-sm" value={companyFilter} onChange={(e) => setCompanyFilter(e.target.value)}>
+          <option value="">全会社</option>
+          {data.companies.map((c) => (
+            <option key={c.id} value={String(c.id)}>
+              {c.company_name}
+            </option>
+          ))}
+        </select>
+        {(issueCount > 0 || insuranceOnly) && (
+          <label className="flex items-center gap-2 text-sm">
+            <input type="checkbox" className="h-4 w-4" checked={insuranceOnly} onChange={(e) => setInsuranceOnly(e.target.checked)} />
+            社会保険の確認が必要な人だけ（{issueCount}名）
+          </label>
+        )}
+        {(retiredCount > 0 || showRetired) && (
+          <label className="flex items-center gap-2 text-sm">
+            <input type="checkbox" className="h-4 w-4" checked={showRetired} onChange={(e) => setShowRetired(e.target.checked)} />
+            退職者も表示（{retiredCount}名）
+          </label>
+        )}
+      </div>
+
+      {form && <WorkerForm key={formKey} worker={form.worker} companies={data.companies} onSave={save} onCancel={closeForm} saving={saving} onDirtyChange={guard.reporter('form', '作業員')} />}
+
+      {rows.length === 0 ? (
+        <EmptyList
+          title="作業員が登録されていません"
+          hint={noCompanies ? '作業員は会社に所属させて登録します。先に左の［会社］で会社を登録してから、作業員を追加してください' : '右上の［作業員を追加］から登録してください'}
+        />
+      ) : shown.length === 0 ? (
+        <EmptyList title={`検索・絞り込みに一致する作業員がありません${!showRetired && retiredCount > 0 ? '（退職者は［退職者も表示］で出せます）' : ''}`} />
+      ) : (
+        <div className="overflow-clip rounded-lg border border-gray-200 bg-white">
+          <table className="w-full table-fixed text-sm" aria-label="作業員の一覧" aria-rowcount={shown.length + 1}>
+            <thead className="bg-gray-50 text-left text-gray-700">
+              <tr aria-rowindex={1}>
+                <th className="w-[24%] whitespace-nowrap px-3 py-2 font-medium">氏名</th>
+                <th className="whitespace-nowrap px-3 py-2 font-medium">所属会社</th>
+                <th className="w-[6.75rem] whitespace-nowrap px-3 py-2 font-medium">生年月日</th>
+                <th className="w-28 whitespace-nowrap px-3 py-2 font-medium">年齢</th>
+                <th className="w-[6.75rem] whitespace-nowrap px-3 py-2 font-medium">健康診断</th>
+                <th className="w-16 whitespace-nowrap px-3 py-2 font-medium">血液型</th>
+                <th className="w-64 whitespace-nowrap px-3 py-2 font-medium">操作</th>
+              </tr>
+            </thead>
+            <VirtualBody count={shown.length} rowHeight={ROW_HEIGHT} columns={7} renderRow={(i) => renderRow(shown[i], i)} />
+          </table>
+        </div>
+      )}
+
+      {panel?.kind === 'qualifications' && <QualificationPanel key={panel.w.id} workerId={panel.w.id} workerName={`${panel.w.last_name} ${panel.w.first_name}`} onClose={() => setPanel(null)} onDirtyChange={guard.reporter('panel', '資格')} />}
+      {panel?.kind === 'foreign' && <ForeignWorkerPanel key={panel.w.id} workerId={panel.w.id} workerName={`${panel.w.last_name} ${panel.w.first_name}`} onClose={() => setPanel(null)} onDirtyChange={guard.reporter('panel', '外国人就労者情報')} />}
+      {guard.dialog}
+
+      <ConfirmDialog
+        open={deleting !== null}
+        title="作業員を削除"
+        message={
+          <span className="whitespace-pre-wrap">
+            {deleting
+              ? `「${deleting.last_name} ${deleting.first_name}」を削除しますか？\n\n資格・外国人情報・書類の写し（Pellumo から受領）・工事への登録も全て削除されます（会社はそのままです）。\n\n辞めた人は削除せず、［編集］で［退職日］を入れると、資格と工事への登録の記録を残したまま一覧から外せます。\n削除の直前の状態は自動バックアップに残ります（［設定とデータ］→［バックアップと復元］から戻せます）。`
+              : ''}
+          </span>
+        }
+        confirmLabel="削除"
+        onConfirm={confirmDelete}
+        onCancel={() => setDeleting(null)}
+      />
+    </div>
+  );
+}

@@ -1,2 +1,0 @@
-// The daily backup run once at start.
-export { runDailyBackup } from '../../data/backup';

@@ -1,2 +1,0 @@
-// Slot: own-profile editor page.
-export { OwnProfileEditor } from '../../master/OwnProfileEditor';

@@ -1,2 +1,0 @@
-// Slot: own-company synchronisation prompt at start.
-export { OwnProfileSyncPrompt } from '../../master/OwnProfileSyncPrompt';

@@ -1,2 +1,0 @@
-// The flag of a restore that was started and never finished.
-export { clearRestoreFlag, getRestoreFlag } from '../../data/backup';

@@ -1,5 +1,0 @@
-// Slot: search field and feature index.
-import { pendingPart } from './pending';
-import type { SearchPaletteProps } from './types';
-
-export const SearchPalette = pendingPart<SearchPaletteProps>();

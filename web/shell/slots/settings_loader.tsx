@@ -1,2 +1,0 @@
-// Slot: start-up loader of the law amounts and form settings.
-export { SettingsLoader } from '../../rules/SettingsLoader';

@@ -1,2 +1,0 @@
-// Slot: the video-guide button.
-export { VideoGuideButton } from '../help/VideoGuideButton';
