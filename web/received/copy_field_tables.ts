@@ -114,3 +114,25 @@ export const QUALIFICATION_END_LABELS: readonly string[] = ['有効期限', '有
 export const OTHER_END_LABELS: readonly string[] = [...QUALIFICATION_END_LABELS, '満了日', '満期', '終了日', '至'];
 export const NO_EXPIRY_WORDS: readonly string[] = ['なし', '無し', '期限なし', '無期限'];
 export const NO_EXPIRY = '期限なし';
+
+export interface CopyFieldEvidence {
+  page: number;
+  line: number;
+  term: string;
+  source: 'pdf' | 'ocr';
+}
+
+export interface CopyFieldValue {
+  value: string;
+  evidence: CopyFieldEvidence[];
+  ambiguous?: boolean;
+  corrected?: boolean;
+  candidateRank?: number;
+  periodPair?: string;
+}
+
+export interface CopyFieldSet {
+  kind: CopyKind;
+  fields: Partial<Record<CopyFieldName, CopyFieldValue>>;
+  reviewed?: boolean;
+}

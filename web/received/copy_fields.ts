@@ -27,37 +27,25 @@ import {
   QUALIFICATION_LABELS,
   START_LABELS,
   TRADE_LABELS,
+  type CopyFieldEvidence,
   type CopyFieldName,
+  type CopyFieldSet,
+  type CopyFieldValue,
 } from './copy_field_tables';
 import { COPY_KINDS, type CopyKind } from './copy_kind_tables';
 import { copyKindsInText, termKind, type CopyClassification } from './copy_kinds';
 import { periodCandidates } from './copy_periods';
 
-export { COPY_FIELD_LABELS, type CopyFieldName } from './copy_field_tables';
+export {
+  COPY_FIELD_LABELS,
+  type CopyFieldEvidence,
+  type CopyFieldName,
+  type CopyFieldSet,
+  type CopyFieldValue,
+} from './copy_field_tables';
 
 export const MAX_FIELD_LENGTH = 120;
 
-export interface CopyFieldEvidence {
-  page: number;
-  line: number;
-  term: string;
-  source: 'pdf' | 'ocr';
-}
-
-export interface CopyFieldValue {
-  value: string;
-  evidence: CopyFieldEvidence[];
-  ambiguous?: boolean;
-  corrected?: boolean;
-  candidateRank?: number;
-  periodPair?: string;
-}
-
-export interface CopyFieldSet {
-  kind: CopyKind;
-  fields: Partial<Record<CopyFieldName, CopyFieldValue>>;
-  reviewed?: boolean;
-}
 
 export interface CopyPage {
   text: string;

@@ -4,7 +4,7 @@
  * recognised text of its pages. Pure: the page worker and the interface share it.
  */
 import type { ExternalChecklistRow } from '../exchange/external_types';
-import type { CopyFieldSet } from './copy_fields';
+import type { CopyFieldSet } from './copy_field_tables';
 import { docKeyFromFileName, DOC_TITLE_SYNONYMS, FILE_NAME_DOC_PATTERNS } from '../rules/doc_names';
 import {
   ACCEPTED_COPY_KINDS,

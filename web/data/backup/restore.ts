@@ -16,18 +16,8 @@ import { RESTORE_TEXTS, undoneDetail } from './restore_messages';
 import { buildRestoreScript, type RestoreScript } from './restore_script';
 
 export { parseBackupText } from './restore_check';
-export { restoreResultMessage } from './restore_result';
-
-export interface RestoreResult {
-  success: boolean;
-  /** Restored table → rows inserted, in table order; tables without rows do not appear. */
-  tables: Record<string, number>;
-  errors: string[];
-  /** Tables the backup lacks, kept unchanged (on failure: as far as known). */
-  keptTables: string[];
-  /** Kept table → its rows removed because they pointed to replaced data. */
-  orphansRemoved: Record<string, number>;
-}
+export { restoreResultMessage, type RestoreResult } from './restore_result';
+import type { RestoreResult } from './restore_result';
 
 export interface RestoreOptions {
   /** Runs after every check passed and before anything is written (the copy of kind "restore"). */

@@ -1,7 +1,17 @@
 // The text shown for the result of a restore.
 import { tableLabel } from './backup_tables';
 import { RESTORE_TEXTS } from './restore_messages';
-import type { RestoreResult } from './restore';
+
+export interface RestoreResult {
+  success: boolean;
+  /** Restored table → rows inserted, in table order; tables without rows do not appear. */
+  tables: Record<string, number>;
+  errors: string[];
+  /** Tables the backup lacks, kept unchanged (on failure: as far as known). */
+  keptTables: string[];
+  /** Kept table → its rows removed because they pointed to replaced data. */
+  orphansRemoved: Record<string, number>;
+}
 
 export interface RestoreResultMessage {
   message: string;
