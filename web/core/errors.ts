@@ -17,7 +17,7 @@ function rawErrorText(error: unknown): string {
     return m ? error.slice(m[0].length) : error;
   }
   if (typeof error === 'object' && error !== null && 'message' in error) {
-    return String((error as { message: unknown }).message);
+    return String((error).message);
   }
   return String(error);
 }

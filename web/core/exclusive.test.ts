@@ -90,7 +90,7 @@ describe('runWhenIdle', () => {
   it('an immediate exception of the task becomes a failure of its promise', async () => {
     const p = lock.runWhenIdle((() => {
       throw new Error('sofort');
-    }) as () => Promise<void>);
+    }));
     await expect(p).rejects.toThrow('sofort');
   });
 

@@ -75,15 +75,15 @@ test('the same file twice is stored once, numbering continues after the stored f
   const folder = (await chooseProjectFolder('倉庫改修'))!;
   const requestId = uniqueName('REQ-');
   const src = sources({ 'a.pdf': 'first', 'b.PDF': 'second', 'c.pdf': 'third' });
-  await pick([src['a.pdf']!, src['b.PDF']!, src['c.pdf']!]);
+  await pick([src['a.pdf'], src['b.PDF'], src['c.pdf']]);
 
-  const first = await placeReceivedFile({ folder, companyName: '株式会社テスト', item, requestId, paths: [src['a.pdf']!, src['a.pdf']!, src['b.PDF']!] });
+  const first = await placeReceivedFile({ folder, companyName: '株式会社テスト', item, requestId, paths: [src['a.pdf'], src['a.pdf'], src['b.PDF']] });
   expect(first.added).toBe(2);
   expect(first.skipped).toBe(1);
   const itemFolder = join(folder, '株式会社テスト', '社会保険の加入証明');
   expect(first.stored).toEqual([join(itemFolder, '山田 太郎_健康保険証の写し.pdf'), join(itemFolder, '山田 太郎_健康保険証の写し_2.pdf')]);
 
-  const second = await placeReceivedFile({ folder, companyName: '株式会社テスト', item, requestId, paths: [src['a.pdf']!, src['c.pdf']!], expiryDate: '2027-03-31' });
+  const second = await placeReceivedFile({ folder, companyName: '株式会社テスト', item, requestId, paths: [src['a.pdf'], src['c.pdf']], expiryDate: '2027-03-31' });
   expect(second).toMatchObject({ added: 1, skipped: 1 });
   expect(second.stored).toEqual([join(itemFolder, '山田 太郎_健康保険証の写し_3.pdf')]);
   const rows = await getRequestAttachments(requestId);
@@ -140,8 +140,8 @@ test('long kanji names stay within 250 units per path, 218 for spreadsheets, 255
 test('at the deepest folder a spreadsheet cannot fit and is refused with the folder named', async () => {
   const folder = await deepProjectFolder(187, '深'.repeat(5));
   const src = sources({ 'list.xlsx': 'sheet' });
-  await pick([src['list.xlsx']!]);
-  await expect(placeReceivedFile({ folder, companyName: '会社', item, requestId: uniqueName('REQ-'), paths: [src['list.xlsx']!] })).rejects.toThrow(
+  await pick([src['list.xlsx']]);
+  await expect(placeReceivedFile({ folder, companyName: '会社', item, requestId: uniqueName('REQ-'), paths: [src['list.xlsx']] })).rejects.toThrow(
     `表計算のファイルを置くとパスが長くなりすぎます。「保管」の工事フォルダを［選び直す］で浅い場所を選んでください: ${join(folder, '会社', '社会保険の加入証明')}`,
   );
 });
@@ -153,8 +153,8 @@ test('a file gone after the pick ends with the file-system text, keeping what wa
   const folder = (await chooseProjectFolder('消えた書類'))!;
   const src = sources({ 'one.pdf': '1', 'two.pdf': '2' });
   await pick(Object.values(src));
-  execFileSync('rm', [src['two.pdf']!]);
+  execFileSync('rm', [src['two.pdf']]);
   const requestId = uniqueName('REQ-');
-  await expect(placeReceivedFile({ folder, companyName: '会社', item, requestId, paths: [src['one.pdf']!, src['two.pdf']!] })).rejects.toBeTruthy();
+  await expect(placeReceivedFile({ folder, companyName: '会社', item, requestId, paths: [src['one.pdf'], src['two.pdf']] })).rejects.toBeTruthy();
   expect((await getRequestAttachments(requestId)).map((r) => r.file_name)).toEqual(['山田 太郎_健康保険証の写し.pdf']);
 });

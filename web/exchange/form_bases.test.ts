@@ -41,13 +41,13 @@ describe('basisProblems', () => {
     ['unknowns passed over when allowed', basis({ fields: [field({ owner: 'unknown' }), field({ address: 'C3' })] }), true, []],
     ['nothing confirmed at all', basis({ fields: [field({ owner: 'unknown' })] }), true, ['少なくとも一つの欄を確認してください']],
   ] as const)('%s', (_name, b, allow, problems) => {
-    expect(basisProblems(b as FormBasis, undefined, allow)).toEqual(problems);
+    expect(basisProblems(b, undefined, allow)).toEqual(problems);
   });
 
   it('checks the cells of the sheet: merge masters only, no formulas', async () => {
     const wb = await loadWorkbook(foreignFixture('cells.xlsx'));
     const ws = wb.worksheets[0];
-    ws.getCell('D9').value = { formula: '1+1', result: 2 } as never;
+    ws.getCell('D9').value = { formula: '1+1', result: 2 };
     const b = basis({ fields: [field({ address: 'B1' }), field({ address: 'D9' }), field({ address: 'C9' }), field({ address: 'A1' })] });
     expect(basisProblems(b, ws)).toEqual(['B1：入力範囲・結合・計算式を確認してください', 'D9：入力範囲・結合・計算式を確認してください']);
   });

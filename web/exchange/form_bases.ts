@@ -51,7 +51,7 @@ function blank(value: unknown): boolean {
 
 function isFormula(cell: ExcelJS.Cell): boolean {
   const v = cell.value as unknown;
-  return Boolean(v && typeof v === 'object' && ('formula' in (v as object) || 'sharedFormula' in (v as object)));
+  return Boolean(v && typeof v === 'object' && ('formula' in (v) || 'sharedFormula' in (v)));
 }
 
 /** The problems of a basis, each text once, in order; with a sheet its cells are checked too. */

@@ -22,7 +22,7 @@ function readable(f: FormBasisField): boolean {
 
 function isFormula(cell: ExcelJS.Cell): boolean {
   const v = cell.value as unknown;
-  return Boolean(v && typeof v === 'object' && ('formula' in (v as object) || 'sharedFormula' in (v as object)));
+  return Boolean(v && typeof v === 'object' && ('formula' in (v) || 'sharedFormula' in (v)));
 }
 
 function cellFor(sheet: ExcelJS.Worksheet, address: string): ExcelJS.Cell | null {

@@ -252,7 +252,7 @@ function formulaResult(value: unknown): unknown {
  */
 function unreadableCell(value: unknown): string | null {
   const v = formulaResult(value);
-  if (v && typeof v === 'object' && 'error' in v) return `がエラー値（${String((v as { error: unknown }).error || '#N/A')}）のため読めませんでした`;
+  if (v && typeof v === 'object' && 'error' in v) return `がエラー値（${String((v).error || '#N/A')}）のため読めませんでした`;
   if (v === undefined && value !== undefined) return 'の計算式の結果が保存されていないため読めませんでした';
   return null;
 }

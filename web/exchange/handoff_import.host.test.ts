@@ -67,9 +67,9 @@ describe('listing', () => {
 
     const mine = (await listNewHandoffs()).filter((b) => b.folder.startsWith(tag));
     expect(mine.map((b) => b.folder)).toEqual([`${tag}-d`, `${tag}-c`, `${tag}-b`]);
-    expect(mine[0]!.error).toContain('manifest.json を JSON として読めません');
+    expect(mine[0].error).toContain('manifest.json を JSON として読めません');
     expect(mine[1]).toMatchObject({ manifest: null, error: '書類の種類が不正です' });
-    expect(mine[2]!.manifest!.handoff_id).toBe(sameId);
+    expect(mine[2].manifest!.handoff_id).toBe(sameId);
   });
 });
 
@@ -83,18 +83,18 @@ describe('import', () => {
     const manifest = writeHandoff(root, folder, {
       items: [
         item({ doc_type: '資格証・免許証', expiry_date: '2027-03-31', note: '表と裏' }, [
-          { file: 'front.PNG', bytes: photos[0]! },
-          { file: 'back.png', bytes: photos[1]! },
+          { file: 'front.PNG', bytes: photos[0] },
+          { file: 'back.png', bytes: photos[1] },
         ]),
-        item({ doc_type: '保険証券' }, [{ file: 'policy.jpeg', bytes: photos[2]! }]),
+        item({ doc_type: '保険証券' }, [{ file: 'policy.jpeg', bytes: photos[2] }]),
       ],
     }) as { handoff_id: string; items: { id: string }[] };
     const bundle = (await bundleOf(folder))!;
     const before = backupsOf('import').length;
     const n = await importHandoffFiles(bundle, {
       copies: {
-        [manifest.items[0]!.id]: { workerId, companyId },
-        [manifest.items[1]!.id]: { workerId: null, companyId: otherCompany },
+        [manifest.items[0].id]: { workerId, companyId },
+        [manifest.items[1].id]: { workerId: null, companyId: otherCompany },
       },
     });
     expect(n).toBe(2);
@@ -118,9 +118,9 @@ describe('import', () => {
     expect(await bundleOf(folder)).toBeUndefined();
 
     // Removing a copy deletes its row only.
-    await deleteHandoffCopy(companyCopies[0]!.id);
+    await deleteHandoffCopy(companyCopies[0].id);
     expect(await getHandoffCopies({ companyId: otherCompany })).toEqual([]);
-    expect(existsSync(companyCopies[0]!.file_path)).toBe(true);
+    expect(existsSync(companyCopies[0].file_path)).toBe(true);
   });
 
   test('a safety bundle links its project, which is preselected next time', async () => {
@@ -138,7 +138,7 @@ describe('import', () => {
     expect(await linkedProjectOf(pellumoProject)).toBeNull();
     await importHandoffFiles((await bundleOf(folder))!, {
       projectId,
-      photoTargets: { [manifest.items[0]!.id]: '新規入場者教育記録', [manifest.items[1]!.id]: '安全衛生計画書' },
+      photoTargets: { [manifest.items[0].id]: '新規入場者教育記録', [manifest.items[1].id]: '安全衛生計画書' },
     });
     expect(await linkedProjectOf(pellumoProject)).toBe(projectId);
     const photos = await getHandoffSafetyPhotos(projectId);
@@ -146,9 +146,9 @@ describe('import', () => {
       ['新規入場者教育', '4月入場', '新規入場者教育記録', ''],
       ['朝礼', '', '安全衛生計画書', '安全衛生計画書'],
     ]);
-    await setPhotoAttachTarget(photos[1]!.id, '施工体制台帳一式');
-    await expect(setPhotoAttachTarget(photos[1]!.id, '別の書類')).rejects.toThrow('写真の付け先が不正です');
-    expect((await getHandoffSafetyPhotos(projectId))[1]!.attach_to).toBe('施工体制台帳一式');
+    await setPhotoAttachTarget(photos[1].id, '施工体制台帳一式');
+    await expect(setPhotoAttachTarget(photos[1].id, '別の書類')).rejects.toThrow('写真の付け先が不正です');
+    expect((await getHandoffSafetyPhotos(projectId))[1].attach_to).toBe('施工体制台帳一式');
 
     // A second bundle of the same sender project, linked to another project of ours: the link moves.
     const second = await seedProject();
@@ -158,7 +158,7 @@ describe('import', () => {
       project: { uuid: pellumoProject, name: '現場' },
       items: [item({ scene: 'KY活動' }, [{ file: 'ky.jpg', bytes: fakeJpeg(8) }])],
     }) as { items: { id: string }[] };
-    await importHandoffFiles((await bundleOf(next))!, { projectId: second, photoTargets: { [m2.items[0]!.id]: '施工体制台帳一式' } });
+    await importHandoffFiles((await bundleOf(next))!, { projectId: second, photoTargets: { [m2.items[0].id]: '施工体制台帳一式' } });
     expect(await linkedProjectOf(pellumoProject)).toBe(second);
   });
 
@@ -190,8 +190,8 @@ describe('import', () => {
       }
       if (change === 'no company chosen') choice.companyId = null;
       if (change === 'the folder gone') execFileSync('rm', ['-r', dir]);
-      if (change === 'the manifest changed') writeHandoff(root, folder, { handoffId: manifest.handoff_id, items: [{ ...manifest.items[0]!, note: '変更', files: [{ file: 'a.jpg', bytes: fakeJpeg(1) }] }] });
-      await expect(importHandoffFiles(bundle, { copies: { [manifest.items[0]!.id]: choice } })).rejects.toThrow(message);
+      if (change === 'the manifest changed') writeHandoff(root, folder, { handoffId: manifest.handoff_id, items: [{ ...manifest.items[0], note: '変更', files: [{ file: 'a.jpg', bytes: fakeJpeg(1) }] }] });
+      await expect(importHandoffFiles(bundle, { copies: { [manifest.items[0].id]: choice } })).rejects.toThrow(message);
       expect(await handoffRows(manifest.handoff_id)).toBe(0);
       expect(existsSync(join(pellumoDir, manifest.handoff_id))).toBe(false);
       expect(storedFolders(manifest.handoff_id)).toEqual([]);
@@ -207,7 +207,7 @@ describe('import', () => {
       }) as { handoff_id: string; items: { id: string }[] };
       const bundle = (await bundleOf(folder))!;
       await deleteProject(projectId);
-      await expect(importHandoffFiles(bundle, { projectId, photoTargets: { [manifest.items[0]!.id]: '施工体制台帳一式' } })).rejects.toThrow(
+      await expect(importHandoffFiles(bundle, { projectId, photoTargets: { [manifest.items[0].id]: '施工体制台帳一式' } })).rejects.toThrow(
         '取り込む工事が見つかりません（削除された可能性があります）。工事を選び直してください',
       );
       await expect(importHandoffFiles(bundle, { projectId: null, photoTargets: {} })).rejects.toThrow('取り込む工事を選んでください');

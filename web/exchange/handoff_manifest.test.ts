@@ -57,9 +57,9 @@ describe('parseHandoffManifest', () => {
     expect(m.project).toEqual({ uuid: PROJECT.toLowerCase(), name: '現場A' });
     const item = safetyManifest().items as Json[];
     const known = parseHandoffManifest(safetyManifest({ items: [{ ...item[0], doc_hint: '安全衛生計画書' }] }));
-    expect(known.items[0]!.doc_hint).toBe('安全衛生計画書');
+    expect(known.items[0].doc_hint).toBe('安全衛生計画書');
     const unknown = parseHandoffManifest(safetyManifest({ items: [{ ...item[0], doc_hint: '別の書類' }] }));
-    expect(unknown.items[0]!.doc_hint).toBeNull();
+    expect(unknown.items[0].doc_hint).toBeNull();
   });
 
   const manyItems = (n: number, files: number) =>
@@ -110,7 +110,7 @@ describe('parseHandoffManifest', () => {
 
   test('a 4,000-unit note with tabs and line breaks is accepted', () => {
     const note = `${'あ'.repeat(3997)}\t\r\n`;
-    expect(parseHandoffManifest(copyManifest({ items: [copyItem(1, { note })] })).items[0]!.note).toBe(note);
+    expect(parseHandoffManifest(copyManifest({ items: [copyItem(1, { note })] })).items[0].note).toBe(note);
   });
 
   test('exactly 2,000 files are accepted', () => {

@@ -267,7 +267,7 @@ export function findWorkerCandidates<W extends CandidateWorker>(
       !isRetired(w, today) &&
       (searchKey(`${w.last_name ?? ''}${w.first_name ?? ''}`) === key || searchKey(`${w.last_name_kana ?? ''}${w.first_name_kana ?? ''}`) === key),
   );
-  return { candidates, selectedId: candidates.length === 1 ? candidates[0]!.id : null };
+  return { candidates, selectedId: candidates.length === 1 ? candidates[0].id : null };
 }
 
 /** "YYYY-MM-DD HH:MM" in local time, or the raw text when it has no such form. */

@@ -163,7 +163,7 @@ export async function importHandoff(manifest: HandoffManifest, choices: HandoffI
     } else {
       const target = choices.photoTargets?.[item.id];
       if (!target || !(PHOTO_ATTACH_TARGETS as readonly string[]).includes(target)) throw new Error(I.chooseAttachTarget);
-      const f = copied[0]!;
+      const f = copied[0];
       b.add(
         'INSERT OR ROLLBACK INTO pellumo_safety_photos (handoff_id, item_id, project_id, scene, title, taken_at, doc_hint, attach_to, file_name, file_path, sha256, file_size) ' +
           'VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)',

@@ -265,7 +265,7 @@ export async function mergeSubmissionPackage(source: SubmissionPackage, options:
       );
     }
   } else if (!options.forceNewCompany) {
-    registered = (await db.select<Row>('SELECT * FROM companies WHERE company_name = $1 ORDER BY id LIMIT 1', [pkg.company.company_name as string]))[0] ?? null;
+    registered = (await db.select<Row>('SELECT * FROM companies WHERE company_name = $1 ORDER BY id LIMIT 1', [pkg.company.company_name]))[0] ?? null;
   }
   const company: CompanyStep = registered
     ? { ref: String(Number(registered.id)), id: Number(registered.id), name: scalarText(registered.company_name), created: false, updated: false, filled: 0 }

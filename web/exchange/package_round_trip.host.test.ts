@@ -135,7 +135,7 @@ describe('package between two installations', { timeout: 180_000 }, () => {
     const projectId = await createProject({ project_name: '見本ビル新築工事' });
     const bytes = await writeIntakeSheet({ request: fullRequest(), projectName: '見本ビル新築工事', requesterName: '元請建設株式会社', createdAt: '2026-04-01', plannedWorks: [] });
     const wb = new ExcelJS.Workbook();
-    await wb.xlsx.load(bytes.slice().buffer as ArrayBuffer);
+    await wb.xlsx.load(bytes.slice().buffer);
     const company = wb.getWorksheet('会社情報')!;
     company.getCell('B3').value = '有限会社 シート工務店';
     company.getCell('B4').value = '代表 二郎';
@@ -182,7 +182,7 @@ describe('package between two installations', { timeout: 180_000 }, () => {
     await queueDialogAnswers(b.host, [target]);
     expect(await saveBlankIntakeSheet({ projectId, companyName: '' })).toBe(target);
     const wb = new ExcelJS.Workbook();
-    await wb.xlsx.load(new Uint8Array(readFileSync(target)).buffer as ArrayBuffer);
+    await wb.xlsx.load(new Uint8Array(readFileSync(target)).buffer);
     expect(wb.worksheets.map((w) => w.name)).toEqual(['記入のしかた', '会社情報', 'この工事での体制', '作業員', '資格', '外国人', '_calverond']);
     // No company with role 元請 and no own company on B: the project's prime contractor asks.
     const meta = wb.getWorksheet('_calverond')!;

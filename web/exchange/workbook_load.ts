@@ -204,7 +204,7 @@ export async function loadWorkbook(input: Uint8Array | ArrayBuffer): Promise<Exc
 
 async function excelLoad(bytes: Uint8Array): Promise<ExcelJS.Workbook> {
   const workbook = new ExcelJS.Workbook();
-  await workbook.xlsx.load(bytes.slice().buffer as ArrayBuffer);
+  await workbook.xlsx.load(bytes.slice().buffer);
   return workbook;
 }
 

@@ -192,7 +192,7 @@ export function jsonObjectBytes(members: ReadonlyArray<readonly [string, string 
       out.set(p.text, o);
       o += p.text.length;
     } else {
-      o = writeJsonString(p.raw!, p.size, out, o);
+      o = writeJsonString(p.raw, p.size, out, o);
     }
   }
   out.set(close, o);

@@ -63,7 +63,7 @@ async function drawAll(batch: SharedBatch, generate: BatchGenerator): Promise<Ta
       const title = documentTypeLabel(type);
       if (isDocNotReady(e)) {
         tally.notReady.push(title);
-        for (const line of (e as Error).message.split('\n')) {
+        for (const line of (e).message.split('\n')) {
           if (line.trim() !== '' && !tally.reasons.includes(line)) tally.reasons.push(line);
         }
       } else {

@@ -45,8 +45,8 @@ describe('layoutCompanyTree', () => {
     expect(planDiagramFor(layout, 'auto', true)).toMatchObject({ paper: 'A3', single: true, cols: 1, rows: 1 });
     const a4 = planDiagramFor(layout, 'A4', true);
     expect(a4).toMatchObject({ paper: 'A4', cols: 1, rows: 2, single: false });
-    expect(a4.tiles.map((t) => [t.originX, t.originY, t.index, t.total])).toEqual([[0, 0, 1, 2], [0, 319.28, 2, 2]].map(([a, b, c, d]) => [a, expect.closeTo(b!, 6), c, d]));
-    expect(tileCaption(a4, a4.tiles[1]!)).toBe('分割 2 / 2（2段 × 1列 の 2段目 1列目）｜のりしろで重ねて貼り合わせてください');
+    expect(a4.tiles.map((t) => [t.originX, t.originY, t.index, t.total])).toEqual([[0, 0, 1, 2], [0, 319.28, 2, 2]].map(([a, b, c, d]) => [a, expect.closeTo(b, 6), c, d]));
+    expect(tileCaption(a4, a4.tiles[1])).toBe('分割 2 / 2（2段 × 1列 の 2段目 1列目）｜のりしろで重ねて貼り合わせてください');
   });
 });
 
@@ -59,7 +59,7 @@ describe('planDiagramPages', () => {
     expect(plan).toMatchObject({ paper: 'A3', orientation: 'landscape', cols: 2, rows: 1, single: false });
     expect(plan.pageWidth).toBeCloseTo(1110.55, 6);
     expect(plan.pageHeight).toBeCloseTo(687.89, 6);
-    expect(plan.tiles[1]!.originX).toBeCloseTo(894.55, 6);
+    expect(plan.tiles[1].originX).toBeCloseTo(894.55, 6);
   });
 
   it('with split off gives one cut A3 page', () => {
@@ -95,8 +95,8 @@ describe('buildCompanyTree', () => {
   it('hangs a node with a depth jump under the last open node and treats negative depths as roots', () => {
     const roots = buildCompanyTree([node('P', 0), node('X', 3), node('Y', 1), node('Q', -2), node('Z', 2)]);
     expect(roots.map((r) => r.companyName)).toEqual(['P', 'Q']);
-    expect(roots[0]!.children.map((c) => c.companyName)).toEqual(['X', 'Y']);
-    expect(roots[1]!.children.map((c) => c.companyName)).toEqual(['Z']);
+    expect(roots[0].children.map((c) => c.companyName)).toEqual(['X', 'Y']);
+    expect(roots[1].children.map((c) => c.companyName)).toEqual(['Z']);
   });
 });
 

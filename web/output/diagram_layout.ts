@@ -127,8 +127,8 @@ export function walkCompanyOrder<T>(items: readonly T[], idOf: (item: T) => numb
     const parent = parentOf(item);
     if (parent === null || parent === undefined) return;
     const p = indexById.get(parent);
-    if (p === undefined || p === i || idOf(items[p]!) === idOf(item)) return;
-    children[p]!.push(i);
+    if (p === undefined || p === i || idOf(items[p]) === idOf(item)) return;
+    children[p].push(i);
     isChild[i] = true;
   });
   const visited = new Set<number>();
@@ -140,8 +140,8 @@ export function walkCompanyOrder<T>(items: readonly T[], idOf: (item: T) => numb
       if (visited.has(i)) continue;
       visited.add(i);
       out.push({ item: items[i]!, depth });
-      const kids = children[i]!;
-      for (let k = kids.length - 1; k >= 0; k--) if (!visited.has(kids[k]!)) stack.push([kids[k]!, depth + 1]);
+      const kids = children[i];
+      for (let k = kids.length - 1; k >= 0; k--) if (!visited.has(kids[k])) stack.push([kids[k], depth + 1]);
     }
   };
   items.forEach((_, i) => {
@@ -162,7 +162,7 @@ export function buildCompanyTree(nodes: readonly DiagramNode[]): DiagramTreeNode
     while (stack.length > d) stack.pop();
     const treeNode: DiagramTreeNode = { ...node, children: [] };
     if (stack.length === 0) roots.push(treeNode);
-    else stack[stack.length - 1]!.children.push(treeNode);
+    else stack[stack.length - 1].children.push(treeNode);
     stack.push(treeNode);
   }
   return roots;
@@ -185,7 +185,7 @@ export function layoutCompanyTree(roots: readonly DiagramTreeNode[], box: Diagra
       const y = depth * level;
       if (!top.done && node.children.length > 0) {
         stack.push({ node, depth, done: true });
-        for (let k = node.children.length - 1; k >= 0; k--) stack.push({ node: node.children[k]!, depth: depth + 1, done: false });
+        for (let k = node.children.length - 1; k >= 0; k--) stack.push({ node: node.children[k], depth: depth + 1, done: false });
         continue;
       }
       deepest = Math.max(deepest, depth);
@@ -194,7 +194,7 @@ export function layoutCompanyTree(roots: readonly DiagramTreeNode[], box: Diagra
         centre = cursor + box.width / 2;
         cursor += box.width + box.gapX;
       } else {
-        centre = (centres.get(node.children[0]!)! + centres.get(node.children[node.children.length - 1]!)!) / 2;
+        centre = (centres.get(node.children[0])! + centres.get(node.children[node.children.length - 1])!) / 2;
         for (const child of node.children) {
           connectors.push({ fromX: centre, fromY: y + box.height, toX: centres.get(child)!, toY: (depth + 1) * level, busY: y + box.height + 15 });
         }
@@ -256,7 +256,7 @@ export function planDiagramPages(
     const [w, h] = usable(name);
     if (canvasWidth <= w && canvasHeight <= h) return onePage(name);
   }
-  const last = candidates[candidates.length - 1]!;
+  const last = candidates[candidates.length - 1];
   if (!allowSplit) return onePage(last);
   const [pageWidth, pageHeight] = usable(last);
   const stepX = Math.max(1, pageWidth - overlapX);

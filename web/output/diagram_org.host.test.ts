@@ -26,12 +26,12 @@ async function projectWith(companies: [string, string | number | null][]): Promi
   const projectId = await seedProject({ project_name: `体系-${tag}` });
   const ids: Record<string, number> = {};
   for (const [name] of companies) ids[name] = await createCompany({ company_name: name });
-  for (const [name] of companies) await assignCompanyToProject(projectId, ids[name]!, name === companies[0]![0] ? '元請' : '1次');
+  for (const [name] of companies) await assignCompanyToProject(projectId, ids[name], name === companies[0][0] ? '元請' : '1次');
   const db = await getDb();
   for (const [name, parent] of companies) {
     if (parent === null) continue;
-    const parentId = typeof parent === 'number' ? parent : ids[parent]!;
-    await db.execute('UPDATE project_companies SET parent_company_id = $1 WHERE project_id = $2 AND company_id = $3', [parentId, projectId, ids[name]!]);
+    const parentId = typeof parent === 'number' ? parent : ids[parent];
+    await db.execute('UPDATE project_companies SET parent_company_id = $1 WHERE project_id = $2 AND company_id = $3', [parentId, projectId, ids[name]]);
   }
   return projectId;
 }

@@ -42,13 +42,13 @@ const plan = (rows = DEFAULT_SAFETY_PLAN_ITEMS.map((r) => ({ ...r })), language:
 describe('safety and health plan', () => {
   it.each(['', 'en', 'vi'] as const)('language "%s": one A4 page, Noto Sans only when translated, words inside their cells', async (language) => {
     const rows = DEFAULT_SAFETY_PLAN_ITEMS.map((r) => ({ ...r }));
-    rows[1] = { ...rows[1]!, content: '安全パトロールの実施（独自に編集）' };
+    rows[1] = { ...rows[1], content: '安全パトロールの実施（独自に編集）' };
     const path = writeTemp(await renderSafetyPlanPdf(plan(rows, language)), `plan-${language || 'ja'}.pdf`);
     const fonts = expectFormFile(path, 1, [595.28, 841.89]);
     expect(fonts.some((f) => /NotoSans-/.test(f.name))).toBe(language !== '');
     const words = pdfWords(path);
     const top = 801.89 - 40 - 100;
-    const rowsBottom = words.filter((w) => w.text.startsWith('安全管理者署名')).map((w) => w.yMax)[0]!;
+    const rowsBottom = words.filter((w) => w.text.startsWith('安全管理者署名')).map((w) => w.yMax)[0];
     expectWordsInColumns(words, SAFETY_PLAN_COLUMNS, 40, top, rowsBottom + 25);
     const text = pdfText(path);
     expect(text).toContain('安全衛生計画書');
@@ -61,7 +61,7 @@ describe('safety and health plan', () => {
 
   it('an edited row keeps 20 pt while a stock row grows by its translation lines', async () => {
     const edited = { category: 'A', content: '独自の内容', responsible: '', schedule: '' };
-    const rows = [edited, edited, { ...DEFAULT_SAFETY_PLAN_ITEMS[5]! }, edited];
+    const rows = [edited, edited, { ...DEFAULT_SAFETY_PLAN_ITEMS[5] }, edited];
     const path = writeTemp(await renderSafetyPlanPdf(plan(rows, 'en')));
     const words = pdfWords(path);
     const y = (t: string) => words.find((w) => w.text === t)!.yMax;
@@ -72,7 +72,7 @@ describe('safety and health plan', () => {
   });
 
   it('refuses 13 rows from a restored setting', async () => {
-    const rows = Array.from({ length: 13 }, () => ({ ...DEFAULT_SAFETY_PLAN_ITEMS[0]! }));
+    const rows = Array.from({ length: 13 }, () => ({ ...DEFAULT_SAFETY_PLAN_ITEMS[0] }));
     await expect(renderSafetyPlanPdf(plan(rows))).rejects.toThrow(TOO_MANY_FIXED_ITEMS_TEXT);
   });
 });

@@ -58,7 +58,7 @@ describe('safety plan and entrant record with bad rows', () => {
     );
     expect(pdfInfo(path).pages).toBe(1);
     const words = pdfWords(path);
-    const rowsBottom = words.filter((w) => w.text.startsWith('安全管理者署名')).map((w) => w.yMax)[0]!;
+    const rowsBottom = words.filter((w) => w.text.startsWith('安全管理者署名')).map((w) => w.yMax)[0];
     expectWordsInColumns(words, SAFETY_PLAN_COLUMNS, 40, 801.89 - 40 - 100, rowsBottom + 25);
     for (const w of words) expect([w.xMin >= 40 - 0.6, w.xMax <= 555.28 + 0.6], w.text).toEqual([true, true]);
     expect(words.filter((w) => w.text.includes(LONG))).toEqual([]);
@@ -73,7 +73,7 @@ describe('safety plan and entrant record with bad rows', () => {
     const path = writeTemp(await renderEntrantEducationPdf({ projectName: LONG, companyName: LONG, educationDate: '2026-06-01', educator: LONG, items, entrants, language: '' }), 'entrant-bad.pdf');
     expect(pdfInfo(path).pages).toBe(1);
     const words = pdfWords(path);
-    const header = words.find((w) => w.text === ENTRANT_COLUMNS[0]!.label)!;
+    const header = words.find((w) => w.text === ENTRANT_COLUMNS[0].label)!;
     expectWordsInColumns(words, ENTRANT_COLUMNS, 40, header.yMax + 4, 40);
     for (const w of words) expect([w.xMin >= 40 - 0.6, w.xMax <= 555.28 + 0.6], w.text).toEqual([true, true]);
     expect(words.filter((w) => w.text.includes(LONG))).toEqual([]);

@@ -44,9 +44,9 @@ export async function bringInCompanyName(db: SqlHandle, projectId: number, recor
       const n = Number(r.company_id ?? 0);
       return Number.isFinite(n) ? n : 0;
     };
-    const first = idOf(records[0]!);
+    const first = idOf(records[0]);
     if (first !== 0 && assigned.has(first) && records.every((r) => idOf(r) === first)) {
-      const name = str(records[0]![nameColumn]).trim();
+      const name = str(records[0][nameColumn]).trim();
       if (name !== '') return name;
     }
   }

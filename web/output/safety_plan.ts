@@ -68,7 +68,7 @@ export async function renderSafetyPlanPdf(input: SafetyPlanInput, batch?: Shared
   });
   y -= 100;
   y = drawTableHeader(page, SAFETY_PLAN_COLUMNS, 40, y, font, 22);
-  const contentWidth = SAFETY_PLAN_COLUMNS[2]!.width - 6;
+  const contentWidth = SAFETY_PLAN_COLUMNS[2].width - 6;
   input.rows.forEach((row, i) => {
     const translation = language && latin ? lookupTranslation(row.content, language) : undefined;
     const lines = translation && latin ? wrapWords(translation, latin, 6.5, contentWidth, 2) : [];

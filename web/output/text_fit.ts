@@ -16,7 +16,6 @@ const LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[
 // Control characters other than the line breaks and the tab, which are mapped first.
 // eslint-disable-next-line no-control-regex
 const CONTROL = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\u007F-\u009F]/g;
-// eslint-disable-next-line no-control-regex
 const BREAK_OR_TAB = /\r\n|[\r\n\t\u2028\u2029]/g;
 
 /** Well-formed text with line feeds kept (CR LF and CR become LF), a tab as a blank, other controls dropped. */

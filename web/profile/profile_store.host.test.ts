@@ -242,10 +242,10 @@ describe('two installations on one shared folder', () => {
       const lost = results.filter((r) => r.status === 'rejected');
       expect(won).toHaveLength(1);
       expect(lost).toHaveLength(1);
-      const reason = (lost[0] as PromiseRejectedResult).reason;
+      const reason = (lost[0]).reason;
       expect(reason).toBeInstanceOf(ConflictError);
       expect([reason.expectedRevision, reason.currentRevision]).toEqual([n, n + 1]);
-      current = (won[0] as PromiseFulfilledResult<Awaited<ReturnType<typeof saveProfile>>>).value;
+      current = (won[0]).value;
       const winner = results[0].status === 'fulfilled' ? 'A' : 'B';
       const onDisk = JSON.parse(readFileSync(file('company-profile.json'), 'utf8'));
       expect(onDisk.revision).toBe(n + 1);

@@ -168,7 +168,7 @@ describe('mergeCopyFields', () => {
     ['empty takes the value', [set(''), set('2024-02-01')], '2024-02-01', false],
     ['ambiguity inherited', [set('2024-01-01', { ambiguous: true }), set('')], '2024-01-01', true],
   ] as const)('%s', (_, sets, value, ambiguous) => {
-    const [merged] = mergeCopyFields(sets as unknown as CopyFieldSet[]);
+    const [merged] = mergeCopyFields(sets);
     expect([merged.fields.startDate?.value, merged.fields.startDate?.ambiguous ?? false]).toEqual([value, ambiguous]);
   });
 });

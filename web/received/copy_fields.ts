@@ -585,7 +585,7 @@ export function sanitizeCopyFields(input: unknown): CopyFieldSet | null {
   if (!input || typeof input !== 'object') return null;
   const raw = input as Record<string, unknown>;
   const kind = raw.kind as CopyKind;
-  if (!(COPY_KINDS as readonly string[]).includes(kind as string)) return null;
+  if (!(COPY_KINDS as readonly string[]).includes(kind)) return null;
   const rawFields = raw.fields && typeof raw.fields === 'object' ? (raw.fields as Record<string, unknown>) : {};
   const out: CopyFieldSet = { kind, fields: {} };
   for (const name of copyFieldsOf(kind)) {

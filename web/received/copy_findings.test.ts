@@ -73,7 +73,7 @@ describe('copyFindings', () => {
     ],
     ['custom copies without fields are not examined', { fields: null, key: 'custom' }, []],
   ] as const)('%s', (_, copy, want) => {
-    expect(items(run(copy as Partial<ReceivedCopy>))).toEqual(want);
+    expect(items(run(copy))).toEqual(want);
   });
 
   it('reports missing work period and free-text work', () => {

@@ -168,7 +168,7 @@ describe('mergeOcrEvidence', () => {
     ['scan.pdf', [[cert]], '車両の書類', 'vehicles', false],
     ['scan.pdf', [[]], null, '', false],
   ] as const)('%s %#', (name, pages, item, docKey, conflict) => {
-    const c = mergeOcrEvidence(name, pages as unknown as CopyEvidence[][], 'image', summary, item);
+    const c = mergeOcrEvidence(name, pages, 'image', summary, item);
     expect([c.docKey, c.conflict]).toEqual([docKey, conflict]);
   });
 

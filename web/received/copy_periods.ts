@@ -55,10 +55,10 @@ function lastBefore(ends: readonly number[], starts: readonly number[], pos: num
   let hi = ends.length;
   while (lo < hi) {
     const mid = (lo + hi) >> 1;
-    if (ends[mid]! <= pos) lo = mid + 1;
+    if (ends[mid] <= pos) lo = mid + 1;
     else hi = mid;
   }
-  return lo === 0 ? -1 : starts[lo - 1]!;
+  return lo === 0 ? -1 : starts[lo - 1];
 }
 
 /** Where a page's previous-contract and current-contract words are, answering the previous-contract rule for any position. */
@@ -233,7 +233,7 @@ export function periodCandidates(lines: readonly PeriodLine[], kind: CopyKind, d
     const nextStart: (RegExpExecArray | undefined)[] = [];
     for (let j = labels.length - 1; j >= 0; j -= 1) {
       nextAny[j] = labels[j + 1];
-      nextStart[j] = labels[j + 1] && labels[j + 1]![2] !== undefined ? labels[j + 1] : nextStart[j + 1];
+      nextStart[j] = labels[j + 1] && labels[j + 1][2] !== undefined ? labels[j + 1] : nextStart[j + 1];
     }
     for (const label of starts) {
       const next = label.j < 0 ? undefined : label.isEnd ? nextAny[label.j] : nextStart[label.j];
@@ -267,8 +267,8 @@ export function periodCandidates(lines: readonly PeriodLine[], kind: CopyKind, d
   singles.forEach((s, a) => {
     if (s.field !== 'startDate') return;
     let e: Single | undefined;
-    for (let b = a + 1; b < singles.length && singles[b]!.line - s.line <= 12; b += 1) {
-      const x = singles[b]!;
+    for (let b = a + 1; b < singles.length && singles[b].line - s.line <= 12; b += 1) {
+      const x = singles[b];
       if (x.field === 'endDate' && contextAt[x.line] === contextAt[s.line]) {
         e = x;
         break;

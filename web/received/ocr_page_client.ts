@@ -37,7 +37,7 @@ export interface OcrPageClientOptions {
 }
 
 function moduleWorker(): PageWorkerHandle {
-  return new Worker(new URL('./ocr_page_worker.ts', import.meta.url), { type: 'module', name: 'ocr-page' }) as PageWorkerHandle;
+  return new Worker(new URL('./ocr_page_worker.ts', import.meta.url), { type: 'module', name: 'ocr-page' });
 }
 
 interface RunningPage {

@@ -2,4 +2,4 @@
 // the interface thread for each recognition (the page logic is in ocrPage).
 import { servePageWorker, type PageWorkerScope } from './ocr_page';
 
-servePageWorker(self as unknown as PageWorkerScope);
+servePageWorker(self);

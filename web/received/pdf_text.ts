@@ -169,7 +169,7 @@ export async function inferPdfText(bytes: Uint8Array, options: PdfReaderOptions 
     return await withTimeout(read(), options.timeoutMs ?? PDF_TEXT_LIMITS.ms, options.signal, () => {
       stop = true;
       // Waiting for a stuck worker to agree to close would cost the time saved.
-      if (opened) (opened as OpenedPdf).abandon();
+      if (opened) (opened).abandon();
       else runWorker.kill();
     });
   } catch (error) {

@@ -585,7 +585,7 @@ async function itemAlerts(c: Collector, db: SqlHandle): Promise<void> {
     if (text(r.request_id) !== primeRequestId(text(r.project_id))) continue;
     const prime = primes.find((p) => text(p.project_id) === text(r.project_id));
     if (!prime) continue;
-    const current = primeAttachmentItems({ ledger: 'yes', clientName: text(r.client_name), prime: prime as never }).find((i) => i.key === text(r.item_key));
+    const current = primeAttachmentItems({ ledger: 'yes', clientName: text(r.client_name), prime: prime }).find((i) => i.key === text(r.item_key));
     if (!current || subjectChange(text(r.subject), current.subject) !== '') continue;
     copyAlert(
       c,

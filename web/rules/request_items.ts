@@ -158,9 +158,9 @@ export function requestItemsFor(request: ItemsRequest, data: CompanyItemsData, o
   const answers = data.answers ?? {};
   const workers = data.workers ?? [];
   const targetName = trimmed(company.company_name) || trimmed(request.target?.company_name);
-  const personKeys = uniqueKeys(workers.map((w) => personKey(w.worker as never)));
+  const personKeys = uniqueKeys(workers.map((w) => personKey(w.worker)));
   const displayNames = distinctNames(
-    workers.map((w) => personName(w.worker as never)),
+    workers.map((w) => personName(w.worker)),
     workers.map((w) => (trimmed(w.worker.birth_date) ? `${trimmed(w.worker.birth_date)}生` : '')),
     '人',
   );

@@ -83,7 +83,7 @@ export function requirementBasis(kind: RequirementKind, article: string): string
 type RuleSpec = readonly string[] | { all: readonly string[]; none: readonly string[] };
 
 function rule(spec: RuleSpec, kind: RequirementKind): AcceptRule {
-  const all = 'all' in spec ? spec.all : (spec as readonly string[]);
+  const all = 'all' in spec ? spec.all : (spec);
   const own = 'all' in spec ? spec.none : [];
   const none = kind === 'license' ? [...own, ...SPECIAL_EDUCATION_WORDS.filter((w) => !own.includes(w))] : [...own];
   return none.length > 0 ? { all: [...all], none } : { all: [...all] };

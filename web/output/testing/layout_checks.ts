@@ -8,11 +8,11 @@ export const TOL = 0.6;
 
 /** Every table word must lie inside the column its left edge starts in. */
 export function expectWordsInColumns(words: Word[], columns: readonly TableColumn[], left: number, top: number, bottom: number): void {
-  const edges = columns.reduce<number[]>((acc, c) => [...acc, acc[acc.length - 1]! + c.width], [left]);
+  const edges = columns.reduce<number[]>((acc, c) => [...acc, acc[acc.length - 1] + c.width], [left]);
   for (const w of words.filter((w) => w.yMax <= top + TOL && w.yMin >= bottom - TOL)) {
-    const i = edges.findIndex((e, k) => k < columns.length && w.xMin >= e - TOL && w.xMin < edges[k + 1]!);
+    const i = edges.findIndex((e, k) => k < columns.length && w.xMin >= e - TOL && w.xMin < edges[k + 1]);
     expect(i, `${w.text} at ${w.xMin}`).toBeGreaterThanOrEqual(0);
-    expect(w.xMax, `${w.text} ends inside its column`).toBeLessThanOrEqual(edges[i + 1]! + TOL);
+    expect(w.xMax, `${w.text} ends inside its column`).toBeLessThanOrEqual(edges[i + 1] + TOL);
   }
 }
 

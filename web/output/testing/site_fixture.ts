@@ -197,7 +197,7 @@ export const FIXTURE_MACHINES: readonly FixtureMachine[] = [
  * are leaves). The first tier-1 company is our own.
  */
 export function largeSiteCompanies(total = 30, tier1 = 3): FixtureCompany[] {
-  const out: FixtureCompany[] = [FIXTURE_COMPANIES[0]!];
+  const out: FixtureCompany[] = [FIXTURE_COMPANIES[0]];
   const second: string[] = [];
   for (let i = 0; i < tier1 && out.length < total; i++) {
     const key = `L1-${i}`;
@@ -214,7 +214,7 @@ export function largeSiteCompanies(total = 30, tier1 = 3): FixtureCompany[] {
   }
   for (let i = 0; out.length < total; i++) {
     const key = `L3-${i}`;
-    out.push({ key, values: company(key, `三次工房${String(i + 1).padStart(3, '0')}`), assignment: { role: '3次', parent: second[i % second.length]!, contractAmount: 800000 } });
+    out.push({ key, values: company(key, `三次工房${String(i + 1).padStart(3, '0')}`), assignment: { role: '3次', parent: second[i % second.length], contractAmount: 800000 } });
   }
   return out;
 }
@@ -223,7 +223,7 @@ export function largeSiteCompanies(total = 30, tier1 = 3): FixtureCompany[] {
 export function largeSiteWorkers(count: number, companies: readonly FixtureCompany[]): FixtureWorker[] {
   return Array.from({ length: count }, (_, i) => ({
     key: `w${i}`,
-    company: companies[Math.floor(i / 12) % companies.length]!.key,
+    company: companies[Math.floor(i / 12) % companies.length].key,
     values: worker('作業', `${String(i + 1).padStart(3, '0')}郎`),
     role: i % 12 === 0 ? '職長' : undefined,
   }));

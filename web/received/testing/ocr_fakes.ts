@@ -57,7 +57,7 @@ export class InProcessWorker implements PageWorkerHandle {
   }
 
   addEventListener(type: 'message' | 'error', listener: ((event: MessageEvent<PageWorkerMessage>) => void) | ((event: Event) => void)): void {
-    if (type === 'message') this.toClient.push(listener as (event: MessageEvent<PageWorkerMessage>) => void);
+    if (type === 'message') this.toClient.push(listener);
     else this.errorListeners.push(listener as (event: Event) => void);
   }
 

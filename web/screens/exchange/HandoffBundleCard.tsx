@@ -155,10 +155,10 @@ export function HandoffBundleCard({ bundle, workers, companies, projects, onImpo
       (linked) => {
         if (!current) return;
         if (linked !== null && projects.some((p) => p.id === linked)) setProjectId(linked);
-        else if (projects.length === 1) setProjectId(projects[0]!.id);
+        else if (projects.length === 1) setProjectId(projects[0].id);
       },
       () => {
-        if (current && projects.length === 1) setProjectId(projects[0]!.id);
+        if (current && projects.length === 1) setProjectId(projects[0].id);
       },
     );
     return () => {

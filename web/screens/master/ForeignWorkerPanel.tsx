@@ -80,7 +80,7 @@ export function ForeignWorkerPanel({ workerId, workerName, onClose, onDirtyChang
     savingRef.current = true;
     setSaving(true);
     try {
-      await saveForeignWorkerInfo(workerId, values as unknown as ForeignWorkerInfoInput);
+      await saveForeignWorkerInfo(workerId, values);
       setInitial(JSON.stringify(values));
       setSaved(true);
       toast('外国人就労者情報を保存しました');

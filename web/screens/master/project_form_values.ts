@@ -59,7 +59,7 @@ export function projectSaveValues(values: MasterValues, opened: MasterValues, st
   const merged: Record<string, unknown> = stored ? mergeConditionEdits(opened, values, stored as unknown as Record<string, unknown>) : { ...values };
   for (const key of PROJECT_CONDITION_KEYS) merged[key] = triToDb(merged[key]);
   merged.contract_amount = money(merged.contract_amount, '契約金額');
-  return merged as ProjectInput;
+  return merged;
 }
 
 /** "{start} 〜 {end}" when both dates are there, else "-". */

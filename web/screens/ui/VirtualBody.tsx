@@ -78,7 +78,7 @@ export function VirtualBody({ count, rowHeight, columns, renderRow }: { count: n
     setRange((r) => (index - 1 < r.start || index + 2 > r.end ? { start: Math.max(0, Math.min(r.start, index - OVERSCAN)), end: Math.min(count, Math.max(r.end, index + OVERSCAN + 1)) } : r));
   };
   const onBlur = (e: FocusEvent) => {
-    if (!body.current?.contains(e.relatedTarget as Node | null)) setFocused(null);
+    if (!body.current?.contains(e.relatedTarget)) setFocused(null);
   };
 
   const clipped = { start: Math.min(range.start, count), end: Math.min(range.end, count) };
