@@ -44,13 +44,13 @@ export function installForeignTestHooks(): void {
       const proto = ExcelJS.Workbook.prototype;
       const own = Object.getOwnPropertyDescriptor(proto, 'xlsx');
       if (!own?.get) throw new Error('ExcelJS の xlsx を計測できません');
-      const getter = own.get;
+      const descriptor = own;
       let reached = 0;
       Object.defineProperty(proto, 'xlsx', {
         configurable: true,
         get(this: unknown) {
           if (reached === 0) reached = performance.now();
-          return getter.call(this);
+          return descriptor.get?.call(this) as unknown;
         },
       });
       try {

@@ -83,7 +83,7 @@ export function analyzeWorkbook(
   } catch {
     ids = sheets.map(() => ({ score: 0, ambiguous: false, reason: '不明な様式：特徴的な見出しの組を確定できません' }));
   }
-  const storedChoices = Array.isArray(choices) ? choices.filter((c) => c && typeof c.shape === 'string') : [];
+  const storedChoices = Array.isArray(choices) ? (choices as readonly SheetChoice[]).filter((c) => c && typeof c.shape === 'string') : [];
   const out: AnalysedSheet[] = sheets.map((sheet, i) => {
     try {
       return analyseSheet(sheet, ids[i], bases, storedChoices, options);

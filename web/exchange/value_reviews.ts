@@ -68,7 +68,7 @@ export function applyValueReviews<F extends ReviewableFinding>(
   findings: readonly F[],
   reviews: readonly ValueReview[] | null | undefined,
 ): { issues: F[]; notices: string[] } {
-  const list = Array.isArray(reviews) ? reviews : [];
+  const list: readonly ValueReview[] = Array.isArray(reviews) ? (reviews as readonly ValueReview[]) : [];
   const lastByKey = new Map<string, ValueReview>();
   for (const r of list) if (r && typeof r.key === 'string') lastByKey.set(r.key, r);
   const issues: F[] = [];

@@ -45,16 +45,16 @@ function args(path: string, options?: FsOptions): Record<string, unknown> {
 
 /** The file-system operations of one host. */
 export interface FsClient {
-  readFile(path: string, options?: FsOptions): Promise<Uint8Array>;
-  readTextFile(path: string, options?: FsOptions): Promise<string>;
-  writeFile(path: string, data: Uint8Array, options?: WriteTextOptions): Promise<void>;
-  writeTextFile(path: string, data: string, options?: WriteTextOptions): Promise<void>;
-  mkdir(path: string, options?: MkdirOptions): Promise<void>;
-  exists(path: string, options?: FsOptions): Promise<boolean>;
-  readDir(path: string, options?: FsOptions): Promise<DirEntry[]>;
-  stat(path: string, options?: FsOptions): Promise<FileInfo>;
-  rename(oldPath: string, newPath: string, options?: FsOptions): Promise<void>;
-  remove(path: string, options?: FsOptions & { recursive?: boolean }): Promise<void>;
+  readFile: (path: string, options?: FsOptions) => Promise<Uint8Array>;
+  readTextFile: (path: string, options?: FsOptions) => Promise<string>;
+  writeFile: (path: string, data: Uint8Array, options?: WriteTextOptions) => Promise<void>;
+  writeTextFile: (path: string, data: string, options?: WriteTextOptions) => Promise<void>;
+  mkdir: (path: string, options?: MkdirOptions) => Promise<void>;
+  exists: (path: string, options?: FsOptions) => Promise<boolean>;
+  readDir: (path: string, options?: FsOptions) => Promise<DirEntry[]>;
+  stat: (path: string, options?: FsOptions) => Promise<FileInfo>;
+  rename: (oldPath: string, newPath: string, options?: FsOptions) => Promise<void>;
+  remove: (path: string, options?: FsOptions & { recursive?: boolean }) => Promise<void>;
 }
 
 /**

@@ -24,7 +24,8 @@ afterAll(async () => {
   await host?.stop();
 });
 
-type Outcome = 'ok' | 'forbidden' | 'traversal' | 'acl' | string;
+// 'ok', 'forbidden', 'traversal', 'acl', or the host's own refusal text.
+type Outcome = string;
 
 async function outcome(cmd: string, args: Record<string, unknown> | Uint8Array, headers?: Record<string, string>): Promise<Outcome> {
   try {

@@ -1,7 +1,6 @@
 // New-entrant education record (新規入場者教育記録): the education items as a short summary in the
 // header box or as a list on the first page, then the entrants, 15 rows on continuation pages.
 import type { PDFFont } from 'pdf-lib';
-import { todayIso } from '../data/dates';
 import { drawBoldText, drawFittedText, drawTableHeader, drawTableRow, drawTextAt, grey, type TableColumn } from './draw';
 import { formLabel } from './form_standards';
 import { A4_PORTRAIT, embedTranslationFont, loadPdfBase, type SharedBatch } from './pdf_base';

@@ -91,7 +91,8 @@ export async function applySharedProfile(read: { document: Obj; revision: number
   await recordAppliedProfile(read.document, read.revision);
 }
 
-export type SyncOutcome = 'ok' | 'skipped' | 'conflict' | string;
+// 'ok', 'skipped', 'conflict', or the text of a failure.
+export type SyncOutcome = string;
 
 /** After the companies page saved the own company: push its row into the shared file. */
 export async function syncOwnRowToShared(): Promise<SyncOutcome> {

@@ -20,7 +20,7 @@ export interface EngineerCandidate {
 export function engineerCandidatesFromProfile(profile: unknown, role: string): EngineerCandidate[] {
   const staff = isObject(profile) ? objects(profile.staff) : [];
   const named = staff.filter((s) => str(s.name).trim() !== '');
-  const roles = (s: Obj) => (Array.isArray(s.roles) ? s.roles : []);
+  const roles = (s: Obj): unknown[] => (Array.isArray(s.roles) ? (s.roles as unknown[]) : []);
   const ordered = [...named.filter((s) => roles(s).includes(role)), ...named.filter((s) => roles(s).length === 0)];
   const seen = new Set<string>();
   const out: EngineerCandidate[] = [];

@@ -131,7 +131,7 @@ function accountsByProfile(doc: unknown, useIds: boolean): Map<string, unknown[]
 
 /** Per profile, the masked accounts before and after, where any account changed. */
 export function bankAccountChanges(before: unknown, after: unknown, changes: readonly ProfileChange[]): ProfileBankAccountsChange[] {
-  const listOf = (doc: unknown) => (isPlainObject(doc) && Array.isArray(doc.profiles) ? doc.profiles : []);
+  const listOf = (doc: unknown): unknown[] => (isPlainObject(doc) && Array.isArray(doc.profiles) ? (doc.profiles as unknown[]) : []);
   const useIds = uniqueIds(listOf(before)) !== null && uniqueIds(listOf(after)) !== null;
   const a = accountsByProfile(before, useIds);
   const b = accountsByProfile(after, useIds);

@@ -209,7 +209,7 @@ export function emptyStaff(id: string): Obj {
 /** The profile whose id is `defaultProfileId`, else the first profile that is an object. */
 export function defaultProfileOf(doc: unknown): Obj | null {
   if (!isObject(doc) || !Array.isArray(doc.profiles)) return null;
-  const profiles = doc.profiles;
+  const profiles = doc.profiles as unknown[];
   if (typeof doc.defaultProfileId === 'string') {
     const hit = profiles.find((p) => isObject(p) && p.id === doc.defaultProfileId);
     if (isObject(hit)) return hit;
@@ -222,7 +222,7 @@ export function defaultProfileOf(doc: unknown): Obj | null {
 export function withDefaultCompany(doc: Obj): Obj {
   if (defaultProfileOf(doc)) return doc;
   const copy = structuredClone(doc);
-  const profiles = Array.isArray(copy.profiles) ? copy.profiles : [];
+  const profiles: unknown[] = Array.isArray(copy.profiles) ? (copy.profiles as unknown[]) : [];
   const id = nextProfileId(profiles, 'p');
   copy.profiles = [...profiles, emptyCompanyProfile(id)];
   copy.defaultProfileId = id;

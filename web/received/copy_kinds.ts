@@ -12,7 +12,6 @@ import {
   ACCEPTED_ITEM_TITLES,
   COPY_KINDS,
   COPY_KIND_TITLES,
-  WORD_PROFILES,
   type CopyKind,
 } from './copy_kind_tables';
 

@@ -44,11 +44,6 @@ const CONTEXT = /保険期間|有効期間/u;
 const JOINER = /から|まで|〜|～|~/u;
 const PLATE = /^[\p{Script=Han}\p{Script=Katakana}]{1,10}\s*[0-9A-Za-z]{2,3}\s*\p{Script=Hiragana}\s*(?:\d{1,2}-?\d{2}|[.・]{0,3}\d{1,4})/u;
 
-/** End positions of the matches of a global pattern, in order. */
-function matchEnds(re: RegExp, text: string): number[] {
-  return [...text.matchAll(re)].map((m) => m.index + m[0].length);
-}
-
 /** Start of the last match lying wholly before `pos` (ends sorted), or -1. */
 function lastBefore(ends: readonly number[], starts: readonly number[], pos: number): number {
   let lo = 0;

@@ -80,7 +80,7 @@ export function withTimeout<T>(promise: Promise<T>, ms: number, signal?: AbortSi
       (value) => {
         if (finish()) resolve(value);
       },
-      (error: unknown) => {
+      (error: Error) => {
         if (finish()) reject(error);
       },
     );

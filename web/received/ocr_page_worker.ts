@@ -1,5 +1,5 @@
 // The OCR page worker: a module worker that reads one page at a time and asks
 // the interface thread for each recognition (the page logic is in ocrPage).
-import { servePageWorker, type PageWorkerScope } from './ocr_page';
+import { servePageWorker } from './ocr_page';
 
 servePageWorker(self);

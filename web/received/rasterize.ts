@@ -4,7 +4,7 @@
  * hang costs its worker, never the run.
  */
 import type { DocumentInitParameters, PDFDocumentProxy, PDFPageProxy, PDFWorker } from 'pdfjs-dist/types/src/display/api';
-import { decodeTarget, MAX_CANVAS_SIDE, pixelCanvas, releaseCanvas } from './decode_raster';
+import { MAX_CANVAS_SIDE, pixelCanvas, releaseCanvas } from './decode_raster';
 import { abortError, rgbaToGray, withTimeout, type GrayImage } from './gray_image';
 import { OCR_LIMITS, OcrLimitError, assertPixelLimit } from './ocr_limits';
 
@@ -82,7 +82,7 @@ export class PdfRunWorker {
 export interface OpenedPdf {
   doc: PDFDocumentProxy;
   /** Runs one reader step within the decoding limit; a time-out or cancel kills the worker. */
-  step<T>(promise: Promise<T>, onCancel?: () => void): Promise<T>;
+  step: <T>(promise: Promise<T>, onCancel?: () => void) => Promise<T>;
   /** Gives the document up with its worker at once (a time-out or cancel outside a step). */
   abandon(): void;
   /** Ends the document: destroyed normally, or abandoned with its worker after a failed step. */

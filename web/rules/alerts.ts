@@ -276,7 +276,7 @@ export async function collectAlerts(options: CollectAlertsOptions = {}): Promise
   )) {
     standardAlert(
       c,
-      { id: `qual-${r.id}`, target_type: 'qualification', target_name: text(r.qualification_name), related_name: personName(r) },
+      { id: `qual-${String(r.id)}`, target_type: 'qualification', target_name: text(r.qualification_name), related_name: personName(r) },
       r.expiry_date,
       '作業員の資格（有効期限）',
     );
@@ -289,7 +289,7 @@ export async function collectAlerts(options: CollectAlertsOptions = {}): Promise
   for (const r of workers) {
     const raw = trimmed(r.health_check_date);
     if (raw === '') continue;
-    const who = { id: `health-${r.id}`, target_type: 'health_check' as const, target_name: '健康診断', related_name: personName(r) };
+    const who = { id: `health-${String(r.id)}`, target_type: 'health_check' as const, target_name: '健康診断', related_name: personName(r) };
     const after = oneYearAfter(raw);
     if (!after) {
       invalidAlert(c, { ...who, target_name: '健康診断（受診日）' }, raw, '作業員の編集（健康診断日）');
@@ -303,7 +303,7 @@ export async function collectAlerts(options: CollectAlertsOptions = {}): Promise
   for (const r of workers) {
     standardAlert(
       c,
-      { id: `ccus-${r.id}`, target_type: 'ccus_card', target_name: 'CCUS技能者カード', related_name: personName(r) },
+      { id: `ccus-${String(r.id)}`, target_type: 'ccus_card', target_name: 'CCUS技能者カード', related_name: personName(r) },
       r.ccus_expiry,
       '作業員の編集（CCUSカード有効期限）',
     );
@@ -316,7 +316,7 @@ export async function collectAlerts(options: CollectAlertsOptions = {}): Promise
   for (const r of companies) {
     standardAlert(
       c,
-      { id: `license-${r.id}`, target_type: 'license', target_name: '建設業許可', related_name: text(r.company_name) },
+      { id: `license-${String(r.id)}`, target_type: 'license', target_name: '建設業許可', related_name: text(r.company_name) },
       r.license_expiry,
       '会社の画面（許可の有効期限）',
     );
@@ -332,7 +332,7 @@ export async function collectAlerts(options: CollectAlertsOptions = {}): Promise
     const left = 120 - Math.round((today.getTime() - end.getTime()) / DAY_MS);
     if (left < 0) continue;
     const due = new Date(today.getFullYear(), today.getMonth(), today.getDate() + left);
-    standardAlert(c, { id: `keizai-${r.id}`, target_type: 'keizai_shinsa', target_name: '経営事項審査', related_name: text(r.company_name) }, iso(due), '');
+    standardAlert(c, { id: `keizai-${String(r.id)}`, target_type: 'keizai_shinsa', target_name: '経営事項審査', related_name: text(r.company_name) }, iso(due), '');
   }
   // 6. Optional insurances.
   for (const [field, prefix, target, where] of [
@@ -340,7 +340,7 @@ export async function collectAlerts(options: CollectAlertsOptions = {}): Promise
     ['liability_insurance_expiry', 'liability-ins', '請負業者賠償責任保険', '会社の画面（賠償責任保険の満了日）'],
   ] as const) {
     for (const r of companies) {
-      standardAlert(c, { id: `${prefix}-${r.id}`, target_type: 'insurance', target_name: target, related_name: text(r.company_name) }, r[field], where);
+      standardAlert(c, { id: `${prefix}-${String(r.id)}`, target_type: 'insurance', target_name: target, related_name: text(r.company_name) }, r[field], where);
     }
   }
 
@@ -361,7 +361,7 @@ export async function collectAlerts(options: CollectAlertsOptions = {}): Promise
       seenVehicles.add(key);
       standardAlert(
         c,
-        { id: `vehicle-${r.id}-${label}`, target_type: 'vehicle', target_name: label, related_name: `${name}｜${text(r.project_name)}` },
+        { id: `vehicle-${String(r.id)}-${label}`, target_type: 'vehicle', target_name: label, related_name: `${name}｜${text(r.project_name)}` },
         raw,
         '工事の［持ち込み］→［車両］',
       );
@@ -387,7 +387,7 @@ export async function collectAlerts(options: CollectAlertsOptions = {}): Promise
       standardAlert(
         c,
         {
-          id: `machine-${r.id}-${label}`,
+          id: `machine-${String(r.id)}-${label}`,
           target_type: 'machine',
           target_name: label,
           related_name: `${trimmed(r.machine_name) || '（名称なし）'}｜${text(r.project_name)}`,
@@ -410,7 +410,7 @@ export async function collectAlerts(options: CollectAlertsOptions = {}): Promise
   )) {
     copyAlert(
       c,
-      { id: `copy-${r.id}`, target_type: 'received_copy', target_name: `写し：${text(r.file_name)}`, related_name: requestRelated(r) },
+      { id: `copy-${String(r.id)}`, target_type: 'received_copy', target_name: `写し：${text(r.file_name)}`, related_name: requestRelated(r) },
       r.expiry_date,
       workEndOf(trimmed(r.work_end_date) || r.end_date),
       '工事の［提出］の受け取った写し（有効期限）',
@@ -434,7 +434,7 @@ export async function collectAlerts(options: CollectAlertsOptions = {}): Promise
         : `${text(r.last_name)} ${text(r.first_name)}｜${text(r.company_name)}`;
     copyAlert(
       c,
-      { id: `pellumo-copy-${r.id}`, target_type: 'received_copy', target_name: `写し：${text(r.doc_type)}`, related_name: related },
+      { id: `pellumo-copy-${String(r.id)}`, target_type: 'received_copy', target_name: `写し：${text(r.doc_type)}`, related_name: related },
       r.expiry_date,
       null,
       '書類の写し（Pellumoから受領）',
@@ -495,7 +495,7 @@ async function requestAlerts(c: Collector, db: SqlHandle): Promise<void> {
       `ORDER BY s.id`,
   );
   for (const r of rows) {
-    const who = { id: `request-${r.id}`, target_type: 'submission' as const, related_name: requestRelated(r) };
+    const who = { id: `request-${String(r.id)}`, target_type: 'submission' as const, related_name: requestRelated(r) };
     const d = readDate(c, r.due_date);
     if (d.kind === 'blank') continue;
     if (d.kind === 'invalid') {
@@ -565,7 +565,7 @@ async function itemAlerts(c: Collector, db: SqlHandle): Promise<void> {
     }
     copyAlert(
       c,
-      { id: `item-${r.id}`, target_type: 'received_copy', target_name: `書類：${text(r.label)}`, related_name: request.related },
+      { id: `item-${String(r.id)}`, target_type: 'received_copy', target_name: `書類：${text(r.label)}`, related_name: request.related },
       r.expiry_date,
       request.workEnd,
       place,
@@ -589,7 +589,7 @@ async function itemAlerts(c: Collector, db: SqlHandle): Promise<void> {
     if (!current || subjectChange(text(r.subject), current.subject) !== '') continue;
     copyAlert(
       c,
-      { id: `item-${r.id}`, target_type: 'received_copy', target_name: `書類：${text(r.label)}`, related_name: `元請（自社）｜${text(r.project_name)}` },
+      { id: `item-${String(r.id)}`, target_type: 'received_copy', target_name: `書類：${text(r.label)}`, related_name: `元請（自社）｜${text(r.project_name)}` },
       r.expiry_date,
       workEndOf(trimmed(prime.work_end_date) || r.end_date),
       place,

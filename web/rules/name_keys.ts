@@ -40,7 +40,7 @@ const CONTACT_MARKERS: readonly RegExp[] = [
   // Followed by a colon, digit or 〒; or standing alone, which needs a blank, colon or
   // bracket (or the cell's start) before it, so that "山田電話 03-…" keeps its name.
   /(?:電話番号|電話|住所|所在地)(?=[:：\d〒])/gu,
-  /(?<=^|[\s:：(\[（［【〔「『])(?:電話番号|電話|住所|所在地)(?=\s|$)/gu,
+  /(?<=^|[\s:：([（［【〔「『])(?:電話番号|電話|住所|所在地)(?=\s|$)/gu,
   /〒/gu,
   /[|｜]/gu,
   new RegExp(String.raw`[・･/／]\s*${CONTACT_WORD}`, 'giu'),
@@ -77,14 +77,14 @@ const NAME_CHARACTER = /^[^\s\d\p{P}\p{S}]$/u;
 
 // The municipality needs at least one character before 市/区/町/村/郡: "東京都市サービス" is a name.
 const ADDRESS_START = new RegExp(String.raw`\s(?:${PREFECTURES.join('|')})\S+?[市区町村郡]`, 'u');
-const BRACKETED_DIGITS = /[(\[［【〔][\d\s\-‐]*\d[\d\s\-‐]*[)\]］】〕]/gu;
+const BRACKETED_DIGITS = /[([［【〔][\d\s\-‐]*\d[\d\s\-‐]*[)\]］】〕]/gu;
 const LONG_DIGITS = /\d{10,}/gu;
 const TRAILING_PHONE = new RegExp(String.raw`\s*${PHONE}\s*$`, 'u');
 const TRAILING_NUMBER_GROUP = /[\s\-‐]*\d[\d\s\-‐]*$/u;
-const EMPTY_BRACKETS = /[(\[［【〔「『]\s*[)\]］】〕」』]/gu;
+const EMPTY_BRACKETS = /[([［【〔「『]\s*[)\]］】〕」』]/gu;
 // The long-vowel mark ー is left alone: katakana names end with it (…ビルダー). An opening
 // bracket left by a cut ("山田建設(TEL)…") is a separator too.
-const TRAILING_SEPARATORS = /[\s・･/／:：,，、|｜\-‐(\[［【〔「『]+$/u;
+const TRAILING_SEPARATORS = /[\s・･/／:：,，、|｜\-‐([［【〔「『]+$/u;
 const ONLY_DIGITS_AND_PUNCTUATION = /^[\d\s\p{P}\p{S}]*$/u;
 
 /**

@@ -556,7 +556,7 @@ export function groupItemsByDoc<T extends { docTitle: string }>(items: readonly 
  * asks for nothing.
  */
 export function healthCheckDocKey(docs: readonly RequestDocEntry[] | null | undefined): 'health_check' | 'worker_roster' | null {
-  const list = Array.isArray(docs) ? docs : [];
+  const list: readonly RequestDocEntry[] = Array.isArray(docs) ? (docs as readonly RequestDocEntry[]) : [];
   const health = list.find((d) => d && d.key === 'health_check');
   if (health) return health.requested === true ? 'health_check' : null;
   return list.some((d) => d && d.key === 'worker_roster' && d.requested === true) ? 'worker_roster' : null;

@@ -108,7 +108,7 @@ export function backupTextFromAnswer(answer: Uint8Array, header: BackupHeader, t
   if (n < 2 || b[0] !== 0x5b || b[n - 1] !== 0x5d) return null;
   const order = new Map(tables.map((t, i) => [t, i]));
   /** Per table: [first row start, last row end), or none. */
-  const ranges: Array<[number, number] | undefined> = new Array(tables.length);
+  const ranges: Array<[number, number] | undefined> = new Array<[number, number] | undefined>(tables.length);
   const rewrites: Rewrite[] = [];
   let current = -1;
   let lastTable = -1;

@@ -36,7 +36,7 @@ function doubles(count: number): bigint[] {
     x = (x * 6364136223846793005n + 1442695040888963407n) & mask;
     if (((x >> 52n) & 0x7ffn) !== 0x7ffn) out.push(x);
   }
-  const extremes = [1.7976931348623157e308, -1.7976931348623157e308, 5e-324, 2.2250738585072014e-308, 1e100, 9.999999999999999e99, 1e200, 0.1 + 0.2];
+  const extremes = [1.7976931348623157e308, -1.7976931348623157e308, 5e-324, 2.2250738585072014e-308, 1e100, 9.999999999999998e99, 1e200, 0.1 + 0.2];
   for (const v of extremes) {
     const view = new DataView(new ArrayBuffer(8));
     view.setFloat64(0, v);

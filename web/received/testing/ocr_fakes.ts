@@ -76,7 +76,7 @@ export class InProcessWorker implements PageWorkerHandle {
 }
 
 /** A recogniser answering from a list of line tables, one per call; it records the images it saw. */
-export function tableRecognizer(tables: (OcrLine[] | unknown | Error)[], delayMs = 0) {
+export function tableRecognizer(tables: unknown[], delayMs = 0) {
   const seen: { width: number; height: number; dark: number }[] = [];
   let disposed = 0;
   const recognizer: OcrRecognizer = {

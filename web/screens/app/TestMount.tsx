@@ -5,8 +5,8 @@ import { createRoot, type Root } from 'react-dom/client';
 import { ToastProvider } from '../ui/Toast';
 
 export interface TestMount {
-  mount(node: ReactNode): void;
-  unmount(): void;
+  mount: (node: ReactNode) => void;
+  unmount: () => void;
 }
 
 /** `marker` names the holder element's data attribute (data-{marker}="1"). */

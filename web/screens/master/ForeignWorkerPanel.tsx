@@ -4,7 +4,6 @@
 import { useCallback, useEffect, useRef, useState, type FormEvent } from 'react';
 import { X } from 'lucide-react';
 import { getForeignWorkerInfo, saveForeignWorkerInfo } from '../../data/db';
-import type { ForeignWorkerInfoInput } from '../../data/records';
 import { isSpecifiedSkilled1 } from '../../rules/worker_rules';
 import { action } from '../ui/buttons';
 import { describeError } from '../../core/errors';

@@ -21,7 +21,7 @@ export function OwnProfileSyncPrompt({ onOpenEditor }: { onOpenEditor: () => voi
 
   useEffect(() => {
     let live = true;
-    (async () => {
+    void (async () => {
       try {
         const state = await loadSharedDirState();
         const found = await startupCheck();

@@ -63,7 +63,7 @@ export function OfficesSection() {
   return (
     <Section title="営業所" note="主たる営業所は、新しく作る工事の「契約を結んだ営業所」の初期値になります（作成済みの工事は変わりません）。">
       {offices.map((o, i) => {
-        const ids = Array.isArray(o.dedicatedEngineerIds) ? o.dedicatedEngineerIds : [];
+        const ids: unknown[] = Array.isArray(o.dedicatedEngineerIds) ? (o.dedicatedEngineerIds as unknown[]) : [];
         return (
           <MemberBox key={i} removeLabel="この営業所" onRemove={() => setOffices(offices.filter((_, j) => j !== i))}>
             <TextField path={['offices', i, 'name']} label="名称" placeholder="例: 本店" />
@@ -219,7 +219,7 @@ export function StaffSection({ pending, onStage }: { pending: ReadonlyMap<string
         の候補に出ます。安全衛生責任者は作業員の画面で登録した人に「安全衛生責任者」の役割を付けます（同じ氏名の人に候補の印が付きます）。資格者証・講習の期限は期限のお知らせに出ます。
       </p>
       {staff.map((s, i) => {
-        const roles = Array.isArray(s.roles) ? s.roles : [];
+        const roles: unknown[] = Array.isArray(s.roles) ? (s.roles as unknown[]) : [];
         const quals = list(s.qualifications);
         const lecture = lectureExpiry(s.supervisingLectureOn);
         return (

@@ -22,7 +22,7 @@ export function setAt<T>(root: T, path: readonly PathPart[], value: unknown): T 
   if (path.length === 0) return value as T;
   const [head, ...rest] = path;
   const base: unknown = root;
-  const copy = (Array.isArray(base) ? [...base] : isObject(base) ? { ...base } : typeof head === 'number' ? [] : {}) as Record<PathPart, unknown>;
+  const copy = (Array.isArray(base) ? [...(base as unknown[])] : isObject(base) ? { ...base } : typeof head === 'number' ? [] : {}) as Record<PathPart, unknown>;
   copy[head] = setAt(copy[head], rest, value);
   return copy as T;
 }

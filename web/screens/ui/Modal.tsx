@@ -175,7 +175,7 @@ function OpenModal({ onEscape, onBackdrop, initialFocus, layer = 'modal', classN
         data-modal-host=""
         className={`fixed inset-0 ${layer === 'confirm' ? LAYER_CONFIRM : LAYER_MODAL} flex items-center justify-center ${className}`}
       >
-        <div className="absolute inset-0 bg-black/40" onClick={onBackdrop} data-testid={backdropTestId} />
+        <div className="absolute inset-0 bg-black/40" aria-hidden="true" onClick={onBackdrop} data-testid={backdropTestId} />
         <div ref={panel} tabIndex={-1} className="pointer-events-none relative flex max-h-full w-full justify-center outline-none *:pointer-events-auto">
           {children}
         </div>
