@@ -17,5 +17,3 @@ export const EXCLUSIVE_LABELS = {
   displayPdf: '表示物のPDF保存',
   inspectionPdf: '点検表・掲示物のPDF作成',
 } as const;
-
-export type ExclusiveLabel = (typeof EXCLUSIVE_LABELS)[keyof typeof EXCLUSIVE_LABELS];

@@ -10,7 +10,7 @@ import { documentDir, join } from '../host/path';
 const REFUSED = /[\\/:*?"<>| \-\u0000-\u001f\u007f-\u009f\u061c\u200e\u200f\u2028-\u202e\u2066-\u2069\p{Cs}]/gu;
 
 /** The longest file name Linux accepts, in bytes of UTF-8. */
-export const MAX_FILE_NAME_BYTES = 255;
+const MAX_FILE_NAME_BYTES = 255;
 
 /** An extension worth keeping when a name is cut: a dot and at most 16 characters without a dot. */
 const EXTENSION = /\.[^.]{1,16}$/u;

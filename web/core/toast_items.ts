@@ -10,7 +10,7 @@ export interface ToastItem {
 }
 
 /** How long each kind stays on screen. */
-export const TOAST_DURATION_MS: Readonly<Record<ToastKind, number>> = { error: 15000, warning: 10000, success: 6000 };
+const TOAST_DURATION_MS: Readonly<Record<ToastKind, number>> = { error: 15000, warning: 10000, success: 6000 };
 
 export function toastDuration(kind: ToastKind): number {
   return TOAST_DURATION_MS[kind] ?? TOAST_DURATION_MS.success;
@@ -19,7 +19,7 @@ export function toastDuration(kind: ToastKind): number {
 let lastId = 0;
 
 /** One counter for the whole run; the first id is 1. */
-export function nextToastId(): number {
+function nextToastId(): number {
   lastId += 1;
   return lastId;
 }

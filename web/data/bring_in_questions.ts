@@ -2,7 +2,7 @@
 // the fields a returned record must fill.
 import type { SiteRecordKind } from './site_record_kinds';
 
-export interface BringInRequiredField {
+interface BringInRequiredField {
   key: string;
   /** The label used in messages about a missing value. */
   label: string;

@@ -55,7 +55,7 @@ export function ccusLevelText(value: TextInput): string {
   return normalizeCcusLevel(value) || '—';
 }
 
-export interface CcusIssue {
+interface CcusIssue {
   kind: 'site' | 'company' | 'worker';
   target: string;
   message: string;

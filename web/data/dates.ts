@@ -4,7 +4,7 @@
 // functions turn every accepted form into the stored one and refuse dates that
 // do not exist or lie outside their era.
 
-export interface Era {
+interface Era {
   name: '令和' | '平成' | '昭和';
   letter: 'R' | 'H' | 'S';
   /** Western year = base + era year. */
@@ -13,7 +13,7 @@ export interface Era {
   last: string | null;
 }
 
-export const ERAS: readonly Era[] = [
+const ERAS: readonly Era[] = [
   { name: '令和', letter: 'R', base: 2018, first: '2019-05-01', last: null },
   { name: '平成', letter: 'H', base: 1988, first: '1989-01-08', last: '2019-04-30' },
   { name: '昭和', letter: 'S', base: 1925, first: '1926-12-25', last: '1989-01-07' },

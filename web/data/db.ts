@@ -6,13 +6,11 @@ import * as projects from './db_projects';
 import * as requests from './db_requests';
 import { triToDb } from './sql_values';
 
-export { forgetDb, getDb, rollbackAll, runBatch, withTransaction, type Db } from './connection';
+export {  getDb, withTransaction } from './connection';
 export * from './db_companies';
 export * from './db_projects';
 export * from './db_requests';
-export { triToDb } from './sql_values';
 export { companyDeleteMessage } from './company_delete_message';
-export { SETTINGS_KEYS } from './settings_keys';
 export type * from './records';
 
 export const dbModule = {

@@ -129,7 +129,7 @@ export async function deleteCompany(companyId: number): Promise<void> {
 // Workers.
 
 /** The 26 columns a worker form writes. */
-export const WORKER_WRITE_COLUMNS = [
+const WORKER_WRITE_COLUMNS = [
   'company_id', 'last_name', 'first_name', 'last_name_kana', 'first_name_kana', 'birth_date', 'gender',
   'postal_code', 'address', 'phone', 'blood_type', 'emergency_contact', 'emergency_phone', 'health_check_date',
   'health_insurance_type', 'pension_type', 'employment_insurance', 'insurance_exempt_reason', 'occupation',

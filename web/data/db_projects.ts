@@ -32,7 +32,7 @@ export function primeRequestId(projectId: number | string): string {
 }
 
 /** The 18 columns a project form writes. */
-export const PROJECT_WRITE_COLUMNS = [
+const PROJECT_WRITE_COLUMNS = [
   'project_name', 'client_name', 'prime_contractor', 'site_address', 'start_date', 'end_date', 'contract_amount',
   'site_agent', 'ccus_site_id', 'status', 'client_address', 'contract_office_name', 'contract_office_address',
   'subcontract_office_name', 'subcontract_office_address', 'public_works', 'building_ichishiki', 'important_facility',

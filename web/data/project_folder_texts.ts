@@ -18,7 +18,6 @@ export const NAME_BYTES_MAX = 255;
 export const SPREADSHEET_EXTENSIONS: readonly string[] = ['xlsx', 'xlsm', 'xlsb', 'xls', 'xltx', 'xltm', 'csv'];
 
 export const PRIME_ATTACHMENTS_FOLDER = '元請（自社）の添付書類';
-export const PROJECT_FOLDER_SUFFIX = '_安全書類';
 
 export const CHOOSE_PROJECT_FOLDER_TITLE = '受け取った書類を整理するフォルダを選んでください（この中に工事のフォルダを作ります）';
 export const PICK_RECEIVED_FILES_TITLE = '受け取った書類のファイルを選んでください（PDF・写真）';

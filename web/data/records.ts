@@ -137,7 +137,7 @@ export interface ProjectRecord {
   updated_at: string;
 }
 
-export interface ProjectCompanyRow {
+interface ProjectCompanyRow {
   id: number;
   project_id: number;
   company_id: number;
@@ -168,7 +168,7 @@ export interface ProjectCompanyRow {
 }
 
 /** The 29 company columns kept in an assignment's snapshot. */
-export type SnapshotCompanyFields = Pick<
+type SnapshotCompanyFields = Pick<
   CompanyRecord,
   | 'company_name' | 'representative' | 'postal_code' | 'address' | 'phone' | 'fax' | 'license_number'
   | 'license_type' | 'license_expiry' | 'insurance_number' | 'social_insurance_number' | 'retirement_fund_number'

@@ -16,7 +16,6 @@ import {
   createTableSql,
 } from './schema_tables';
 
-export { SNAPSHOT_COMPANY_COLUMNS } from './schema_tables';
 
 const IDENTIFIER = /^[A-Za-z_][A-Za-z0-9_]*$/;
 
@@ -27,7 +26,7 @@ function identifier(name: string): string {
 }
 
 /** The SQL expression building the snapshot object from a `companies` row under the alias `c`. */
-export const SNAPSHOT_JSON_SQL =
+const SNAPSHOT_JSON_SQL =
   'json_object(' +
   SNAPSHOT_COMPANY_COLUMNS.map((c) => `'${c}', c.${c}`).join(', ') +
   ", '_recorded_at', date('now','localtime'))";
@@ -46,14 +45,14 @@ export function snapshotColumnSql(column: string, rowAlias = 'pc', companyAlias 
 /** The 29 snapshot columns as a select list, each resolved through the snapshot. */
 export const SNAPSHOT_COLUMNS_SQL = SNAPSHOT_COMPANY_COLUMNS.map((c) => `${snapshotColumnSql(c)} AS ${c}`).join(', ');
 
-export async function addColumnIfMissing(db: SqlHandle, table: string, column: string, declaration: string): Promise<boolean> {
+async function addColumnIfMissing(db: SqlHandle, table: string, column: string, declaration: string): Promise<boolean> {
   const info = await db.select<{ name: string }>(`PRAGMA table_info(${identifier(table)})`);
   if (info.some((row) => row.name === column)) return false;
   await db.execute(`ALTER TABLE ${identifier(table)} ADD COLUMN ${identifier(column)} ${declaration}`);
   return true;
 }
 
-export async function createHandoffTables(db: SqlHandle): Promise<void> {
+async function createHandoffTables(db: SqlHandle): Promise<void> {
   for (const table of HANDOFF_TABLES) await db.execute(createTableSql(table));
 }
 
@@ -62,7 +61,7 @@ export async function createHandoffTables(db: SqlHandle): Promise<void> {
  * is empty, and clears the earlier one where both now agree. A differing
  * earlier number stays.
  */
-export async function mergeLaborInsuranceNumbers(db: SqlHandle): Promise<void> {
+async function mergeLaborInsuranceNumbers(db: SqlHandle): Promise<void> {
   await db.execute(
     'UPDATE companies SET insurance_number = TRIM(labor_insurance_number) ' +
       "WHERE TRIM(COALESCE(insurance_number, '')) = '' AND TRIM(COALESCE(labor_insurance_number, '')) != ''",
@@ -74,13 +73,13 @@ export async function mergeLaborInsuranceNumbers(db: SqlHandle): Promise<void> {
   );
 }
 
-export const SNAPSHOT_TRIGGER = 'snapshot_company_on_assignment';
+const SNAPSHOT_TRIGGER = 'snapshot_company_on_assignment';
 
 /**
  * Fills the snapshots that assignments made before snapshots existed lack,
  * then replaces the trigger, so an earlier definition never survives.
  */
-export async function installSnapshotTrigger(db: SqlHandle): Promise<void> {
+async function installSnapshotTrigger(db: SqlHandle): Promise<void> {
   await db.execute(
     `UPDATE project_companies SET company_snapshot = (SELECT ${SNAPSHOT_JSON_SQL} FROM companies c WHERE c.id = project_companies.company_id) ` +
       "WHERE company_snapshot IS NULL OR company_snapshot = ''",

@@ -3,7 +3,7 @@
 // A column added to an existing database gets exactly the declaration here.
 import { SITE_RECORD_KIND_KEYS, SITE_RECORD_KINDS } from './site_record_kinds';
 
-export type ColumnDef = readonly [name: string, declaration: string];
+type ColumnDef = readonly [name: string, declaration: string];
 
 export interface TableDef {
   name: string;
@@ -24,7 +24,7 @@ function text(...names: string[]): ColumnDef[] {
 
 const fk = (column: string, target: string) => `FOREIGN KEY (${column}) REFERENCES ${target}`;
 
-export const COMPANIES: TableDef = {
+const COMPANIES: TableDef = {
   name: 'companies',
   columns: [
     ID,
@@ -47,7 +47,7 @@ export const COMPANIES: TableDef = {
   constraints: [],
 };
 
-export const WORKERS: TableDef = {
+const WORKERS: TableDef = {
   name: 'workers',
   columns: [
     ID,
@@ -72,7 +72,7 @@ export const WORKERS: TableDef = {
   constraints: [fk('company_id', 'companies(id)')],
 };
 
-export const QUALIFICATIONS: TableDef = {
+const QUALIFICATIONS: TableDef = {
   name: 'qualifications',
   columns: [
     ID,
@@ -84,7 +84,7 @@ export const QUALIFICATIONS: TableDef = {
   constraints: [fk('worker_id', 'workers(id)')],
 };
 
-export const PROJECTS: TableDef = {
+const PROJECTS: TableDef = {
   name: 'projects',
   columns: [
     ID,
@@ -109,7 +109,7 @@ export const PROJECTS: TableDef = {
   constraints: [],
 };
 
-export const PROJECT_COMPANIES: TableDef = {
+const PROJECT_COMPANIES: TableDef = {
   name: 'project_companies',
   columns: [
     ID,
@@ -130,13 +130,13 @@ export const PROJECT_COMPANIES: TableDef = {
   constraints: [fk('project_id', 'projects(id)'), fk('company_id', 'companies(id)')],
 };
 
-export const PROJECT_WORKERS: TableDef = {
+const PROJECT_WORKERS: TableDef = {
   name: 'project_workers',
   columns: [ID, ['project_id', 'INTEGER NOT NULL'], ['worker_id', 'INTEGER NOT NULL'], ...text('assigned_date', 'role_in_project')],
   constraints: [fk('project_id', 'projects(id)'), fk('worker_id', 'workers(id)')],
 };
 
-export const PROJECT_MACHINES: TableDef = {
+const PROJECT_MACHINES: TableDef = {
   name: 'project_machines',
   columns: [
     ID,
@@ -151,7 +151,7 @@ export const PROJECT_MACHINES: TableDef = {
 };
 
 /** A site-record table: ids, then one text column per field of the kind, then the creation time. */
-export const SITE_RECORD_TABLE_DEFS: readonly TableDef[] = SITE_RECORD_KIND_KEYS.map((kind) => ({
+const SITE_RECORD_TABLE_DEFS: readonly TableDef[] = SITE_RECORD_KIND_KEYS.map((kind) => ({
   name: SITE_RECORD_KINDS[kind].table,
   columns: [
     ID,
@@ -163,7 +163,7 @@ export const SITE_RECORD_TABLE_DEFS: readonly TableDef[] = SITE_RECORD_KIND_KEYS
   constraints: [fk('project_id', 'projects(id)')],
 }));
 
-export const REQUEST_ATTACHMENTS: TableDef = {
+const REQUEST_ATTACHMENTS: TableDef = {
   name: 'request_attachments',
   columns: [
     ID,
@@ -180,7 +180,7 @@ export const REQUEST_ATTACHMENTS: TableDef = {
 };
 
 /** `subject` is not in the create statement: every database gains it through the migration. */
-export const REQUEST_ITEMS: TableDef = {
+const REQUEST_ITEMS: TableDef = {
   name: 'request_items',
   columns: [
     ID,
@@ -194,9 +194,9 @@ export const REQUEST_ITEMS: TableDef = {
   constraints: [],
 };
 
-export const REQUEST_ITEMS_SUBJECT: ColumnDef = ['subject', TEXT];
+const REQUEST_ITEMS_SUBJECT: ColumnDef = ['subject', TEXT];
 
-export const REQUEST_REMINDERS: TableDef = {
+const REQUEST_REMINDERS: TableDef = {
   name: 'request_reminders',
   columns: [
     ID,
@@ -210,7 +210,7 @@ export const REQUEST_REMINDERS: TableDef = {
   constraints: [],
 };
 
-export const CUSTOM_DOCS: TableDef = {
+const CUSTOM_DOCS: TableDef = {
   name: 'custom_docs',
   columns: [
     ID,
@@ -225,19 +225,19 @@ export const CUSTOM_DOCS: TableDef = {
   constraints: [],
 };
 
-export const APP_SETTINGS: TableDef = {
+const APP_SETTINGS: TableDef = {
   name: 'app_settings',
   columns: [['key', 'TEXT PRIMARY KEY'], ['value', "TEXT NOT NULL DEFAULT ''"], UPDATED_AT],
   constraints: [],
 };
 
-export const EXCEL_TEMPLATES: TableDef = {
+const EXCEL_TEMPLATES: TableDef = {
   name: 'excel_templates',
   columns: [ID, ['name', 'TEXT NOT NULL'], ...text('filename'), ['data', 'TEXT NOT NULL'], CREATED_AT],
   constraints: [],
 };
 
-export const FOREIGN_WORKER_INFO: TableDef = {
+const FOREIGN_WORKER_INFO: TableDef = {
   name: 'foreign_worker_info',
   columns: [
     ID,
@@ -252,7 +252,7 @@ export const FOREIGN_WORKER_INFO: TableDef = {
   constraints: [fk('worker_id', 'workers(id)')],
 };
 
-export const DOCUMENTS: TableDef = {
+const DOCUMENTS: TableDef = {
   name: 'documents',
   columns: [
     ID,
@@ -266,7 +266,7 @@ export const DOCUMENTS: TableDef = {
   constraints: [fk('project_id', 'projects(id)')],
 };
 
-export const SUBMISSION_REQUESTS: TableDef = {
+const SUBMISSION_REQUESTS: TableDef = {
   name: 'submission_requests',
   columns: [
     ID,
@@ -311,7 +311,7 @@ export const SCHEMA_TABLES: readonly TableDef[] = [
 
 // The hand-off tables of the sibling product's import.
 
-export const PELLUMO_HANDOFFS: TableDef = {
+const PELLUMO_HANDOFFS: TableDef = {
   name: 'pellumo_handoffs',
   columns: [
     ['handoff_id', 'TEXT PRIMARY KEY'],
@@ -322,13 +322,13 @@ export const PELLUMO_HANDOFFS: TableDef = {
   constraints: [],
 };
 
-export const PELLUMO_PROJECT_LINKS: TableDef = {
+const PELLUMO_PROJECT_LINKS: TableDef = {
   name: 'pellumo_project_links',
   columns: [['pellumo_uuid', 'TEXT PRIMARY KEY'], ['project_id', 'INTEGER NOT NULL'], ['linked_at', 'TEXT']],
   constraints: [fk('project_id', 'projects(id)')],
 };
 
-export const PELLUMO_COPIES: TableDef = {
+const PELLUMO_COPIES: TableDef = {
   name: 'pellumo_copies',
   columns: [
     ID,
@@ -352,7 +352,7 @@ export const PELLUMO_COPIES: TableDef = {
   ],
 };
 
-export const PELLUMO_SAFETY_PHOTOS: TableDef = {
+const PELLUMO_SAFETY_PHOTOS: TableDef = {
   name: 'pellumo_safety_photos',
   columns: [
     ID,

@@ -4,7 +4,7 @@
 
 export type SiteRecordKind = 'vehicles' | 'chemicals' | 'fire_permits';
 
-export type SiteFieldKind = 'text' | 'select' | 'date';
+type SiteFieldKind = 'text' | 'select' | 'date';
 
 export interface SiteRecordField {
   /** Also the column name. */

@@ -3,7 +3,7 @@ import { SITE_RECORD_KINDS, type SiteRecordField, type SiteRecordKind, type Site
 
 export type SiteRecordForm = Record<string, string>;
 
-export function isSiteRecordKind(kind: unknown): kind is SiteRecordKind {
+function isSiteRecordKind(kind: unknown): kind is SiteRecordKind {
   return typeof kind === 'string' && Object.prototype.hasOwnProperty.call(SITE_RECORD_KINDS, kind);
 }
 

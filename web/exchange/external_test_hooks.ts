@@ -4,7 +4,7 @@
 // exercised as a user's import would. Installed only on pages served by the
 // test host.
 
-export interface ForeignPageHooks {
+interface ForeignPageHooks {
   /** The analysis as JSON text, or the refusal's text prefixed with "error:". */
   analyse(base64: string, fileName: string, today: string): Promise<string>;
   /**

@@ -4,7 +4,7 @@
  */
 import type { FormField } from './form_types';
 
-export type AnalysedStatus = 'received' | 'blank' | 'unresolved' | 'reference';
+type AnalysedStatus = 'received' | 'blank' | 'unresolved' | 'reference';
 
 export interface AnalysedRecord {
   /** Kind of the form (worker, machine, company …). */
@@ -61,7 +61,7 @@ export interface ExternalChecklistRow {
   customId?: string;
 }
 
-export type ValueReviewDecision = 'confirmed' | 'correction';
+type ValueReviewDecision = 'confirmed' | 'correction';
 
 /** A prime contractor's decision on one finding about a read value. */
 export interface ValueReview {

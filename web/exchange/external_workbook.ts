@@ -22,9 +22,9 @@ export const NOT_XLSX = '.xlsx 形式のファイルを選んでください';
 export const HIDDEN_SKIPPED =
   '非表示のシートのため取込対象から外しました。取り込むときは Excel で表示に戻すか、「このシートの扱い」で様式を選んでください';
 export const CONTINUATION_WARNING = '空のまとまりの後に記入があります。名簿の続きか確認してください';
-export const NAMELESS_PERSON = '氏名が空のまとまりに記入があります。作業員として取り込まず、元の欄を確認してください';
-export const NO_REPORTER_RECORD = '記入はありますが、報告会社の明細として確定できません。区画と記入主体を確認してください';
-export const ID_MISMATCH = '会社名欄と事業者ID欄の記載が一致しません。確認してください';
+const NAMELESS_PERSON = '氏名が空のまとまりに記入があります。作業員として取り込まず、元の欄を確認してください';
+const NO_REPORTER_RECORD = '記入はありますが、報告会社の明細として確定できません。区画と記入主体を確認してください';
+const ID_MISMATCH = '会社名欄と事業者ID欄の記載が一致しません。確認してください';
 
 export interface AnalyseOptions {
   skipHidden?: boolean;
@@ -58,7 +58,7 @@ const VOCABULARY = [
 ];
 
 /** The text by which a user's choice of form for a sheet is found again. */
-export function choiceShapeOf(sheet: ExcelJS.Worksheet): string {
+function choiceShapeOf(sheet: ExcelJS.Worksheet): string {
   const vocabulary: [string, string[]][] = [];
   for (const cell of sheetCells(sheet)) {
     const t = labelKey(cell.value);
@@ -70,7 +70,7 @@ export function choiceShapeOf(sheet: ExcelJS.Worksheet): string {
 }
 
 /** Every sheet of the workbook analysed, in workbook order; nothing throws out of it. */
-export function analyzeWorkbook(
+function analyzeWorkbook(
   workbook: ExcelJS.Workbook,
   bases: unknown = [],
   choices: readonly SheetChoice[] | null = null,

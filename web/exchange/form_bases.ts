@@ -9,7 +9,7 @@ import { labelKey } from '../data/cells';
 import { parseAddress, sheetCells } from './form_cells';
 import type { AgePolicy, FormBasis } from './form_types';
 
-export const AGE_FORM_ID = 'age';
+const AGE_FORM_ID = 'age';
 
 const OWNERS = new Set(['reporter', 'parent', 'prime', 'child', 'reviewer', 'common']);
 const REQUIREMENTS = new Set(['required', 'optional', 'excluded']);

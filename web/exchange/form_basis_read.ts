@@ -11,8 +11,7 @@ import { extractFormRecords } from './form_extract';
 import type { FormBasis, FormBasisField, FormExtraction, FormField } from './form_types';
 import { localToday, readCellField } from './form_values';
 
-export const BASIS_NONE = '記入欄の基準が未確認、または原本から見出し・結合・行列が変わっています';
-export const BASIS_SEVERAL = '同じ形の基準が複数あります。使う版を一つにしてください';
+const BASIS_SEVERAL = '同じ形の基準が複数あります。使う版を一つにしてください';
 export const BASIS_DISAGREE = '同じ形の欄に異なる基準があります。使う基準を一つにしてください';
 export const BASIS_SHAPE_CHANGED = '保存済みの基準と形が異なります。見出しで読めた欄以外は再確認してください';
 

@@ -23,7 +23,7 @@ function columnNumber(letters: string): number {
   return n;
 }
 
-export function columnLetters(col: number): string {
+function columnLetters(col: number): string {
   let s = '';
   let n = col;
   while (n > 0) {
@@ -105,7 +105,7 @@ export function labelCellText(value: unknown): string {
 }
 
 /** The label text of a cell, computed again only when the cell's value changed. */
-export function cachedLabelText(cell: ExcelJS.Cell): string {
+function cachedLabelText(cell: ExcelJS.Cell): string {
   const value = cell.value;
   const hit = cellTextCache.get(cell);
   if (hit && hit.value === value) return hit.text;

@@ -38,7 +38,7 @@ function findLabels(cells: readonly ExcelJS.Cell[], specs: readonly FieldSpec[])
 const CIRCLED = /^[①-⑳]$/u;
 
 /** The value cell beside a label: the first cell to its right (see the rules of forms). */
-export function valueBeside(
+function valueBeside(
   label: LabelCell,
   labelCells: readonly LabelCell[],
   today: string,

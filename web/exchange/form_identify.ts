@@ -9,7 +9,7 @@ import { labelMatches, labelCellText, mergeRange, sheetCells, specLabels, type C
 import type { FormIdentification } from './form_types';
 
 export const UNKNOWN_NO_PATTERN = '不明な様式：特徴的な見出しの組を確定できません';
-export const UNKNOWN_NO_LABELS = '不明な様式：この様式の項目見出しが見つかりません';
+const UNKNOWN_NO_LABELS = '不明な様式：この様式の項目見出しが見つかりません';
 
 interface TextCell {
   cell: ExcelJS.Cell;

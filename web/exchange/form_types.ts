@@ -6,7 +6,7 @@
 import type { KnownForm } from '../rules/known_forms';
 
 /** Who fills a cell of a prime contractor's form. */
-export type FieldOwner = 'reporter' | 'parent' | 'prime' | 'child' | 'reviewer' | 'common' | 'unknown';
+type FieldOwner = 'reporter' | 'parent' | 'prime' | 'child' | 'reviewer' | 'common' | 'unknown';
 
 export const FIELD_OWNER_LABELS: Readonly<Record<FieldOwner, string>> = {
   reporter: '報告会社・所属する対象者',
@@ -18,7 +18,7 @@ export const FIELD_OWNER_LABELS: Readonly<Record<FieldOwner, string>> = {
   unknown: '記入主体を未確認',
 };
 
-export type FieldRequirement = 'required' | 'optional' | 'excluded' | 'unknown';
+type FieldRequirement = 'required' | 'optional' | 'excluded' | 'unknown';
 
 /** One cell read for a field of a form. */
 export interface FormField {

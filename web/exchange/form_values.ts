@@ -7,7 +7,7 @@ import { parseEraDate } from '../data/dates';
 import { normalizeCcusLevel } from '../data/ccus';
 import { splitCompanyCell } from '../rules/name_keys';
 import { cellText } from '../data/cells';
-import { cellAddress, mergeRange } from './form_cells';
+import { mergeRange } from './form_cells';
 import { AGE_BOUNDS, type FormField } from './form_types';
 import {
   ENGINEER_EXCLUSIVE_PATTERNS,
@@ -37,7 +37,7 @@ const FILLER = /^(?:[()年月日次歳齢〒―ー－_・./-]|令和|平成|昭�
 const ERA_FILLER = /^(?:[()年月日次歳齢〒―ー－_・./-]|令和|平成|昭和|[RHSrhs])*$/u;
 const COMPANY_KEYS = new Set(['company_name', 'first_company_name', 'parent_company_name', 'prime_name']);
 
-export function isDateKey(key: string): boolean {
+function isDateKey(key: string): boolean {
   return key.endsWith('_date') || key.endsWith('_expiry');
 }
 
@@ -160,7 +160,7 @@ function normalised(key: string, text: string): string | number {
 const KANJI_DIGITS = '一二三四五六七八九十';
 
 /** A number written in digits or as a kanji numeral 一–十. */
-export function numeralValue(text: string): number | null {
+function numeralValue(text: string): number | null {
   if (/^\d+$/u.test(text)) return Number(text);
   const i = KANJI_DIGITS.indexOf(text);
   return text.length === 1 && i >= 0 ? i + 1 : null;
@@ -440,4 +440,3 @@ export function tierAbove(cell: ExcelJS.Cell, cells: readonly ExcelJS.Cell[]): F
   return null;
 }
 
-export { cellAddress };

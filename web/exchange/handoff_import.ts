@@ -70,7 +70,7 @@ export async function readHandoffFile(folder: string, file: Pick<HandoffFile, 'f
 }
 
 /** The manifest as listed now: it must still be there, unchanged and not imported meanwhile. */
-export async function revalidateHandoff(bundle: HandoffBundle): Promise<HandoffManifest> {
+async function revalidateHandoff(bundle: HandoffBundle): Promise<HandoffManifest> {
   if (!bundle.manifest || bundle.error) throw new Error(I.notImportable);
   const entry = (await listEntries()).find((e) => e.folder === bundle.folder);
   if (!entry || entry.manifest === null || entry.manifest === undefined || entry.error) throw new Error(I.reread);

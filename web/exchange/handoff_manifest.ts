@@ -91,7 +91,7 @@ function optionalText(value: unknown): string {
 }
 
 /** A real calendar date "YYYY-MM-DD". */
-export function isCalendarDate(value: string): boolean {
+function isCalendarDate(value: string): boolean {
   const m = DATE.exec(value);
   return !!m && isRealDate(Number(m[1]), Number(m[2]), Number(m[3]));
 }
@@ -110,7 +110,7 @@ export function isHandoffDateTime(value: string): boolean {
 }
 
 /** The file-name rule of manifests (the native reader applies its own rule as well). */
-export function isManifestFileName(name: string): boolean {
+function isManifestFileName(name: string): boolean {
   return (
     name.length >= 1 &&
     name.length <= MAX_FILE_NAME &&

@@ -4,7 +4,7 @@
 import { VERIFY_MESSAGES } from './handoff_texts';
 import { isPngName, type HandoffFile } from './handoff_manifest';
 
-export const THUMBNAIL_SIZE = 320;
+const THUMBNAIL_SIZE = 320;
 
 /** Size of the thumbnail of a `width` × `height` picture, its longer side at most `size`. */
 export function thumbnailSize(width: number, height: number, size = THUMBNAIL_SIZE): { width: number; height: number } {

@@ -11,8 +11,8 @@ import { parsePackageText, type PackageSummary, type SubmissionPackage } from '.
 import { fileNamePart } from './package_db';
 import { assertReadableSize } from './workbook_load';
 
-export const INTAKE_FILE_FILTER = { name: 'Excel ブック', extensions: ['xlsx'] };
-export const RETURN_FILE_FILTER = { name: '提出ファイル（.json）／入力用シート（.xlsx）', extensions: ['json', 'xlsx'] };
+const INTAKE_FILE_FILTER = { name: 'Excel ブック', extensions: ['xlsx'] };
+const RETURN_FILE_FILTER = { name: '提出ファイル（.json）／入力用シート（.xlsx）', extensions: ['json', 'xlsx'] };
 
 /** "入力用シート_{project}_{company}_{date}.xlsx"; an empty project part is "工事", a blank company part is left out. */
 export function blankIntakeFileName(projectName: string, companyName: string, today: string): string {
@@ -22,7 +22,7 @@ export function blankIntakeFileName(projectName: string, companyName: string, to
 }
 
 /** Who asks: the project's company with role 元請, else the own company, else the project's prime contractor. */
-export async function blankSheetRequester(projectId: number): Promise<{ projectName: string; requester: string }> {
+async function blankSheetRequester(projectId: number): Promise<{ projectName: string; requester: string }> {
   const db = await getDb();
   const project = (await db.select<Record<string, unknown>>('SELECT * FROM projects WHERE id = $1', [projectId]))[0];
   if (!project) throw new Error('工事が見つかりません');

@@ -25,7 +25,7 @@ export const INTAKE_SHEET_NAMES = {
   works: '作業と資格',
 } as const;
 
-export type IntakeFieldKind = 'text' | 'list' | 'date' | 'amount';
+type IntakeFieldKind = 'text' | 'list' | 'date' | 'amount';
 
 export interface IntakeField {
   key: string;
@@ -50,9 +50,9 @@ export const INTAKE_COLORS = {
   due: 'FFB91C1C',
 } as const;
 
-export const INSURANCE_STATUS_OPTIONS = ['加入', '未加入', '適用除外'] as const;
-export const YES_NO_OPTIONS = ['有', '無'] as const;
-export const PLANNED_OPTIONS = ['あり', 'なし'] as const;
+const INSURANCE_STATUS_OPTIONS = ['加入', '未加入', '適用除外'] as const;
+const YES_NO_OPTIONS = ['有', '無'] as const;
+const PLANNED_OPTIONS = ['あり', 'なし'] as const;
 
 /** Prepared rows of each table sheet. */
 export const PREPARED_ROWS = { workers: 60, qualifications: 150, foreign: 30, machines: 30, siteRecords: 30 } as const;

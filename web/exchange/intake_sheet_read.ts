@@ -44,7 +44,7 @@ import {
   WORKER_SHEET_FIELDS,
   type IntakeField,
 } from './intake_sheet_fields';
-import { buildSubmissionPackage, parseSubmissionPackage, type Fields, type PackageSummary, type SubmissionPackage } from './package';
+import { buildSubmissionPackage, parseSubmissionPackage, type PackageSummary, type SubmissionPackage } from './package';
 import { PACKAGE_COMPANY_FIELDS } from './package_fields';
 import { loadWorkbook, WorkbookLoadError, WORKBOOK_UNREADABLE } from './workbook_load';
 
@@ -443,4 +443,3 @@ export async function readIntakeSheet(bytes: Uint8Array | ArrayBuffer, now: Date
   return { ok: true, errors: [], warnings, pkg: read.pkg, summary: read.summary, projectName, requesterName, requestId };
 }
 
-export type { Fields };

@@ -91,7 +91,7 @@ function marked(fields: readonly IntakeField[], keys: ReadonlySet<string>): Inta
 }
 
 /** The bring-in kinds whose documents the request asks for, in question order. */
-export function requestedSiteKinds(requested: ReadonlySet<string>): SiteRecordKind[] {
+function requestedSiteKinds(requested: ReadonlySet<string>): SiteRecordKind[] {
   return BRING_IN_QUESTIONS.filter((q) => requested.has(q.docKey)).map((q) => q.kind);
 }
 

@@ -2,7 +2,7 @@
 // ExcelJS's browser build is checked under the page's content-security
 // policy. Installed only on pages served by the test host.
 
-export interface IntakePageResult {
+interface IntakePageResult {
   bytes: number;
   sheets: string[];
   errors: string[];

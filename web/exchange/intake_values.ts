@@ -133,8 +133,8 @@ function flagWord(text: string): string {
   return text.normalize('NFKC').replace(/\s/gu, '').toLowerCase();
 }
 
-export const FLAG_NO_WORDS: readonly string[] = ['なし', '無', '無し', '未加入', '非加入', '加入なし', '×', '✕', 'いいえ', 'no', 'false', '0'];
-export const FLAG_YES_WORDS: readonly string[] = ['あり', '有', '有り', '加入', '加入済', '加入済み', '済', '○', '〇', '◯', 'はい', 'yes', 'true', '1'];
+const FLAG_NO_WORDS: readonly string[] = ['なし', '無', '無し', '未加入', '非加入', '加入なし', '×', '✕', 'いいえ', 'no', 'false', '0'];
+const FLAG_YES_WORDS: readonly string[] = ['あり', '有', '有り', '加入', '加入済', '加入済み', '済', '○', '〇', '◯', 'はい', 'yes', 'true', '1'];
 
 const FLAG_NO = new Set(FLAG_NO_WORDS.map(flagWord));
 const FLAG_YES = new Set(FLAG_YES_WORDS.map(flagWord));
@@ -156,8 +156,8 @@ export function readFlag(text: string, fallback: 0 | 1): FlagReading {
   return { value: fallback, blank: false, unreadable: true };
 }
 
-export const WORK_MARK_NO_WORDS: readonly string[] = ['×', '✕', '✖', 'x', 'ー', '-', '―', 'なし', '無', '無し', 'いいえ', 'no', 'n', '0'];
-export const WORK_MARK_YES_WORDS: readonly string[] = [
+const WORK_MARK_NO_WORDS: readonly string[] = ['×', '✕', '✖', 'x', 'ー', '-', '―', 'なし', '無', '無し', 'いいえ', 'no', 'n', '0'];
+const WORK_MARK_YES_WORDS: readonly string[] = [
   '○', '〇', '◯', '●', 'o', '行う', 'あり', '有', '有り', 'はい', 'yes', 'y', '1', '✓', '✔', '☑', '✅', 'レ',
 ];
 

@@ -19,30 +19,30 @@ import {
 } from './package_fields';
 import { SUBMISSION_REQUEST_KIND } from './request_types';
 
-export type FieldValue = string | number | boolean;
+type FieldValue = string | number | boolean;
 export type Fields = Record<string, FieldValue>;
 
-export interface PackageWorker {
+interface PackageWorker {
   worker: Fields;
   qualifications: Fields[];
   foreign: Fields | null;
 }
 
-export interface PackageResponse {
+interface PackageResponse {
   request_id: string;
   answers: Record<string, string>;
   cleared?: string[];
 }
 
-export interface PackageMeta {
+interface PackageMeta {
   submitted_by: string;
   project_name: string;
   note: string;
 }
 
-export type PackageSiteRecords = Record<SiteRecordKind, Fields[]>;
+type PackageSiteRecords = Record<SiteRecordKind, Fields[]>;
 
-export interface LaborInsuranceConflict {
+interface LaborInsuranceConflict {
   current: string;
   legacy: string;
   selected?: 'current' | 'legacy';
@@ -92,7 +92,7 @@ function isBlank(value: unknown): boolean {
 }
 
 /** The listed fields in order; missing, null and non-scalar values become empty text. */
-export function pickFields(source: Source, fields: readonly string[]): Fields {
+function pickFields(source: Source, fields: readonly string[]): Fields {
   const out: Fields = {};
   for (const f of fields) {
     const v = source ? source[f] : undefined;
@@ -102,14 +102,14 @@ export function pickFields(source: Source, fields: readonly string[]): Fields {
 }
 
 /** A contract amount without separators, 円 and spaces: a number above 0, else empty text. */
-export function normalizeContractAmount(value: unknown): number | '' {
+function normalizeContractAmount(value: unknown): number | '' {
   const text = scalarText(value).replace(/[,，円\s]/gu, '');
   if (text === '') return '';
   const n = Number(text);
   return Number.isFinite(n) && n > 0 ? n : '';
 }
 
-export function normalizeAssignment(source: unknown): Fields | null {
+function normalizeAssignment(source: unknown): Fields | null {
   if (!isPlainObject(source)) return null;
   const out = pickFields(source, PACKAGE_ASSIGNMENT_FIELDS);
   out.contract_amount = normalizeContractAmount(out.contract_amount);
@@ -118,12 +118,12 @@ export function normalizeAssignment(source: unknown): Fields | null {
 
 const REQUEST_ID = /^[A-Za-z0-9_-]{1,64}$/;
 
-export function normalizeRequestId(value: unknown): string {
+function normalizeRequestId(value: unknown): string {
   const s = scalarText(value).trim();
   return REQUEST_ID.test(s) ? s : '';
 }
 
-export function normalizeResponse(source: unknown): PackageResponse | null {
+function normalizeResponse(source: unknown): PackageResponse | null {
   if (!isPlainObject(source)) return null;
   const given = isPlainObject(source.answers) ? source.answers : {};
   const answers: Record<string, string> = {};
@@ -153,11 +153,11 @@ export function siteRecordFieldKeys(kind: SiteRecordKind): string[] {
   return SITE_RECORD_KINDS[kind].fields.map((f) => f.key);
 }
 
-export function normalizeMachines(list: unknown): Fields[] {
+function normalizeMachines(list: unknown): Fields[] {
   return namedEntries(list, 'machine_name', PACKAGE_MACHINE_FIELDS);
 }
 
-export function normalizeSiteRecords(source: unknown): PackageSiteRecords {
+function normalizeSiteRecords(source: unknown): PackageSiteRecords {
   const given = isPlainObject(source) ? source : {};
   const out = {} as PackageSiteRecords;
   for (const kind of SITE_RECORD_KIND_KEYS) {
@@ -214,7 +214,7 @@ export function packageText(pkg: SubmissionPackage): string {
   return JSON.stringify(stored, null, 2);
 }
 
-export function summarizePackage(pkg: SubmissionPackage): PackageSummary {
+function summarizePackage(pkg: SubmissionPackage): PackageSummary {
   const siteRecordCounts = {} as Record<SiteRecordKind, number>;
   for (const kind of SITE_RECORD_KIND_KEYS) siteRecordCounts[kind] = pkg.site_records[kind].length;
   return {

@@ -9,7 +9,7 @@ import { save } from '../host/dialog';
 import { writeFile } from '../host/fs';
 import { defaultSavePath } from '../core/file_names';
 import { scalarText } from './intake_values';
-import { buildSubmissionPackage, packageText, type Fields, type PackageInput, type SubmissionPackage } from './package';
+import { buildSubmissionPackage, packageText, type PackageInput, type SubmissionPackage } from './package';
 import { PACKAGE_ASSIGNMENT_FIELDS } from './package_fields';
 import { mergeSubmissionPackage, type PackageMergeOptions, type PackageMergeResult } from './package_merge';
 
@@ -127,7 +127,7 @@ export async function loadPackageSiteRecords(kind: SiteRecordKind, companyId: nu
   );
 }
 
-export const PACKAGE_FILE_FILTER = { name: '提出ファイル (JSON)', extensions: ['json'] };
+const PACKAGE_FILE_FILTER = { name: '提出ファイル (JSON)', extensions: ['json'] };
 
 /** Asks where to save the package and writes it; null when the user cancels. */
 export async function savePackageFile(pkg: SubmissionPackage, today: Date = new Date()): Promise<string | null> {
@@ -152,4 +152,3 @@ export async function importSubmissionPackage(
   return await withBackupFirst('import', () => mergeSubmissionPackage(pkg, { ...options, backupTaken: true }));
 }
 
-export type { Fields };

@@ -68,7 +68,7 @@ export interface PackageMergeResult {
   notes: string[];
 }
 
-export class PackageMergeError extends Error {
+class PackageMergeError extends Error {
   constructor(message: string) {
     super(message);
     this.name = 'PackageMergeError';
@@ -121,7 +121,7 @@ function withNormalizedDates(pkg: SubmissionPackage): SubmissionPackage {
  * Blank filling: package values that are blank are ignored; registered blanks
  * take the package value; differing registered values stay and are counted.
  */
-export function fillBlanks(registered: Row, incoming: Fields, fields: readonly string[]): { filled: Fields; kept: number } {
+function fillBlanks(registered: Row, incoming: Fields, fields: readonly string[]): { filled: Fields; kept: number } {
   const filled: Fields = {};
   let kept = 0;
   for (const f of fields) {

@@ -31,7 +31,7 @@ export interface RenamableSheet {
   records: { kind: string; values: Record<string, string | number> }[];
 }
 
-export interface ReportedEntryValues {
+interface ReportedEntryValues {
   companyName: string;
   tier: string;
   parentCompanyName: string;

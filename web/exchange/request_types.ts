@@ -5,7 +5,7 @@ import type { RequiredDocRecord, TriState } from '../rules/required_docs';
 export const SUBMISSION_REQUEST_KIND = 'Calverond-SubmissionRequest';
 export const SUBMISSION_REQUEST_VERSION = '1.0.0';
 
-export interface RequestProject {
+interface RequestProject {
   name: string;
   client_name: string;
   site_address: string;
@@ -15,12 +15,12 @@ export interface RequestProject {
   building_ichishiki: boolean | null;
 }
 
-export interface RequestPrime {
+interface RequestPrime {
   company_name: string;
   license_number: string;
 }
 
-export interface RequestRequester {
+interface RequestRequester {
   company_name: string;
   person: string;
   phone: string;
@@ -28,7 +28,7 @@ export interface RequestRequester {
   submit_to: string;
 }
 
-export interface RequestTarget {
+interface RequestTarget {
   company_name: string;
   /** A tier word such as "1次". */
   role: string;
@@ -41,7 +41,7 @@ export interface RequestTarget {
   work_end_date: string;
 }
 
-export interface RequestLedger {
+interface RequestLedger {
   status: TriState;
   reason: string;
 }
@@ -49,12 +49,12 @@ export interface RequestLedger {
 /** One document of the request: the determination's record; `key` may be any text in files from elsewhere. */
 export type RequestDoc = Omit<RequiredDocRecord, 'key'> & { key: string };
 
-export interface RequestElectronicConsent {
+interface RequestElectronicConsent {
   obtained: boolean;
   date: string;
 }
 
-export interface RequestCustomDoc {
+interface RequestCustomDoc {
   id: string | number;
   title: string;
   what: string;

@@ -56,7 +56,7 @@ export function validateValueReview(finding: ReviewableFinding, review: ValueRev
   return null;
 }
 
-export function reviewEvidence(review: ValueReview): string {
+function reviewEvidence(review: ValueReview): string {
   return `${review.reference}／対象期間・時点：${review.period}／${review.checkedBy} ${review.checkedAt}`;
 }
 

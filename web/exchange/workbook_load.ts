@@ -11,9 +11,9 @@ import { formatBytes } from '../data/values';
 /** Largest workbook file accepted (callers check the file size before reading it). */
 export const MAX_WORKBOOK_FILE_BYTES = 32 * 1024 * 1024;
 /** Most members an accepted archive may hold. */
-export const MAX_WORKBOOK_MEMBERS = 10_000;
+const MAX_WORKBOOK_MEMBERS = 10_000;
 /** Most bytes all members together may declare when inflated. */
-export const MAX_WORKBOOK_INFLATED_BYTES = 256 * 1024 * 1024;
+const MAX_WORKBOOK_INFLATED_BYTES = 256 * 1024 * 1024;
 
 const LOCAL_HEADER = 0x04034b50;
 const CENTRAL_HEADER = 0x02014b50;
@@ -32,7 +32,7 @@ export class WorkbookLoadError extends Error {
 }
 
 /** The refusal for a file that is too large, for callers that `stat` before reading. */
-export function fileTooLargeMessage(size: number, limit: number = MAX_WORKBOOK_FILE_BYTES): string {
+function fileTooLargeMessage(size: number, limit: number = MAX_WORKBOOK_FILE_BYTES): string {
   return `ファイルが大きすぎるため読み込めません（${formatBytes(size)}。読み込めるのは ${formatBytes(limit)} までです）。`;
 }
 

@@ -8,15 +8,15 @@ import { invoke, type HostEndpoint, type InvokeArgs, type InvokeOptions } from '
  */
 export type BaseDirectory = 'Data' | 'AppData' | 'Document' | 'Desktop' | 'Download' | 'Resource';
 
-export interface FsOptions {
+interface FsOptions {
   baseDir?: BaseDirectory;
 }
 
-export interface MkdirOptions extends FsOptions {
+interface MkdirOptions extends FsOptions {
   recursive?: boolean;
 }
 
-export interface WriteTextOptions extends FsOptions {
+interface WriteTextOptions extends FsOptions {
   /** Add to the end of an existing file instead of replacing it. */
   append?: boolean;
   /** Create the file when missing (the default). */
@@ -115,5 +115,4 @@ export const mkdir = pageFs.mkdir;
 export const exists = pageFs.exists;
 export const readDir = pageFs.readDir;
 export const stat = pageFs.stat;
-export const rename = pageFs.rename;
 export const remove = pageFs.remove;

@@ -19,7 +19,7 @@ export function configureHost(endpoint: HostEndpoint | null): void {
 }
 
 /** The endpoint follows from the page's own origin. */
-export function hostEndpoint(): HostEndpoint {
+function hostEndpoint(): HostEndpoint {
   if (configured) return configured;
   const loc = globalThis.location;
   if (!loc) throw new Error('IPC の接続先が分かりません');

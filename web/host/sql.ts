@@ -7,7 +7,7 @@ import { invoke } from './invoke';
 export const DATABASE_URL = 'sqlite:calverond.db';
 
 /** What SQLite binds: numbers, texts and null. */
-export type SqlValue = string | number | null;
+type SqlValue = string | number | null;
 /** Accepted from callers and turned into a `SqlValue` before it travels. */
 export type SqlInput = SqlValue | boolean | undefined;
 
@@ -25,7 +25,7 @@ export interface SqlHandle {
 }
 
 /** Booleans become 1/0 and undefined becomes null, so what is bound is always one of SQLite's own kinds. */
-export function toSqlValue(value: SqlInput): SqlValue {
+function toSqlValue(value: SqlInput): SqlValue {
   if (value === undefined) return null;
   if (typeof value === 'boolean') return value ? 1 : 0;
   if (typeof value === 'number' && !Number.isFinite(value)) return null;

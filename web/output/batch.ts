@@ -10,7 +10,7 @@ import { batchPageCount, beginSharedBatch, dropBatchPagesFrom, endSharedBatch, f
 import { isDocNotReady } from './readiness';
 import { writeAndRecord, type Toast } from './save_output';
 
-export const BATCH_LABEL = 'まとめてPDFにする';
+const BATCH_LABEL = 'まとめてPDFにする';
 export const BATCH_BUTTON_TEXT = 'まとめてPDFにする（5書類を1つに）';
 
 export const BATCH_DOCUMENT_TYPES = ['worker_roster', 'subcontract_notice', 'construction_ledger', 'safety_health_plan', 'new_entrant_record'] as const;

@@ -40,7 +40,7 @@ export interface LayoutBox {
   height: number;
 }
 
-export interface LayoutConnector {
+interface LayoutConnector {
   fromX: number;
   fromY: number;
   toX: number;
@@ -60,7 +60,7 @@ export type DiagramPaperName = 'A4' | 'A3';
 export type Orientation = 'portrait' | 'landscape';
 
 /** Short and long side of each paper, in points. */
-export const PAPER_SIZES: Readonly<Record<DiagramPaperName, readonly [number, number]>> = {
+const PAPER_SIZES: Readonly<Record<DiagramPaperName, readonly [number, number]>> = {
   A4: [595.28, 841.89],
   A3: [841.89, 1190.55],
 };
@@ -92,8 +92,8 @@ export interface DiagramPagePlan {
 }
 
 export const PRIME_ROLE = '元請';
-export const MANAGER_ENGINEER_TITLE = '監理技術者';
-export const CHIEF_ENGINEER_TITLE = '主任技術者';
+const MANAGER_ENGINEER_TITLE = '監理技術者';
+const CHIEF_ENGINEER_TITLE = '主任技術者';
 
 const blank = (value: string | null | undefined): boolean => (value ?? '').trim() === '';
 
@@ -278,8 +278,8 @@ export function tileCaption(plan: DiagramPagePlan, tile: DiagramTile): string {
 /** Page plan exactly as the diagram uses it. */
 export const DIAGRAM_MARGIN = 40;
 export const DIAGRAM_RESERVED_TOP = 56;
-export const DIAGRAM_RESERVED_BOTTOM = 18;
-export const DIAGRAM_MIN_CANVAS_WIDTH = 320;
+const DIAGRAM_RESERVED_BOTTOM = 18;
+const DIAGRAM_MIN_CANVAS_WIDTH = 320;
 
 export function planDiagramFor(layout: DiagramLayout, paper: PaperChoice, allowSplit: boolean): DiagramPagePlan {
   return planDiagramPages(

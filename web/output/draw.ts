@@ -3,7 +3,7 @@
 import { degrees, rgb, type Color, type PDFFont, type PDFPage } from 'pdf-lib';
 import { fitText, oneLineText, wrapText } from './text_fit';
 
-export const BLACK = rgb(0, 0, 0);
+const BLACK = rgb(0, 0, 0);
 export const grey = (level: number): Color => rgb(level, level, level);
 
 /** One line of text; nothing for empty text. Line breaks and tabs print as blanks. */
@@ -67,7 +67,7 @@ export function drawTableHeader(page: PDFPage, columns: readonly TableColumn[], 
   return bottom;
 }
 
-export interface SubLines {
+interface SubLines {
   col: number;
   lines: readonly string[];
   font: PDFFont;

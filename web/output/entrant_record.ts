@@ -8,7 +8,7 @@ import { assertFixedItemsFit } from './safety_plan';
 import { textWidth, wrapText, type MeasuringFont } from './text_fit';
 import { drawTranslationNote, lookupTranslation, wrapWords, type TranslationLanguage } from './translations';
 
-export const ENTRANT_TITLE = '新規入場者教育記録';
+const ENTRANT_TITLE = '新規入場者教育記録';
 
 export const ENTRANT_COLUMNS: readonly TableColumn[] = [
   { label: '番号', width: 25 },
@@ -53,10 +53,10 @@ const RIGHT_W = 207.28;
 const SUMMARY_SIZE = 7;
 const HEADER_H = 22;
 const ROW_H = 20;
-export const CONTINUATION_ROWS = 15;
+const CONTINUATION_ROWS = 15;
 const NO_ITEMS_SUMMARY = '安全注意事項、作業手順、緊急時対応';
 
-export interface ListedItem {
+interface ListedItem {
   ja: string[];
   tr: string[];
 }

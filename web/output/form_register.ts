@@ -2,7 +2,7 @@
 // association's unified forms ("-" when none) and the law it follows.
 import { INSPECTION_CHECKLIST_TITLES, INSPECTION_KINDS, INSPECTION_LEGAL_BASIS, POSTING_KINDS, POSTING_KIND_LABELS } from '../rules/checklist_titles';
 
-export type FormBasis = 'official-validated' | 'original';
+type FormBasis = 'official-validated' | 'original';
 
 export interface FormRegisterEntry {
   no: string;
@@ -46,7 +46,7 @@ const FIXED_FORMS: readonly FormRegisterEntry[] = [
   entry('-', '作業主任者の掲示', 'original', '労働安全衛生規則 第18条（作業主任者の氏名等の周知）'),
 ];
 
-export const POSTING_LEGAL_BASIS = '現場の安全管理（記入式・実務様式）';
+const POSTING_LEGAL_BASIS = '現場の安全管理（記入式・実務様式）';
 
 /** Eighteen fixed forms, then one per inspection checklist, then one per posting kind. */
 export const FORM_REGISTER: readonly FormRegisterEntry[] = [

@@ -53,7 +53,7 @@ export const FORM_STANDARDS: readonly FormStandard[] = [
   },
 ];
 
-export const MLIT_SAMPLE_FORMS: readonly string[] = ['施工体制台帳', '施工体系図', '再下請負通知書', '作業員名簿'];
+const MLIT_SAMPLE_FORMS: readonly string[] = ['施工体制台帳', '施工体系図', '再下請負通知書', '作業員名簿'];
 
 export function listFormStandards(): readonly FormStandard[] {
   return FORM_STANDARDS;
@@ -76,7 +76,7 @@ export function formLabel(title: string, standard: FormStandard = activeFormStan
   return '労務安全書類（独自様式）';
 }
 
-export type VerificationLevel = 'ok' | 'warn' | 'stale';
+type VerificationLevel = 'ok' | 'warn' | 'stale';
 
 export interface VerificationAge {
   level: VerificationLevel;

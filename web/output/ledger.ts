@@ -13,7 +13,7 @@ import { assertReady } from './readiness';
 import type { OutputOptions, ProjectRef } from './roster';
 import { formatContractYen, formatPeriod } from './text_fit';
 
-export const LEDGER_TITLE = '施工体制台帳';
+const LEDGER_TITLE = '施工体制台帳';
 
 export interface LedgerCompany extends CompanyFields {
   role: string;
@@ -39,7 +39,7 @@ export interface LedgerCompany extends CompanyFields {
   foreignWorkerStatus: string;
 }
 
-export interface NamedAddress {
+interface NamedAddress {
   name: string;
   address: string;
 }
@@ -55,7 +55,7 @@ export interface LedgerHeaderExtras {
  * assignment's fields, and the parent's name as of the parent's own
  * assignment (only a parent assigned to the same project), in assignment order.
  */
-export const LEDGER_COMPANIES_SQL =
+const LEDGER_COMPANIES_SQL =
   `SELECT pc.id AS assignment_id, pc.company_id AS id, ${SNAPSHOT_COLUMNS_SQL}, ` +
   'pc.role, pc.contract_amount, pc.manager_engineer, pc.manager_engineer_qual, pc.chief_engineer, pc.chief_engineer_qual, ' +
   'pc.specialist_engineer, pc.specialist_engineer_qual, pc.assistant_engineer, pc.assistant_engineer_qual, ' +
@@ -73,7 +73,7 @@ const FULL_W = 509.28;
 const CONTENT_W = 515.28;
 
 /** An office as its name and address joined by an ideographic space, "—" when both are blank. */
-export function officeText(office: NamedAddress): string {
+function officeText(office: NamedAddress): string {
   const parts = [office.name, office.address].map((s) => String(s ?? '').trim()).filter((s) => s !== '');
   return parts.length === 0 ? '—' : parts.join('\u3000');
 }
@@ -225,7 +225,7 @@ export interface LedgerProject extends ProjectRef {
 }
 
 /** One ledger company from a row; the prime without its own dates takes the project's period. */
-export function ledgerCompany(r: Row, project: LedgerProject): LedgerCompany {
+function ledgerCompany(r: Row, project: LedgerProject): LedgerCompany {
   const role = str(r.role);
   let workPeriod = formatPeriod(str(r.work_start_date), str(r.work_end_date));
   if (workPeriod === '' && role.trim() === '元請') workPeriod = formatPeriod(str(project.start_date), str(project.end_date));

@@ -5,9 +5,9 @@ import { drawBoldText, drawFittedText, drawTableHeader, drawTableRow, drawTextAt
 import { formLabel } from './form_standards';
 import { A4_LANDSCAPE, loadPdfBase, type SharedBatch } from './pdf_base';
 
-export const MACHINERY_TITLE = '持込機械等（電動工具・電気溶接機等）使用届';
-export const MACHINERY_SHORT_TITLE = '持込機械等使用届';
-export const MACHINERY_ROWS_PER_PAGE = 16;
+const MACHINERY_TITLE = '持込機械等（電動工具・電気溶接機等）使用届';
+const MACHINERY_SHORT_TITLE = '持込機械等使用届';
+const MACHINERY_ROWS_PER_PAGE = 16;
 
 export const MACHINERY_COLUMNS: readonly TableColumn[] = [
   { label: '番号', width: 30 },
@@ -20,7 +20,7 @@ export const MACHINERY_COLUMNS: readonly TableColumn[] = [
   { label: '使用期間', width: 100 },
 ];
 
-export const MACHINERY_NOTES: readonly string[] = [
+const MACHINERY_NOTES: readonly string[] = [
   '1. 持込機械等は事前に点検を実施し、異常のないことを確認すること。',
   '2. 運転者は所定の資格を有する者に限ること。',
   '3. 使用中に異常を認めた場合は直ちに使用を中止し、責任者に報告すること。',
@@ -36,7 +36,7 @@ export interface MachineRow {
   usePeriod: string;
 }
 
-export function machineryPageCount(rows: number): number {
+function machineryPageCount(rows: number): number {
   return Math.max(1, Math.ceil(rows / MACHINERY_ROWS_PER_PAGE));
 }
 

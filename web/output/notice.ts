@@ -16,7 +16,7 @@ import type { OutputOptions, ProjectRef } from './roster';
 import { fitText, formatContractYen } from './text_fit';
 import { blank, companyFieldsOf, dash, joinBlank, str, type CompanyFields, type Row } from './field_values';
 
-export const NOTICE_TITLE = '再下請負通知書';
+const NOTICE_TITLE = '再下請負通知書';
 export const SAME_NOTICE_COMPANY_TEXT =
   '再下請負通知書の通知人と再下請負人が同じ会社です。書類の画面で、再下請負を出す会社と受ける会社を選び直してください。';
 
@@ -47,7 +47,7 @@ export interface NoticeOrderer {
 }
 
 /** The project's companies ($1), company values as of assignment, with their assignment's fields, in assignment order. */
-export const NOTICE_COMPANIES_SQL =
+const NOTICE_COMPANIES_SQL =
   `SELECT pc.id AS assignment_id, pc.company_id AS id, ${SNAPSHOT_COLUMNS_SQL}, ` +
   'pc.chief_engineer, pc.chief_engineer_qual, pc.engineer_exclusive, pc.work_content, pc.contract_amount, ' +
   'pc.parent_company_id, pc.role, pc.contract_date, pc.work_start_date, pc.work_end_date, pc.site_agent_name, ' +
@@ -127,7 +127,7 @@ function resubOf(r: Row, foreignStatus: '有' | '無'): NoticeResubcontractor {
 }
 
 /** "健保:… / 厚年:… / 雇用:…" with "-" for a blank status. */
-export function insuranceSummary(health: string, pension: string, employment: string): string {
+function insuranceSummary(health: string, pension: string, employment: string): string {
   const v = (s: string) => (blank(s) ? '-' : s);
   return `健保:${v(health)} / 厚年:${v(pension)} / 雇用:${v(employment)}`;
 }

@@ -31,7 +31,7 @@ export async function ownCompanyName(db: SqlHandle): Promise<string> {
 }
 
 /** Companies assigned to the project ($1) that still exist. */
-export const PROJECT_COMPANY_IDS_SQL = 'SELECT pc.company_id FROM project_companies pc JOIN companies c ON c.id = pc.company_id WHERE pc.project_id = $1';
+const PROJECT_COMPANY_IDS_SQL = 'SELECT pc.company_id FROM project_companies pc JOIN companies c ON c.id = pc.company_id WHERE pc.project_id = $1';
 
 /**
  * The notifying company of a bring-in notice: the records' own company when all of them belong to
@@ -74,7 +74,7 @@ export async function loadSafetyPlan(db: SqlHandle, project: OneCompanyProject, 
   );
 }
 
-export const MACHINERY_SQL =
+const MACHINERY_SQL =
   'SELECT m.*, ' +
   `CASE WHEN c.id IS NULL THEN '' ELSE ${snapshotColumnSql('company_name', 'pc', 'c')} END AS machine_company ` +
   'FROM project_machines m LEFT JOIN companies c ON c.id = m.company_id ' +
@@ -98,7 +98,7 @@ export async function loadMachineryNotice(db: SqlHandle, project: OneCompanyProj
   return await renderMachineryNoticePdf(project.project_name, company, rows, { today: options.today ?? todayIso() }, batch);
 }
 
-export const ENTRANTS_SQL =
+const ENTRANTS_SQL =
   'SELECT w.last_name, w.first_name, w.occupation, w.experience_years, w.health_check_date, ' +
   `CASE WHEN c.id IS NULL THEN '' ELSE ${snapshotColumnSql('company_name', 'pc', 'c')} END AS company_name, ` +
   "EXISTS (SELECT 1 FROM qualifications q WHERE q.worker_id = w.id AND TRIM(COALESCE(q.qualification_type, '')) = '特別教育') AS special_education " +
@@ -107,7 +107,7 @@ export const ENTRANTS_SQL =
   'LEFT JOIN project_companies pc ON pc.project_id = pw.project_id AND pc.company_id = w.company_id ' +
   'WHERE pw.project_id = $1 ORDER BY w.last_name, w.first_name, w.id';
 
-export function entrantRow(r: Row): EntrantRow {
+function entrantRow(r: Row): EntrantRow {
   return {
     name: `${str(r.last_name)} ${str(r.first_name)}`.trim(),
     companyName: str(r.company_name),

@@ -31,7 +31,7 @@ const FONT_FAILURE: Readonly<Record<FontFileKey, string>> = {
 };
 
 /** The page's own assets: fetched from its origin. */
-export const fetchFontFromAssets: FontSource = async (key) => {
+const fetchFontFromAssets: FontSource = async (key) => {
   const answer = await fetchAsset(FONT_FILES[key].asset);
   if (!answer.ok) throw new Error(`フォント読み込み失敗: HTTP ${answer.status}`);
   return answer.bytes;

@@ -51,7 +51,7 @@ export const REQUIREMENT_MESSAGES: Readonly<Record<RequirementKey, string>> = {
   own: '自社が決まっていません。［会社マスタ］で自社の会社を開き「この会社を自社として設定」に印を付けてください（作成会社欄に使います）。',
 };
 
-export const REQUIREMENT_LABELS: Readonly<Record<RequirementKey, string>> = {
+const REQUIREMENT_LABELS: Readonly<Record<RequirementKey, string>> = {
   workers: '作業員のアサイン',
   companies: '会社のアサイン',
   companies2: '会社のアサイン（2社以上）',

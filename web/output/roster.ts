@@ -13,7 +13,7 @@ import { A4_LANDSCAPE, loadPdfBase, type SharedBatch } from './pdf_base';
 import { assertReady } from './readiness';
 import { str } from './field_values';
 
-export const ROSTER_TITLE = '作業員名簿';
+const ROSTER_TITLE = '作業員名簿';
 
 export interface RosterRow {
   marker: string;
@@ -61,13 +61,13 @@ export const ROSTER_COLUMNS: readonly TableColumn[] = [
 ];
 
 const ROSTER_WRAP_COLS = [1, 2, 9, 11, 14, 16];
-export const ROSTER_ROWS_PER_PAGE = 12;
+const ROSTER_ROWS_PER_PAGE = 12;
 const ROSTER_ROW_HEIGHT = 34;
 
-export const ROSTER_LEGEND =
+const ROSTER_LEGEND =
   '※ 退=退職日が入っている 現=現場代理人 作=作業主任者 主=主任技術者 職=職長 安=安全衛生責任者 女=女性 未=18歳未満 習=技能実習生 就=建設就労者 1特=1号特定技能';
 
-export const NO_COMPANY_GROUP_NAME = '（所属会社なし）';
+const NO_COMPANY_GROUP_NAME = '（所属会社なし）';
 
 /**
  * Every worker assigned to the project ($1), one row each, with the company
@@ -92,7 +92,7 @@ export const ROSTER_QUERY_SQL =
   'GROUP BY w.id ' +
   'ORDER BY pc.id IS NULL, pc.id, company_name, w.company_id, w.last_name, w.first_name';
 
-export type RosterQueryRow = Record<string, unknown>;
+type RosterQueryRow = Record<string, unknown>;
 
 export interface MarkerInput {
   retired_at?: unknown;
@@ -129,7 +129,7 @@ function todayDate(today: string): Date {
 }
 
 /** One roster row from a query row. */
-export function rosterRow(r: RosterQueryRow, today: string = todayIso()): RosterRow {
+function rosterRow(r: RosterQueryRow, today: string = todayIso()): RosterRow {
   const birth = str(r.birth_date).trim();
   const age = birth === '' ? 0 : ageAt(birth, todayDate(today));
   return {
@@ -157,7 +157,7 @@ export function rosterRow(r: RosterQueryRow, today: string = todayIso()): Roster
 }
 
 /** Groups by company id in first-seen order; rows without a company form one group. */
-export function groupRosterRows(rows: readonly RosterQueryRow[], today: string = todayIso()): RosterGroup[] {
+function groupRosterRows(rows: readonly RosterQueryRow[], today: string = todayIso()): RosterGroup[] {
   const groups = new Map<string, RosterGroup>();
   for (const r of rows) {
     const id = str(r.company_id).trim();

@@ -9,7 +9,7 @@ import { DocNotReadyError } from './readiness';
 import { formatPeriod } from './text_fit';
 import { drawTranslationNote, lookupTranslation, wrapWords, type TranslationLanguage } from './translations';
 
-export const SAFETY_PLAN_TITLE = '安全衛生計画書';
+const SAFETY_PLAN_TITLE = '安全衛生計画書';
 
 export const SAFETY_PLAN_COLUMNS: readonly TableColumn[] = [
   { label: '番号', width: 30 },

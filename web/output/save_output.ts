@@ -26,7 +26,7 @@ export async function writeAndRecord(projectId: number, documentTypes: readonly 
   }
 }
 
-export interface SaveDocumentRequest {
+interface SaveDocumentRequest {
   projectId: number;
   documentType: string;
   title: string;

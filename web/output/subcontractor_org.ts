@@ -11,9 +11,9 @@ import { A4_LANDSCAPE, loadPdfBase, type SharedBatch } from './pdf_base';
 import { assertReady } from './readiness';
 import { formatPeriod } from './text_fit';
 
-export const ORG_TABLE_TITLE = '下請業者編成表';
-export const ORG_ROWS_PER_PAGE = 16;
-export const NO_SUBCONTRACTORS_TEXT = '（下請業者がアサインされていません）';
+const ORG_TABLE_TITLE = '下請業者編成表';
+const ORG_ROWS_PER_PAGE = 16;
+const NO_SUBCONTRACTORS_TEXT = '（下請業者がアサインされていません）';
 
 export const ORG_TABLE_COLUMNS: readonly TableColumn[] = [
   { label: '番号', width: 26 },
@@ -38,7 +38,7 @@ export interface OrgTableRow {
 }
 
 /** The chief engineer with the exclusivity in full-width parentheses; empty without a chief engineer. */
-export function chiefEngineerText(row: OrgTableRow): string {
+function chiefEngineerText(row: OrgTableRow): string {
   const chief = row.chiefEngineer.trim();
   if (chief === '') return '';
   const exclusive = row.engineerExclusive.trim();
@@ -73,7 +73,7 @@ export async function renderSubcontractorOrgPdf(projectName: string, primeName: 
   return await doc.save();
 }
 
-export const ORG_COMPANIES_SQL =
+const ORG_COMPANIES_SQL =
   `SELECT ${snapshotColumnSql('company_name', 'pc', 'c')} AS company_name, pc.role, pc.work_content, pc.chief_engineer, pc.engineer_exclusive, ` +
   'pc.specialist_engineer, pc.site_agent_name, pc.work_start_date, pc.work_end_date ' +
   'FROM project_companies pc JOIN companies c ON c.id = pc.company_id WHERE pc.project_id = $1 ORDER BY pc.id';
@@ -86,7 +86,7 @@ export interface OrgProject {
   prime_contractor?: string | null;
 }
 
-export function orgTableRow(r: Row, project: OrgProject): OrgTableRow {
+function orgTableRow(r: Row, project: OrgProject): OrgTableRow {
   const role = str(r.role);
   const start = str(r.work_start_date);
   const end = str(r.work_end_date);

@@ -28,13 +28,13 @@ import { loadPdfBase, type SharedBatch } from './pdf_base';
 import { assertReady } from './readiness';
 import { formatPeriod } from './text_fit';
 
-export const SYSTEM_DIAGRAM_TITLE = '施工体系図';
+const SYSTEM_DIAGRAM_TITLE = '施工体系図';
 export const NO_COMPANIES_TEXT = '（会社が登録/アサインされていません）';
 const RED = rgb(0.6, 0.2, 0.2);
 const MARGIN = 40;
 const RESERVED_TOP = 56;
 
-export interface DiagramHeader {
+interface DiagramHeader {
   period: string;
   clientName: string;
 }
@@ -48,7 +48,7 @@ export interface DiagramOptions {
 
 const dashed = (v: string) => (v.trim() === '' ? '—' : v.trim());
 
-export function drawDiagramHeader(page: PDFPage, font: PDFFont, projectName: string, header: DiagramHeader, today: string): void {
+function drawDiagramHeader(page: PDFPage, font: PDFFont, projectName: string, header: DiagramHeader, today: string): void {
   const { width, height } = page.getSize();
   const top = height - MARGIN;
   drawBoldText(page, SYSTEM_DIAGRAM_TITLE, MARGIN, top - 12, font, 16);
@@ -58,7 +58,7 @@ export function drawDiagramHeader(page: PDFPage, font: PDFFont, projectName: str
 }
 
 /** One box at its page position (x, top y), prime in green. */
-export function drawDiagramBox(page: PDFPage, font: PDFFont, node: DiagramNode, x: number, top: number): void {
+function drawDiagramBox(page: PDFPage, font: PDFFont, node: DiagramNode, x: number, top: number): void {
   const prime = node.isPrime || node.depth === 0;
   page.drawRectangle({
     x, y: top - DIAGRAM_BOX.height, width: DIAGRAM_BOX.width, height: DIAGRAM_BOX.height,
@@ -74,7 +74,7 @@ export function drawDiagramBox(page: PDFPage, font: PDFFont, node: DiagramNode, 
 }
 
 /** Dashed seams where a neighbouring tile overlaps, and corner strokes next to each neighbour. */
-export function drawTileMarks(page: PDFPage, plan: DiagramPagePlan, tile: DiagramTile): void {
+function drawTileMarks(page: PDFPage, plan: DiagramPagePlan, tile: DiagramTile): void {
   const { width, height } = page.getSize();
   const colour = grey(0.7);
   const right = tile.col < plan.cols - 1;
@@ -139,7 +139,7 @@ export async function renderSystemDiagramPdf(projectName: string, nodes: readonl
 }
 
 /** The project's companies ($1) in assignment order, company values as of assignment. */
-export const DIAGRAM_COMPANIES_SQL =
+const DIAGRAM_COMPANIES_SQL =
   `SELECT pc.company_id AS id, pc.parent_company_id, pc.role, pc.manager_engineer, pc.chief_engineer, ${SNAPSHOT_COLUMNS_SQL}, ` +
   'pc.work_content, pc.work_start_date, pc.work_end_date, pc.specific_specialty_work, pc.specialist_engineer, pc.specialist_work, pc.assistant_engineer ' +
   'FROM project_companies pc JOIN companies c ON c.id = pc.company_id WHERE pc.project_id = $1 ORDER BY pc.id';

@@ -15,7 +15,7 @@ import { batchPageCount, beginSharedBatch, endSharedBatch, finishSharedBatch } f
 import { renderSystemDiagramPdf } from './system_diagram';
 import { FIXTURE_TODAY, largeSiteCompanies, largeSiteWorkers, seedSiteFixture } from './testing/site_fixture';
 
-export interface OutputRun {
+interface OutputRun {
   ok: boolean;
   pages: number;
   bytes: number;

@@ -12,9 +12,9 @@ export const TRANSLATION_LANGUAGES: readonly { code: TranslationLanguage; label:
   { code: 'vi', label: 'Tiếng Việt（ベトナム語）' },
 ];
 
-export const TRANSLATION_NOTE_JA = '※対訳は参考訳です。原文（日本語）が正となります。';
+const TRANSLATION_NOTE_JA = '※対訳は参考訳です。原文（日本語）が正となります。';
 
-export const TRANSLATION_NOTE: Readonly<Record<TranslationLanguage, string>> = {
+const TRANSLATION_NOTE: Readonly<Record<TranslationLanguage, string>> = {
   en: 'Translations are for reference only; the original Japanese text prevails.',
   vi: 'Bản dịch chỉ mang tính tham khảo; bản gốc tiếng Nhật là bản có giá trị chính thức.',
 };

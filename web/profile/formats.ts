@@ -50,8 +50,6 @@ export function isCorporateNumber(value: unknown): boolean {
   return Number(value[0]) === 9 - (sum % 9);
 }
 
-export type EntityType = 'corporation' | 'sole_proprietor';
-
 /** The issue code of an invoice registration number, or null when it is sound. */
 export function invoiceNumberIssue(value: string, entityType: string = 'corporation'): 'W_INVOICE_FORMAT' | 'W_INVOICE_CHECK' | null {
   if (!/^T[0-9]{13}$/.test(value)) return 'W_INVOICE_FORMAT';

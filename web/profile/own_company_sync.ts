@@ -13,9 +13,9 @@ import { mergeOwnRowIntoDocument, ownRowChanges, profileToOwnRow, rowHasLicence,
 import { ConflictError, defaultProfileOf, emptyProfileDocument, failureText, isObject, type Obj } from './profile_store';
 import { loadSharedDirState, sharedDirLabel } from './shared_dir';
 
-export const KEY_SNAPSHOT = 'own_profile.applied_snapshot';
-export const KEY_REVISION = 'own_profile.applied_revision';
-export const KEY_SOURCE = 'own_profile.applied_source';
+const KEY_SNAPSHOT = 'own_profile.applied_snapshot';
+const KEY_REVISION = 'own_profile.applied_revision';
+const KEY_SOURCE = 'own_profile.applied_source';
 export const KEY_EXPORT_ASKED = 'own_profile.export_asked';
 
 export const PERMIT_KEPT_TEXT =
@@ -136,7 +136,7 @@ function bankChanges(before: unknown, after: unknown): BankAccountChange[] {
   return diffBankAccounts(before, after);
 }
 
-export function sectionLabelOf(path: string): string {
+function sectionLabelOf(path: string): string {
   if (path === 'defaultProfileId') return '既定の会社';
   return SECTION_PATTERNS.find(([re]) => re.test(path))?.[1] ?? 'そのほか';
 }

@@ -36,14 +36,6 @@ function setCache(state: OwnProfileState): void {
   for (const l of [...listeners]) l();
 }
 
-/** Called whenever the cached profile changes. */
-export function subscribeOwnProfile(listener: () => void): () => void {
-  listeners.add(listener);
-  return () => {
-    listeners.delete(listener);
-  };
-}
-
 /** The adapter for the shared folder, created once; fails with the folder's error. */
 export function sharedProfileStore(): Promise<ProfileFileStore> {
   if (!storePromise) {
@@ -78,10 +70,6 @@ export async function loadOwnProfile(): Promise<OwnProfileState> {
   }
 }
 
-export function cachedOwnProfile(): OwnProfileState | null {
-  return cache;
-}
-
 /** The default company of the cached document; none before the first load or after a failed one. */
 export function currentOwnProfile(): Obj | null {
   if (!cache || cache.status === 'error') return null;
@@ -98,7 +86,7 @@ export async function productNameWithVersion(): Promise<string> {
 }
 
 /** Writes an image under assets/ directly and answers its path. */
-export async function writeAssetTo(store: ProfileFileStore, name: string, bytes: Uint8Array): Promise<string> {
+async function writeAssetTo(store: ProfileFileStore, name: string, bytes: Uint8Array): Promise<string> {
   const path = `assets/${name}`;
   if (normalizeAssetPath(path) !== path) throw new Error(`使えないファイル名です: ${name}`);
   await store.mkdir('assets');
@@ -106,7 +94,7 @@ export async function writeAssetTo(store: ProfileFileStore, name: string, bytes:
   return path;
 }
 
-export async function readAssetFrom(store: ProfileFileStore, path: string): Promise<Uint8Array | null> {
+async function readAssetFrom(store: ProfileFileStore, path: string): Promise<Uint8Array | null> {
   const normal = normalizeAssetPath(path);
   if (normal === null) return null;
   try {

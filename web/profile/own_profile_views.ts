@@ -38,7 +38,7 @@ export function engineerCandidatesFromProfile(profile: unknown, role: string): E
 }
 
 /** NFKC with all white space removed. */
-export function compactName(text: string): string {
+function compactName(text: string): string {
   return text.normalize('NFKC').replace(/\s+/gu, '');
 }
 

@@ -30,7 +30,7 @@ export const OWN_ROW_COLUMNS = [
   ['liability_insurance_expiry', '請負業者賠償責任保険 満了日'],
 ] as const;
 
-export type OwnRowColumn = (typeof OWN_ROW_COLUMNS)[number][0];
+type OwnRowColumn = (typeof OWN_ROW_COLUMNS)[number][0];
 export type OwnRowValues = Record<OwnRowColumn, string>;
 
 export const REPRESENTATIVE_TITLES: readonly string[] = [

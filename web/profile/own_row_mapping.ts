@@ -16,7 +16,7 @@ function objects(v: unknown): Obj[] {
   return Array.isArray(v) ? v.filter(isObject) : [];
 }
 
-export function permitKinds(permit: unknown): PermitKind[] {
+function permitKinds(permit: unknown): PermitKind[] {
   const trades = isObject(permit) ? objects(permit.trades) : [];
   const kinds = new Set(trades.map((t) => t.kind));
   return (['一般', '特定'] as const).filter((k) => kinds.has(k));

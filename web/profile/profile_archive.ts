@@ -23,15 +23,15 @@ import {
 import { validateProfileDocument, type ProfileIssue } from './profile_validation';
 import { listZipEntries, readZipEntry, writeZip, type ZipInput } from './zip';
 
-export const ARCHIVE_FORMAT = 'obrivan-company-profile-export';
+const ARCHIVE_FORMAT = 'obrivan-company-profile-export';
 export const ARCHIVE_FILE_NAME = '自社情報.obprofile';
 export const ARCHIVE_FILTER = { name: 'Obrivan 自社情報', extensions: ['obprofile'] };
-export const MAX_ENTRIES = 1000;
-export const MAX_CONTENT_BYTES = 64 * 1024 * 1024;
+const MAX_ENTRIES = 1000;
+const MAX_CONTENT_BYTES = 64 * 1024 * 1024;
 /** A picked file above this is refused unread (the content bound plus room for headers). */
-export const MAX_ARCHIVE_FILE_BYTES = 68 * 1024 * 1024;
+const MAX_ARCHIVE_FILE_BYTES = 68 * 1024 * 1024;
 
-export interface ArchiveIncludes {
+interface ArchiveIncludes {
   bankAccounts: boolean;
   staff: boolean;
   assets: boolean;
@@ -45,7 +45,7 @@ export interface ArchiveOptions {
   appName: string;
 }
 
-export interface ArchiveManifest {
+interface ArchiveManifest {
   format: string;
   formatVersion: number;
   exportedAt: string;
@@ -79,7 +79,7 @@ function byCodeUnit(a: string, b: string): number {
 }
 
 /** The images the archive would carry: profile assets, and staff seals when staff are included. */
-export function archiveImageCandidates(doc: Obj, includeStaff: boolean): string[] {
+function archiveImageCandidates(doc: Obj, includeStaff: boolean): string[] {
   const out = new Set<string>();
   for (const p of profilesOf(doc)) {
     if (!isObject(p)) continue;
@@ -288,7 +288,7 @@ export function mergeImportedProfile(current: Obj, imported: Obj, includes: { ba
   return merged;
 }
 
-export interface ImportAsset {
+interface ImportAsset {
   path: string;
   status: 'added' | 'replaced' | 'same';
 }

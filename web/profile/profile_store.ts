@@ -8,14 +8,14 @@ import { ProfileError } from './profile_error';
 import { validateProfileDocument, type ProfileIssue } from './profile_validation';
 import { sharedFolderPath, type SharedDirState } from './shared_dir';
 
-export const PROFILE_FILE = 'company-profile.json';
-export const PROFILE_FORMAT = 'obrivan-company-profile';
+const PROFILE_FILE = 'company-profile.json';
+const PROFILE_FORMAT = 'obrivan-company-profile';
 const LOCK_DIR = `${PROFILE_FILE}.lock`;
 const LOCK_OWNER = `${LOCK_DIR}/owner.json`;
 
-export const CONFLICT_TEXT = 'ほかの製品で自社情報が変更されました。読み直してから保存してください。';
-export const NEWER_FORMAT_TEXT = '新しい版の形式のため、この製品では保存できません。';
-export const LOCK_BUSY_TEXT = 'ほかの製品が自社情報を保存しています。少し待ってからもう一度保存してください。';
+const CONFLICT_TEXT = 'ほかの製品で自社情報が変更されました。読み直してから保存してください。';
+const NEWER_FORMAT_TEXT = '新しい版の形式のため、この製品では保存できません。';
+const LOCK_BUSY_TEXT = 'ほかの製品が自社情報を保存しています。少し待ってからもう一度保存してください。';
 
 export class ConflictError extends ProfileError {
   readonly expectedRevision: number;
@@ -48,7 +48,7 @@ export interface StoreTiming {
   nowMs(): number;
 }
 
-export const REAL_TIMING: StoreTiming = {
+const REAL_TIMING: StoreTiming = {
   sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
   nowMs: () => Date.now(),
 };
@@ -73,7 +73,7 @@ const NOT_FOUND = /\(os error 2\)|No such file or directory|not found/i;
 const EXISTS = /\(os error 17\)|File exists/i;
 
 /** Whether a failed rename may succeed when tried again (another process holds the file). */
-export function isRetryableRename(e: unknown): boolean {
+function isRetryableRename(e: unknown): boolean {
   const code = isObject(e) ? e.code : undefined;
   if (code === 'EPERM' || code === 'EACCES' || code === 'EBUSY') return true;
   const text = failureText(e);
@@ -324,7 +324,7 @@ export interface SaveOptions {
   afterReread?: () => Promise<void>;
 }
 
-export interface HistoryEntry {
+interface HistoryEntry {
   at: string;
   by: string;
   revisionFrom: number;

@@ -10,7 +10,7 @@ export interface YuchoAccount {
   accountNumber: string;
 }
 
-export const YUCHO_MESSAGES = {
+const YUCHO_MESSAGES = {
   kigou: 'ゆうちょの記号は 0 または 1 で始まる5桁です。',
   bangouDigits: 'ゆうちょの番号は数字です。',
   ordinary: '通常貯金の番号は末尾が 1 の8桁以内です。',

@@ -38,13 +38,10 @@ import { periodCandidates } from './copy_periods';
 
 export {
   COPY_FIELD_LABELS,
-  type CopyFieldEvidence,
   type CopyFieldName,
-  type CopyFieldSet,
-  type CopyFieldValue,
-} from './copy_field_tables';
+  type CopyFieldSet } from './copy_field_tables';
 
-export const MAX_FIELD_LENGTH = 120;
+const MAX_FIELD_LENGTH = 120;
 
 
 export interface CopyPage {
@@ -69,7 +66,7 @@ export function copyFieldsOf(kind: CopyKind): CopyFieldName[] {
 }
 
 /** A field set of the kind with every field empty. */
-export function emptyCopyFields(kind: CopyKind): CopyFieldSet {
+function emptyCopyFields(kind: CopyKind): CopyFieldSet {
   const fields: CopyFieldSet['fields'] = {};
   for (const f of copyFieldsOf(kind)) fields[f] = { value: '', evidence: [] };
   return { kind, fields };
@@ -123,7 +120,7 @@ const DATE_RE = new RegExp(
 );
 
 /** The dates written in a text, read with the page's era for dates written without one; unreadable ones are left out. */
-export function datesIn(text: string, era: string | null): { value: string; at: number; end: number }[] {
+function datesIn(text: string, era: string | null): { value: string; at: number; end: number }[] {
   const out: { value: string; at: number; end: number }[] = [];
   DATE_RE.lastIndex = 0;
   for (let m = DATE_RE.exec(text); m; m = DATE_RE.exec(text)) {

@@ -15,13 +15,13 @@ import {
   type CopyKind,
 } from './copy_kind_tables';
 
-export { ACCEPTED_COPY_KINDS, COPY_KIND_TITLES, type CopyKind } from './copy_kind_tables';
+export {  COPY_KIND_TITLES, type CopyKind } from './copy_kind_tables';
 
 /** The parts of a prime's external checklist row that decide accepted kinds. */
 export type CopyChecklistRow = Pick<ExternalChecklistRow, 'key' | 'title'> & { note?: string | null };
 
-export type EvidenceSource = 'name' | 'pdf' | 'body' | 'ocr' | 'vlm';
-export type EvidenceBasis = 'title' | 'body' | 'score';
+type EvidenceSource = 'name' | 'pdf' | 'body' | 'ocr' | 'vlm';
+type EvidenceBasis = 'title' | 'body' | 'score';
 
 export interface CopyEvidence {
   source: EvidenceSource;
@@ -235,13 +235,13 @@ export function bodyWords(text: unknown): CopyEvidence[] {
 
 export const MESSAGE_NAME_PDF_CONFLICT =
   'ファイル名と PDF の推定、または複数の候補の種類が一致しません。書類を確認して種類を選んでください。';
-export const MESSAGE_BODY = '本文の語から推定しました（表題より弱い根拠）。書類を確認して種類と受領する明細を選んでください。';
+const MESSAGE_BODY = '本文の語から推定しました（表題より弱い根拠）。書類を確認して種類と受領する明細を選んでください。';
 export const MESSAGE_TITLE = 'PDF の表題の語から推定しました。種類と受領する明細を確認してください。';
-export const MESSAGE_TEXT_NONE =
+const MESSAGE_TEXT_NONE =
   'PDF の文字は読めましたが、表題から種類を特定できません。名前の推定を確認するか、種類を選んでください。';
-export const MESSAGE_UNREADABLE =
+const MESSAGE_UNREADABLE =
   'PDF の文字を読めません。破損・パスワードを確認し、名前の推定を確認するか、種類を選んでください。';
-export const MESSAGE_LIMITED =
+const MESSAGE_LIMITED =
   'PDF が解析上限を超えたため、中身の推定を確定していません。名前の推定を確認するか、種類を選んでください。';
 export const MESSAGE_IMAGE_UNREADABLE =
   'OCRで書類を読めませんでした。破損・圧縮方式を確認し、種類を選んでください。TIFFのタイル・BigTIFF・旧JPEGなど対象外の形式はPNGに変換してください。';
@@ -249,7 +249,7 @@ export const MESSAGE_IMAGE_UNREADABLE =
 const FALLBACK_NAME_TERM = 'ファイル名・フォルダ名';
 
 /** The requirement key a file name points at, with the words that showed it. */
-export function nameEvidence(fileName: string): CopyEvidence | null {
+function nameEvidence(fileName: string): CopyEvidence | null {
   const folded = foldText(fileName);
   const key = docKeyFromFileName(fileName);
   if (key) {
@@ -269,7 +269,7 @@ function titleEntries(): [string, string][] {
 }
 
 /** `pdf` evidence from title lines: each title found, leaving out titles inside another one found on the line. */
-export function titleLineEvidence(titleLines: readonly string[]): CopyEvidence[] {
+function titleLineEvidence(titleLines: readonly string[]): CopyEvidence[] {
   const out: CopyEvidence[] = [];
   const entries = titleEntries();
   for (const raw of titleLines) {

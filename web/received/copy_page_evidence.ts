@@ -56,7 +56,7 @@ export function normalizeAmounts(text: string): string {
 // ---------------------------------------------------------------------------
 // Edit distance
 
-export function levenshtein(a: string, b: string): number {
+function levenshtein(a: string, b: string): number {
   const m = a.length;
   const n = b.length;
   let prev = Array.from({ length: n + 1 }, (_, j) => j);
@@ -205,7 +205,7 @@ export function wordScoreEvidence(pageText: string): CopyEvidence[] {
 // ---------------------------------------------------------------------------
 // One page
 
-export interface PageLine {
+interface PageLine {
   text: string;
   /** Top edge and height of the line's box, in image pixels. */
   top: number;

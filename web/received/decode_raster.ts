@@ -6,7 +6,7 @@ import { rgbaToGray, withTimeout, type GrayImage } from './gray_image';
 import { OCR_LIMITS, OcrLimitError, assertPixelLimit } from './ocr_limits';
 import { IMAGE_TOO_SHORT_MESSAGE, rasterTarget, sniffImage, type SniffedImageType } from './sniff_image';
 
-export const IMAGE_DRAW_MESSAGE = '画像を描画できません';
+const IMAGE_DRAW_MESSAGE = '画像を描画できません';
 
 /** Longest canvas side: beyond it the browser view silently draws nothing. */
 export const MAX_CANVAS_SIDE = 16_384;
@@ -93,7 +93,7 @@ export async function decodeImageToGray(
  * The decode size of an image: within the OCR pixel limit (sides swapped for
  * quarter-turn photos) and within the canvas side limit.
  */
-export function decodeTarget(width: number, height: number, orientation: number): { width: number; height: number; scale: number } {
+function decodeTarget(width: number, height: number, orientation: number): { width: number; height: number; scale: number } {
   const target = rasterTarget({ type: 'image/png', width, height, dpi: null, orientation });
   const longest = Math.max(target.width, target.height);
   if (longest <= MAX_CANVAS_SIDE) return target;

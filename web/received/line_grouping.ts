@@ -11,14 +11,14 @@ export interface OcrLine {
   box: [number, number][];
 }
 
-export interface LineBox {
+interface LineBox {
   x0: number;
   y0: number;
   x1: number;
   y1: number;
 }
 
-export interface GroupedLine {
+interface GroupedLine {
   text: string;
   bbox: LineBox;
 }
@@ -32,7 +32,7 @@ export interface Recognition {
 }
 
 export const OCR_ANSWER_MESSAGE = 'OCRの応答が不正です';
-export const MAX_OCR_LINES = 1000;
+const MAX_OCR_LINES = 1000;
 
 function isPoint(p: unknown): p is [number, number] {
   return Array.isArray(p) && p.length === 2 && Number.isFinite(p[0]) && Number.isFinite(p[1]);

@@ -21,7 +21,7 @@ import type { PdfRunWorker } from './rasterize';
 
 export const OCR_EMPTY_FILE_MESSAGE = '空のファイルなのでOCRできません。書類を確認して種類を選んでください。';
 /** Pages of a TIFF read before the rest is left for the user to check. */
-export const TIFF_OCR_PAGES = 3;
+const TIFF_OCR_PAGES = 3;
 
 export interface OcrPageImage {
   image: GrayImage;
@@ -159,7 +159,7 @@ export async function inferOcrFileWith(
 // Pages of the file kinds the intake reads
 
 /** PDFs page by page, TIFFs for their first pages, other images as one page. */
-export const readOcrPages: OcrPageSource = async (fileName, bytes, onPage, options) => {
+const readOcrPages: OcrPageSource = async (fileName, bytes, onPage, options) => {
   const { signal, startedAt, pdfWorker } = options;
   const name = fileName.toLowerCase();
   if (name.endsWith('.pdf')) {

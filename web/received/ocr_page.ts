@@ -13,9 +13,9 @@ import { checkOcrLines, groupOcrLines, type Recognition } from './line_grouping'
 import { assertPixelLimit } from './ocr_limits';
 import { preparePage } from './page_prepare';
 
-export const OCR_IMAGE_MESSAGE = 'OCR画像が不正です';
-export const OCR_RECOGNITION_FAILED = 'OCRの認識に失敗しました';
-export const OCR_STOPPED = 'OCRを停止しました';
+const OCR_IMAGE_MESSAGE = 'OCR画像が不正です';
+const OCR_RECOGNITION_FAILED = 'OCRの認識に失敗しました';
+const OCR_STOPPED = 'OCRを停止しました';
 
 export interface OcrPageResult {
   fields: CopyFieldSet[];
@@ -45,7 +45,7 @@ export type PageWorkerMessage =
   | { kind: 'closed' };
 
 /** Within the pixel limit and exactly one byte per pixel, else no recognition. */
-export function checkPageImage(image: GrayImage): void {
+function checkPageImage(image: GrayImage): void {
   assertPixelLimit(image.width, image.height);
   if (!(image.pixels instanceof Uint8Array) || image.pixels.length !== image.width * image.height) throw new Error(OCR_IMAGE_MESSAGE);
 }
@@ -69,14 +69,14 @@ function pageFields(text: string, evidence: readonly CopyEvidence[], earlier: re
   return earlier.length > 0 ? extractFromText(text, 1, 'ocr', earlier) : [];
 }
 
-export interface OcrPageIo {
+interface OcrPageIo {
   /** Sends a copy of the image for recognition and answers the native lines (unchecked). */
   recognize(image: GrayImage): Promise<unknown>;
   progress(fraction: number): void;
   signal: AbortSignal;
 }
 
-export async function runOcrPage(
+async function runOcrPage(
   page: { image: GrayImage; sourceDpi: number; kinds?: readonly CopyKind[] },
   io: OcrPageIo,
   options: { deskew?: boolean } = {},

@@ -14,7 +14,7 @@ export const OCR_PAGE_BUSY_MESSAGE = 'OCRの処理中です';
 export const OCR_PAGE_FAILED_MESSAGE = 'OCRの認識に失敗しました。書類を確認して種類を選んでください。';
 export const OCR_WORKER_START_MESSAGE = 'OCRワーカーを起動できません。種類を選んでください。';
 /** How long a closing client waits for its worker's "closed" before terminating it. */
-export const WORKER_CLOSE_MS = 1000;
+const WORKER_CLOSE_MS = 1000;
 
 /** What the client needs of a worker (a module `Worker` in the page). */
 export interface PageWorkerHandle {

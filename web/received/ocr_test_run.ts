@@ -12,7 +12,7 @@ import { OcrPageClient } from './ocr_page_client';
 import { pickAndInferReceivedFiles } from './pick_received';
 import { NativeOcrTransport, ocrNativeTime, resetOcrNativeTime } from './ocr_transport';
 
-export interface OcrFileSummary {
+interface OcrFileSummary {
   name: string;
   state?: string;
   docKey?: string;

@@ -11,7 +11,7 @@ export const OCR_TRANSPORT_BUSY_MESSAGE = 'OCRの処理中または停止済み�
 /** The native side's answer while it still runs another job. */
 export const NATIVE_OCR_BUSY_TEXT = 'OCRの処理中です';
 /** Wait before the one retry after a busy answer. */
-export const BUSY_RETRY_MS = 500;
+const BUSY_RETRY_MS = 500;
 
 // ---------------------------------------------------------------------------
 // Request body

@@ -277,7 +277,7 @@ export function removeRuledLines(image: GrayImage): GrayImage {
 // Deskew
 
 /** Widest image the angle search looks at; the full image is only rotated once. */
-export const DESKEW_SEARCH_WIDTH = 900;
+const DESKEW_SEARCH_WIDTH = 900;
 
 function reduceToWidth(image: GrayImage, target: number): GrayImage {
   if (image.width <= target) return image;
@@ -389,7 +389,7 @@ function cubic(x: number): number {
 }
 
 /** The image rotated by `degrees` about its centre, bicubic, white outside. */
-export function rotateImage(image: GrayImage, degrees: number): GrayImage {
+function rotateImage(image: GrayImage, degrees: number): GrayImage {
   const { width, height, pixels: src } = image;
   const a = (degrees * Math.PI) / 180;
   const cos = Math.cos(a);

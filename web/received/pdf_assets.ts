@@ -5,8 +5,8 @@ import { GlobalWorkerOptions } from 'pdfjs-dist';
 import workerUrl from 'pdfjs-dist/build/pdf.worker.min.mjs?url';
 import jbig2Url from 'pdfjs-dist/wasm/jbig2.wasm?url';
 
-export const PDF_ASSET_NOT_BUNDLED = '同梱されていない PDF 資産です';
-export const PDF_ASSET_LOAD_FAILED = 'PDF 資産を読み込めません';
+const PDF_ASSET_NOT_BUNDLED = '同梱されていない PDF 資産です';
+const PDF_ASSET_LOAD_FAILED = 'PDF 資産を読み込めません';
 
 type AssetKind = 'cMapUrl' | 'standardFontDataUrl' | 'wasmUrl';
 
@@ -37,7 +37,7 @@ const ASSETS: Readonly<Record<AssetKind, ReadonlyMap<string, string>>> = {
 };
 
 /** The URL of a bundled asset, or null when it is not among ours. */
-export function bundledPdfAsset(kind: string, filename: string): string | null {
+function bundledPdfAsset(kind: string, filename: string): string | null {
   const table = (ASSETS as Record<string, ReadonlyMap<string, string> | undefined>)[kind];
   return table?.get(filename) ?? null;
 }
@@ -46,7 +46,7 @@ export function bundledPdfAsset(kind: string, filename: string): string | null {
  * The binary-data factory handed to the PDF reader: it answers only from the
  * bundled assets, by kind and file name.
  */
-export class BundledPdfDataFactory {
+class BundledPdfDataFactory {
   // The reader passes its URL options; they are ignored: the table decides.
   constructor(_options?: unknown) {}
 

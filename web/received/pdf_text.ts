@@ -9,7 +9,7 @@ import { withTimeout } from './gray_image';
 import { OcrLimitError } from './ocr_limits';
 import { openPdf, PdfRunWorker, type OpenedPdf } from './rasterize';
 
-export type PdfTextState = 'text' | 'no-text' | 'limited' | 'unreadable';
+type PdfTextState = 'text' | 'no-text' | 'limited' | 'unreadable';
 
 export interface PdfTextResult {
   state: PdfTextState;
@@ -31,7 +31,7 @@ export interface PdfCopyResult extends CopyClassification {
 }
 
 /** Limits for reading a text layer. */
-export const PDF_TEXT_LIMITS = { bytes: 20 * 1024 * 1024, pages: 100, chars: 200_000, ms: 15_000 } as const;
+const PDF_TEXT_LIMITS = { bytes: 20 * 1024 * 1024, pages: 100, chars: 200_000, ms: 15_000 } as const;
 
 /** One text item as the reader gives it: its string, text matrix and advance width. */
 export interface PdfTextItem {

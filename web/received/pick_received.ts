@@ -28,7 +28,7 @@ import { PdfRunWorker } from './rasterize';
 
 export const PICK_FILES_TITLE = '受け取った書類を選択';
 export const PICK_FOLDER_TITLE = '受け取った書類のフォルダを選択';
-export const RECEIVED_FILE_FILTER: DialogFilter = {
+const RECEIVED_FILE_FILTER: DialogFilter = {
   name: 'Excel・PDF・画像',
   extensions: ['xlsx', 'pdf', 'jpg', 'jpeg', 'png', 'webp', 'bmp', 'tif', 'tiff'],
 };

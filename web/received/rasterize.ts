@@ -8,7 +8,7 @@ import { MAX_CANVAS_SIDE, pixelCanvas, releaseCanvas } from './decode_raster';
 import { abortError, rgbaToGray, withTimeout, type GrayImage } from './gray_image';
 import { OCR_LIMITS, OcrLimitError, assertPixelLimit } from './ocr_limits';
 
-export const PDF_RENDER_START_MESSAGE = 'PDFの描画を開始できません';
+const PDF_RENDER_START_MESSAGE = 'PDFの描画を開始できません';
 
 /** Largest image area a page may hold, in pixels; bigger images are skipped by the reader. */
 const MAX_IMAGE_PIXELS = 100_000_000;
@@ -36,7 +36,7 @@ type PdfJs = typeof import('pdfjs-dist');
 let pdfjsModule: Promise<PdfJs> | null = null;
 
 /** The PDF reader, loaded on first use so the intake costs nothing until a PDF arrives. */
-export function loadPdfJs(): Promise<PdfJs> {
+function loadPdfJs(): Promise<PdfJs> {
   pdfjsModule ??= import('pdfjs-dist');
   return pdfjsModule;
 }
@@ -168,7 +168,7 @@ function multiply(m: Matrix, n: readonly number[]): Matrix {
 }
 
 /** The operator codes `rasterDpiOf` follows (from the reader's `OPS`). */
-export interface DpiOps {
+interface DpiOps {
   save: number;
   restore: number;
   transform: number;
@@ -183,7 +183,7 @@ export interface DpiOps {
  * largest image covering at least a quarter of the page, divided by the
  * page's user unit, clamped to 150–300; 200 when no image is that large.
  */
-export function rasterDpiOf(
+function rasterDpiOf(
   fnArray: readonly number[],
   argsArray: readonly unknown[],
   ops: DpiOps,
@@ -230,7 +230,7 @@ export function rasterDpiOf(
 }
 
 /** The raster resolution of a page (its operator list read within the decoding limit). */
-export async function rasterDpi(page: PDFPageProxy, step: <T>(promise: Promise<T>) => Promise<T> = (p) => p): Promise<number> {
+async function rasterDpi(page: PDFPageProxy, step: <T>(promise: Promise<T>) => Promise<T> = (p) => p): Promise<number> {
   const { OPS } = await loadPdfJs();
   const list = await step(page.getOperatorList());
   return rasterDpiOf(list.fnArray, list.argsArray, OPS, page.view, page.userUnit);
@@ -240,7 +240,7 @@ export async function rasterDpi(page: PDFPageProxy, step: <T>(promise: Promise<T
  * The viewport scale for a page at `dpi`, shrunk so that the canvas holds at
  * most the OCR pixel limit and no side beyond what the canvas draws.
  */
-export function fitPageDpi(widthAtOne: number, heightAtOne: number, dpi: number): number {
+function fitPageDpi(widthAtOne: number, heightAtOne: number, dpi: number): number {
   let used = dpi;
   const product = Math.ceil((widthAtOne * used) / 72) * Math.ceil((heightAtOne * used) / 72);
   if (product > OCR_LIMITS.pixels) used *= Math.sqrt(OCR_LIMITS.pixels / product) * 0.99;

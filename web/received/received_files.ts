@@ -6,11 +6,11 @@
 import type { DirEntry } from '../host/fs';
 import { OCR_LIMITS } from './ocr_limits';
 
-export const MAX_RECEIVED_FILES = 1000;
+const MAX_RECEIVED_FILES = 1000;
 export const FOLDER_TOO_MANY_FILES_MESSAGE = 'ファイルが1,000件を超えました。提出回ごとにフォルダを分けてください';
 export const PICKED_TOO_MANY_FILES_MESSAGE = 'ファイルが1,000件を超えました';
 
-export const EXCEL_MAX_BYTES = 20 * 1024 * 1024;
+const EXCEL_MAX_BYTES = 20 * 1024 * 1024;
 export const EXCEL_TOO_LARGE_WARNING = 'Excel が大きすぎます（上限は20MB）。貼り付けた画像を減らすか、シートを分けて保存し直してください';
 export const EXCEL_UNREADABLE_WARNING = 'Excel を開けません。破損・パスワード・形式を確認してください';
 export const HEIC_WARNING = 'HEIC・HEIFは対象外です。JPG・PNGに変換してください';

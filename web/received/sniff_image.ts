@@ -174,7 +174,7 @@ export function sniffImage(bytes: Uint8Array, pixelLimit: number = OCR_LIMITS.pi
 }
 
 /** Exif orientations 5–8 turn the picture a quarter, so the shown image has its sides swapped. */
-export function orientationSwapsSides(orientation: number): boolean {
+function orientationSwapsSides(orientation: number): boolean {
   return orientation >= 5 && orientation <= 8;
 }
 

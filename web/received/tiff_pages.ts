@@ -15,13 +15,13 @@ export const TIFF_STRUCTURE_MESSAGE = 'TIFFの構造が不正です';
 export const TIFF_STRIP_MESSAGE = 'TIFFのstripが不正です';
 export const TIFF_PIXEL_COUNT_MESSAGE = 'TIFFの画素数が不正です';
 export const TIFF_COMPRESSION_MESSAGE = 'このTIFFの圧縮方式は対象外です。PNGへ変換して読み込んでください';
-export const CCITT_FORMAT_MESSAGE = 'CCITTの画素形式が不正です';
+const CCITT_FORMAT_MESSAGE = 'CCITTの画素形式が不正です';
 export const CCITT_UNCOMPRESSED_MESSAGE = '非圧縮モード付きCCITTは対象外です';
-export const CCITT_SIZE_MESSAGE = 'CCITTの復号サイズが不正です';
-export const TIFF_JPEG_FORMAT_MESSAGE = 'JPEG圧縮TIFFの画素形式が対象外です';
+const CCITT_SIZE_MESSAGE = 'CCITTの復号サイズが不正です';
+const TIFF_JPEG_FORMAT_MESSAGE = 'JPEG圧縮TIFFの画素形式が対象外です';
 export const TIFF_JPEG_TABLES_MESSAGE = 'TIFFのJPEGテーブルが不正です';
 export const TIFF_JPEG_SIZE_MESSAGE = 'TIFFのJPEG寸法が不正です';
-export const TIFF_RGB_MESSAGE = 'TIFFのRGBが不正です';
+const TIFF_RGB_MESSAGE = 'TIFFのRGBが不正です';
 export const TIFF_PALETTE_MESSAGE = 'TIFFのパレットが不正です';
 
 export interface TiffPage {
@@ -142,7 +142,7 @@ function stripBytes(bytes: Uint8Array, offset: number, count: number): Uint8Arra
 }
 
 /** A one-page PDF whose only content is the CCITT strip as an image, one image sample per 1/150 inch. */
-export async function ccittStripPdf(strip: Uint8Array, width: number, rows: number, compression: number, t4Options: number): Promise<Uint8Array> {
+async function ccittStripPdf(strip: Uint8Array, width: number, rows: number, compression: number, t4Options: number): Promise<Uint8Array> {
   const doc = await PDFDocument.create();
   const w = (width * 72) / 150;
   const h = (rows * 72) / 150;
@@ -324,7 +324,7 @@ function samplesToGrey(data: Uint8Array, directory: TiffDirectory, layout: PageL
 }
 
 /** The stored picture turned the way its orientation tag says it is shown. */
-export function applyOrientation(pixels: Uint8Array, width: number, height: number, orientation: number): GrayImage {
+function applyOrientation(pixels: Uint8Array, width: number, height: number, orientation: number): GrayImage {
   if (orientation === 1) return grayImage(width, height, pixels);
   const swap = orientation >= 5;
   const outWidth = swap ? height : width;

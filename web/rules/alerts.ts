@@ -194,7 +194,7 @@ function personName(r: Row): string {
 const LEVEL_ORDER: Record<AlertLevel, number> = { red: 0, yellow: 1, green: 2 };
 
 /** An expiry item of the own company's shared profile. */
-export interface ProfileExpiryItem {
+interface ProfileExpiryItem {
   kind: StandardAlertType;
   name: string;
   id: string;

@@ -33,9 +33,9 @@ export interface AssignedCompany {
   specifiedSkilledCount: number;
 }
 
-export type ObligationKey = 'ledger' | 'notice' | 'diagram' | 'public_copy' | 'manager_engineer' | 'exclusive' | 'special_license' | 'keep';
+type ObligationKey = 'ledger' | 'notice' | 'diagram' | 'public_copy' | 'manager_engineer' | 'exclusive' | 'special_license' | 'keep';
 
-export interface Obligation {
+interface Obligation {
   key: ObligationKey;
   status: TriState;
   title: string;
@@ -43,7 +43,7 @@ export interface Obligation {
   basis: string;
 }
 
-export interface CompanyDetermination {
+interface CompanyDetermination {
   companyId: number;
   companyName: string;
   role: string;
@@ -70,7 +70,7 @@ export interface ProjectDetermination {
   companies: CompanyDetermination[];
 }
 
-export const PRIME_ROLE = '元請';
+const PRIME_ROLE = '元請';
 
 /**
  * Whether an engineer must be dedicated: never when the facility is known
@@ -94,7 +94,7 @@ function blank(text: string | null | undefined): boolean {
 }
 
 /** Tier from a role such as "2次" (full-width digits too), else by walking up the parents. */
-export function companyTier(company: AssignedCompany, byId: ReadonlyMap<number, AssignedCompany>, primeId: number | null): number {
+function companyTier(company: AssignedCompany, byId: ReadonlyMap<number, AssignedCompany>, primeId: number | null): number {
   const m = /(\d+)\s*次/.exec((company.role ?? '').normalize('NFKC'));
   if (m) return Number(m[1]);
   let tier = 0;

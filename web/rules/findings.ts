@@ -18,7 +18,7 @@ export function findingKindLabel(kind: FindingKind | null | undefined): string {
 }
 
 /** The cell a finding is about, with the file and form it was read from. */
-export interface FindingSource {
+interface FindingSource {
   address?: string;
   value?: string | number;
   label?: string;

@@ -14,7 +14,7 @@ export interface FieldSpec {
   required: boolean;
 }
 
-export type KnownFormKind =
+type KnownFormKind =
   | 'document'
   | 'company'
   | 'worker'
@@ -27,7 +27,7 @@ export type KnownFormKind =
   | 'foreign'
   | 'checklist';
 
-export type KnownFormLayout = 'form' | 'roster' | 'companies' | 'table';
+type KnownFormLayout = 'form' | 'roster' | 'companies' | 'table';
 
 export interface KnownForm {
   id: string;
@@ -96,7 +96,7 @@ export const FORM_HEADER_FIELDS: readonly FieldSpec[] = [
   spec('document_date', '作成日|作成年月日|提出日|提出年月日'),
 ];
 
-export const ROSTER_FIELD_SPECS: readonly FieldSpec[] = [
+const ROSTER_FIELD_SPECS: readonly FieldSpec[] = [
   spec('name', '氏名|作業員氏名', true),
   spec('kana', 'フリガナ|ふりがな'),
   spec('occupation', '職種', true),
@@ -116,7 +116,7 @@ export const ROSTER_FIELD_SPECS: readonly FieldSpec[] = [
   spec('emergency_contact', '家族連絡先|緊急連絡先'),
 ];
 
-export const PERSON_FIELD_SPECS: readonly FieldSpec[] = [
+const PERSON_FIELD_SPECS: readonly FieldSpec[] = [
   spec('name', '氏名|選任者氏名', true),
   spec('birth_date', '生年月日'),
   spec('qualification_name', '資格名|資格名称|資格|免許資格'),
@@ -128,10 +128,8 @@ const DOC_REPRESENTATIVE = spec('representative', '代表者名|代表者氏名|
 const DOC_PROJECT = spec('project_name', '工事名|工事名称|事業所の名称');
 const DOC_PROJECT_REQUIRED: FieldSpec = { ...DOC_PROJECT, required: true };
 
-export const DOCUMENT_FORM_FIELD_SPECS: readonly FieldSpec[] = [DOC_COMPANY, DOC_REPRESENTATIVE, DOC_PROJECT];
-
 /** The typed fields of a site-record kind, each under its form label. */
-export function siteRecordFieldSpecs(kind: SiteRecordKind): FieldSpec[] {
+function siteRecordFieldSpecs(kind: SiteRecordKind): FieldSpec[] {
   return SITE_RECORD_KINDS[kind].fields.map((f) => ({ key: f.key, labels: [f.label], required: f.required === true }));
 }
 

@@ -20,11 +20,11 @@ export * from './law_table';
 
 const ISO = /^(\d{4})-(\d{2})-(\d{2})$/;
 const AMOUNT_LIMIT = 10_000_000_000_000;
-export const STALE_AFTER_DAYS = 183;
+const STALE_AFTER_DAYS = 183;
 const DAY_MS = 86_400_000;
 
 /** "YYYY-MM-DD" naming a real day (impossible dates such as 02-30 are refused). */
-export function isIsoDate(value: unknown): value is string {
+function isIsoDate(value: unknown): value is string {
   if (typeof value !== 'string') return false;
   const m = ISO.exec(value);
   return !!m && isRealDate(Number(m[1]), Number(m[2]), Number(m[3]));
@@ -149,7 +149,7 @@ export interface LawOverride {
   entered_on: string;
 }
 
-export interface LawAmountPoint {
+interface LawAmountPoint {
   from: string;
   general: number;
   building: number;
@@ -216,7 +216,7 @@ export interface LawAmountsState {
 }
 
 /** Whole days between two dates (local midnights), rounded; infinite when either is no date. */
-export function daysBetween(from: string, to: string): number {
+function daysBetween(from: string, to: string): number {
   if (!isIsoDate(from) || !isIsoDate(to)) return Number.POSITIVE_INFINITY;
   const [a, b] = [from, to].map((s) => {
     const [y, m, d] = s.split('-').map(Number);

@@ -19,18 +19,18 @@ import {
   type LawTable,
 } from './law_amounts';
 import { setSettings } from '../data/settings_batch';
-import { LAW_AMOUNT_KEY_LIST, lawKeyDef, type LawAmountKey } from './law_table';
+import { lawKeyDef, type LawAmountKey } from './law_table';
 
-export const LAW_SETTING_UPDATE_FILE = 'law.update_file';
-export const LAW_SETTING_MAX_SERIAL = 'law.max_serial';
-export const LAW_SETTING_OVERRIDES = 'law.user_overrides';
+const LAW_SETTING_UPDATE_FILE = 'law.update_file';
+const LAW_SETTING_MAX_SERIAL = 'law.max_serial';
+const LAW_SETTING_OVERRIDES = 'law.user_overrides';
 
 /** Files above this size are refused before they are read. */
-export const LAW_FILE_MAX_BYTES = 1024 * 1024;
+const LAW_FILE_MAX_BYTES = 1024 * 1024;
 export const LAW_FILE_TOO_LARGE = '法令データのファイルではありません（1 MB を超えています）';
 const NOT_JSON = '法令データのファイルではありません（JSON として読めません）';
 
-export interface Threshold {
+interface Threshold {
   general: number;
   building: number;
   basis: string;
@@ -42,11 +42,11 @@ function threshold(key: LawAmountKey): Threshold {
 
 // Read in place by the determination; refilled by every recomputation.
 export const ledgerTotalAmount: Threshold = threshold('ledger_total');
-export const specialContractorAmount: Threshold = threshold('special_contractor_total');
-export const exclusiveAmount: Threshold = threshold('exclusive_amount');
-export const exclusiveExceptionAmount: Threshold = threshold('exclusive_exception_amount');
-export const minorWorkAmount: Threshold = threshold('minor_work');
-export const specificSpecialtyLimit = { limit: 0, basis: lawKeyDef('specific_specialty_amount')!.basis };
+const specialContractorAmount: Threshold = threshold('special_contractor_total');
+const exclusiveAmount: Threshold = threshold('exclusive_amount');
+const exclusiveExceptionAmount: Threshold = threshold('exclusive_exception_amount');
+const minorWorkAmount: Threshold = threshold('minor_work');
+const specificSpecialtyLimit = { limit: 0, basis: lawKeyDef('specific_specialty_amount')!.basis };
 
 let update: LawTable | null = null;
 let overrides: LawOverride[] = [];
@@ -212,7 +212,7 @@ function randomBase36(count: number): string {
   return [...bytes].map((b) => (b % 36).toString(36)).join('');
 }
 
-export function newOverrideId(now: number = Date.now()): string {
+function newOverrideId(now: number = Date.now()): string {
   return `ov-${now.toString(36)}-${randomBase36(4)}`;
 }
 
@@ -245,4 +245,3 @@ export async function removeLawOverride(id: string): Promise<void> {
   await storeOverrides(overrides.filter((o) => o.id !== id));
 }
 
-export { LAW_AMOUNT_KEY_LIST };

@@ -43,7 +43,7 @@ export function staleText(state: LawAmountsState): string {
 }
 
 /** "従前から" for rows in force since before 2000, else the Reiwa date. */
-export function fromCell(from: string): string {
+function fromCell(from: string): string {
   return from < '2000-01-01' ? '従前から' : formatReiwaDate(from);
 }
 
@@ -93,7 +93,7 @@ export function historyLines(state: LawAmountsState): { label: string; rows: str
   });
 }
 
-export function overrideStatusText(o: LawOverride, status: OverrideStatus): string {
+function overrideStatusText(o: LawOverride, status: OverrideStatus): string {
   if (status === 'in_use') return '判定に使っています';
   if (status === 'scheduled') return `${formatReiwaDate(o.from)}から使います`;
   return '使っていません（後の施行日の額があります）';

@@ -4,7 +4,7 @@
 
 export const LAW_DATA_FORMAT = 'calverond-law-data';
 
-export type LawAmountKind = 'at_least' | 'less_than';
+type LawAmountKind = 'at_least' | 'less_than';
 
 export interface LawAmountKeyDef {
   key: LawAmountKey;

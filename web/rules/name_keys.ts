@@ -286,7 +286,7 @@ export function splitQualificationCell(text: string | null | undefined): { names
 // ---------------------------------------------------------------------------
 // Roster people of a return round
 
-export interface RosterSheetLike {
+interface RosterSheetLike {
   form: string;
   status?: string;
   records: readonly { values: Readonly<Record<string, unknown>> }[];
@@ -299,7 +299,7 @@ export interface RosterSource {
   sheets: readonly RosterSheetLike[];
 }
 
-export interface RosterPerson {
+interface RosterPerson {
   companyId: number | string;
   /** The name as written on the roster. */
   name: string;
@@ -309,7 +309,7 @@ export interface RosterPerson {
   qualifications: string[];
 }
 
-export interface RosterMatch {
+interface RosterMatch {
   people: RosterPerson[];
   /** True when the written name was a surname alone and matched by surname. */
   surnameOnly: boolean;

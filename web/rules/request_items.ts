@@ -5,7 +5,7 @@ import { isCertifiedMachineKind } from '../data/machine_kinds';
 import { parseWorkCodes, qualificationKey, worksRequiringQualification } from './work_matching';
 import { compactText, isSpecifiedSkilled1, personKey, personName } from './worker_rules';
 
-export const SUBJECT_SEPARATOR = '\u001f';
+const SUBJECT_SEPARATOR = '\u001f';
 
 export interface RequestItem {
   key: string;
@@ -19,7 +19,7 @@ export interface RequestItem {
   placeholder?: boolean;
 }
 
-export type ItemStatus = 'pending' | 'received' | 'rejected' | 'waived';
+type ItemStatus = 'pending' | 'received' | 'rejected' | 'waived';
 
 export const ITEM_STATUS_LABELS: Readonly<Record<ItemStatus, string>> = {
   pending: '未提出',
@@ -110,7 +110,7 @@ export interface RequestDocEntry {
   copies?: string;
 }
 
-export interface CustomDocEntry {
+interface CustomDocEntry {
   id: string | number;
   title: string;
   what?: string;
@@ -124,7 +124,7 @@ export interface ItemsRequest {
   project?: { public_works?: unknown } | null;
 }
 
-export interface CompanyWorkerData {
+interface CompanyWorkerData {
   worker: Row;
   qualifications?: readonly Row[];
   foreign?: Row | null;
@@ -142,7 +142,7 @@ export interface CompanyItemsData {
 const PLACEHOLDER_FOR_LICENSED = '（建設業の許可がある場合）';
 const SSW_DETAIL = '建設特定技能受入計画認定証（別紙を含む）・パスポート・在留カード・雇用条件書・建設キャリアアップシステムカードの写し';
 
-export function splitResubCompanies(value: unknown): string[] {
+function splitResubCompanies(value: unknown): string[] {
   const out: string[] = [];
   for (const part of text(value).split(/[、,，／/;；\r\n]+/)) {
     const name = part.trim();
@@ -466,7 +466,7 @@ function readStatus(value: unknown): ItemStatus {
   return value === 'received' || value === 'rejected' || value === 'waived' ? value : 'pending';
 }
 
-export const LEGACY_RECEIVED_CAUTION =
+const LEGACY_RECEIVED_CAUTION =
   '旧版の受領の印（書類ごと）で受領にしています。この行の書類を受け取ったか確かめ、受領か未提出にし直してください';
 
 /**

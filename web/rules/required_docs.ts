@@ -39,11 +39,6 @@ export function isRequiredDocKey(value: unknown): value is RequiredDocKey {
   return typeof value === 'string' && KEY_SET.has(value);
 }
 
-/** A prime contractor's own document (request items, checklists). */
-export const CUSTOM_DOC_KEY = 'custom';
-/** The prime contractor's own ledger attachments. */
-export const PRIME_DOC_KEY = 'prime';
-
 export const LEVELS = ['legal', 'conditional', 'prime'] as const;
 export type RequirementLevel = (typeof LEVELS)[number];
 
@@ -62,7 +57,7 @@ export const LEVEL_DESCRIPTIONS: Readonly<Record<RequirementLevel, string>> = {
 export const LEVEL_LEGEND =
   '区分の見方：' + LEVELS.map((l) => `${LEVEL_LABELS[l]}＝${LEVEL_DESCRIPTIONS[l]}`).join('／');
 
-export const COLLECT_METHODS = ['sheet', 'paper', 'instruction'] as const;
+const COLLECT_METHODS = ['sheet', 'paper', 'instruction'] as const;
 export type CollectMethod = (typeof COLLECT_METHODS)[number];
 
 export const COLLECT_LABELS: Readonly<Record<CollectMethod, string>> = {
@@ -119,7 +114,7 @@ export const SITE_SAFETY_GUIDELINE_TITLE =
 export const SOCIAL_INSURANCE_GUIDELINE_TITLE = '国土交通省「社会保険の加入に関する下請指導ガイドライン」';
 export const FOREIGN_WORKER_GUIDELINE_TITLE = '国土交通省「特定技能制度等に関する下請指導ガイドライン」';
 
-export const PRIME_SAFETY_BASIS = '元請の安全衛生管理（労働安全衛生法第30条・' + SITE_SAFETY_GUIDELINE_TITLE + '）';
+const PRIME_SAFETY_BASIS = '元請の安全衛生管理（労働安全衛生法第30条・' + SITE_SAFETY_GUIDELINE_TITLE + '）';
 
 export const HEALTH_INSURANCE_MASK_NOTICE =
   '健康保険の資格確認書・保険証などの写しを使う場合は、保険者番号と被保険者等記号・番号を黒く塗りつぶしてください（健康保険法第194条の2により、元請はこれらを求めることができません）。';

@@ -32,7 +32,7 @@ export function requirementAccepts(requirement: WorkRequirement, qualificationNa
   );
 }
 
-export function workLabelKey(text: string): string {
+function workLabelKey(text: string): string {
   return String(text ?? '')
     .normalize('NFKC')
     .replace(/\s/gu, '');
@@ -49,10 +49,6 @@ const WORK_BY_LABEL_KEY: ReadonlyMap<string, Work> = (() => {
   }
   return map;
 })();
-
-export function findWorkByCode(code: string): Work | null {
-  return WORK_BY_CODE.get(code) ?? null;
-}
 
 /** The work whose label (or an alias of an earlier edition) reads the same, or null. */
 export function findWorkByLabel(label: string): Work | null {

@@ -27,13 +27,13 @@ export const WORK_GROUPS = [
   '有害物',
   '監督',
 ] as const;
-export type WorkGroup = (typeof WORK_GROUPS)[number];
+type WorkGroup = (typeof WORK_GROUPS)[number];
 
 export const NO_WORKS = 'none';
 export const NO_WORKS_LABEL = '該当する作業なし';
 
 /** Met when the folded name holds every `all` word and no `none` word. */
-export interface AcceptRule {
+interface AcceptRule {
   all: readonly string[];
   none?: readonly string[];
 }
@@ -59,7 +59,7 @@ export interface Work {
  */
 export const SPECIAL_EDUCATION_WORDS = ['特別教育', '特別の教育'] as const;
 
-export const FOREMAN_BASIS = '労働安全衛生法第60条・同法施行令第19条第1号';
+const FOREMAN_BASIS = '労働安全衛生法第60条・同法施行令第19条第1号';
 
 /** Article of the Order: "15" → 第15号, "10の2" → 第10号の2. */
 export function articleText(article: string): string {
@@ -67,7 +67,7 @@ export function articleText(article: string): string {
   return m ? `第${m[1]}号の${m[2]}` : `第${article}号`;
 }
 
-export function requirementBasis(kind: RequirementKind, article: string): string {
+function requirementBasis(kind: RequirementKind, article: string): string {
   switch (kind) {
     case 'chief':
       return '労働安全衛生法第14条・同法施行令第6条' + articleText(article) + '・労働安全衛生規則別表第1';

@@ -7,7 +7,7 @@ import { parseLocalDate } from '../data/dates';
 import { isRetired } from '../data/retirement';
 
 export type AgeCategory = 'minor' | 'elderly' | 'late_elderly' | 'normal';
-export type AgeWarningLevel = 'prohibited' | 'caution' | 'check_required';
+type AgeWarningLevel = 'prohibited' | 'caution' | 'check_required';
 
 export interface AgeFinding {
   worker_id: number;
@@ -138,11 +138,6 @@ export const INSURANCE_ISSUE_LABELS: Readonly<Record<InsuranceIssueCode, string>
 /** Reasons offered for not being insured, in the order the worker form shows them. */
 export const EMPLOYMENT_CATEGORIES = ['役員', '事業主・一人親方', '短時間・日雇いなど', 'その他'] as const;
 export const EMPLOYMENT_CATEGORY_UNSET_LABEL = '未記入（確認してください）';
-
-/** Choice label of an imported reason that is not one of the offered ones. */
-export function importedEmploymentCategoryLabel(reason: string): string {
-  return `${reason}（取込値）`;
-}
 
 export interface InsuranceWorker {
   employment_insurance?: number | string | null;

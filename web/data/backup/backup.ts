@@ -30,7 +30,7 @@ export async function saveBackupNow(kind: BackupKind): Promise<string> {
 }
 
 /** Thrown when the copy before an operation could not be saved: the operation did not run. */
-export class BackupFirstError extends Error {
+class BackupFirstError extends Error {
   constructor(cause: unknown) {
     super(`操作の前の控え（自動バックアップ）を保存できなかったため、実行していません（${errorToText(cause)}）`, { cause });
     this.name = 'BackupFirstError';

@@ -8,10 +8,10 @@ import { getDb } from '../connection';
 import { BACKUP_APP_NAME, BACKUP_FORMAT_VERSION, BACKUP_TABLE_NAMES, RESTORE_FLAG_KEY } from './backup_tables';
 import { backupTextFromAnswer, type BackupHeader } from './dump_text';
 
-export type BackupRow = Record<string, unknown>;
+type BackupRow = Record<string, unknown>;
 export type BackupData = Record<string, BackupRow[]>;
 
-export interface BackupFile {
+interface BackupFile {
   version: string;
   exported_at: string;
   app: string;

@@ -15,7 +15,6 @@ import { checkTableRows, columnMap, keyText, parseBackupText, type AcceptedRow, 
 import { RESTORE_TEXTS, undoneDetail } from './restore_messages';
 import { buildRestoreScript, type RestoreScript } from './restore_script';
 
-export { parseBackupText } from './restore_check';
 export { restoreResultMessage, type RestoreResult } from './restore_result';
 import type { RestoreResult } from './restore_result';
 
@@ -38,7 +37,7 @@ function errorText(error: unknown): string {
 const PLAIN_IDENTIFIER = /^[A-Za-z_][A-Za-z0-9_]*$/;
 
 /** The column map of a table of the current database. */
-export async function readTableColumns(table: string, db?: SqlHandle): Promise<ColumnInfo[]> {
+async function readTableColumns(table: string, db?: SqlHandle): Promise<ColumnInfo[]> {
   if (!PLAIN_IDENTIFIER.test(table)) throw new Error(`no such table: ${table}`);
   const handle = db ?? (await getDb());
   const rows = await handle.select<TableInfoRow>(`PRAGMA table_info(${table})`);
@@ -64,7 +63,7 @@ function pad2(n: number): string {
 }
 
 /** Local time as YYYY-MM-DD HH:MM. */
-export function restoreStamp(moment: Date): string {
+function restoreStamp(moment: Date): string {
   return `${moment.getFullYear()}-${pad2(moment.getMonth() + 1)}-${pad2(moment.getDate())} ${pad2(moment.getHours())}:${pad2(moment.getMinutes())}`;
 }
 
@@ -105,7 +104,7 @@ function backupKeys(rows: readonly AcceptedRow[], table: string, column: string)
  * keys a statement sees are those of the backup for a restored table, and
  * otherwise those of the database without the rows removed before it.
  */
-export async function planOrphanCleanup(
+async function planOrphanCleanup(
   db: SqlHandle,
   keptTables: readonly string[],
   restored: ReadonlySet<string>,

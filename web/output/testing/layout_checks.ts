@@ -4,7 +4,7 @@ import { expect } from 'vitest';
 import type { TableColumn } from '../draw';
 import type { Word } from './pdf_tools';
 
-export const TOL = 0.6;
+const TOL = 0.6;
 
 /** Every table word must lie inside the column its left edge starts in. */
 export function expectWordsInColumns(words: Word[], columns: readonly TableColumn[], left: number, top: number, bottom: number): void {

@@ -3,7 +3,7 @@
 // rendering), so they are checked in a real browser view against hostile
 // files. Installed only on pages served by the test host.
 
-export interface ReadPage {
+interface ReadPage {
   width: number;
   height: number;
   dpi: number | null;
@@ -13,7 +13,7 @@ export interface ReadPage {
   grey?: string;
 }
 
-export interface ReadOutcome {
+interface ReadOutcome {
   file: string;
   /** "ok", or the error's name ("OcrLimitError", "AbortError", "Error"). */
   result: string;
@@ -28,7 +28,7 @@ export interface ReadOutcome {
   ms: number;
 }
 
-export interface ReceivedSummary {
+interface ReceivedSummary {
   filename: string;
   type: string;
   enabled: boolean;

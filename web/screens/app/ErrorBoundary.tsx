@@ -5,7 +5,7 @@ import { action } from '../ui/buttons';
 import { errorToText } from '../../core/errors';
 import { SUPPORT_CONTACT } from './support_contact';
 
-export type BoundaryScope = 'app' | 'page' | 'part';
+type BoundaryScope = 'app' | 'page' | 'part';
 
 interface Props {
   scope?: BoundaryScope;

@@ -22,7 +22,7 @@ interface ListData {
   projects: ProjectRecord[];
 }
 
-export function HandoffReceiveList() {
+function HandoffReceiveList() {
   const [data, setData] = useState<ListData | null>(null);
   const [loading, setLoading] = useState(true);
   const [error, setError] = useState<string | null>(null);
@@ -88,7 +88,7 @@ export function HandoffReceiveList() {
   );
 }
 
-export function HandoffReceiveDialog({ onClose }: { onClose: () => void }) {
+function HandoffReceiveDialog({ onClose }: { onClose: () => void }) {
   const busy = useBusyLabel();
   const closeRef = useRef<HTMLButtonElement>(null);
   const close = () => {

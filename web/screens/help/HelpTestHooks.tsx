@@ -5,7 +5,7 @@ import { testMount } from '../app/TestMount';
 import { HelpDialog } from './HelpDialog';
 import type { HelpTopicId } from './help_types';
 
-export interface HelpTestHooks {
+interface HelpTestHooks {
   openHelp(topic: HelpTopicId): void;
   closeHelp(): void;
 }

@@ -20,18 +20,18 @@ export const HELP_TOPIC_IDS = [
 
 export type HelpTopicId = (typeof HELP_TOPIC_IDS)[number];
 
-export interface HelpDiagram {
+interface HelpDiagram {
   readonly caption: string;
   readonly render: () => ReactNode;
 }
 
-export interface HelpStep {
+interface HelpStep {
   readonly icon: LucideIcon;
   readonly title: string;
   readonly body: string;
 }
 
-export interface HelpFaq {
+interface HelpFaq {
   readonly q: string;
   readonly a: string;
 }

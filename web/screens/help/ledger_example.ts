@@ -3,7 +3,7 @@
 import { amountOf, type LawAmountsState } from '../../rules/law_amounts';
 import { formatAmountShort } from '../../rules/law_format';
 
-export interface LedgerExampleRow {
+interface LedgerExampleRow {
   company: string;
   amount: string;
   counted: boolean;

@@ -3,7 +3,7 @@
 import { invoke } from '../../host/invoke';
 
 /** The product page the host opens (the same build setting). */
-export const PRODUCT_PAGE_URL: string = __PRODUCT_PAGE_URL__;
+const PRODUCT_PAGE_URL: string = __PRODUCT_PAGE_URL__;
 
 export const VIDEO_GUIDE_FAILED = `ブラウザを開けませんでした。お手数ですが、次のアドレスをブラウザに貼り付けてください：${PRODUCT_PAGE_URL}`;
 

@@ -23,7 +23,7 @@ import { VirtualBody } from '../ui/VirtualBody';
 
 type FormState = { company: CompanyRecord | null } | null;
 
-export function syncOutcomeToast(outcome: string): { message: string; kind: 'success' | 'error' } | null {
+function syncOutcomeToast(outcome: string): { message: string; kind: 'success' | 'error' } | null {
   if (outcome === 'skipped') return null;
   if (outcome === 'ok') return { message: '自社情報にも反映しました', kind: 'success' };
   if (outcome === 'conflict') return { message: '自社情報はほかの製品で変更されていたため、反映していません。「自社情報」で読み直してください', kind: 'error' };

@@ -24,7 +24,7 @@ export interface CompanyFormProps {
   otherOwnName?: string | null;
 }
 
-export function companyFormValues(company: CompanyRecord | null | undefined): MasterValues {
+function companyFormValues(company: CompanyRecord | null | undefined): MasterValues {
   const v: MasterValues = {};
   for (const c of COMPANY_FORM_COLUMNS) v[c] = company ? String(company[c] ?? '') : '';
   v.is_own_company = company ? (Number(company.is_own_company) === 1 ? 1 : 0) : 0;

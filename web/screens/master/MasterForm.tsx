@@ -29,7 +29,7 @@ function useFields(): FieldContext {
   return c;
 }
 
-export function fieldId(prefix: string, name: string): string {
+function fieldId(prefix: string, name: string): string {
   return `${prefix}-${name}`;
 }
 
@@ -175,7 +175,7 @@ export function MessageList({ errors, warnings }: { errors: readonly string[]; w
 }
 
 /** True for the keydown that ends an IME conversion (WebKit ends the composition before it). */
-export function isImeKey(e: KeyboardEvent): boolean {
+function isImeKey(e: KeyboardEvent): boolean {
   return e.nativeEvent.isComposing || e.keyCode === 229;
 }
 

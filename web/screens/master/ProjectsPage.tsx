@@ -25,7 +25,7 @@ const TONE: Record<StatusTone, string> = {
 
 const dash = (v: string | null | undefined) => (v === null || v === undefined || v.trim() === '' ? '-' : v);
 
-export function projectDeleteMessage(name: string): string {
+function projectDeleteMessage(name: string): string {
   return [
     `「${name}」を削除しますか？`,
     '',

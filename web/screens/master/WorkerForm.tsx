@@ -22,7 +22,7 @@ export interface WorkerFormProps {
   onDirtyChange?: (dirty: boolean) => void;
 }
 
-export function workerFormValues(worker: WorkerRow | null | undefined, companies: readonly CompanyRecord[]): MasterValues {
+function workerFormValues(worker: WorkerRow | null | undefined, companies: readonly CompanyRecord[]): MasterValues {
   const v: MasterValues = {};
   for (const c of WORKER_TEXT_COLUMNS) v[c] = worker ? String(worker[c] ?? '') : '';
   if (worker) for (const c of WORKER_NUMBER_COLUMNS) v[c] = Number(worker[c] ?? 0);

@@ -25,7 +25,7 @@ import { issueText, savedMessage, saveFailureText, setAt, shortTime, type PathPa
 import { ConflictError, defaultProfileOf, emptyProfileDocument, isObject, withDefaultCompany, type Obj, type SaveResult } from '../../profile/profile_store';
 import { validateProfileDocument, type ProfileIssue } from '../../profile/profile_validation';
 import { ProfileChangeReview } from './ProfileChangeReview';
-import { ProfileDialog } from './ProfileDialog';
+import { Modal } from '../ui/Modal';
 import { ProfileEditorContext } from './ProfileFields';
 import {
   AssetsSection,
@@ -315,7 +315,9 @@ export function OwnProfileEditor() {
       </div>
 
       {review && (
-        <ProfileDialog titleId="op-review-title" title="自社情報の変更を確認して保存" onClose={saving ? null : () => setReview(null)} wide>
+        <Modal open onEscape={saving ? undefined : () => setReview(null)} className="p-4">
+<div role="dialog" aria-modal="true" aria-labelledby="op-review-title" className="relative max-h-[90vh] w-full max-w-3xl overflow-y-auto rounded-xl bg-white p-6 shadow-2xl">
+<h2 id="op-review-title" className="mb-3 text-base font-bold text-gray-900">自社情報の変更を確認して保存</h2>
           <ProfileChangeReview rows={review.rows} sections={review.sections} bank={review.bank} checked={checked} onChecked={setChecked} />
           <div className="mt-5 flex justify-end gap-2">
             <button type="button" {...action('secondary')} disabled={saving} onClick={() => setReview(null)}>
@@ -325,7 +327,8 @@ export function OwnProfileEditor() {
               確認して保存
             </button>
           </div>
-        </ProfileDialog>
+        </div>
+</Modal>
       )}
 
       <ConfirmDialog

@@ -6,7 +6,7 @@ import { action } from '../ui/buttons';
 import { describeError } from '../../core/errors';
 import { applySharedProfile, bankChangeConfirmed, KEY_EXPORT_ASKED, publishOwnRow, startupCheck, type StartupOffer } from '../../profile/own_company_sync';
 import { ProfileChangeReview } from './ProfileChangeReview';
-import { ProfileDialog } from './ProfileDialog';
+import { Modal } from '../ui/Modal';
 import { ConflictError } from '../../profile/profile_store';
 import { loadSharedDirState, sharedDirLabel } from '../../profile/shared_dir';
 import { shortTime } from './profile_editor_model';
@@ -76,7 +76,16 @@ export function OwnProfileSyncPrompt({ onOpenEditor }: { onOpenEditor: () => voi
   const by = typeof doc.updatedBy === 'string' ? doc.updatedBy : '';
   const at = shortTime(doc.updatedAt);
   return (
-    <ProfileDialog titleId="own-profile-sync-title" title={offer.kind === 'export' ? '自社情報を Obrivan 製品共通にしますか' : '自社情報が更新されています'} onClose={busy ? null : close} wide={offer.kind === 'apply'}>
+    <Modal open onEscape={busy ? undefined : close} className="p-4">
+      <div
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby="own-profile-sync-title"
+        className={`relative max-h-[90vh] w-full overflow-y-auto rounded-xl bg-white p-6 shadow-2xl ${offer.kind === 'apply' ? 'max-w-3xl' : 'max-w-lg'}`}
+      >
+        <h2 id="own-profile-sync-title" className="mb-3 text-base font-bold text-gray-900">
+          {offer.kind === 'export' ? '自社情報を Obrivan 製品共通にしますか' : '自社情報が更新されています'}
+        </h2>
       {offer.kind === 'export' ? (
         <div className="space-y-2 text-sm text-gray-800">
           <p>自社として登録した会社（{offer.name}）を、自社情報として書き出しますか。</p>
@@ -120,6 +129,7 @@ export function OwnProfileSyncPrompt({ onOpenEditor }: { onOpenEditor: () => voi
           )}
         </div>
       </div>
-    </ProfileDialog>
+    </div>
+</Modal>
   );
 }

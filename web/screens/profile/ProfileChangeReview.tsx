@@ -7,7 +7,7 @@ import { isObject } from '../../profile/profile_store';
 
 const ACCOUNT_TYPES: Record<string, string> = { ordinary: '普通', checking: '当座', savings: '貯蓄' };
 
-export function accountText(account: unknown): string {
+function accountText(account: unknown): string {
   if (!isObject(account)) return '（なし）';
   const s = (v: unknown) => (typeof v === 'string' ? v : '');
   const type = typeof account.accountType === 'string' ? (ACCOUNT_TYPES[account.accountType] ?? account.accountType) : '';

@@ -293,7 +293,7 @@ export function InvoiceSection() {
   );
 }
 
-export function BankAccountEditor({ index, onRemove }: { index: number; onRemove: () => void }) {
+function BankAccountEditor({ index, onRemove }: { index: number; onRemove: () => void }) {
   const { profile, edit } = useEditor();
   const account = list(profile.bankAccounts)[index] ?? {};
   const [kigou, setKigou] = useState('');
@@ -392,7 +392,7 @@ export function imageKind(bytes: Uint8Array): 'png' | 'jpg' | null {
   return null;
 }
 
-export function ProfileImagePicker({ label, fileBase, path, pendingAssets, onStage }: { label: string; fileBase: string; path: readonly PathPart[]; pendingAssets: ReadonlyMap<string, Uint8Array>; onStage: (path: string, bytes: Uint8Array) => void }) {
+function ProfileImagePicker({ label, fileBase, path, pendingAssets, onStage }: { label: string; fileBase: string; path: readonly PathPart[]; pendingAssets: ReadonlyMap<string, Uint8Array>; onStage: (path: string, bytes: Uint8Array) => void }) {
   const { profile, edit } = useEditor();
   let value: unknown = profile;
   for (const k of path) value = isObject(value) || Array.isArray(value) ? (value as Record<PathPart, unknown>)[k] : undefined;

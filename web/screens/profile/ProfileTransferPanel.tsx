@@ -22,7 +22,7 @@ import { describeImportValues } from './profile_editor_model';
 import { ProfileError } from '../../profile/profile_error';
 import { ConflictError, defaultProfileOf, readProfile, type Obj, type SaveResult } from '../../profile/profile_store';
 import { ProfileChangeReview } from './ProfileChangeReview';
-import { ProfileDialog } from './ProfileDialog';
+import { Modal } from '../ui/Modal';
 
 const NEWER_FILE = '新しい版の共通ファイルです。製品を更新してください。';
 
@@ -151,7 +151,9 @@ export function ProfileTransferPanel({ revision, disabled, dirty, busy, onBusy, 
         別のPCと自社情報を受け渡すには .obprofile を使います。保存済みの内容が対象です。{dirty && '先に変更を保存してください。'}
       </p>
       {exportOpen && (
-        <ProfileDialog titleId="op-export-title" title="自社情報を書き出す" onClose={running ? null : () => setExportOpen(false)}>
+        <Modal open onEscape={running ? undefined : () => setExportOpen(false)} className="p-4">
+<div role="dialog" aria-modal="true" aria-labelledby="op-export-title" className="relative max-h-[90vh] w-full max-w-lg overflow-y-auto rounded-xl bg-white p-6 shadow-2xl">
+<h2 id="op-export-title" className="mb-3 text-base font-bold text-gray-900">自社情報を書き出す</h2>
           <p className="text-sm text-gray-700">含める情報を選んでください。受け渡す相手と保存先を確かめてください。</p>
           <div className="mt-3 space-y-2 text-sm">
             {(
@@ -176,10 +178,13 @@ export function ProfileTransferPanel({ revision, disabled, dirty, busy, onBusy, 
               {running ? '書き出し中…' : '保存先を選んで書き出す'}
             </button>
           </div>
-        </ProfileDialog>
+        </div>
+</Modal>
       )}
       {plan && (
-        <ProfileDialog titleId="op-import-title" title="取り込む変更を確認" onClose={running ? null : () => setPlan(null)} wide>
+        <Modal open onEscape={running ? undefined : () => setPlan(null)} className="p-4">
+<div role="dialog" aria-modal="true" aria-labelledby="op-import-title" className="relative max-h-[90vh] w-full max-w-3xl overflow-y-auto rounded-xl bg-white p-6 shadow-2xl">
+<h2 id="op-import-title" className="mb-3 text-base font-bold text-gray-900">取り込む変更を確認</h2>
           <div className="space-y-3 text-sm">
             <p>確認して取り込むと、共通の自社情報を更新します。ファイルに含めなかった口座・担当者は同じ会社IDの現在値を残します。</p>
             <ProfileChangeReview rows={plan.review.rows} sections={plan.review.sections} bank={plan.review.bank} checked={checked} onChecked={setChecked} />
@@ -230,7 +235,8 @@ export function ProfileTransferPanel({ revision, disabled, dirty, busy, onBusy, 
               {running ? '取り込み中…' : '確認して取り込む'}
             </button>
           </div>
-        </ProfileDialog>
+        </div>
+</Modal>
       )}
     </div>
   );

@@ -24,7 +24,7 @@ function setOrRemove(el: Element, name: string, value: string | null): void {
 }
 
 /** Marks a child of the body that stays live behind a modal: the notifications, which must still be read out. */
-export const KEEP_LIVE = 'data-modal-keep';
+const KEEP_LIVE = 'data-modal-keep';
 
 /**
  * Makes every child of the body except the topmost modal (and those marked
@@ -68,7 +68,7 @@ const TABBABLE = [
 ].join(',');
 
 /** The elements inside `root` that Tab can reach, in document order. */
-export function tabbableIn(root: HTMLElement): HTMLElement[] {
+function tabbableIn(root: HTMLElement): HTMLElement[] {
   return Array.from(root.querySelectorAll<HTMLElement>(TABBABLE)).filter(
     (el) => el.tabIndex >= 0 && !el.closest('[inert]') && el.getClientRects().length > 0,
   );

@@ -5,7 +5,7 @@ import { FileViewer } from './FileViewer';
 import { HandoffCopiesPanel } from '../exchange/HandoffCopiesPanel';
 import { testMount } from '../app/TestMount';
 
-export interface ViewerTestHooks {
+interface ViewerTestHooks {
   showFileViewer(path: string, name: string): void;
   showCopiesPanel(target: { workerId: number } | { companyId: number }): void;
   unmount(): void;

@@ -7,7 +7,7 @@ import { BACKUP_TABLE_NAMES } from '../backup_tables';
 export const LONG_TEXT = '現場𠮷野家😀テスト、改行\n引用"符\'と\\記号'.repeat(400);
 
 /** Deterministic pseudo-random bytes as Base64 (a spreadsheet template stands for itself). */
-export function base64Payload(size: number): string {
+function base64Payload(size: number): string {
   const bytes = new Uint8Array(size);
   let x = 12345;
   for (let i = 0; i < size; i++) {

@@ -1,7 +1,7 @@
 // The small Markdown subset the terms of use are written in, and the helpers
 // of the consent screen.
 
-export type TermsBlockKind = 'h1' | 'h2' | 'h3' | 'hr' | 'quote' | 'li' | 'p';
+type TermsBlockKind = 'h1' | 'h2' | 'h3' | 'hr' | 'quote' | 'li' | 'p';
 
 export interface TermsBlock {
   kind: TermsBlockKind;

@@ -29,12 +29,12 @@ function subscribe(listener: () => void): () => void {
   };
 }
 
-export function isTestHostPage(): boolean {
+function isTestHostPage(): boolean {
   const loc = globalThis.location;
   return !!loc && loc.protocol === 'http:' && loc.hostname === '127.0.0.1';
 }
 
-export interface CalverondTestHooks {
+interface CalverondTestHooks {
   breakPage(page: string): void;
   repairPage(page: string): void;
   setUnsaved(message: string | null): void;

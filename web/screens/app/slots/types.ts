@@ -9,10 +9,6 @@ export interface DashboardProps {
   onOpenInsuranceCheck?: () => void;
 }
 
-export interface WorkersPageProps {
-  initialInsuranceOnly: boolean;
-}
-
 export interface ProjectsPageProps {
   onOpen: (project: ProjectRecord) => void;
 }
@@ -36,17 +32,9 @@ export interface DataToolsPageProps {
   focusSection: FocusRequest | null;
 }
 
-export interface OwnProfileSyncPromptProps {
-  onOpenEditor: () => void;
-}
-
 export interface SearchPaletteProps {
   project: ProjectRecord | null;
   onNavigate: (destination: Destination) => void;
   onProject: (project: ProjectRecord, destination: Destination) => void;
   onEmpty: () => void;
-}
-
-export interface VideoGuideButtonProps {
-  variant?: 'light' | 'sidebar';
 }
