@@ -3,7 +3,9 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 export TZ := Asia/Tokyo
 
-.PHONY: deps web native build test test-native test-web test-host test-journeys test-window test-fuzz run bench fuzz clean
+PRETTIER_FILES = 'web/**/*.{ts,tsx,css}' 'tests/host/**/*.ts' 'bench/**/*.ts' '*.config.ts'
+
+.PHONY: deps web native build check lint format-check boundaries format test test-native test-web test-host test-journeys test-window test-fuzz run bench fuzz clean
 
 deps:
 	@bash scripts/install.sh
@@ -19,8 +21,28 @@ native: deps
 build: web
 	$(MAKE) --no-print-directory native
 
-test: build
+# The checks run beside the build; the suites after both.
+test: deps
+	$(MAKE) --no-print-directory --output-sync=target -j 4 check build
 	$(MAKE) --no-print-directory test-native test-web test-host test-journeys test-fuzz test-window
+
+check: lint format-check boundaries
+
+lint: deps
+	npx eslint --max-warnings 0 web
+
+format-check: deps
+	npx prettier --check --log-level warn $(PRETTIER_FILES)
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+
+# Import boundaries of web/: each layer imports only the layers below it.
+boundaries: deps
+	node scripts/checks/boundaries.mjs
+
+# Rewrites the tree in the project's format.
+format: deps
+	npx prettier --write --log-level warn $(PRETTIER_FILES)
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i
 
 test-native:
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 APT_PACKAGES=(
-  build-essential cmake ninja-build pkg-config clang libfuzzer-14-dev libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config clang clang-format libfuzzer-14-dev libclang-rt-14-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libsqlite3-dev libssl-dev nlohmann-json3-dev libbrotli-dev
   libgtest-dev googletest libbenchmark-dev
   nodejs npm
