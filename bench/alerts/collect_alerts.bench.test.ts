@@ -68,6 +68,8 @@ test(`collectAlerts: benchmark database + ${REQUESTS} requests × ${ITEMS_PER_RE
   }
   floors.sort((a, b) => a - b);
   console.log(`floor: SELECT of the ${REQUESTS * ITEMS_PER_REQUEST} item rows alone: median ${floors[Math.floor(RUNS / 2)].toFixed(0)} ms`);
-  console.log(`collectAlerts: ${count} alerts; median ${times[Math.floor(RUNS / 2)].toFixed(0)} ms, best ${times[0].toFixed(0)} ms, worst ${times[RUNS - 1].toFixed(0)} ms (target under 1,000 ms)`);
+  console.log(
+    `collectAlerts: ${count} alerts; median ${times[Math.floor(RUNS / 2)].toFixed(0)} ms, best ${times[0].toFixed(0)} ms, worst ${times[RUNS - 1].toFixed(0)} ms (target under 1,000 ms)`,
+  );
   expect(count).toBeGreaterThan(REQUESTS * ITEMS_PER_REQUEST);
 });

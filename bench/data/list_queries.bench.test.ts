@@ -41,7 +41,9 @@ async function measure(label: string, fn: () => Promise<number>, runs = 10): Pro
   times.sort((a, b) => a - b);
   const median = times[Math.floor(times.length / 2)];
   const perRowUs = rows > 0 ? ((median * 1000) / rows).toFixed(1) : '-';
-  console.log(`${label.padEnd(46)} rows ${String(rows).padStart(6)}  median ${median.toFixed(1).padStart(7)} ms  min ${times[0].toFixed(1).padStart(7)} ms  per row ${perRowUs} µs`);
+  console.log(
+    `${label.padEnd(46)} rows ${String(rows).padStart(6)}  median ${median.toFixed(1).padStart(7)} ms  min ${times[0].toFixed(1).padStart(7)} ms  per row ${perRowUs} µs`,
+  );
 }
 
 test('list queries', async () => {
@@ -49,12 +51,14 @@ test('list queries', async () => {
   await measure('getCompanies', async () => (await getCompanies()).length);
   await measure('getWorkers (all, with company name)', async () => (await getWorkers()).length);
   await measure('getWorkers + retirementStatus filter', async () => (await getWorkers()).filter((w) => retirementStatus(w, TODAY) !== 'retired').length);
-  await measure('workers not retired (notRetiredSql in SQL)', async () =>
-    (
-      await db.select(
-        `SELECT w.*, c.company_name AS company_name FROM workers w LEFT JOIN companies c ON c.id = w.company_id WHERE ${notRetiredSql('w', TODAY)} ORDER BY w.last_name, w.first_name`,
-      )
-    ).length,
+  await measure(
+    'workers not retired (notRetiredSql in SQL)',
+    async () =>
+      (
+        await db.select(
+          `SELECT w.*, c.company_name AS company_name FROM workers w LEFT JOIN companies c ON c.id = w.company_id WHERE ${notRetiredSql('w', TODAY)} ORDER BY w.last_name, w.first_name`,
+        )
+      ).length,
   );
   await measure('getProjects', async () => (await getProjects()).length);
   await measure('getQualifications (one worker)', async () => (await getQualifications(5_000)).length, 50);

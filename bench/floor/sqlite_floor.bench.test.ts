@@ -68,7 +68,9 @@ function sqlite3(args: string[], input?: string): void {
 }
 
 function line(label: string, now: number, floor: number, goal: string): void {
-  console.log(`${label.padEnd(40)} now ${now.toFixed(0).padStart(6)} ms  floor ${floor.toFixed(0).padStart(6)} ms  ratio ${(now / floor).toFixed(2)}x  (goal ${goal})`);
+  console.log(
+    `${label.padEnd(40)} now ${now.toFixed(0).padStart(6)} ms  floor ${floor.toFixed(0).padStart(6)} ms  ratio ${(now / floor).toFixed(2)}x  (goal ${goal})`,
+  );
 }
 
 beforeAll(async () => {

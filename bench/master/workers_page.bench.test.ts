@@ -76,7 +76,11 @@ const TABLE_ROW = 'table[aria-label="作業員の一覧"] tr[data-row]';
 
 test('workers page with 10,000 workers', async () => {
   // The machine may be shared: the load says how far to trust the figures.
-  console.log(`load average at start: ${loadavg().map((l) => l.toFixed(1)).join(' ')}`);
+  console.log(
+    `load average at start: ${loadavg()
+      .map((l) => l.toFixed(1))
+      .join(' ')}`,
+  );
   // Open: home → workers, several times (each visit loads the list again).
   const opens: number[] = [];
   for (let i = 0; i < 6; i++) {
@@ -88,7 +92,9 @@ test('workers page with 10,000 workers', async () => {
   }
   const rendered = await page.locator(TABLE_ROW).count();
   const total = await page.getByText(/作業員の基本情報・資格・保険を管理します/).textContent();
-  console.log(`${'press 作業員 → table shown (target < 1500 ms)'.padEnd(52)} median ${ms(median(opens.slice(1)))}  first ${ms(opens[0])}  max ${ms(Math.max(...opens))}`);
+  console.log(
+    `${'press 作業員 → table shown (target < 1500 ms)'.padEnd(52)} median ${ms(median(opens.slice(1)))}  first ${ms(opens[0])}  max ${ms(Math.max(...opens))}`,
+  );
   console.log(`  ${total?.trim()}; rows in the page: ${rendered}`);
 
   // Keystrokes: each changes the count; timed from keydown to the frame after the new count.
@@ -111,7 +117,9 @@ test('workers page with 10,000 workers', async () => {
     await page.waitForFunction((n) => (window as unknown as { __keyTimes: number[] }).__keyTimes.length > n, before, { timeout: 10_000 });
   }
   const keyTimes = await page.evaluate(() => (window as unknown as { __keyTimes: number[] }).__keyTimes);
-  console.log(`${'keystroke in search → new count (target < 100 ms)'.padEnd(52)} median ${ms(median(keyTimes))}  max ${ms(Math.max(...keyTimes))}  (${keyTimes.length} keys)`);
+  console.log(
+    `${'keystroke in search → new count (target < 100 ms)'.padEnd(52)} median ${ms(median(keyTimes))}  max ${ms(Math.max(...keyTimes))}  (${keyTimes.length} keys)`,
+  );
 
   // Scrolling: the whole list, 480 px (ten rows) a frame, frame times measured by requestAnimationFrame.
   const frames = await page.evaluate(

@@ -10,7 +10,15 @@ import { startTestHost, type TestHost } from '../../tests/host/testhost';
 import { fsClientFor } from '../../web/host/fs';
 import { invoke } from '../../web/host/invoke';
 import { exportProfileArchive, planProfileImport } from '../../web/profile/profile_archive';
-import { emptyCompanyProfile, emptyProfileDocument, profileFileStore, readProfile, saveProfile, type Obj, type ProfileFileStore } from '../../web/profile/profile_store';
+import {
+  emptyCompanyProfile,
+  emptyProfileDocument,
+  profileFileStore,
+  readProfile,
+  saveProfile,
+  type Obj,
+  type ProfileFileStore,
+} from '../../web/profile/profile_store';
 import type { SharedDirState } from '../../web/profile/shared_dir';
 
 const RUNS = 3;
@@ -25,12 +33,41 @@ async function storeOf(h: TestHost): Promise<ProfileFileStore> {
 function bigDocument(images: string[]): Obj {
   const p = emptyCompanyProfile('p1');
   (p.basic as Obj).name = '見本工業株式会社';
-  p.offices = Array.from({ length: 20 }, (_, i) => ({ id: `o${i + 1}`, name: `営業所${i + 1}`, kind: i === 0 ? 'main' : 'branch', postalCode: '100-0001', address: '東京都千代田区', phone: '', fax: '', managerName: '', dedicatedEngineerIds: [] }));
-  p.bankAccounts = Array.from({ length: 10 }, (_, i) => ({ id: `b${i + 1}`, bankName: '見本銀行', bankCode: '0001', branchName: '本店', branchCode: '001', accountType: 'ordinary', accountNumber: String(1000000 + i), holderKana: 'ﾐﾎﾝ', isDefault: i === 0 }));
+  p.offices = Array.from({ length: 20 }, (_, i) => ({
+    id: `o${i + 1}`,
+    name: `営業所${i + 1}`,
+    kind: i === 0 ? 'main' : 'branch',
+    postalCode: '100-0001',
+    address: '東京都千代田区',
+    phone: '',
+    fax: '',
+    managerName: '',
+    dedicatedEngineerIds: [],
+  }));
+  p.bankAccounts = Array.from({ length: 10 }, (_, i) => ({
+    id: `b${i + 1}`,
+    bankName: '見本銀行',
+    bankCode: '0001',
+    branchName: '本店',
+    branchCode: '001',
+    accountType: 'ordinary',
+    accountNumber: String(1000000 + i),
+    holderKana: 'ﾐﾎﾝ',
+    isDefault: i === 0,
+  }));
   p.staff = Array.from({ length: 100 }, (_, i) => ({
-    id: `s${i + 1}`, name: `担当者${i + 1}`, nameKana: 'タントウ', title: '', roles: ['site_agent'], phone: '', email: '',
+    id: `s${i + 1}`,
+    name: `担当者${i + 1}`,
+    nameKana: 'タントウ',
+    title: '',
+    roles: ['site_agent'],
+    phone: '',
+    email: '',
     qualifications: Array.from({ length: 5 }, (__, k) => ({ name: `資格${k + 1}`, number: `N-${i}-${k}`, acquiredOn: '2020-04-01' })),
-    supervisingEngineerCard: { number: '', expiresOn: null }, supervisingLectureOn: null, ccusTechnicianId: '', sealImage: '',
+    supervisingEngineerCard: { number: '', expiresOn: null },
+    supervisingLectureOn: null,
+    ccusTechnicianId: '',
+    sealImage: '',
   }));
   p.assets = { sealRound: images[0] ?? '', sealSquare: images[1] ?? '', logo: images[2] ?? '' };
   return { ...emptyProfileDocument(), defaultProfileId: 'p1', profiles: [p] };

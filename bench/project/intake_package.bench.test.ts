@@ -14,7 +14,13 @@ import { forgetDb, getDb } from '../../web/data/connection';
 import { createProject } from '../../web/data/db_projects';
 import { readIntakeSheet } from '../../web/exchange/intake_sheet_read';
 import { writeIntakeSheet } from '../../web/exchange/intake_sheet_write';
-import { siteRecordSheetFields, WORKER_SHEET_FIELDS, QUALIFICATION_SHEET_FIELDS, FOREIGN_SHEET_FIELDS, MACHINE_SHEET_FIELDS } from '../../web/exchange/intake_sheet_fields';
+import {
+  siteRecordSheetFields,
+  WORKER_SHEET_FIELDS,
+  QUALIFICATION_SHEET_FIELDS,
+  FOREIGN_SHEET_FIELDS,
+  MACHINE_SHEET_FIELDS,
+} from '../../web/exchange/intake_sheet_fields';
 import { mergeSubmissionPackage } from '../../web/exchange/package_merge';
 import { fullRequest } from '../../web/exchange/testing/request_fixture';
 import { seedBenchmarkDatabase } from '../shared/dataset';
@@ -32,7 +38,9 @@ async function measure<T>(label: string, target: string, fn: () => Promise<T>): 
     times.push(performance.now() - t0);
   }
   times.sort((a, b) => a - b);
-  console.log(`${label.padEnd(44)} median ${times[Math.floor(RUNS / 2)].toFixed(0).padStart(6)} ms  min ${times[0].toFixed(0).padStart(6)} ms  (target ${target})`);
+  console.log(
+    `${label.padEnd(44)} median ${times[Math.floor(RUNS / 2)].toFixed(0).padStart(6)} ms  min ${times[0].toFixed(0).padStart(6)} ms  (target ${target})`,
+  );
   return last;
 }
 
@@ -48,19 +56,69 @@ async function filledSheet(): Promise<Uint8Array> {
     for (let i = 0; i < rows; i++) keys.forEach((k, c) => (ws.getCell(2 + i, c + 1).value = value(k, i)));
   };
   const person = (i: number) => ({ last: `姓${i}`, first: `名${i}`, birth: `1980-01-${String((i % 28) + 1).padStart(2, '0')}` });
-  fill('作業員', WORKER_SHEET_FIELDS.map((f) => f.key), 300, (k, i) =>
-    k === 'last_name' ? person(i).last : k === 'first_name' ? person(i).first : k === 'birth_date' ? person(i).birth : k === 'employment_insurance' ? '加入' : `値${i}`,
+  fill(
+    '作業員',
+    WORKER_SHEET_FIELDS.map((f) => f.key),
+    300,
+    (k, i) =>
+      k === 'last_name'
+        ? person(i).last
+        : k === 'first_name'
+          ? person(i).first
+          : k === 'birth_date'
+            ? person(i).birth
+            : k === 'employment_insurance'
+              ? '加入'
+              : `値${i}`,
   );
-  fill('資格', QUALIFICATION_SHEET_FIELDS.map((f) => f.key), 600, (k, i) =>
-    k === '_last' ? person(i % 300).last : k === '_first' ? person(i % 300).first : k === '_birth' ? person(i % 300).birth : k.endsWith('_date') ? '2020-04-01' : `資格${i}`,
+  fill(
+    '資格',
+    QUALIFICATION_SHEET_FIELDS.map((f) => f.key),
+    600,
+    (k, i) =>
+      k === '_last'
+        ? person(i % 300).last
+        : k === '_first'
+          ? person(i % 300).first
+          : k === '_birth'
+            ? person(i % 300).birth
+            : k.endsWith('_date')
+              ? '2020-04-01'
+              : `資格${i}`,
   );
-  fill('外国人', FOREIGN_SHEET_FIELDS.map((f) => f.key), 50, (k, i) =>
-    k === '_last' ? person(i).last : k === '_first' ? person(i).first : k === '_birth' ? person(i).birth : k === 'residence_expiry' || k === 'ccus_checked_date' ? 'R8.4.1' : `値${i}`,
+  fill(
+    '外国人',
+    FOREIGN_SHEET_FIELDS.map((f) => f.key),
+    50,
+    (k, i) =>
+      k === '_last'
+        ? person(i).last
+        : k === '_first'
+          ? person(i).first
+          : k === '_birth'
+            ? person(i).birth
+            : k === 'residence_expiry' || k === 'ccus_checked_date'
+              ? 'R8.4.1'
+              : `値${i}`,
   );
-  fill('持込機械', MACHINE_SHEET_FIELDS.map((f) => f.key), 30, (k, i) => (k.endsWith('_date') || k.endsWith('_expiry') ? '2026/4/1' : `機械${i}`));
-  for (const [sheet, kind] of [['車両', 'vehicles'], ['有機溶剤等', 'chemicals'], ['火気使用', 'fire_permits']] as const) {
+  fill(
+    '持込機械',
+    MACHINE_SHEET_FIELDS.map((f) => f.key),
+    30,
+    (k, i) => (k.endsWith('_date') || k.endsWith('_expiry') ? '2026/4/1' : `機械${i}`),
+  );
+  for (const [sheet, kind] of [
+    ['車両', 'vehicles'],
+    ['有機溶剤等', 'chemicals'],
+    ['火気使用', 'fire_permits'],
+  ] as const) {
     const fields = siteRecordSheetFields(kind);
-    fill(sheet, fields.map((f) => f.key), 30, (k, i) => (fields.find((f) => f.key === k)?.kind === 'date' ? '2026-04-01' : `${sheet}${i}`));
+    fill(
+      sheet,
+      fields.map((f) => f.key),
+      30,
+      (k, i) => (fields.find((f) => f.key === k)?.kind === 'date' ? '2026-04-01' : `${sheet}${i}`),
+    );
   }
   return new Uint8Array(await wb.xlsx.writeBuffer());
 }

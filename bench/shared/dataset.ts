@@ -71,6 +71,14 @@ export async function seedBenchmarkDatabase(): Promise<void> {
     Array.from({ length: PROJECTS }, (_, i) => [`見本工事${i}`, `発注者${i}`, `現場${i}`, '2026-04-01', '2027-03-31', 10_000_000 + i]),
   );
   // The first project: 20 companies and 300 workers, a large site.
-  await insertRows('project_companies', ['project_id', 'company_id', 'role'], Array.from({ length: 20 }, (_, i) => [1, i + 1, i === 0 ? '元請' : '1次']));
-  await insertRows('project_workers', ['project_id', 'worker_id', 'assigned_date'], Array.from({ length: 300 }, (_, i) => [1, i * 7 + 1, '2026-04-01']));
+  await insertRows(
+    'project_companies',
+    ['project_id', 'company_id', 'role'],
+    Array.from({ length: 20 }, (_, i) => [1, i + 1, i === 0 ? '元請' : '1次']),
+  );
+  await insertRows(
+    'project_workers',
+    ['project_id', 'worker_id', 'assigned_date'],
+    Array.from({ length: 300 }, (_, i) => [1, i * 7 + 1, '2026-04-01']),
+  );
 }

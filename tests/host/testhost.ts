@@ -31,7 +31,15 @@ export async function startTestHost(options: TestHostOptions = {}): Promise<Test
   const dataHome = join(home, '.local', 'share');
   mkdirSync(dataHome, { recursive: true });
   const env: Record<string, string> = {};
-  for (const [k, v] of Object.entries({ ...process.env, HOME: home, XDG_DATA_HOME: dataHome, XDG_CONFIG_HOME: join(home, '.config'), XDG_CACHE_HOME: join(home, '.cache'), TZ: process.env.TZ ?? 'Asia/Tokyo', ...options.env })) {
+  for (const [k, v] of Object.entries({
+    ...process.env,
+    HOME: home,
+    XDG_DATA_HOME: dataHome,
+    XDG_CONFIG_HOME: join(home, '.config'),
+    XDG_CACHE_HOME: join(home, '.cache'),
+    TZ: process.env.TZ ?? 'Asia/Tokyo',
+    ...options.env,
+  })) {
     if (v !== undefined) env[k] = v;
   }
   if (options.env && 'OBRIVAN_SHARED_DIR' in options.env && options.env.OBRIVAN_SHARED_DIR === undefined) delete env.OBRIVAN_SHARED_DIR;

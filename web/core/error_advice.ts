@@ -20,15 +20,9 @@ export const ERROR_ADVICE: readonly (readonly [RegExp, string])[] = [
     /os error (2|3)\b|cannot find the (path|file)|no such file or directory|\bENOENT\b/i,
     'ファイルまたはフォルダが見つかりません。移動・削除されていないか確かめ、場所を選び直してください。',
   ],
-  [
-    /forbidden path|not allowed|\bscope\b/i,
-    'この場所はアプリから読み書きできません。デスクトップ・ドキュメント・ダウンロードのいずれかを選び直してください。',
-  ],
+  [/forbidden path|not allowed|\bscope\b/i, 'この場所はアプリから読み書きできません。デスクトップ・ドキュメント・ダウンロードのいずれかを選び直してください。'],
   [/database is locked|SQLITE_BUSY/i, 'データの保存が混み合っています。少し待ってから、もう一度お試しください。'],
-  [
-    /FOREIGN KEY constraint failed/i,
-    'ほかのデータとつながっているため、この操作はできませんでした。画面を開き直してから、もう一度お試しください。',
-  ],
+  [/FOREIGN KEY constraint failed/i, 'ほかのデータとつながっているため、この操作はできませんでした。画面を開き直してから、もう一度お試しください。'],
   [/UNIQUE constraint failed/i, '同じ内容がすでに登録されています。一覧を確かめてください。'],
   [
     /Unexpected end of JSON input|Unexpected token .* in JSON|is not valid JSON|JSON\.parse/i,

@@ -17,7 +17,7 @@ function rawErrorText(error: unknown): string {
     return m ? error.slice(m[0].length) : error;
   }
   if (typeof error === 'object' && error !== null && 'message' in error) {
-    return String((error).message);
+    return String(error.message);
   }
   return String(error);
 }
@@ -30,9 +30,7 @@ export function describeError(error: unknown): string {
   const raw = rawErrorText(error);
   // A composed text keeps its split through the prefix and code removal.
   let parts: TextPart[] =
-    typeof error === 'string' && raw !== error
-      ? cutParts(textParts(error), error.length - raw.length, error.length)
-      : [...textParts(raw)];
+    typeof error === 'string' && raw !== error ? cutParts(textParts(error), error.length - raw.length, error.length) : [...textParts(raw)];
   const start = raw.length - raw.trimStart().length;
   const end = raw.trimEnd().length;
   let text = raw.slice(start, end);

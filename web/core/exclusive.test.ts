@@ -88,9 +88,9 @@ describe('runWhenIdle', () => {
   });
 
   it('an immediate exception of the task becomes a failure of its promise', async () => {
-    const p = lock.runWhenIdle((() => {
+    const p = lock.runWhenIdle(() => {
       throw new Error('sofort');
-    }));
+    });
     await expect(p).rejects.toThrow('sofort');
   });
 

@@ -27,9 +27,7 @@ function rawText(value: unknown): string {
   if (typeof value === 'object') {
     const v = value as Record<string, unknown>;
     if (Array.isArray(v.richText)) {
-      return v.richText
-        .map((run) => (run && typeof run === 'object' ? rawText((run as { text?: unknown }).text) : ''))
-        .join('');
+      return v.richText.map((run) => (run && typeof run === 'object' ? rawText((run as { text?: unknown }).text) : '')).join('');
     }
     // Formula cells (plain or shared) show their cached result, never the formula.
     if ('formula' in v || 'sharedFormula' in v) return rawText(v.result);
@@ -51,5 +49,7 @@ export function cellText(value: unknown): string {
  * white space or asterisks (forms mark required labels with ＊ or *).
  */
 export function labelKey(value: unknown): string {
-  return cellText(value).normalize('NFKC').replace(/[\s＊*]/gu, '');
+  return cellText(value)
+    .normalize('NFKC')
+    .replace(/[\s＊*]/gu, '');
 }

@@ -23,10 +23,7 @@ test.each([
       BACKUP,
     ],
   ],
-  [
-    { workers: 0, qualifications: 4, requests: 0, assignedProjects: 0 },
-    ['「甲建設」を削除しますか？', '', '一緒に削除されるもの: その資格 4件', '', BACKUP],
-  ],
+  [{ workers: 0, qualifications: 4, requests: 0, assignedProjects: 0 }, ['「甲建設」を削除しますか？', '', '一緒に削除されるもの: その資格 4件', '', BACKUP]],
 ])('impact %o', (impact, lines) => {
   expect(companyDeleteMessage('甲建設', impact).split('\n')).toEqual(lines);
 });

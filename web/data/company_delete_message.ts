@@ -12,9 +12,7 @@ export function companyDeleteMessage(name: string, impact?: CompanyDeletionImpac
     if (impact.requests > 0) parts.push(`提出依頼 ${impact.requests}件`);
     lines.push(parts.length > 0 ? `一緒に削除されるもの: ${parts.join('・')}` : 'この会社に所属する作業員・資格・提出依頼はありません。');
     if (impact.assignedProjects > 0) {
-      lines.push(
-        `${impact.assignedProjects}件の工事のアサインから外れます（持込機械・車両などの記録は残り、持ち込んだ会社は未指定になります）。`,
-      );
+      lines.push(`${impact.assignedProjects}件の工事のアサインから外れます（持込機械・車両などの記録は残り、持ち込んだ会社は未指定になります）。`);
     }
     if (impact.workers > 0) {
       lines.push('', '辞めた人だけを一覧から外したいときは、会社ではなく作業員の［編集］で［退職日］を入れてください（記録は残ります）。');

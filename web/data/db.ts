@@ -6,7 +6,7 @@ import * as projects from './db_projects';
 import * as requests from './db_requests';
 import { triToDb } from './sql_values';
 
-export {  getDb, withTransaction } from './connection';
+export { getDb, withTransaction } from './connection';
 export * from './db_companies';
 export * from './db_projects';
 export * from './db_requests';

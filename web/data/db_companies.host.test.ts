@@ -103,12 +103,18 @@ describe('companies', () => {
 describe('workers', () => {
   test.each([
     [{}, { employment_insurance: 1, kentaikyo: 0, chutaikyo: 0 }],
-    [{ employment_insurance: 0, kentaikyo: 1, chutaikyo: true }, { employment_insurance: 0, kentaikyo: 1, chutaikyo: 1 }],
+    [
+      { employment_insurance: 0, kentaikyo: 1, chutaikyo: true },
+      { employment_insurance: 0, kentaikyo: 1, chutaikyo: 1 },
+    ],
     [
       { ccus_id: '１２３４ ５６７８ ９０１２ ３４', ccus_level: 'レベル３', retired_at: ' 2026-03-31 ', insurance_exempt_reason: ' 役員 ' },
       { ccus_id: '12345678901234', ccus_level: '3', retired_at: '2026-03-31', insurance_exempt_reason: '役員' },
     ],
-    [{ ccus_level: '5', birth_date: 'S60.6.1' }, { ccus_level: '', birth_date: 'S60.6.1' }],
+    [
+      { ccus_level: '5', birth_date: 'S60.6.1' },
+      { ccus_level: '', birth_date: 'S60.6.1' },
+    ],
   ])('createWorker %o stores %o', async (input, expected) => {
     const company = await seedCompany();
     const id = await seedWorker(company, input);
@@ -199,10 +205,12 @@ describe('deletions', () => {
     expect(await row('project_machines', g.machine)).toMatchObject({ company_id: null, machine_name: 'バックホウ' });
     expect(await row('project_vehicles', g.vehicle)).toMatchObject({ company_id: null, vehicle_name: 'バン' });
     expect(await row('project_fire_permits', g.fire)).toMatchObject({ company_id: null });
-    const subAssignment = (await db.select<{ parent_company_id: number | null }>(
-      'SELECT parent_company_id FROM project_companies WHERE project_id = $1 AND company_id = $2',
-      [g.project, g.sub],
-    ))[0];
+    const subAssignment = (
+      await db.select<{ parent_company_id: number | null }>('SELECT parent_company_id FROM project_companies WHERE project_id = $1 AND company_id = $2', [
+        g.project,
+        g.sub,
+      ])
+    )[0];
     expect(subAssignment.parent_company_id).toBeNull();
     // The sub-contractor's worker stays assigned.
     expect(await count('SELECT * FROM project_workers WHERE worker_id = $1', [g.keptWorker])).toBe(1);

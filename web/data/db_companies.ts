@@ -20,11 +20,33 @@ const NOW = "datetime('now','localtime')";
 
 /** The 28 columns a company form writes (never `labor_insurance_number`). */
 export const COMPANY_WRITE_COLUMNS = [
-  'company_name', 'representative', 'postal_code', 'address', 'phone', 'fax', 'license_number', 'license_type',
-  'license_expiry', 'insurance_number', 'social_insurance_number', 'retirement_fund_number', 'fiscal_month',
-  'license_trades', 'license_renewal_date', 'health_insurance_status', 'pension_status', 'emp_insurance_status',
-  'office_symbol', 'employment_manager', 'is_own_company', 'ccus_jigyousha_id', 'extra_insurance_company',
-  'extra_insurance_number', 'extra_insurance_expiry', 'liability_insurance_company', 'liability_insurance_number',
+  'company_name',
+  'representative',
+  'postal_code',
+  'address',
+  'phone',
+  'fax',
+  'license_number',
+  'license_type',
+  'license_expiry',
+  'insurance_number',
+  'social_insurance_number',
+  'retirement_fund_number',
+  'fiscal_month',
+  'license_trades',
+  'license_renewal_date',
+  'health_insurance_status',
+  'pension_status',
+  'emp_insurance_status',
+  'office_symbol',
+  'employment_manager',
+  'is_own_company',
+  'ccus_jigyousha_id',
+  'extra_insurance_company',
+  'extra_insurance_number',
+  'extra_insurance_expiry',
+  'liability_insurance_company',
+  'liability_insurance_number',
   'liability_insurance_expiry',
 ] as const;
 
@@ -51,11 +73,7 @@ export async function createCompany(company: CompanyInput): Promise<number> {
   const values = companyValues(company);
   const insert = `INTO companies (${COMPANY_WRITE_COLUMNS.join(', ')}) VALUES (${placeholders(values.length)})`;
   if (!company.is_own_company) return (await db.execute(`INSERT ${insert}`, values)).lastInsertId;
-  const result = await runBatch(
-    db,
-    ['UPDATE OR ROLLBACK companies SET is_own_company = 0 WHERE is_own_company = 1', `INSERT OR ROLLBACK ${insert}`],
-    values,
-  );
+  const result = await runBatch(db, ['UPDATE OR ROLLBACK companies SET is_own_company = 0 WHERE is_own_company = 1', `INSERT OR ROLLBACK ${insert}`], values);
   return result.lastInsertId;
 }
 
@@ -130,10 +148,32 @@ export async function deleteCompany(companyId: number): Promise<void> {
 
 /** The 26 columns a worker form writes. */
 const WORKER_WRITE_COLUMNS = [
-  'company_id', 'last_name', 'first_name', 'last_name_kana', 'first_name_kana', 'birth_date', 'gender',
-  'postal_code', 'address', 'phone', 'blood_type', 'emergency_contact', 'emergency_phone', 'health_check_date',
-  'health_insurance_type', 'pension_type', 'employment_insurance', 'insurance_exempt_reason', 'occupation',
-  'ccus_id', 'ccus_level', 'ccus_expiry', 'experience_years', 'kentaikyo', 'chutaikyo', 'retired_at',
+  'company_id',
+  'last_name',
+  'first_name',
+  'last_name_kana',
+  'first_name_kana',
+  'birth_date',
+  'gender',
+  'postal_code',
+  'address',
+  'phone',
+  'blood_type',
+  'emergency_contact',
+  'emergency_phone',
+  'health_check_date',
+  'health_insurance_type',
+  'pension_type',
+  'employment_insurance',
+  'insurance_exempt_reason',
+  'occupation',
+  'ccus_id',
+  'ccus_level',
+  'ccus_expiry',
+  'experience_years',
+  'kentaikyo',
+  'chutaikyo',
+  'retired_at',
 ] as const;
 
 function present(value: unknown): boolean {
@@ -173,10 +213,7 @@ export async function getWorkers(): Promise<WorkerRecord[]> {
 export async function createWorker(worker: WorkerInput): Promise<number> {
   const db = await getDb();
   const values = workerValues(worker);
-  const result = await db.execute(
-    `INSERT INTO workers (${WORKER_WRITE_COLUMNS.join(', ')}) VALUES (${placeholders(values.length)})`,
-    values,
-  );
+  const result = await db.execute(`INSERT INTO workers (${WORKER_WRITE_COLUMNS.join(', ')}) VALUES (${placeholders(values.length)})`, values);
   return result.lastInsertId;
 }
 
@@ -207,10 +244,7 @@ const QUALIFICATION_FIELDS = ['qualification_name', 'qualification_type', 'acqui
 export async function createQualification(record: QualificationInput): Promise<number> {
   const db = await getDb();
   const values = [raw(record.worker_id), ...QUALIFICATION_FIELDS.map((f) => text(record[f]))];
-  const result = await db.execute(
-    `INSERT INTO qualifications (worker_id, ${QUALIFICATION_FIELDS.join(', ')}) VALUES (${placeholders(values.length)})`,
-    values,
-  );
+  const result = await db.execute(`INSERT INTO qualifications (worker_id, ${QUALIFICATION_FIELDS.join(', ')}) VALUES (${placeholders(values.length)})`, values);
   return result.lastInsertId;
 }
 
@@ -233,8 +267,18 @@ export async function getForeignWorkerInfo(workerId: number): Promise<ForeignWor
 }
 
 const FOREIGN_INFO_FIELDS = [
-  'nationality', 'residence_status', 'residence_period', 'residence_card_number', 'ccus_id', 'passport_number',
-  'remarks', 'work_category', 'residence_expiry', 'ccus_checked_date', 'plan_period', 'plan_manager',
+  'nationality',
+  'residence_status',
+  'residence_period',
+  'residence_card_number',
+  'ccus_id',
+  'passport_number',
+  'remarks',
+  'work_category',
+  'residence_expiry',
+  'ccus_checked_date',
+  'plan_period',
+  'plan_manager',
 ] as const;
 
 /** Updates the worker's row when there is one, else inserts it; one statement, so two saves cannot race into two rows. */

@@ -152,10 +152,11 @@ describe('assignments', () => {
     const prime = await seedCompany();
     const first = await seedCompany();
     await assignCompanyToProject(project, prime, '元請');
-    await db.execute(
-      "INSERT INTO project_companies (project_id, company_id, role, company_snapshot) VALUES ($1, $2, '1次', $3)",
-      [project, first, JSON.stringify({ company_name: '記録の名前' })],
-    );
+    await db.execute("INSERT INTO project_companies (project_id, company_id, role, company_snapshot) VALUES ($1, $2, '1次', $3)", [
+      project,
+      first,
+      JSON.stringify({ company_name: '記録の名前' }),
+    ]);
     const listed = await getProjectCompanies(project);
     expect(listed.map((r) => r.role)).toEqual(['1次', '元請']);
     expect(listed[0].company_name).toBe('記録の名前');
@@ -175,7 +176,13 @@ describe('assignments', () => {
     expect(await sqlCallsDuring(() => updateProjectCompany(project, company, { managerEngineer: '主任 一郎', contractAmount: '2,500' }))).toEqual([
       'plugin:sql|execute',
     ]);
-    expect((await read())[0]).toMatchObject({ manager_engineer: '主任 一郎', contract_amount: 2500, role: '2次', parent_company_id: parent, chief_engineer: '' });
+    expect((await read())[0]).toMatchObject({
+      manager_engineer: '主任 一郎',
+      contract_amount: 2500,
+      role: '2次',
+      parent_company_id: parent,
+      chief_engineer: '',
+    });
 
     await updateProjectCompany(project, company, { parentCompanyId: null, siteAgentAuthority: "'; DELETE FROM projects; --" });
     expect((await read())[0]).toMatchObject({ parent_company_id: null, manager_engineer: '主任 一郎', site_agent_authority: "'; DELETE FROM projects; --" });
@@ -317,8 +324,16 @@ async function projectWithEverything() {
 }
 
 const PROJECT_TABLES = [
-  'project_companies', 'project_workers', 'project_machines', 'project_vehicles', 'project_chemicals',
-  'project_fire_permits', 'submission_requests', 'documents', 'pellumo_safety_photos', 'pellumo_project_links',
+  'project_companies',
+  'project_workers',
+  'project_machines',
+  'project_vehicles',
+  'project_chemicals',
+  'project_fire_permits',
+  'submission_requests',
+  'documents',
+  'pellumo_safety_photos',
+  'pellumo_project_links',
 ];
 
 describe('duplicateProject', () => {

@@ -33,9 +33,24 @@ export function primeRequestId(projectId: number | string): string {
 
 /** The 18 columns a project form writes. */
 const PROJECT_WRITE_COLUMNS = [
-  'project_name', 'client_name', 'prime_contractor', 'site_address', 'start_date', 'end_date', 'contract_amount',
-  'site_agent', 'ccus_site_id', 'status', 'client_address', 'contract_office_name', 'contract_office_address',
-  'subcontract_office_name', 'subcontract_office_address', 'public_works', 'building_ichishiki', 'important_facility',
+  'project_name',
+  'client_name',
+  'prime_contractor',
+  'site_address',
+  'start_date',
+  'end_date',
+  'contract_amount',
+  'site_agent',
+  'ccus_site_id',
+  'status',
+  'client_address',
+  'contract_office_name',
+  'contract_office_address',
+  'subcontract_office_name',
+  'subcontract_office_address',
+  'public_works',
+  'building_ichishiki',
+  'important_facility',
 ] as const;
 
 /**
@@ -72,10 +87,7 @@ export async function getProjects(): Promise<ProjectRecord[]> {
 export async function createProject(project: ProjectInput): Promise<number> {
   const db = await getDb();
   const values = projectValues(project, 'create');
-  const result = await db.execute(
-    `INSERT INTO projects (${PROJECT_WRITE_COLUMNS.join(', ')}) VALUES (${placeholders(values.length)})`,
-    values,
-  );
+  const result = await db.execute(`INSERT INTO projects (${PROJECT_WRITE_COLUMNS.join(', ')}) VALUES (${placeholders(values.length)})`, values);
   return result.lastInsertId;
 }
 
@@ -88,18 +100,23 @@ export async function updateProject(id: number, project: ProjectInput): Promise<
 
 export async function updateProjectConditions(id: number, record: ProjectConditionsInput): Promise<void> {
   const db = await getDb();
-  await db.execute(
-    `UPDATE projects SET public_works = $1, building_ichishiki = $2, important_facility = $3, updated_at = ${NOW} WHERE id = $4`,
-    [triToDb(record.public_works), triToDb(record.building_ichishiki), triToDb(record.important_facility), id],
-  );
+  await db.execute(`UPDATE projects SET public_works = $1, building_ichishiki = $2, important_facility = $3, updated_at = ${NOW} WHERE id = $4`, [
+    triToDb(record.public_works),
+    triToDb(record.building_ichishiki),
+    triToDb(record.important_facility),
+    id,
+  ]);
 }
 
 export async function updateProjectRequestSettings(id: number, record: ProjectRequestSettingsInput): Promise<void> {
   const db = await getDb();
-  await db.execute(
-    `UPDATE projects SET submit_to = $1, request_person = $2, request_phone = $3, request_email = $4, updated_at = ${NOW} WHERE id = $5`,
-    [text(record.submit_to), text(record.request_person), text(record.request_phone), text(record.request_email), id],
-  );
+  await db.execute(`UPDATE projects SET submit_to = $1, request_person = $2, request_phone = $3, request_email = $4, updated_at = ${NOW} WHERE id = $5`, [
+    text(record.submit_to),
+    text(record.request_person),
+    text(record.request_phone),
+    text(record.request_email),
+    id,
+  ]);
 }
 
 const KEEPING_KEYS = ['doc_folder', 'keeping_method', 'handover_date', 'new_housing'] as const;
@@ -135,16 +152,45 @@ export async function deleteProject(projectId: number): Promise<void> {
 }
 
 const PC_COPY_COLUMNS = [
-  'company_id', 'role', 'parent_company_id', 'contract_amount', 'manager_engineer', 'chief_engineer',
-  'specialist_engineer', 'site_agent_name', 'engineer_exclusive', 'contract_date', 'work_content', 'supervisor_name',
-  'manager_engineer_qual', 'chief_engineer_qual', 'specialist_work', 'foreign_worker_status', 'work_start_date',
-  'work_end_date', 'specific_specialty_work', 'assistant_engineer', 'assistant_engineer_qual',
-  'specialist_engineer_qual', 'supervisor_authority', 'site_agent_authority',
+  'company_id',
+  'role',
+  'parent_company_id',
+  'contract_amount',
+  'manager_engineer',
+  'chief_engineer',
+  'specialist_engineer',
+  'site_agent_name',
+  'engineer_exclusive',
+  'contract_date',
+  'work_content',
+  'supervisor_name',
+  'manager_engineer_qual',
+  'chief_engineer_qual',
+  'specialist_work',
+  'foreign_worker_status',
+  'work_start_date',
+  'work_end_date',
+  'specific_specialty_work',
+  'assistant_engineer',
+  'assistant_engineer_qual',
+  'specialist_engineer_qual',
+  'supervisor_authority',
+  'site_agent_authority',
 ] as const;
 
 const MACHINE_TEXT_COLUMNS = [
-  'machine_name', 'specification', 'manufacturer', 'inspection_date', 'operator', 'qualification_name', 'use_period',
-  'machine_kind', 'self_inspection_date', 'certificate_expiry', 'insurance_company', 'insurance_expiry',
+  'machine_name',
+  'specification',
+  'manufacturer',
+  'inspection_date',
+  'operator',
+  'qualification_name',
+  'use_period',
+  'machine_kind',
+  'self_inspection_date',
+  'certificate_expiry',
+  'insurance_company',
+  'insurance_expiry',
 ] as const;
 
 const trimmedSql = (column: string) => `TRIM(COALESCE(${column}, ''))`;
@@ -250,10 +296,13 @@ export async function assignCompanyToProject(
   contractAmount: number | string = 0,
 ): Promise<void> {
   const db = await getDb();
-  await db.execute(
-    'INSERT OR IGNORE INTO project_companies (project_id, company_id, role, parent_company_id, contract_amount) VALUES ($1, $2, $3, $4, $5)',
-    [projectId, companyId, role, parentCompanyId, money(contractAmount, '契約金額')],
-  );
+  await db.execute('INSERT OR IGNORE INTO project_companies (project_id, company_id, role, parent_company_id, contract_amount) VALUES ($1, $2, $3, $4, $5)', [
+    projectId,
+    companyId,
+    role,
+    parentCompanyId,
+    money(contractAmount, '契約金額'),
+  ]);
 }
 
 /** Patch keys and their columns, in the record's order. */
@@ -291,10 +340,7 @@ export async function updateProjectCompany(projectId: number, companyId: number,
   const values: SqlInput[] = present.map(([key]) => (key === 'contractAmount' ? money(patch[key], '契約金額') : raw(patch[key])));
   const sets = present.map(([, col], i) => `${col} = $${i + 1}`).join(', ');
   values.push(projectId, companyId);
-  await db.execute(
-    `UPDATE project_companies SET ${sets} WHERE project_id = $${values.length - 1} AND company_id = $${values.length}`,
-    values,
-  );
+  await db.execute(`UPDATE project_companies SET ${sets} WHERE project_id = $${values.length - 1} AND company_id = $${values.length}`, values);
 }
 
 export async function getCompanyRemovalImpact(projectId: number, companyId: number): Promise<CompanyRemovalImpact> {
@@ -320,11 +366,7 @@ export async function getCompanyRemovalImpact(projectId: number, companyId: numb
 }
 
 /** Removes a company from a project; machines and site records keep the company. */
-export async function removeCompanyFromProject(
-  projectId: number,
-  companyId: number,
-  options: { withWorkers?: boolean } = {},
-): Promise<void> {
+export async function removeCompanyFromProject(projectId: number, companyId: number, options: { withWorkers?: boolean } = {}): Promise<void> {
   const db = await getDb();
   const ids = [projectId, companyId];
   await db.execute('UPDATE project_companies SET parent_company_id = NULL WHERE project_id = $1 AND parent_company_id = $2', ids);
@@ -347,10 +389,12 @@ export async function getProjectWorkers(projectId: number): Promise<ProjectWorke
 
 export async function assignWorkerToProject(projectId: number, workerId: number, role = '作業員', today: string = todayIso()): Promise<void> {
   const db = await getDb();
-  await db.execute(
-    'INSERT OR IGNORE INTO project_workers (project_id, worker_id, assigned_date, role_in_project) VALUES ($1, $2, $3, $4)',
-    [projectId, workerId, today, text(role)],
-  );
+  await db.execute('INSERT OR IGNORE INTO project_workers (project_id, worker_id, assigned_date, role_in_project) VALUES ($1, $2, $3, $4)', [
+    projectId,
+    workerId,
+    today,
+    text(role),
+  ]);
 }
 
 export async function removeWorkerFromProject(projectId: number, workerId: number): Promise<void> {
@@ -413,10 +457,7 @@ export async function createSiteRecord(kind: string, projectId: number, record: 
   const db = await getDb();
   const fields = def.fields.map((f) => f.key);
   const values = [projectId, optionalCompanyId(record.company_id), ...fields.map((f) => trimmed(record[f]))];
-  const result = await db.execute(
-    `INSERT INTO ${def.table} (project_id, company_id, ${fields.join(', ')}) VALUES (${placeholders(values.length)})`,
-    values,
-  );
+  const result = await db.execute(`INSERT INTO ${def.table} (project_id, company_id, ${fields.join(', ')}) VALUES (${placeholders(values.length)})`, values);
   return result.lastInsertId;
 }
 

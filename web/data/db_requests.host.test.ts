@@ -182,9 +182,9 @@ describe('reminders', () => {
       }
       return realFetch(input, init);
     });
-    await expect(
-      addReminder({ requestId, sentOn: '2026-06-01', method: 'メール', newDueDate: '2026-07-10', itemCount: 1, summary: '' }),
-    ).rejects.toThrow(REQUEST_NOT_FOUND);
+    await expect(addReminder({ requestId, sentOn: '2026-06-01', method: 'メール', newDueDate: '2026-07-10', itemCount: 1, summary: '' })).rejects.toThrow(
+      REQUEST_NOT_FOUND,
+    );
     expect(await count('SELECT * FROM request_reminders WHERE request_id = $1', [requestId])).toBe(0);
 
     const next = await newRequest();
@@ -222,7 +222,13 @@ describe('prime documents, history, settings and templates', () => {
   test('a custom document keeps its template unless new template data is given', async () => {
     const id = await createCustomDoc({ title: '誓約書', what: '署名', target: 'worker', defaultOn: false, templateName: 'a.xlsx', templateData: 'QUJD' });
     expect((await getCustomDocs()).find((d) => d.id === id)).toEqual({
-      id, title: '誓約書', what: '署名', target: 'worker', default_on: 0, template_name: 'a.xlsx', has_template: 1,
+      id,
+      title: '誓約書',
+      what: '署名',
+      target: 'worker',
+      default_on: 0,
+      template_name: 'a.xlsx',
+      has_template: 1,
     });
     await updateCustomDoc(id, { title: '誓約書（改）', what: '', target: 'company', defaultOn: true, templateName: 'ignored.xlsx' });
     expect(await getCustomDocTemplate(id)).toEqual({ name: 'a.xlsx', data: 'QUJD' });

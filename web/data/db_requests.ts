@@ -52,10 +52,10 @@ export async function getRequestByRequestId(requestId: string): Promise<Submissi
  */
 export async function saveRequest(input: RequestSaveInput): Promise<void> {
   const db = await getDb();
-  const existing = await db.select<{ record_kind: string | null }>(
-    'SELECT record_kind FROM submission_requests WHERE project_id = $1 AND company_id = $2',
-    [input.projectId, input.companyId],
-  );
+  const existing = await db.select<{ record_kind: string | null }>('SELECT record_kind FROM submission_requests WHERE project_id = $1 AND company_id = $2', [
+    input.projectId,
+    input.companyId,
+  ]);
   if (existing[0]?.record_kind === 'receipt') throw new Error('依頼なしで受領した記録は、依頼の送付対象ではありません');
   await db.execute(
     'INSERT INTO submission_requests (request_id, project_id, company_id, status, due_date, request_json) ' +
@@ -241,10 +241,14 @@ export async function getCustomDocTemplate(id: number): Promise<{ name: string; 
 
 export async function createCustomDoc(input: CustomDocInput): Promise<number> {
   const db = await getDb();
-  const result = await db.execute(
-    'INSERT INTO custom_docs (title, what, target, default_on, template_name, template_data) VALUES ($1, $2, $3, $4, $5, $6)',
-    [text(input.title), text(input.what), text(input.target), input.defaultOn ? 1 : 0, text(input.templateName), text(input.templateData)],
-  );
+  const result = await db.execute('INSERT INTO custom_docs (title, what, target, default_on, template_name, template_data) VALUES ($1, $2, $3, $4, $5, $6)', [
+    text(input.title),
+    text(input.what),
+    text(input.target),
+    input.defaultOn ? 1 : 0,
+    text(input.templateName),
+    text(input.templateData),
+  ]);
   return result.lastInsertId;
 }
 
@@ -318,10 +322,10 @@ export async function getSetting(key: string): Promise<string | null> {
 
 export async function setSetting(key: string, value: string): Promise<void> {
   const db = await getDb();
-  await db.execute(
-    `INSERT INTO app_settings (key, value) VALUES ($1, $2) ON CONFLICT(key) DO UPDATE SET value = excluded.value, updated_at = ${NOW}`,
-    [key, text(value)],
-  );
+  await db.execute(`INSERT INTO app_settings (key, value) VALUES ($1, $2) ON CONFLICT(key) DO UPDATE SET value = excluded.value, updated_at = ${NOW}`, [
+    key,
+    text(value),
+  ]);
 }
 
 export async function deleteSetting(key: string): Promise<void> {

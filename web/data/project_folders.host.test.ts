@@ -14,7 +14,7 @@ const host = inject('host');
 beforeAll(() => useSharedHost());
 
 async function queueDialog(answers: unknown[]): Promise<void> {
-  const res = await fetch(`${host.base.replace(/\/ipc$/, "")}/__test/dialog`, {
+  const res = await fetch(`${host.base.replace(/\/ipc$/, '')}/__test/dialog`, {
     method: 'POST',
     headers: { 'X-Calverond-Token': host.token, 'Content-Type': 'application/json' },
     body: JSON.stringify({ answers }),
@@ -83,7 +83,14 @@ test('the same file twice is stored once, numbering continues after the stored f
   const itemFolder = join(folder, '株式会社テスト', '社会保険の加入証明');
   expect(first.stored).toEqual([join(itemFolder, '山田 太郎_健康保険証の写し.pdf'), join(itemFolder, '山田 太郎_健康保険証の写し_2.pdf')]);
 
-  const second = await placeReceivedFile({ folder, companyName: '株式会社テスト', item, requestId, paths: [src['a.pdf'], src['c.pdf']], expiryDate: '2027-03-31' });
+  const second = await placeReceivedFile({
+    folder,
+    companyName: '株式会社テスト',
+    item,
+    requestId,
+    paths: [src['a.pdf'], src['c.pdf']],
+    expiryDate: '2027-03-31',
+  });
   expect(second).toMatchObject({ added: 1, skipped: 1 });
   expect(second.stored).toEqual([join(itemFolder, '山田 太郎_健康保険証の写し_3.pdf')]);
   const rows = await getRequestAttachments(requestId);
@@ -92,7 +99,14 @@ test('the same file twice is stored once, numbering continues after the stored f
     ['山田 太郎_健康保険証の写し_2.pdf', 'insurance', 'insurance', 6, ''],
     ['山田 太郎_健康保険証の写し_3.pdf', 'insurance', 'insurance', 5, '2027-03-31'],
   ]);
-  const sums = execFileSync('sha256sum', rows.map((r) => r.file_path), { encoding: 'utf8' }).trim().split('\n').map((l) => l.split(' ')[0]);
+  const sums = execFileSync(
+    'sha256sum',
+    rows.map((r) => r.file_path),
+    { encoding: 'utf8' },
+  )
+    .trim()
+    .split('\n')
+    .map((l) => l.split(' ')[0]);
   expect(sums).toEqual(rows.map((r) => r.sha256));
 });
 
@@ -122,7 +136,13 @@ test('long kanji names stay within 250 units per path, 218 for spreadsheets, 255
   const shallow = await deepProjectFolder(60, '長'.repeat(10));
   const src = sources({ 'a.pdf': 'pdf', 'b.xlsx': 'sheet', 'c.jpg': 'jpg' });
   await pick(Object.values(src));
-  const placed = await placeReceivedFile({ folder: shallow, companyName: '会'.repeat(60), item: longItem, requestId: uniqueName('REQ-'), paths: Object.values(src) });
+  const placed = await placeReceivedFile({
+    folder: shallow,
+    companyName: '会'.repeat(60),
+    item: longItem,
+    requestId: uniqueName('REQ-'),
+    paths: Object.values(src),
+  });
   expect(placed.added).toBe(3);
   const deep = await deepProjectFolder(100, '長'.repeat(10));
   await placeReceivedFile({ folder: deep, companyName: '会'.repeat(60), item: longItem, requestId: uniqueName('REQ-'), paths: Object.values(src) });

@@ -3,16 +3,7 @@
 import { open } from '../host/dialog';
 import { exists, mkdir, readFile, writeFile } from '../host/fs';
 import { addRequestAttachment, getRequestAttachments } from './db_requests';
-import {
-  isSpreadsheetPath,
-  joinPath,
-  keptExtension,
-  lastSegment,
-  placedFileName,
-  planItemFolder,
-  projectFolderName,
-  separatorOf,
-} from './file_name_rules';
+import { isSpreadsheetPath, joinPath, keptExtension, lastSegment, placedFileName, planItemFolder, projectFolderName, separatorOf } from './file_name_rules';
 import {
   CHOOSE_PROJECT_FOLDER_TITLE,
   PATH_LIMIT,

@@ -170,12 +170,35 @@ interface ProjectCompanyRow {
 /** The 29 company columns kept in an assignment's snapshot. */
 type SnapshotCompanyFields = Pick<
   CompanyRecord,
-  | 'company_name' | 'representative' | 'postal_code' | 'address' | 'phone' | 'fax' | 'license_number'
-  | 'license_type' | 'license_expiry' | 'insurance_number' | 'social_insurance_number' | 'retirement_fund_number'
-  | 'fiscal_month' | 'license_trades' | 'license_renewal_date' | 'health_insurance_status' | 'pension_status'
-  | 'emp_insurance_status' | 'labor_insurance_number' | 'office_symbol' | 'employment_manager' | 'is_own_company'
-  | 'ccus_jigyousha_id' | 'extra_insurance_company' | 'extra_insurance_number' | 'extra_insurance_expiry'
-  | 'liability_insurance_company' | 'liability_insurance_number' | 'liability_insurance_expiry'
+  | 'company_name'
+  | 'representative'
+  | 'postal_code'
+  | 'address'
+  | 'phone'
+  | 'fax'
+  | 'license_number'
+  | 'license_type'
+  | 'license_expiry'
+  | 'insurance_number'
+  | 'social_insurance_number'
+  | 'retirement_fund_number'
+  | 'fiscal_month'
+  | 'license_trades'
+  | 'license_renewal_date'
+  | 'health_insurance_status'
+  | 'pension_status'
+  | 'emp_insurance_status'
+  | 'labor_insurance_number'
+  | 'office_symbol'
+  | 'employment_manager'
+  | 'is_own_company'
+  | 'ccus_jigyousha_id'
+  | 'extra_insurance_company'
+  | 'extra_insurance_number'
+  | 'extra_insurance_expiry'
+  | 'liability_insurance_company'
+  | 'liability_insurance_number'
+  | 'liability_insurance_expiry'
 >;
 
 /** An assignment with the company's data as it was when assigned (or live, without a snapshot). */
@@ -343,10 +366,24 @@ export type ForeignWorkerInfoInput = Loose<Omit<ForeignWorkerInfoRecord, 'id' | 
 export type ProjectInput = Loose<
   Pick<
     ProjectRecord,
-    | 'project_name' | 'client_name' | 'prime_contractor' | 'site_address' | 'start_date' | 'end_date'
-    | 'contract_amount' | 'site_agent' | 'ccus_site_id' | 'status' | 'client_address' | 'contract_office_name'
-    | 'contract_office_address' | 'subcontract_office_name' | 'subcontract_office_address' | 'public_works'
-    | 'building_ichishiki' | 'important_facility'
+    | 'project_name'
+    | 'client_name'
+    | 'prime_contractor'
+    | 'site_address'
+    | 'start_date'
+    | 'end_date'
+    | 'contract_amount'
+    | 'site_agent'
+    | 'ccus_site_id'
+    | 'status'
+    | 'client_address'
+    | 'contract_office_name'
+    | 'contract_office_address'
+    | 'subcontract_office_name'
+    | 'subcontract_office_address'
+    | 'public_works'
+    | 'building_ichishiki'
+    | 'important_facility'
   >
 >;
 export type ProjectConditionsInput = Loose<Pick<ProjectRecord, 'public_works' | 'building_ichishiki' | 'important_facility'>>;

@@ -65,8 +65,22 @@ describe('SQL and retirementStatus agree on this machine’s SQLite', () => {
   // SQLite 3.40 returns impossible dates such as 2026-02-30 unchanged from a bare date(), so the
   // condition must not rely on that; every case here must be classified alike on both sides.
   const cases = [
-    '', '  ', '2026-05-15', '2026-05-16', ' 2026-05-16 ', '2026-02-30', '2027-02-29', '2028-02-29', '2026-13-01',
-    '2026-06-31', '2026/06/01', '2026-6-01', '9999-12-31', '0000-01-01', 'abcd-ef-gh', '2026-05-16x',
+    '',
+    '  ',
+    '2026-05-15',
+    '2026-05-16',
+    ' 2026-05-16 ',
+    '2026-02-30',
+    '2027-02-29',
+    '2028-02-29',
+    '2026-13-01',
+    '2026-06-31',
+    '2026/06/01',
+    '2026-6-01',
+    '9999-12-31',
+    '0000-01-01',
+    'abcd-ef-gh',
+    '2026-05-16x',
   ];
 
   test.each([null, 'w'])('alias %s', async (alias) => {

@@ -47,10 +47,7 @@ export function notRetiredSql(alias?: string | null, today: string = todayIso())
   if (!ISO_DATE.test(today)) throw new Error(`今日の日付の形が不正です: ${today}`);
   if (alias && !ALIAS.test(alias)) throw new Error(`表の別名の形が不正です: ${alias}`);
   const c = `TRIM(COALESCE(${alias ? `${alias}.` : ''}retired_at, ''))`;
-  return (
-    `(${c} = '' OR (${c} GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'` +
-    ` AND date(${c}, '+0 days') = ${c} AND ${c} > '${today}'))`
-  );
+  return `(${c} = '' OR (${c} GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'` + ` AND date(${c}, '+0 days') = ${c} AND ${c} > '${today}'))`;
 }
 
 export function retiredSql(alias?: string | null, today: string = todayIso()): string {
@@ -64,11 +61,7 @@ export interface NamedWorker extends RetirementFields {
 }
 
 /** The warning shown after retired workers were put into a project; null when none of the selected is retired. */
-export function retiredWorkersWarning(
-  workers: readonly NamedWorker[],
-  selectedIds: Iterable<number>,
-  today: string = todayIso(),
-): string | null {
+export function retiredWorkersWarning(workers: readonly NamedWorker[], selectedIds: Iterable<number>, today: string = todayIso()): string | null {
   const selected = new Set(selectedIds);
   const names = workers
     .filter((w) => selected.has(w.id) && retirementStatus(w, today) === 'retired')

@@ -133,7 +133,9 @@ describe('a database of the first version', () => {
     await expect(db.execute("UPDATE submission_requests SET record_kind = NULL WHERE request_id = 'REQ-OLD'")).rejects.toMatch(/NOT NULL/);
 
     // The assignment made before snapshots existed now has one, dated by this start, with the merged number.
-    const pc = (await db.select<{ company_snapshot: string; specific_specialty_work: string }>('SELECT company_snapshot, specific_specialty_work FROM project_companies'))[0];
+    const pc = (
+      await db.select<{ company_snapshot: string; specific_specialty_work: string }>('SELECT company_snapshot, specific_specialty_work FROM project_companies')
+    )[0];
     expect(pc.specific_specialty_work).toBe('非該当');
     const snapshot = JSON.parse(pc.company_snapshot) as Record<string, unknown>;
     expect(Object.keys(snapshot)).toHaveLength(30);

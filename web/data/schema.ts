@@ -16,7 +16,6 @@ import {
   createTableSql,
 } from './schema_tables';
 
-
 const IDENTIFIER = /^[A-Za-z_][A-Za-z0-9_]*$/;
 
 function identifier(name: string): string {
@@ -26,10 +25,7 @@ function identifier(name: string): string {
 }
 
 /** The SQL expression building the snapshot object from a `companies` row under the alias `c`. */
-const SNAPSHOT_JSON_SQL =
-  'json_object(' +
-  SNAPSHOT_COMPANY_COLUMNS.map((c) => `'${c}', c.${c}`).join(', ') +
-  ", '_recorded_at', date('now','localtime'))";
+const SNAPSHOT_JSON_SQL = 'json_object(' + SNAPSHOT_COMPANY_COLUMNS.map((c) => `'${c}', c.${c}`).join(', ') + ", '_recorded_at', date('now','localtime'))";
 
 /** The column's value from the assignment's snapshot when it has one, else from the live company. */
 export function snapshotColumnSql(column: string, rowAlias = 'pc', companyAlias = 'c'): string {
@@ -37,8 +33,7 @@ export function snapshotColumnSql(column: string, rowAlias = 'pc', companyAlias 
   const r = identifier(rowAlias);
   const c = identifier(companyAlias);
   return (
-    `CASE WHEN ${r}.company_snapshot IS NOT NULL AND ${r}.company_snapshot != '' ` +
-    `THEN json_extract(${r}.company_snapshot, '$.${col}') ELSE ${c}.${col} END`
+    `CASE WHEN ${r}.company_snapshot IS NOT NULL AND ${r}.company_snapshot != '' ` + `THEN json_extract(${r}.company_snapshot, '$.${col}') ELSE ${c}.${col} END`
   );
 }
 

@@ -116,8 +116,7 @@ export const SITE_RECORD_KINDS: Readonly<Record<SiteRecordKind, SiteRecordKindDe
     nameKey: 'work_content',
     summaryKeys: ['fire_type', 'location', 'fire_manager'],
     periodKey: 'use_period',
-    intro:
-      '溶接・溶断・バーナーなど火気を使う作業を1件ずつ登録します。「火気使用願」に使用場所・時間・火元責任者・消火設備・防火措置がそのまま印字されます。',
+    intro: '溶接・溶断・バーナーなど火気を使う作業を1件ずつ登録します。「火気使用願」に使用場所・時間・火元責任者・消火設備・防火措置がそのまま印字されます。',
     fields: [
       { key: 'work_content', label: '作業内容', kind: 'text', required: true, placeholder: '例: 鉄骨の溶接' },
       { key: 'fire_type', label: '火気の種類', kind: 'text', placeholder: '例: アーク溶接・ガス溶断・ガスバーナー' },

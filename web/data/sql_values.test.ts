@@ -29,9 +29,17 @@ test.each([
 });
 
 test.each([
-  [1, 1], ['1', 1], [true, 1],
-  [0, 0], ['0', 0], [false, 0],
-  [null, null], [undefined, null], ['', null], ['はい', null], [2, null],
+  [1, 1],
+  ['1', 1],
+  [true, 1],
+  [0, 0],
+  ['0', 0],
+  [false, 0],
+  [null, null],
+  [undefined, null],
+  ['', null],
+  ['はい', null],
+  [2, null],
 ])('triToDb(%o) → %o', (value, expected) => {
   expect(triToDb(value)).toBe(expected);
 });

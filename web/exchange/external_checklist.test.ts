@@ -22,9 +22,19 @@ function doc(key: string, requested: boolean, locked = false) {
 
 describe('checklist marks', () => {
   it.each([
-    ['○', true], ['〇', true], ['必要', true], [' あり ', true],
-    ['ー', false], ['-', false], ['不要', false], ['×', false],
-    ['◎', null], ['●', null], ['レ', null], ['', null], [null, null],
+    ['○', true],
+    ['〇', true],
+    ['必要', true],
+    [' あり ', true],
+    ['ー', false],
+    ['-', false],
+    ['不要', false],
+    ['×', false],
+    ['◎', null],
+    ['●', null],
+    ['レ', null],
+    ['', null],
+    [null, null],
   ])('%j → %j', (text, value) => {
     expect(readChecklistMark(text)).toBe(value);
   });
@@ -41,27 +51,32 @@ describe('applyExternalChecklist', () => {
     {
       name: 'a locked document marked ー stays requested',
       rows: [row({ title: '作業員名簿', key: 'worker_roster', first: false })],
-      key: 'worker_roster', requested: true,
+      key: 'worker_roster',
+      requested: true,
     },
     {
       name: 'unknown marks change nothing',
       rows: [row({ title: '持込機械使用届', key: 'machinery', first: null }), row({ title: '機械', key: 'machinery', first: null })],
-      key: 'machinery', requested: true,
+      key: 'machinery',
+      requested: true,
     },
     {
       name: 'a false among nulls changes nothing',
       rows: [row({ title: '持込機械使用届', key: 'machinery', first: false }), row({ title: '機械', key: 'machinery', first: null })],
-      key: 'machinery', requested: true,
+      key: 'machinery',
+      requested: true,
     },
     {
       name: 'all rows false switch the document off',
       rows: [row({ title: '持込機械使用届', key: 'machinery', first: false }), row({ title: '機械', key: 'machinery', first: false })],
-      key: 'machinery', requested: false,
+      key: 'machinery',
+      requested: false,
     },
     {
       name: 'a true switches a document on',
       rows: [row({ title: '車両使用届', key: 'vehicles', first: true, note: '乗入れ車両' })],
-      key: 'vehicles', requested: true,
+      key: 'vehicles',
+      requested: true,
     },
   ])('$name', ({ rows, key, requested }) => {
     const out = applyExternalChecklist({ ...base, foreign_checklist: rows }, 1, 7);
@@ -100,7 +115,10 @@ describe('applyExternalChecklist', () => {
   it('a company choice comes before the tier marks', () => {
     const r = row({ first: true, all: false, companyChoices: { '7': false, '8': null } });
     expect([checklistChoiceFor(r, 1, 7), checklistChoiceFor(r, 1, 8), checklistChoiceFor(r, 2, 8), checklistChoiceFor(r, 0, 9)]).toEqual([
-      false, true, false, null,
+      false,
+      true,
+      false,
+      null,
     ]);
   });
 });

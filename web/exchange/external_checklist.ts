@@ -219,9 +219,6 @@ export function isItemCovered(row: ExternalChecklistRow, returned: ReturnedEntri
   const keyItems = new Set(items.filter((i) => i.docKey === row.key).map((i) => i.key));
   const named = formsNamedIn(row.title).length > 0;
   return (returned.copies ?? []).some(
-    (c) =>
-      keyItems.has(c.itemKey) &&
-      (c.status === undefined || c.status === 'received') &&
-      (!named || labelKey(c.title ?? '') === labelKey(row.title)),
+    (c) => keyItems.has(c.itemKey) && (c.status === undefined || c.status === 'received') && (!named || labelKey(c.title ?? '') === labelKey(row.title)),
   );
 }

@@ -23,10 +23,7 @@ declare global {
 export function installForeignTestHooks(): void {
   window.__calverondForeignTest = {
     async analyse(base64, fileName, today) {
-      const [{ analyzeExternalWorkbook }, { base64ToBytes }] = await Promise.all([
-        import('./external_workbook'),
-        import('./form_cells'),
-      ]);
+      const [{ analyzeExternalWorkbook }, { base64ToBytes }] = await Promise.all([import('./external_workbook'), import('./form_cells')]);
       try {
         const analysis = await analyzeExternalWorkbook(base64ToBytes(base64), fileName, [], null, { skipHidden: true, today });
         return JSON.stringify(analysis);

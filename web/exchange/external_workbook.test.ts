@@ -2,13 +2,7 @@ import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { foreignFixture } from './testing/foreign_fixtures';
 import { loadWorkbook } from './workbook_load';
 import { applyExternalChecklist, checklistRowsFromSheets, type ChecklistRequest } from './external_checklist';
-import {
-  analyzeExternalWorkbook,
-  CONTINUATION_WARNING,
-  HIDDEN_SKIPPED,
-  NOT_XLSX,
-  XLS_REFUSED,
-} from './external_workbook';
+import { analyzeExternalWorkbook, CONTINUATION_WARNING, HIDDEN_SKIPPED, NOT_XLSX, XLS_REFUSED } from './external_workbook';
 
 // Workbooks are written by python and read by ExcelJS: slow on a busy machine.
 vi.setConfig({ testTimeout: 60_000 });
@@ -32,7 +26,15 @@ describe('analyzeExternalWorkbook', () => {
     expect(a.sheets[4].readDiagnostics).toEqual({ 様式の特徴不足: 1 });
     // The 記入例 row is an example; the row without a number ends the list.
     expect(a.sheets[2].diagnostics).toEqual({
-      名称欄なし: 0, 行位置未確定: 0, 記入例として除外: 1, 注記として除外: 0, 名称が空: 0, 名称がひな形: 0, 名称が未確定: 0, 記入主体が対象外: 0, 採用: 1,
+      名称欄なし: 0,
+      行位置未確定: 0,
+      記入例として除外: 1,
+      注記として除外: 0,
+      名称が空: 0,
+      名称がひな形: 0,
+      名称が未確定: 0,
+      記入主体が対象外: 0,
+      採用: 1,
     });
     expect(a.sheets[2].records[0].values).toEqual({ machine_name: 'クローラクレーン' });
     const name = a.sheets[1].records[0].cells.find((c) => c.key === 'name');
@@ -54,10 +56,7 @@ describe('analyzeExternalWorkbook', () => {
     const sheet = a.sheets[0];
     expect(sheet.records.map((r) => r.values.name)).toEqual(['山田 太郎']);
     expect(sheet.records[0].values.birth_date).toBe('1980-05-15');
-    expect(sheet.warnings).toEqual([
-      CONTINUATION_WARNING,
-      '年齢欄の30歳と生年月日から計算した45歳が一致しません（基準日：2025-06-01）',
-    ]);
+    expect(sheet.warnings).toEqual([CONTINUATION_WARNING, '年齢欄の30歳と生年月日から計算した45歳が一致しません（基準日：2025-06-01）']);
     expect(sheet.status).toBe('received');
   });
 
@@ -78,7 +77,15 @@ describe('analyzeExternalWorkbook', () => {
     const a = await analyzeExternalWorkbook(foreignFixture('machines.xlsx'), 'machines.xlsx', [], null, { today: TODAY });
     const [numbered, twoRows] = a.sheets;
     expect(numbered.diagnostics).toEqual({
-      名称欄なし: 0, 行位置未確定: 0, 記入例として除外: 1, 注記として除外: 1, 名称が空: 1, 名称がひな形: 1, 名称が未確定: 0, 記入主体が対象外: 0, 採用: 2,
+      名称欄なし: 0,
+      行位置未確定: 0,
+      記入例として除外: 1,
+      注記として除外: 1,
+      名称が空: 1,
+      名称がひな形: 1,
+      名称が未確定: 0,
+      記入主体が対象外: 0,
+      採用: 2,
     });
     expect(numbered.records.map((r) => r.values)).toEqual([
       { machine_name: 'クローラクレーン', specification: '50t', manufacturer: '日立', operator: '山田 太郎', inspection_date: '2024-05-01' },
@@ -95,7 +102,14 @@ describe('analyzeExternalWorkbook', () => {
       file: 'subcontract.xlsx',
       form: 'subcontract',
       records: [
-        { company_name: '(株)山田建設', representative: '山田 一郎', health_insurance_status: '加入', chief_engineer: '山田 次郎', tier: '1次', ccus_jigyousha_id: '12345678901234' },
+        {
+          company_name: '(株)山田建設',
+          representative: '山田 一郎',
+          health_insurance_status: '加入',
+          chief_engineer: '山田 次郎',
+          tier: '1次',
+          ccus_jigyousha_id: '12345678901234',
+        },
         { company_name: '田中工業株式会社', representative: '田中 三郎', health_insurance_status: '未加入', chief_engineer: '田中 四郎', tier: '2次' },
       ],
     },
@@ -115,8 +129,12 @@ describe('analyzeExternalWorkbook', () => {
       form: 'vehicle',
       records: [
         {
-          vehicle_name: 'ハイエース', plate_number: '品川 400 あ 12-34', driver_name: '山田 太郎',
-          inspection_expiry: '2026-03-31', cmp_insurance_expiry: '2026-04-30', vol_insurance_expiry: '2026-05-31',
+          vehicle_name: 'ハイエース',
+          plate_number: '品川 400 あ 12-34',
+          driver_name: '山田 太郎',
+          inspection_expiry: '2026-03-31',
+          cmp_insurance_expiry: '2026-04-30',
+          vol_insurance_expiry: '2026-05-31',
         },
       ],
     },
@@ -141,8 +159,18 @@ describe('analyzeExternalWorkbook', () => {
       foreign_checklist: rows,
     };
     const requested = (tier: number) => applyExternalChecklist(request, tier, 7).docs.map((d) => [d.key, d.requested]);
-    expect(requested(1)).toEqual([['worker_roster', true], ['machinery', true], ['vehicles', false], ['fire_use', false]]);
-    expect(requested(2)).toEqual([['worker_roster', true], ['machinery', true], ['vehicles', false], ['fire_use', true]]);
+    expect(requested(1)).toEqual([
+      ['worker_roster', true],
+      ['machinery', true],
+      ['vehicles', false],
+      ['fire_use', false],
+    ]);
+    expect(requested(2)).toEqual([
+      ['worker_roster', true],
+      ['machinery', true],
+      ['vehicles', false],
+      ['fire_use', true],
+    ]);
   });
 
   it('gives each unreadable cell its text and keeps the rest of the person: #N/A, a formula without result, 1899, 32,767 characters', async () => {
@@ -164,7 +192,10 @@ describe('analyzeExternalWorkbook', () => {
   it('loads pictures as openpyxl writes them, and a sheet that only its picture makes an example is reference', async () => {
     const bytes = foreignFixture('pictures.xlsx');
     const wb = await loadWorkbook(bytes);
-    expect(wb.worksheets.map((w) => [w.name, w.getImages().length])).toEqual([['記入要領', 1], ['体制図', 1]]);
+    expect(wb.worksheets.map((w) => [w.name, w.getImages().length])).toEqual([
+      ['記入要領', 1],
+      ['体制図', 1],
+    ]);
     const a = await analyzeExternalWorkbook(bytes, 'pictures.xlsx', [], null, { today: TODAY });
     expect(a.sheets.map((s) => [s.sheet, s.status, s.title])).toEqual([
       ['記入要領', 'reference', '説明・参考資料'],
@@ -184,6 +215,8 @@ describe('analyzeExternalWorkbook', () => {
     const ole = new Uint8Array(4096);
     ole.set([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1]);
     await expect(analyzeExternalWorkbook(ole, 'x.xlsx')).rejects.toThrow(/パスワードで保護されたファイルか、古い形式（\.xls）のファイル/);
-    await expect(analyzeExternalWorkbook(new TextEncoder().encode('not a workbook'), 'x.xlsx')).rejects.toThrow('Excelファイル（.xlsx）ではないため読み込めません。');
+    await expect(analyzeExternalWorkbook(new TextEncoder().encode('not a workbook'), 'x.xlsx')).rejects.toThrow(
+      'Excelファイル（.xlsx）ではないため読み込めません。',
+    );
   });
 });

@@ -19,8 +19,7 @@ import type { AnalysedRecord, AnalysedSheet, SheetChoice } from './external_type
 
 export const XLS_REFUSED = '旧形式 .xls は対象外です。Excel で .xlsx に保存し直してください';
 export const NOT_XLSX = '.xlsx 形式のファイルを選んでください';
-export const HIDDEN_SKIPPED =
-  '非表示のシートのため取込対象から外しました。取り込むときは Excel で表示に戻すか、「このシートの扱い」で様式を選んでください';
+export const HIDDEN_SKIPPED = '非表示のシートのため取込対象から外しました。取り込むときは Excel で表示に戻すか、「このシートの扱い」で様式を選んでください';
 export const CONTINUATION_WARNING = '空のまとまりの後に記入があります。名簿の続きか確認してください';
 const NAMELESS_PERSON = '氏名が空のまとまりに記入があります。作業員として取り込まず、元の欄を確認してください';
 const NO_REPORTER_RECORD = '記入はありますが、報告会社の明細として確定できません。区画と記入主体を確認してください';
@@ -45,7 +44,9 @@ export async function analyzeExternalWorkbook(
   choices: readonly SheetChoice[] | null = null,
   options: AnalyseOptions = {},
 ): Promise<WorkbookAnalysis> {
-  const name = String(fileName ?? '').trim().toLowerCase();
+  const name = String(fileName ?? '')
+    .trim()
+    .toLowerCase();
   if (name.endsWith('.xls')) throw new Error(XLS_REFUSED);
   if (!name.endsWith('.xlsx')) throw new Error(NOT_XLSX);
   const workbook = await loadWorkbook(bytes);
@@ -53,8 +54,31 @@ export async function analyzeExternalWorkbook(
 }
 
 const VOCABULARY = [
-  '記入要領', '記載要領', '記入方法', '説明', '施工体系図', '施工体制台帳', '会社名', '作業主任者', '技能講習', '資格',
-  '保険', '通知', '持込', '機械', '溶剤', '安全', '衛生', '使用', '確認', '氏名', '生年月日', '工事', '作成', '入場', '外国人',
+  '記入要領',
+  '記載要領',
+  '記入方法',
+  '説明',
+  '施工体系図',
+  '施工体制台帳',
+  '会社名',
+  '作業主任者',
+  '技能講習',
+  '資格',
+  '保険',
+  '通知',
+  '持込',
+  '機械',
+  '溶剤',
+  '安全',
+  '衛生',
+  '使用',
+  '確認',
+  '氏名',
+  '生年月日',
+  '工事',
+  '作成',
+  '入場',
+  '外国人',
 ];
 
 /** The text by which a user's choice of form for a sheet is found again. */
@@ -96,13 +120,31 @@ function analyzeWorkbook(
 
 function unresolved(sheet: ExcelJS.Worksheet, choiceShape: string, warnings: string[], diagnostics: Record<string, number>): AnalysedSheet {
   return {
-    choiceShape, form: 'unknown', title: '不明な様式', sheet: sheet.name, score: 0, records: [], cells: [], context: {},
-    contextCells: [], warnings, status: 'unresolved', readDiagnostics: diagnostics,
+    choiceShape,
+    form: 'unknown',
+    title: '不明な様式',
+    sheet: sheet.name,
+    score: 0,
+    records: [],
+    cells: [],
+    context: {},
+    contextCells: [],
+    warnings,
+    status: 'unresolved',
+    readDiagnostics: diagnostics,
   };
 }
 
 const MACHINE_VERDICTS = [
-  '名称欄なし', '行位置未確定', '記入例として除外', '注記として除外', '名称が空', '名称がひな形', '名称が未確定', '記入主体が対象外', '採用',
+  '名称欄なし',
+  '行位置未確定',
+  '記入例として除外',
+  '注記として除外',
+  '名称が空',
+  '名称がひな形',
+  '名称が未確定',
+  '記入主体が対象外',
+  '採用',
 ] as const;
 
 const TEMPLATE_ONLY = /^(?:[()（）年月日次歳〒―ー－_・./]|年齢|令和|平成|昭和)+$/u;
@@ -140,8 +182,12 @@ function analyseSheet(
   const empty = { records: [], cells: [], context: {}, contextCells: [], readDiagnostics: {} };
   if (hidden && !chosen && options.skipHidden) {
     return {
-      ...base, ...empty, form: id.profile?.id ?? 'unknown', title: id.profile?.title ?? '不明な様式',
-      warnings: [HIDDEN_SKIPPED], status: 'reference',
+      ...base,
+      ...empty,
+      form: id.profile?.id ?? 'unknown',
+      title: id.profile?.title ?? '不明な様式',
+      warnings: [HIDDEN_SKIPPED],
+      status: 'reference',
     };
   }
   if (chosen === 'reference' || (!chosenProfile && id.reference)) {
@@ -168,7 +214,16 @@ function analyseSheet(
         continue;
       }
       out = out.filter((f) => f.key !== 'ccus_jigyousha_id');
-      out.push({ ...c, key: 'ccus_jigyousha_id', label: 'CCUS事業者ID', value: idText, derived: true, required: false, uncertain: undefined, reviewReason: undefined });
+      out.push({
+        ...c,
+        key: 'ccus_jigyousha_id',
+        label: 'CCUS事業者ID',
+        value: idText,
+        derived: true,
+        required: false,
+        uncertain: undefined,
+        reviewReason: undefined,
+      });
     }
     return out;
   };
@@ -213,10 +268,7 @@ function analyseSheet(
       else if (name.uncertain) verdict = '名称が未確定';
       else if (nameText === '') verdict = rawCompact !== '' && TEMPLATE_ONLY.test(rawCompact) ? '名称がひな形' : '名称が空';
       else if (TEMPLATE_ONLY.test(nameText)) verdict = '名称がひな形';
-      else if (
-        (NOTE_PATTERN.test(nameText) || isNoteLabel(nameText)) &&
-        others.every((f) => f.derived || f.address === name.address || !filled(f))
-      ) {
+      else if ((NOTE_PATTERN.test(nameText) || isNoteLabel(nameText)) && others.every((f) => f.derived || f.address === name.address || !filled(f))) {
         verdict = '注記として除外';
         if (!NOTE_PATTERN.test(nameText)) readingWarnings.push(noteSkipMessage(name.address));
       } else if (!isReporter(name)) verdict = '記入主体が対象外';
@@ -265,7 +317,9 @@ function analyseSheet(
       values: Object.fromEntries(own.filter(filled).map((f) => [f.key, f.value])),
       cells: slot,
     };
-    const ageText = String(record.values.age ?? '').normalize('NFKC').replace(/\s/gu, '');
+    const ageText = String(record.values.age ?? '')
+      .normalize('NFKC')
+      .replace(/\s/gu, '');
     const birth = String(record.values.birth_date ?? '');
     const ageMatch = /^(\d{1,3})歳?$/u.exec(ageText);
     if (ageMatch && birth !== '') {
@@ -340,9 +394,7 @@ function machineExample(
   const at = parseAddress(name.address);
   if (!at) return false;
   const right = slot.reduce((m, f) => Math.max(m, parseAddress(f.address)?.col ?? 0), at.col);
-  const header = nameSpec
-    ? cells.find((c) => Number(c.col) === at.col && Number(c.row) < at.row && labelMatches(c, nameSpec))
-    : undefined;
+  const header = nameSpec ? cells.find((c) => Number(c.col) === at.col && Number(c.row) < at.row && labelMatches(c, nameSpec)) : undefined;
   if (header) {
     const headerRow = mergeRange(header).row;
     const above = cells.some((c) => Number(c.row) < headerRow && Number(c.col) <= right && /^(記入例|記載例)$/u.test(labelKey(c.value)));
@@ -355,4 +407,3 @@ function machineExample(
   }
   return false;
 }
-

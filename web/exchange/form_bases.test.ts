@@ -9,13 +9,31 @@ vi.setConfig({ testTimeout: 60_000 });
 beforeAll(() => void foreignFixture('cells.xlsx'), 60_000);
 
 function field(over: Partial<FormBasisField> = {}): FormBasisField {
-  return { address: 'B3', key: 'company_name', label: '会社名', group: -1, section: '共通欄', owner: 'reporter', requirement: 'required', reason: '記入要領1', ...over };
+  return {
+    address: 'B3',
+    key: 'company_name',
+    label: '会社名',
+    group: -1,
+    section: '共通欄',
+    owner: 'reporter',
+    requirement: 'required',
+    reason: '記入要領1',
+    ...over,
+  };
 }
 
 function basis(over: Partial<FormBasis> = {}): FormBasis {
   return {
-    id: 'b1', form: 'roster', sheet: '作業員名簿', source: '名簿.xlsx', version: '2024年版 記入要領1', shape: '{}',
-    fields: [field()], checkedBy: '佐藤', checkedAt: '2025-05-01', ...over,
+    id: 'b1',
+    form: 'roster',
+    sheet: '作業員名簿',
+    source: '名簿.xlsx',
+    version: '2024年版 記入要領1',
+    shape: '{}',
+    fields: [field()],
+    checkedBy: '佐藤',
+    checkedAt: '2025-05-01',
+    ...over,
   };
 }
 
@@ -26,12 +44,14 @@ describe('basisProblems', () => {
     ['no fields', basis({ fields: [] }), false, ['記入欄の対応がありません']],
     [
       'an age form without a sound policy',
-      basis({ form: 'age', agePolicy: { on: '2025-02-30', under: 18, atLeast: 65 } }), false,
+      basis({ form: 'age', agePolicy: { on: '2025-02-30', under: 18, atLeast: 65 } }),
+      false,
       ['年齢報告の基準日・対象年齢を記入要領で確認してください'],
     ],
     [
       'bad and repeated addresses, each text once',
-      basis({ fields: [field({ address: 'B03' }), field({ address: 'C4' }), field({ address: 'C4' })] }), false,
+      basis({ fields: [field({ address: 'B03' }), field({ address: 'C4' }), field({ address: 'C4' })] }),
+      false,
       ['B03：セル位置が不正または重複しています', 'C4：セル位置が不正または重複しています'],
     ],
     ['a field without section', basis({ fields: [field({ section: '', group: -2 })] }), false, ['B3：項目・区画を確認してください']],

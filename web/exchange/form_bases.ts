@@ -15,10 +15,9 @@ const OWNERS = new Set(['reporter', 'parent', 'prime', 'child', 'reviewer', 'com
 const REQUIREMENTS = new Set(['required', 'optional', 'excluded']);
 
 const HEADINGS: ReadonlySet<string> = new Set(
-  [
-    ...FORM_HEADER_FIELDS.flatMap((f) => f.labels),
-    ...KNOWN_FORMS.flatMap((f) => [f.title, ...f.titles, ...f.fields.flatMap((s) => s.labels)]),
-  ].map((t) => labelKey(t)),
+  [...FORM_HEADER_FIELDS.flatMap((f) => f.labels), ...KNOWN_FORMS.flatMap((f) => [f.title, ...f.titles, ...f.fields.flatMap((s) => s.labels)])].map((t) =>
+    labelKey(t),
+  ),
 );
 
 function sortedMerges(sheet: ExcelJS.Worksheet): string[] {
@@ -51,7 +50,7 @@ function blank(value: unknown): boolean {
 
 function isFormula(cell: ExcelJS.Cell): boolean {
   const v = cell.value as unknown;
-  return Boolean(v && typeof v === 'object' && ('formula' in (v) || 'sharedFormula' in (v)));
+  return Boolean(v && typeof v === 'object' && ('formula' in v || 'sharedFormula' in v));
 }
 
 /** The problems of a basis, each text once, in order; with a sheet its cells are checked too. */
@@ -68,13 +67,7 @@ export function basisProblems(basis: FormBasis, sheet?: ExcelJS.Worksheet, allow
   if (basis.form === AGE_FORM_ID) {
     const p = basis.agePolicy;
     const ok =
-      p &&
-      typeof p.on === 'string' &&
-      isDateText(p.on) &&
-      Number.isInteger(p.under) &&
-      Number.isInteger(p.atLeast) &&
-      p.under >= 0 &&
-      p.atLeast > p.under;
+      p && typeof p.on === 'string' && isDateText(p.on) && Number.isInteger(p.under) && Number.isInteger(p.atLeast) && p.under >= 0 && p.atLeast > p.under;
     if (!ok) add('年齢報告の基準日・対象年齢を記入要領で確認してください');
   }
   const seen = new Set<string>();
@@ -115,7 +108,7 @@ export function validFormBases(stored: unknown): FormBasis[] {
       Boolean(b) &&
       typeof b === 'object' &&
       typeof (b as FormBasis).shape === 'string' &&
-      (((b as FormBasis).form === 'reference') || KNOWN_IDS.has((b as FormBasis).form)),
+      ((b as FormBasis).form === 'reference' || KNOWN_IDS.has((b as FormBasis).form)),
   );
 }
 

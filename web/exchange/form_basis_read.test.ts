@@ -44,7 +44,11 @@ describe('field bases', () => {
       expect(ex.warnings).toEqual([]);
       const cell = ex.slots[0].find((f) => f.key === 'name')!;
       expect(cell).toMatchObject({
-        value: '山田 太郎', verified: true, required: true, owner: 'reporter', section: '明細・区画1',
+        value: '山田 太郎',
+        verified: true,
+        required: true,
+        owner: 'reporter',
+        section: '明細・区画1',
         basis: '名簿.xlsx／2024年版 記入要領2頁／記入要領2頁の1',
       });
       expect(ex.slots[0].find((f) => f.key === 'kana')?.basis).toBe('名簿.xlsx／2024年版 記入要領2頁／任意記入');

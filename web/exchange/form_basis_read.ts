@@ -21,7 +21,7 @@ function readable(f: FormBasisField): boolean {
 
 function isFormula(cell: ExcelJS.Cell): boolean {
   const v = cell.value as unknown;
-  return Boolean(v && typeof v === 'object' && ('formula' in (v) || 'sharedFormula' in (v)));
+  return Boolean(v && typeof v === 'object' && ('formula' in v || 'sharedFormula' in v));
 }
 
 function cellFor(sheet: ExcelJS.Worksheet, address: string): ExcelJS.Cell | null {
@@ -71,9 +71,7 @@ function readConfirmed(sheet: ExcelJS.Worksheet, profile: KnownForm, basis: Form
     const auto = extractFormRecords(sheet, profile, today);
     for (const slot of auto.slots) {
       const anchors = slot.filter((f) => f.key === 'company_name' || f.key === 'first_company_name');
-      const target = out.slots.find((rec) =>
-        anchors.some((a) => rec.some((f) => f.key === a.key && f.address === a.address && f.value === a.value)),
-      );
+      const target = out.slots.find((rec) => anchors.some((a) => rec.some((f) => f.key === a.key && f.address === a.address && f.value === a.value)));
       if (!target) continue;
       for (const f of slot) {
         if (f.derived && DERIVED_KEYS.has(f.key) && !blocked.has(f.key) && !target.some((t) => t.key === f.key)) target.push(f);
@@ -84,16 +82,15 @@ function readConfirmed(sheet: ExcelJS.Worksheet, profile: KnownForm, basis: Form
 }
 
 /** Reads the sheet, taking the confirmed bases of its shape into account. */
-export function readWithBasis(
-  sheet: ExcelJS.Worksheet,
-  profile: KnownForm,
-  stored: unknown,
-  today: string = localToday(),
-): FormExtraction {
+export function readWithBasis(sheet: ExcelJS.Worksheet, profile: KnownForm, stored: unknown, today: string = localToday()): FormExtraction {
   const ofForm = validFormBases(stored).filter((b) => b.form === profile.id);
   const usable = ofForm.filter(
     (b) =>
-      b.shape === sheetShape(sheet, (b.fields ?? []).map((f) => f.address)) && basisProblems(b, sheet, true).length === 0,
+      b.shape ===
+        sheetShape(
+          sheet,
+          (b.fields ?? []).map((f) => f.address),
+        ) && basisProblems(b, sheet, true).length === 0,
   );
   const complete = usable.filter((b) => basisProblems(b, sheet).length === 0);
   if (complete.length > 0) {
@@ -168,7 +165,10 @@ export function draftFormBasis(sheet: ExcelJS.Worksheet, profile: KnownForm, sou
     sheet: sheet.name,
     source,
     version: '',
-    shape: sheetShape(sheet, fields.map((f) => f.address)),
+    shape: sheetShape(
+      sheet,
+      fields.map((f) => f.address),
+    ),
     fields,
     checkedBy: '',
     checkedAt: '',

@@ -150,10 +150,7 @@ export function labelExtent(cell: ExcelJS.Cell, spec: FieldSpec): CellRange | nu
     let range = { ...start };
     let text = own;
     for (let step = 0; step < 2; step++) {
-      const next =
-        direction === 'right'
-          ? cell.worksheet.getCell(start.row, range.right + 1)
-          : cell.worksheet.getCell(range.bottom + 1, start.col);
+      const next = direction === 'right' ? cell.worksheet.getCell(start.row, range.right + 1) : cell.worksheet.getCell(range.bottom + 1, start.col);
       const master = next.isMerged ? next.master : next;
       const part = cachedLabelText(master);
       if (part === '' || [...part].length > MAX_JOINED) break;

@@ -41,10 +41,7 @@ describe('extraction by layout, on a workbook written by openpyxl', () => {
       ['company_name', '山田建設'],
       ['project_name', '○○ビル新築工事'],
     ]);
-    expect(machines.slots.slice(0, 2).map(filled)).toEqual([
-      [['machine_name', 'B7', 'バックホウ']],
-      [['machine_name', 'B8', 'クローラクレーン']],
-    ]);
+    expect(machines.slots.slice(0, 2).map(filled)).toEqual([[['machine_name', 'B7', 'バックホウ']], [['machine_name', 'B8', 'クローラクレーン']]]);
     const list = extractFormRecords(wb.getWorksheet('提出書類')!, findKnownForm('checklist')!, TODAY);
     expect(filled(list.slots[0])).toEqual([
       ['title', 'A4', '作業員名簿'],
@@ -58,8 +55,16 @@ describe('extraction by layout, on a workbook written by openpyxl', () => {
     const ex = extractFormRecords(wb.worksheets[0], findKnownForm('roster')!, TODAY);
     expect(ex.warnings.filter((w) => w.includes('行数'))).toEqual([]);
     expect(ex.slots.map(filled)).toEqual([
-      [['name', 'A11', '山田 太郎'], ['kana', 'A10', 'ヤマダ タロウ'], ['occupation', 'B10', 'とび工']],
-      [['name', 'A17', '鈴木 花子'], ['kana', 'A16', 'スズキ ハナコ'], ['occupation', 'B16', '鉄筋工']],
+      [
+        ['name', 'A11', '山田 太郎'],
+        ['kana', 'A10', 'ヤマダ タロウ'],
+        ['occupation', 'B10', 'とび工'],
+      ],
+      [
+        ['name', 'A17', '鈴木 花子'],
+        ['kana', 'A16', 'スズキ ハナコ'],
+        ['occupation', 'B16', '鉄筋工'],
+      ],
     ]);
   });
 
@@ -83,9 +88,7 @@ describe('extraction by layout, on a workbook written by openpyxl', () => {
     expect(ex.warnings).toEqual([]);
     // The example row (記入例 in the number column) continues the list; the row without a number ends it,
     // so ダンプトラック in row 14 is not read.
-    expect(ex.slots.map((s) => s.map((f) => f.address))).toEqual(
-      [7, 8, 9, 10, 11, 12].map((r) => ['B', 'C', 'D', 'E', 'F'].map((c) => `${c}${r}`)),
-    );
+    expect(ex.slots.map((s) => s.map((f) => f.address))).toEqual([7, 8, 9, 10, 11, 12].map((r) => ['B', 'C', 'D', 'E', 'F'].map((c) => `${c}${r}`)));
     expect(filled(ex.slots[1])).toEqual([
       ['machine_name', 'B8', 'クローラクレーン'],
       ['specification', 'C8', '50t'],
@@ -99,24 +102,78 @@ describe('extraction by layout, on a workbook written by openpyxl', () => {
     const wb = await loadWorkbook(foreignFixture('machines.xlsx'));
     const ex = extractFormRecords(wb.getWorksheet('機械(2段)')!, findKnownForm('machine')!, TODAY);
     expect(ex.slots.map(filled)).toEqual([
-      [['machine_name', 'A5', '移動式クレーン'], ['specification', 'B5', '25t'], ['manufacturer', 'C5', 'タダノ'], ['operator', 'B6', '山田 太郎'], ['inspection_date', 'C6', '2024-06-01']],
-      [['machine_name', 'A7', '発電機'], ['specification', 'B7', '60kVA'], ['manufacturer', 'C7', 'デンヨー'], ['operator', 'B8', '鈴木 一郎'], ['inspection_date', 'C8', '2024-06-02']],
+      [
+        ['machine_name', 'A5', '移動式クレーン'],
+        ['specification', 'B5', '25t'],
+        ['manufacturer', 'C5', 'タダノ'],
+        ['operator', 'B6', '山田 太郎'],
+        ['inspection_date', 'C6', '2024-06-01'],
+      ],
+      [
+        ['machine_name', 'A7', '発電機'],
+        ['specification', 'B7', '60kVA'],
+        ['manufacturer', 'C7', 'デンヨー'],
+        ['operator', 'B8', '鈴木 一郎'],
+        ['inspection_date', 'C8', '2024-06-02'],
+      ],
     ]);
   });
 
   it.each([
     // A machine or substance written label over label is one record beside its labels, not a table.
-    ['機械1台', 'machine', [], [[['machine_name', 'B3', 'バックホウ'], ['specification', 'B4', '0.45m3'], ['operator', 'B5', '山田 太郎']]]],
-    ['溶剤1品', 'chemical', [], [[['substance_name', 'B3', 'ウレタン塗料'], ['quantity', 'B4', '16L×2缶'], ['use_location', 'B5', '2階事務室']]]],
-    // With labels to the right of the substance label it stays a table.
     [
-      '溶剤一覧', 'chemical', [],
+      '機械1台',
+      'machine',
+      [],
       [
-        [['substance_name', 'A4', 'ウレタン塗料'], ['quantity', 'B4', '16L'], ['use_location', 'C4', '2階']],
-        [['substance_name', 'A5', 'シンナー'], ['quantity', 'B5', '4L'], ['use_location', 'C5', '3階']],
+        [
+          ['machine_name', 'B3', 'バックホウ'],
+          ['specification', 'B4', '0.45m3'],
+          ['operator', 'B5', '山田 太郎'],
+        ],
       ],
     ],
-    ['名称欄なし', 'machine', ['機械の名称欄の位置が未確定です', '機械名の位置が未確定です'], [[['specification', 'A4', '50t'], ['manufacturer', 'B4', '日立']]]],
+    [
+      '溶剤1品',
+      'chemical',
+      [],
+      [
+        [
+          ['substance_name', 'B3', 'ウレタン塗料'],
+          ['quantity', 'B4', '16L×2缶'],
+          ['use_location', 'B5', '2階事務室'],
+        ],
+      ],
+    ],
+    // With labels to the right of the substance label it stays a table.
+    [
+      '溶剤一覧',
+      'chemical',
+      [],
+      [
+        [
+          ['substance_name', 'A4', 'ウレタン塗料'],
+          ['quantity', 'B4', '16L'],
+          ['use_location', 'C4', '2階'],
+        ],
+        [
+          ['substance_name', 'A5', 'シンナー'],
+          ['quantity', 'B5', '4L'],
+          ['use_location', 'C5', '3階'],
+        ],
+      ],
+    ],
+    [
+      '名称欄なし',
+      'machine',
+      ['機械の名称欄の位置が未確定です', '機械名の位置が未確定です'],
+      [
+        [
+          ['specification', 'A4', '50t'],
+          ['manufacturer', 'B4', '日立'],
+        ],
+      ],
+    ],
   ])('%s read as %s', async (sheet, form, warnings, slots) => {
     const wb = await loadWorkbook(foreignFixture('single_forms.xlsx'));
     const ex = extractFormRecords(wb.getWorksheet(sheet)!, findKnownForm(form)!, TODAY);
@@ -130,11 +187,20 @@ describe('extraction by layout, on a workbook written by openpyxl', () => {
     expect(ex.context.map((f) => [f.key, f.address, f.value])).toEqual([['company_name', 'C3', '株式会社山田建設']]);
     expect(ex.slots.map(filled)).toEqual([
       [
-        ['name', 'A8', '山田 太郎'], ['kana', 'A7', 'ヤマダ タロウ'], ['occupation', 'C7', 'とび工'], ['birth_date', 'D7', '1980-05-15'],
-        ['age', 'K7', '30歳'], ['address', 'E7', '東京都千代田区1-1'], ['employment_insurance', 'I7', 1],
+        ['name', 'A8', '山田 太郎'],
+        ['kana', 'A7', 'ヤマダ タロウ'],
+        ['occupation', 'C7', 'とび工'],
+        ['birth_date', 'D7', '1980-05-15'],
+        ['age', 'K7', '30歳'],
+        ['address', 'E7', '東京都千代田区1-1'],
+        ['employment_insurance', 'I7', 1],
       ],
       [],
-      [['name', 'A12', '鈴木 花子'], ['kana', 'A11', 'スズキ ハナコ'], ['occupation', 'C11', '鉄筋工']],
+      [
+        ['name', 'A12', '鈴木 花子'],
+        ['kana', 'A11', 'スズキ ハナコ'],
+        ['occupation', 'C11', '鉄筋工'],
+      ],
     ]);
   });
 });

@@ -38,11 +38,7 @@ function findLabels(cells: readonly ExcelJS.Cell[], specs: readonly FieldSpec[])
 const CIRCLED = /^[①-⑳]$/u;
 
 /** The value cell beside a label: the first cell to its right (see the rules of forms). */
-function valueBeside(
-  label: LabelCell,
-  labelCells: readonly LabelCell[],
-  today: string,
-): FormField | null {
+function valueBeside(label: LabelCell, labelCells: readonly LabelCell[], today: string): FormField | null {
   const sheet = label.cell.worksheet;
   const row = label.range.row;
   let col = label.range.right + 1;
@@ -255,16 +251,10 @@ function readForm(
   for (const b of blocks) {
     const record: FormField[] = [];
     for (const spec of profile.fields) {
-      const l = b.label?.spec === spec
-        ? b.label
-        : own.find(
-            (x) =>
-              x.spec === spec &&
-              x.range.row >= b.rows[0] &&
-              x.range.row <= b.rows[1] &&
-              x.range.col >= b.cols[0] &&
-              x.range.col <= b.cols[1],
-          );
+      const l =
+        b.label?.spec === spec
+          ? b.label
+          : own.find((x) => x.spec === spec && x.range.row >= b.rows[0] && x.range.row <= b.rows[1] && x.range.col >= b.cols[0] && x.range.col <= b.cols[1]);
       if (!l) continue;
       const f = valueBeside(l, labels, today);
       if (f) record.push(f);
@@ -356,19 +346,13 @@ function machineHeaderBlock(sheet: ExcelJS.Worksheet, profile: KnownForm, own: r
   return best?.block ?? null;
 }
 
-function readMachineBlock(
-  sheet: ExcelJS.Worksheet,
-  block: HeaderBlock,
-  labels: readonly LabelCell[],
-  out: FormExtraction,
-  today: string,
-): void {
+function readMachineBlock(sheet: ExcelJS.Worksheet, block: HeaderBlock, labels: readonly LabelCell[], out: FormExtraction, today: string): void {
   const columns = [...new Set(block.fields.map((f) => f.col))].sort((a, b) => a - b);
   const lastFor = (col: number) => {
     const next = columns.find((c) => c > col);
     return next === undefined ? sheet.columnCount : next - 1;
   };
-  for (let s = block.bottom + 1; s <= sheet.rowCount; ) {
+  for (let s = block.bottom + 1; s <= sheet.rowCount;) {
     const stepCell = masterOf(sheet.getCell(s, block.stepCol));
     const stepRange = mergeRange(stepCell);
     const step = Math.max(block.height, stepRange.bottom - s + 1);
@@ -393,11 +377,7 @@ function chemicalIsForm(profile: KnownForm, own: readonly LabelCell[]): boolean 
   const substance = own.find((l) => l.spec === profile.fields[0]);
   if (!substance) return false;
   return !own.some(
-    (l) =>
-      l.spec !== substance.spec &&
-      l.range.col > substance.range.right &&
-      l.range.row >= substance.range.row &&
-      l.range.row <= substance.range.bottom + 2,
+    (l) => l.spec !== substance.spec && l.range.col > substance.range.right && l.range.row >= substance.range.row && l.range.row <= substance.range.bottom + 2,
   );
 }
 

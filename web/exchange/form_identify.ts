@@ -148,8 +148,7 @@ function titleRowOf(profile: KnownForm, texts: readonly TextCell[]): number {
 
 /** The reference tests, in order; the answer names a profile only for the last one. */
 function referenceOf(sheet: ExcelJS.Worksheet, s: Signals): FormIdentification | null {
-  const ref = (profile?: KnownForm): FormIdentification =>
-    profile ? { score: 0, reference: true, profile } : { score: 0, reference: true };
+  const ref = (profile?: KnownForm): FormIdentification => (profile ? { score: 0, reference: true, profile } : { score: 0, reference: true });
   const titleHas = (re: RegExp) => s.titles.some((t) => re.test(t.text));
   const long = (list: readonly string[]) => list.some((t) => len(t) >= 80);
   const name = sheet.name.normalize('NFKC').trim();
@@ -166,21 +165,13 @@ function referenceOf(sheet: ExcelJS.Worksheet, s: Signals): FormIdentification |
     return ref();
   }
   if (!s.keyLabel && titleHas(/施工体制台帳.*(?:フロー図|フローチャート)/u)) return ref();
-  if (
-    !s.labelRow &&
-    ((!s.keyLabel && s.explanations.length >= 3) ||
-      (!s.knownLabel && s.instructionHeading && s.explanations.length >= 2))
-  ) {
+  if (!s.labelRow && ((!s.keyLabel && s.explanations.length >= 3) || (!s.knownLabel && s.instructionHeading && s.explanations.length >= 2))) {
     return ref();
   }
   if (!s.knownLabel && instructionName && s.images) return ref();
   const earlyInstruction = s.texts.some((t) => t.row <= 29 && INSTRUCTION_NAME.test(t.text));
   if (!s.knownLabel && !s.labelRow && (instructionName || earlyInstruction)) return ref();
-  if (
-    !s.knownLabel &&
-    !s.labelRow &&
-    s.texts.some((t) => len(t.text) < 80 && /加入.*指導.*ガイドライン|健康保険等.*加入.*ガイドライン/u.test(t.text))
-  ) {
+  if (!s.knownLabel && !s.labelRow && s.texts.some((t) => len(t.text) < 80 && /加入.*指導.*ガイドライン|健康保険等.*加入.*ガイドライン/u.test(t.text))) {
     return ref();
   }
   if (!s.knownLabel && !s.labelRow && s.instructions.length >= 2) {
@@ -221,8 +212,7 @@ function candidatesOf(s: Signals): Candidate[] {
     if (signature) score += profile.id === 'checklist' ? 30 : 10;
     if (profile.layout === 'roster' && clues >= 6) score += 20;
     if (profile.id === 'machine' && !s.texts.some((t) => machineLabels.includes(labelCellText(t.cell.value)))) continue;
-    const eligible =
-      signature || (titleRow > 0 && clues >= 2) || clues >= Math.max(4, profile.clues.length - 1);
+    const eligible = signature || (titleRow > 0 && clues >= 2) || clues >= Math.max(4, profile.clues.length - 1);
     if (eligible) out.push({ profile, score, titleRow: titleRow > 0 ? titleRow : Number.MAX_SAFE_INTEGER });
   }
   return out.sort((a, b) => b.score - a.score || a.titleRow - b.titleRow);
@@ -235,8 +225,7 @@ function identifyWithCells(sheet: ExcelJS.Worksheet, cells: readonly ExcelJS.Cel
   const candidates = candidatesOf(s);
   const top = candidates[0];
   const second = candidates[1];
-  const ambiguous =
-    top !== undefined && second !== undefined && top.score === second.score && top.titleRow === second.titleRow;
+  const ambiguous = top !== undefined && second !== undefined && top.score === second.score && top.titleRow === second.titleRow;
   if (!top || top.score < 8 || ambiguous) {
     const out: FormIdentification = { score: top?.score ?? 0, ambiguous, reason: UNKNOWN_NO_PATTERN };
     if (s.picture) out.reference = true;

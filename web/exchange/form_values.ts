@@ -61,10 +61,22 @@ const CHOICE_OPTIONS: Readonly<Record<string, readonly string[]>> = {
 };
 
 const SLASH_CHOICE_KEYS = new Set([
-  'license_type', 'health_insurance_status', 'pension_status', 'emp_insurance_status', 'gender',
-  'health_insurance_type', 'pension_type', 'engineer_exclusive', 'specific_specialty_work',
-  'foreign_worker_status', 'qualification_type', 'work_category', 'residence_status',
-  'employment_insurance', 'kentaikyo', 'chutaikyo',
+  'license_type',
+  'health_insurance_status',
+  'pension_status',
+  'emp_insurance_status',
+  'gender',
+  'health_insurance_type',
+  'pension_type',
+  'engineer_exclusive',
+  'specific_specialty_work',
+  'foreign_worker_status',
+  'qualification_type',
+  'work_category',
+  'residence_status',
+  'employment_insurance',
+  'kentaikyo',
+  'chutaikyo',
 ]);
 
 const LEAD_MARKS = '○〇◯●◎✓✔☑■□☐';
@@ -252,7 +264,7 @@ function formulaResult(value: unknown): unknown {
  */
 function unreadableCell(value: unknown): string | null {
   const v = formulaResult(value);
-  if (v && typeof v === 'object' && 'error' in v) return `がエラー値（${String((v).error || '#N/A')}）のため読めませんでした`;
+  if (v && typeof v === 'object' && 'error' in v) return `がエラー値（${String(v.error || '#N/A')}）のため読めませんでした`;
   if (v === undefined && value !== undefined) return 'の計算式の結果が保存されていないため読めませんでした';
   return null;
 }
@@ -336,12 +348,7 @@ function textAt(sheet: ExcelJS.Worksheet, row: number, col: number): { text: str
  * Reads the cell of a field; dates may be spread over neighbouring cells
  * (令和|6|年|4|月|1|日) or written as d.d.d beside an era cell.
  */
-export function readCellField(
-  spec: FieldSpecLike,
-  cell: ExcelJS.Cell,
-  lastColumn: number,
-  today: string = localToday(),
-): FormField {
+export function readCellField(spec: FieldSpecLike, cell: ExcelJS.Cell, lastColumn: number, today: string = localToday()): FormField {
   const master = cell.isMerged ? cell.master : cell;
   const sheet = master.worksheet;
   if (isDateKey(spec.key)) {
@@ -439,4 +446,3 @@ export function tierAbove(cell: ExcelJS.Cell, cells: readonly ExcelJS.Cell[]): F
   }
   return null;
 }
-

@@ -38,7 +38,10 @@ async function bundleOf(folder: string): Promise<HandoffBundle | undefined> {
 }
 
 const handoffRows = (id: string) =>
-  count('SELECT 1 FROM pellumo_handoffs WHERE handoff_id = $1 UNION ALL SELECT 1 FROM pellumo_copies WHERE handoff_id = $1 UNION ALL SELECT 1 FROM pellumo_safety_photos WHERE handoff_id = $1', [id]);
+  count(
+    'SELECT 1 FROM pellumo_handoffs WHERE handoff_id = $1 UNION ALL SELECT 1 FROM pellumo_copies WHERE handoff_id = $1 UNION ALL SELECT 1 FROM pellumo_safety_photos WHERE handoff_id = $1',
+    [id],
+  );
 
 function storedFolders(id: string): string[] {
   const dir = join(pellumoDir, id);
@@ -63,7 +66,10 @@ describe('listing', () => {
     const imported = uuid4();
     writeHandoff(root, `${tag}-e`, { handoffId: imported, items: [item({ doc_type: 'その他' }, [{ file: 'e.jpg', bytes: fakeJpeg(5) }])] });
     const db = await getDb();
-    await db.execute("INSERT INTO pellumo_handoffs (handoff_id, format, imported_at, item_count) VALUES ($1, 'pellumo-document-copy-1', '2025-01-01T00:00:00.000Z', 1)", [imported]);
+    await db.execute(
+      "INSERT INTO pellumo_handoffs (handoff_id, format, imported_at, item_count) VALUES ($1, 'pellumo-document-copy-1', '2025-01-01T00:00:00.000Z', 1)",
+      [imported],
+    );
 
     const mine = (await listNewHandoffs()).filter((b) => b.folder.startsWith(tag));
     expect(mine.map((b) => b.folder)).toEqual([`${tag}-d`, `${tag}-c`, `${tag}-b`]);
@@ -176,21 +182,32 @@ describe('import', () => {
       const workerId = await seedWorker(companyId, { last_name: '移動', first_name: '一郎' });
       const folder = folderName('fail');
       const manifest = writeHandoff(root, folder, {
-        items: [item({ doc_type: 'その他', person_name: '移動 一郎' }, [{ file: 'a.jpg', bytes: fakeJpeg(1) }, { file: 'b.jpg', bytes: fakeJpeg(2) }])],
+        items: [
+          item({ doc_type: 'その他', person_name: '移動 一郎' }, [
+            { file: 'a.jpg', bytes: fakeJpeg(1) },
+            { file: 'b.jpg', bytes: fakeJpeg(2) },
+          ]),
+        ],
       }) as { handoff_id: string; items: { id: string; taken_at: string; [k: string]: unknown }[] };
       const bundle = (await bundleOf(folder))!;
       const choice = { workerId: workerId as number | null, companyId: companyId as number | null };
       const dir = join(root, folder);
       if (change === 'a photo replaced after listing') writeFileSync(join(dir, 'b.jpg'), fakeJpeg(99));
-      if (change === 'the worker moved to another company') await updateWorker(workerId, { company_id: await seedCompany(), last_name: '移動', first_name: '一郎' });
-      if (change === 'the worker left') await updateWorker(workerId, { company_id: companyId, last_name: '移動', first_name: '一郎', retired_at: '2020-01-01' });
+      if (change === 'the worker moved to another company')
+        await updateWorker(workerId, { company_id: await seedCompany(), last_name: '移動', first_name: '一郎' });
+      if (change === 'the worker left')
+        await updateWorker(workerId, { company_id: companyId, last_name: '移動', first_name: '一郎', retired_at: '2020-01-01' });
       if (change === 'the company deleted') {
         await deleteCompany(companyId);
         choice.workerId = null;
       }
       if (change === 'no company chosen') choice.companyId = null;
       if (change === 'the folder gone') execFileSync('rm', ['-r', dir]);
-      if (change === 'the manifest changed') writeHandoff(root, folder, { handoffId: manifest.handoff_id, items: [{ ...manifest.items[0], note: '変更', files: [{ file: 'a.jpg', bytes: fakeJpeg(1) }] }] });
+      if (change === 'the manifest changed')
+        writeHandoff(root, folder, {
+          handoffId: manifest.handoff_id,
+          items: [{ ...manifest.items[0], note: '変更', files: [{ file: 'a.jpg', bytes: fakeJpeg(1) }] }],
+        });
       await expect(importHandoffFiles(bundle, { copies: { [manifest.items[0].id]: choice } })).rejects.toThrow(message);
       expect(await handoffRows(manifest.handoff_id)).toBe(0);
       expect(existsSync(join(pellumoDir, manifest.handoff_id))).toBe(false);

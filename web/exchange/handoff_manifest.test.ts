@@ -27,7 +27,15 @@ function copyItem(n: number, extra: Json = {}): Json {
   };
 }
 function copyManifest(extra: Json = {}): Json {
-  return { format: 'pellumo-document-copy-1', handoff_id: HANDOFF, created_at: '2025-04-01T10:00:00Z', pellumo_version: '2.1', project: null, items: [copyItem(1)], ...extra };
+  return {
+    format: 'pellumo-document-copy-1',
+    handoff_id: HANDOFF,
+    created_at: '2025-04-01T10:00:00Z',
+    pellumo_version: '2.1',
+    project: null,
+    items: [copyItem(1)],
+    ...extra,
+  };
 }
 function safetyManifest(extra: Json = {}): Json {
   return {
@@ -80,18 +88,73 @@ describe('parseHandoffManifest', () => {
     ['safety without project', safetyManifest({ project: null }), '安全写真の工事がありません'],
     ['no items', copyManifest({ items: [] }), '受け渡しの件数が不正です'],
     ['1001 items', copyManifest({ items: manyItems(1001, 1) }), '受け渡しの件数が不正です'],
-    ['repeated item id', copyManifest({ items: [copyItem(1), copyItem(1, { files: [{ file: 'b.jpg', sha256: sha, width: 1, height: 1 }] })] }), '写真・書類の番号が不正か重複しています'],
+    [
+      'repeated item id',
+      copyManifest({ items: [copyItem(1), copyItem(1, { files: [{ file: 'b.jpg', sha256: sha, width: 1, height: 1 }] })] }),
+      '写真・書類の番号が不正か重複しています',
+    ],
     ['item id not a uuid', copyManifest({ items: [copyItem(1, { id: 'abc' })] }), '写真・書類の番号が不正か重複しています'],
     ['21 files', copyManifest({ items: manyItems(1, 21) }), '写真の枚数が不正です'],
-    ['safety item with two files', safetyManifest({ items: [{ ...(safetyManifest().items as Json[])[0], files: [{ file: 'a.png', sha256: sha, width: 1, height: 1 }, { file: 'b.png', sha256: sha, width: 1, height: 1 }] }] }), '写真の枚数が不正です'],
+    [
+      'safety item with two files',
+      safetyManifest({
+        items: [
+          {
+            ...(safetyManifest().items as Json[])[0],
+            files: [
+              { file: 'a.png', sha256: sha, width: 1, height: 1 },
+              { file: 'b.png', sha256: sha, width: 1, height: 1 },
+            ],
+          },
+        ],
+      }),
+      '写真の枚数が不正です',
+    ],
     ['2,001 files', copyManifest({ items: [...manyItems(100, 20), copyItem(999)] }), '写真が多すぎます'],
-    ['A.jpg and a.JPG', copyManifest({ items: [copyItem(1, { files: [{ file: 'A.jpg', sha256: sha, width: 1, height: 1 }, { file: 'a.JPG', sha256: sha, width: 1, height: 1 }] })] }), '写真の相対ファイル名が不正か重複しています'],
-    ['con.jpg', copyManifest({ items: [copyItem(1, { files: [{ file: 'con.jpg', sha256: sha, width: 1, height: 1 }] })] }), '写真の相対ファイル名が不正か重複しています'],
-    ['name ending in a blank', copyManifest({ items: [copyItem(1, { files: [{ file: 'a.jpg ', sha256: sha, width: 1, height: 1 }] })] }), '写真の相対ファイル名が不正か重複しています'],
-    ['a gif', copyManifest({ items: [copyItem(1, { files: [{ file: 'a.gif', sha256: sha, width: 1, height: 1 }] })] }), '写真の相対ファイル名が不正か重複しています'],
-    ['a name with ..', copyManifest({ items: [copyItem(1, { files: [{ file: 'a..b.jpg', sha256: sha, width: 1, height: 1 }] })] }), '写真の相対ファイル名が不正か重複しています'],
-    ['161-unit name', copyManifest({ items: [copyItem(1, { files: [{ file: `${'a'.repeat(157)}.jpg`, sha256: sha, width: 1, height: 1 }] })] }), '写真の相対ファイル名が不正か重複しています'],
-    ['upper-case digest', copyManifest({ items: [copyItem(1, { files: [{ file: 'a.jpg', sha256: sha.toUpperCase(), width: 1, height: 1 }] })] }), 'SHA-256 が不正です'],
+    [
+      'A.jpg and a.JPG',
+      copyManifest({
+        items: [
+          copyItem(1, {
+            files: [
+              { file: 'A.jpg', sha256: sha, width: 1, height: 1 },
+              { file: 'a.JPG', sha256: sha, width: 1, height: 1 },
+            ],
+          }),
+        ],
+      }),
+      '写真の相対ファイル名が不正か重複しています',
+    ],
+    [
+      'con.jpg',
+      copyManifest({ items: [copyItem(1, { files: [{ file: 'con.jpg', sha256: sha, width: 1, height: 1 }] })] }),
+      '写真の相対ファイル名が不正か重複しています',
+    ],
+    [
+      'name ending in a blank',
+      copyManifest({ items: [copyItem(1, { files: [{ file: 'a.jpg ', sha256: sha, width: 1, height: 1 }] })] }),
+      '写真の相対ファイル名が不正か重複しています',
+    ],
+    [
+      'a gif',
+      copyManifest({ items: [copyItem(1, { files: [{ file: 'a.gif', sha256: sha, width: 1, height: 1 }] })] }),
+      '写真の相対ファイル名が不正か重複しています',
+    ],
+    [
+      'a name with ..',
+      copyManifest({ items: [copyItem(1, { files: [{ file: 'a..b.jpg', sha256: sha, width: 1, height: 1 }] })] }),
+      '写真の相対ファイル名が不正か重複しています',
+    ],
+    [
+      '161-unit name',
+      copyManifest({ items: [copyItem(1, { files: [{ file: `${'a'.repeat(157)}.jpg`, sha256: sha, width: 1, height: 1 }] })] }),
+      '写真の相対ファイル名が不正か重複しています',
+    ],
+    [
+      'upper-case digest',
+      copyManifest({ items: [copyItem(1, { files: [{ file: 'a.jpg', sha256: sha.toUpperCase(), width: 1, height: 1 }] })] }),
+      'SHA-256 が不正です',
+    ],
     ['width 0', copyManifest({ items: [copyItem(1, { files: [{ file: 'a.jpg', sha256: sha, width: 0, height: 1 }] })] }), '写真の寸法が不正です'],
     ['height 1.5', copyManifest({ items: [copyItem(1, { files: [{ file: 'a.jpg', sha256: sha, width: 1, height: 1.5 }] })] }), '写真の寸法が不正です'],
     ['width 50,001', copyManifest({ items: [copyItem(1, { files: [{ file: 'a.jpg', sha256: sha, width: 50001, height: 1 }] })] }), '写真の寸法が不正です'],

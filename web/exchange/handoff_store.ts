@@ -71,10 +71,9 @@ export async function getHandoffCopies(target: { workerId: number } | { companyI
   if ('workerId' in target) {
     return await db.select<HandoffCopyRecord>('SELECT * FROM pellumo_copies WHERE worker_id = $1 ORDER BY taken_at DESC, id', [target.workerId]);
   }
-  return await db.select<HandoffCopyRecord>(
-    'SELECT * FROM pellumo_copies WHERE company_id = $1 AND worker_id IS NULL ORDER BY taken_at DESC, id',
-    [target.companyId],
-  );
+  return await db.select<HandoffCopyRecord>('SELECT * FROM pellumo_copies WHERE company_id = $1 AND worker_id IS NULL ORDER BY taken_at DESC, id', [
+    target.companyId,
+  ]);
 }
 
 export async function getHandoffSafetyPhotos(projectId: number): Promise<HandoffSafetyPhotoRecord[]> {
@@ -112,7 +111,12 @@ class BatchBuilder {
  * project, companies and workers are checked while the batch is built, so a
  * record deleted meanwhile gives a clear text instead of a constraint error.
  */
-export async function importHandoff(manifest: HandoffManifest, choices: HandoffImportChoices, files: readonly CopiedFile[], now: Date = new Date()): Promise<void> {
+export async function importHandoff(
+  manifest: HandoffManifest,
+  choices: HandoffImportChoices,
+  files: readonly CopiedFile[],
+  now: Date = new Date(),
+): Promise<void> {
   const db = await getDb();
   const b = new BatchBuilder();
   const nowIso = now.toISOString();

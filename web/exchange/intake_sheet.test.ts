@@ -1,6 +1,15 @@
 import ExcelJS from 'exceljs';
 import { describe, expect, it } from 'vitest';
-import { answerQuestionFields, COMPANY_SHEET_FIELDS, FOREIGN_SHEET_FIELDS, MACHINE_SHEET_FIELDS, QUALIFICATION_SHEET_FIELDS, siteRecordSheetFields, WORKER_SHEET_FIELDS, ASSIGNMENT_SHEET_FIELDS } from './intake_sheet_fields';
+import {
+  answerQuestionFields,
+  COMPANY_SHEET_FIELDS,
+  FOREIGN_SHEET_FIELDS,
+  MACHINE_SHEET_FIELDS,
+  QUALIFICATION_SHEET_FIELDS,
+  siteRecordSheetFields,
+  WORKER_SHEET_FIELDS,
+  ASSIGNMENT_SHEET_FIELDS,
+} from './intake_sheet_fields';
 import { readIntakeSheet } from './intake_sheet_read';
 import { buildIntakeWorkbook, writeIntakeSheet } from './intake_sheet_write';
 import { blankIntakeFileName } from './intake_files';
@@ -10,7 +19,17 @@ const NOW = new Date('2026-04-02T00:00:00.000Z');
 
 async function filled(edit: (wb: ExcelJS.Workbook) => void): Promise<Uint8Array> {
   const wb = new ExcelJS.Workbook();
-  await wb.xlsx.load((await writeIntakeSheet({ request: fullRequest(), projectName: '見本ビル新築工事', requesterName: '元請建設株式会社', createdAt: '2026-04-01', plannedWorks: ['none'] })).buffer as ArrayBuffer);
+  await wb.xlsx.load(
+    (
+      await writeIntakeSheet({
+        request: fullRequest(),
+        projectName: '見本ビル新築工事',
+        requesterName: '元請建設株式会社',
+        createdAt: '2026-04-01',
+        plannedWorks: ['none'],
+      })
+    ).buffer as ArrayBuffer,
+  );
   edit(wb);
   return new Uint8Array(await wb.xlsx.writeBuffer());
 }
@@ -26,9 +45,30 @@ describe('intake sheet', { timeout: 60_000 }, () => {
   it('lists the sheets in order and keeps option lists short and plain', () => {
     const wb = buildIntakeWorkbook({ request: fullRequest(), projectName: 'p' });
     expect(wb.worksheets.map((w) => w.name)).toEqual([
-      '提出依頼', '記入のしかた', '会社情報', 'この工事での体制', '作業員', '資格', '外国人', '持込機械', '作業と資格', '車両', '有機溶剤等', '火気使用', '_calverond',
+      '提出依頼',
+      '記入のしかた',
+      '会社情報',
+      'この工事での体制',
+      '作業員',
+      '資格',
+      '外国人',
+      '持込機械',
+      '作業と資格',
+      '車両',
+      '有機溶剤等',
+      '火気使用',
+      '_calverond',
     ]);
-    const all = [COMPANY_SHEET_FIELDS, ASSIGNMENT_SHEET_FIELDS, answerQuestionFields(), WORKER_SHEET_FIELDS, QUALIFICATION_SHEET_FIELDS, FOREIGN_SHEET_FIELDS, MACHINE_SHEET_FIELDS, ...(['vehicles', 'chemicals', 'fire_permits'] as const).map(siteRecordSheetFields)].flat();
+    const all = [
+      COMPANY_SHEET_FIELDS,
+      ASSIGNMENT_SHEET_FIELDS,
+      answerQuestionFields(),
+      WORKER_SHEET_FIELDS,
+      QUALIFICATION_SHEET_FIELDS,
+      FOREIGN_SHEET_FIELDS,
+      MACHINE_SHEET_FIELDS,
+      ...(['vehicles', 'chemicals', 'fire_permits'] as const).map(siteRecordSheetFields),
+    ].flat();
     for (const f of all.filter((f) => f.kind === 'list')) {
       const joined = (f.options ?? []).join(',');
       expect(joined.length, f.key).toBeLessThanOrEqual(255);
@@ -96,7 +136,9 @@ describe('intake sheet', { timeout: 60_000 }, () => {
     expect(pkg.response?.request_id).toBe('REQ-20260401-ABC123');
     expect(pkg.app_version).toBe('入力用シート 1.3.0');
     expect(read.warnings).toContain('作業員 2行目: 「たぶん」を読み取れないため「無」として取り込みました（「有」か「無」で記入してもらってください）');
-    expect(read.warnings).toContain('作業員 75行目: 「たぶん」を読み取れないため「加入」として取り込みました（「加入」か「未加入」で記入してもらってください）');
+    expect(read.warnings).toContain(
+      '作業員 75行目: 「たぶん」を読み取れないため「加入」として取り込みました（「加入」か「未加入」で記入してもらってください）',
+    );
     expect(read.warnings).toContain('作業員 2行目: 「雇用保険」が空欄のため「加入」として取り込みました');
     expect(read.warnings.some((w) => w.startsWith('「作業と資格」シートの次の印は読み取れないため'))).toBe(true);
   });
@@ -128,7 +170,7 @@ describe('intake sheet people and sheets', { timeout: 60_000 }, () => {
       edit(wb);
     });
 
-  it('finds a qualification\'s person without a birth date only when the name is unique', async () => {
+  it("finds a qualification's person without a birth date only when the name is unique", async () => {
     const one = await readIntakeSheet(
       await workersAnd((wb) => {
         const q = wb.getWorksheet('資格')!;
@@ -153,7 +195,9 @@ describe('intake sheet people and sheets', { timeout: 60_000 }, () => {
       NOW,
     );
     expect(two.pkg?.workers.map((w) => w.qualifications.length)).toEqual([0, 0]);
-    expect(two.warnings).toContain('資格 2行目: 「山田 太郎」が作業員シートに見つからないため取り込みません（姓・名・生年月日を作業員シートと同じにしてください）');
+    expect(two.warnings).toContain(
+      '資格 2行目: 「山田 太郎」が作業員シートに見つからないため取り込みません（姓・名・生年月日を作業員シートと同じにしてください）',
+    );
   });
 
   it('names a renamed sheet and missing headers', async () => {
@@ -175,7 +219,10 @@ describe('intake sheet people and sheets', { timeout: 60_000 }, () => {
       await workersAnd((wb) => {
         wb.getWorksheet('_calverond')!.getCell('B2').value = '1.0.0';
         const f = wb.getWorksheet('外国人')!;
-        for (const [row, nationality] of [[2, '中国'], [3, 'ベトナム']] as const) {
+        for (const [row, nationality] of [
+          [2, '中国'],
+          [3, 'ベトナム'],
+        ] as const) {
           f.getCell(row, 1).value = '山田';
           f.getCell(row, 2).value = '太郎';
           f.getCell(row, 4).value = nationality;

@@ -24,7 +24,13 @@ beforeAll(async () => {
   book = join(dir, 'request.xlsx');
   writeFileSync(
     book,
-    await writeIntakeSheet({ request: fullRequest(), projectName: '見本ビル新築工事', requesterName: '元請建設株式会社', createdAt: '2026-04-01', plannedWorks: ['none'] }),
+    await writeIntakeSheet({
+      request: fullRequest(),
+      projectName: '見本ビル新築工事',
+      requesterName: '元請建設株式会社',
+      createdAt: '2026-04-01',
+      plannedWorks: ['none'],
+    }),
   );
 }, 120_000);
 
@@ -35,7 +41,21 @@ afterAll(() => {
 describe('a request sheet seen by openpyxl', { timeout: 120_000 }, () => {
   it('has the sheets, metadata, panes, formats, notes, page set-up and lists', () => {
     const info = JSON.parse(execFileSync(PYTHON, [join(SCRIPTS, 'read_intake_sheet_layout.py'), book], { encoding: 'utf8' }));
-    expect(info.sheets).toEqual(['提出依頼', '記入のしかた', '会社情報', 'この工事での体制', '作業員', '資格', '外国人', '持込機械', '作業と資格', '車両', '有機溶剤等', '火気使用', '_calverond']);
+    expect(info.sheets).toEqual([
+      '提出依頼',
+      '記入のしかた',
+      '会社情報',
+      'この工事での体制',
+      '作業員',
+      '資格',
+      '外国人',
+      '持込機械',
+      '作業と資格',
+      '車両',
+      '有機溶剤等',
+      '火気使用',
+      '_calverond',
+    ]);
     expect(info.states._calverond).toBe('veryHidden');
     expect(info.creator).toBe('Calverond');
     expect(info.meta).toEqual([
@@ -74,7 +94,9 @@ describe('a request sheet seen by openpyxl', { timeout: 120_000 }, () => {
   });
 
   it('leaves every list without an error message (openpyxl 3.0 reads a missing attribute as true)', () => {
-    const members = execFileSync('unzip', ['-Z1', book], { encoding: 'utf8' }).split('\n').filter((m) => m.startsWith('xl/worksheets/sheet'));
+    const members = execFileSync('unzip', ['-Z1', book], { encoding: 'utf8' })
+      .split('\n')
+      .filter((m) => m.startsWith('xl/worksheets/sheet'));
     for (const m of members) expect(execFileSync('unzip', ['-p', book, m], { encoding: 'utf8' })).not.toContain('showErrorMessage');
   });
 });
@@ -105,14 +127,24 @@ describe('a sheet filled by openpyxl', { timeout: 300_000 }, () => {
     const read = await readIntakeSheet(bytes, NOW);
     expect(read.errors).toEqual([]);
     const pkg = read.pkg!;
-    expect(pkg.company).toMatchObject({ company_name: '株式会社 見本工業', representative: '見本 一郎', health_insurance_status: '加入', license_expiry: '2026-03-31' });
+    expect(pkg.company).toMatchObject({
+      company_name: '株式会社 見本工業',
+      representative: '見本 一郎',
+      health_insurance_status: '加入',
+      license_expiry: '2026-03-31',
+    });
     expect(pkg.workers.map((w) => [w.worker.last_name, w.worker.birth_date, w.worker.employment_insurance, w.worker.kentaikyo, w.worker.chutaikyo])).toEqual([
       ['山田', '1980-05-15', 1, 0, 0],
       ['佐藤', '1980-01-01', 0, 0, 1],
       ['鈴木', '1990-01-02', 1, 0, 0],
       ['高橋', '2020-04-01', 1, 0, 0],
     ]);
-    expect(pkg.workers.map((w) => w.qualifications.map((q) => q.qualification_name))).toEqual([['玉掛け技能講習'], ['フルハーネス型墜落制止用器具特別教育'], [], []]);
+    expect(pkg.workers.map((w) => w.qualifications.map((q) => q.qualification_name))).toEqual([
+      ['玉掛け技能講習'],
+      ['フルハーネス型墜落制止用器具特別教育'],
+      [],
+      [],
+    ]);
     expect(pkg.response?.answers.planned_works).not.toBe('');
     expect(read.warnings).toEqual(
       expect.arrayContaining([

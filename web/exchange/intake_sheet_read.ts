@@ -290,14 +290,16 @@ export async function readIntakeSheet(bytes: Uint8Array | ArrayBuffer, now: Date
               const flag = readFlag(text, 1);
               worker.employment_insurance = flag.value;
               if (flag.blank) emptyInsuranceRows.push(row);
-              if (flag.unreadable) warnings.push(`${place}: 「${text}」を読み取れないため「加入」として取り込みました（「加入」か「未加入」で記入してもらってください）`);
+              if (flag.unreadable)
+                warnings.push(`${place}: 「${text}」を読み取れないため「加入」として取り込みました（「加入」か「未加入」で記入してもらってください）`);
               break;
             }
             case 'kentaikyo':
             case 'chutaikyo': {
               const flag = readFlag(text, 0);
               worker[field.key] = flag.value;
-              if (flag.unreadable) warnings.push(`${place}: 「${text}」を読み取れないため「無」として取り込みました（「有」か「無」で記入してもらってください）`);
+              if (flag.unreadable)
+                warnings.push(`${place}: 「${text}」を読み取れないため「無」として取り込みました（「有」か「無」で記入してもらってください）`);
               break;
             }
             case 'ccus_id':
@@ -334,7 +336,9 @@ export async function readIntakeSheet(bytes: Uint8Array | ArrayBuffer, now: Date
     const same = workers.filter((w) => w.worker.last_name === last && w.worker.first_name === first);
     const found = birth !== '' ? same.find((w) => w.worker.birth_date === birth) : same.length === 1 ? same[0] : undefined;
     if (!found) {
-      warnings.push(`${sheet} ${row}行目: 「${last} ${first}」が作業員シートに見つからないため取り込みません（姓・名・生年月日を作業員シートと同じにしてください）`);
+      warnings.push(
+        `${sheet} ${row}行目: 「${last} ${first}」が作業員シートに見つからないため取り込みません（姓・名・生年月日を作業員シートと同じにしてください）`,
+      );
       return null;
     }
     return found;
@@ -442,4 +446,3 @@ export async function readIntakeSheet(bytes: Uint8Array | ArrayBuffer, now: Date
   if (!read.ok) return { ok: false, errors: read.errors, warnings };
   return { ok: true, errors: [], warnings, pkg: read.pkg, summary: read.summary, projectName, requesterName, requestId };
 }
-

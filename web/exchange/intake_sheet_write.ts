@@ -3,15 +3,7 @@
 import ExcelJS from 'exceljs';
 import { BRING_IN_QUESTIONS } from '../data/bring_in_questions';
 import type { SiteRecordKind } from '../data/site_record_kinds';
-import {
-  COLLECT_LABELS,
-  HEALTH_INSURANCE_MASK_NOTICE,
-  LEVEL_LABELS,
-  LEVEL_LEGEND,
-  LEVELS,
-  readCollect,
-  readLevel,
-} from '../rules/required_docs';
+import { COLLECT_LABELS, HEALTH_INSURANCE_MASK_NOTICE, LEVEL_LABELS, LEVEL_LEGEND, LEVELS, readCollect, readLevel } from '../rules/required_docs';
 import { healthCheckDocKey } from '../rules/request_items';
 import { joinWorkCodes } from '../rules/work_matching';
 import { workQualificationRows } from './intake_works';
@@ -264,7 +256,14 @@ function requestSheet(wb: ExcelJS.Workbook, request: SubmissionRequest, requeste
   for (const c of request.custom_docs ?? []) {
     const parts = [c.what, c.template_name ? `【様式を同封】${c.template_name}` : ''].filter((s) => s);
     docRow(
-      ['元請の指定', c.title, parts.length > 0 ? parts.join('\n') : '元請の様式によるもの', c.target === 'worker' ? '作業員ごと' : '—', COLLECT_LABELS.paper, '元請の安全管理のため（元請の指定）'],
+      [
+        '元請の指定',
+        c.title,
+        parts.length > 0 ? parts.join('\n') : '元請の様式によるもの',
+        c.target === 'worker' ? '作業員ごと' : '—',
+        COLLECT_LABELS.paper,
+        '元請の安全管理のため（元請の指定）',
+      ],
       INTAKE_COLORS.prime,
       36,
     );
@@ -289,7 +288,14 @@ function requestSheet(wb: ExcelJS.Workbook, request: SubmissionRequest, requeste
   );
 }
 
-function guideSheet(wb: ExcelJS.Workbook, input: IntakeSheetInput, hasRequest: boolean, machines: boolean, works: boolean, siteKinds: readonly SiteRecordKind[]): void {
+function guideSheet(
+  wb: ExcelJS.Workbook,
+  input: IntakeSheetInput,
+  hasRequest: boolean,
+  machines: boolean,
+  works: boolean,
+  siteKinds: readonly SiteRecordKind[],
+): void {
   const ws = wb.addWorksheet(INTAKE_SHEET_NAMES.guide, { pageSetup: pageSetup('portrait') });
   ws.columns = [{ width: 110 }];
   const lines: [string, Partial<ExcelJS.Font>?][] = [
@@ -400,7 +406,8 @@ export function buildIntakeWorkbook(input: IntakeSheetInput): ExcelJS.Workbook {
 
   const assignmentFields: IntakeField[] = marked(ASSIGNMENT_SHEET_FIELDS, new Set(requested.has('ledger_assignment') ? FIELD_MARKS.ledger_assignment : []));
   if (request) {
-    if (requested.has('resub_notice') || requested.has('resub_contract_copy')) assignmentFields.push({ ...RESUB_PLANNED_FIELD, mark: true }, RESUB_COMPANIES_FIELD);
+    if (requested.has('resub_notice') || requested.has('resub_contract_copy'))
+      assignmentFields.push({ ...RESUB_PLANNED_FIELD, mark: true }, RESUB_COMPANIES_FIELD);
     if (machines) assignmentFields.push({ ...MACHINERY_PLANNED_FIELD, mark: true });
     for (const kind of siteKinds) assignmentFields.push({ ...bringInQuestionField(kind), mark: true });
   }
@@ -449,4 +456,3 @@ export function buildIntakeWorkbook(input: IntakeSheetInput): ExcelJS.Workbook {
 export async function writeIntakeSheet(input: IntakeSheetInput): Promise<Uint8Array> {
   return new Uint8Array(await buildIntakeWorkbook(input).xlsx.writeBuffer());
 }
-

@@ -21,7 +21,12 @@ export function installIntakeTestHooks(): void {
   window.__calverondIntakeTest = {
     async roundTrip() {
       const [{ buildIntakeWorkbook }, { readIntakeSheet }] = await Promise.all([import('./intake_sheet_write'), import('./intake_sheet_read')]);
-      const wb = buildIntakeWorkbook({ projectName: '見本ビル新築工事', requesterName: '元請建設株式会社', createdAt: '2026-04-01', companyName: '株式会社 見本工業' });
+      const wb = buildIntakeWorkbook({
+        projectName: '見本ビル新築工事',
+        requesterName: '元請建設株式会社',
+        createdAt: '2026-04-01',
+        companyName: '株式会社 見本工業',
+      });
       const workers = wb.getWorksheet('作業員')!;
       workers.getCell('A2').value = '山田';
       workers.getCell('B2').value = '太郎';

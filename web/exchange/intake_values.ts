@@ -157,9 +157,7 @@ export function readFlag(text: string, fallback: 0 | 1): FlagReading {
 }
 
 const WORK_MARK_NO_WORDS: readonly string[] = ['×', '✕', '✖', 'x', 'ー', '-', '―', 'なし', '無', '無し', 'いいえ', 'no', 'n', '0'];
-const WORK_MARK_YES_WORDS: readonly string[] = [
-  '○', '〇', '◯', '●', 'o', '行う', 'あり', '有', '有り', 'はい', 'yes', 'y', '1', '✓', '✔', '☑', '✅', 'レ',
-];
+const WORK_MARK_YES_WORDS: readonly string[] = ['○', '〇', '◯', '●', 'o', '行う', 'あり', '有', '有り', 'はい', 'yes', 'y', '1', '✓', '✔', '☑', '✅', 'レ'];
 
 const MARK_NO = new Set(WORK_MARK_NO_WORDS.map(flagWord));
 const MARK_YES = new Set(WORK_MARK_YES_WORDS.map(flagWord));
@@ -199,7 +197,6 @@ export function scalarText(value: unknown): string {
 /** Spreadsheet serial day of 1970-01-01. */
 const SERIAL_EPOCH = 25_569;
 const DAY_MS = 86_400_000;
-
 
 /** The raw value behind a formula cell. */
 function cellResult(value: unknown): unknown {

@@ -11,9 +11,7 @@ export interface WorkSheetRow {
 
 /** The "no works" row, then one row per catalogued work, in catalogue order. */
 export function workQualificationRows(planned: ReadonlySet<string>): WorkSheetRow[] {
-  const rows: WorkSheetRow[] = [
-    { group: '—', label: NO_WORKS_LABEL, planned: planned.has(NO_WORKS), requirements: '（資格の確認はありません）', bases: '' },
-  ];
+  const rows: WorkSheetRow[] = [{ group: '—', label: NO_WORKS_LABEL, planned: planned.has(NO_WORKS), requirements: '（資格の確認はありません）', bases: '' }];
   for (const w of WORK_QUALIFICATIONS) {
     rows.push({
       group: w.group,

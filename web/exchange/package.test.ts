@@ -50,9 +50,15 @@ const INPUT: PackageInput = {
 describe('the package file', () => {
   it('keeps the agreed field lists', () => {
     expect(
-      [PACKAGE_COMPANY_FIELDS, PACKAGE_WORKER_FIELDS, PACKAGE_QUALIFICATION_FIELDS, PACKAGE_FOREIGN_FIELDS, PACKAGE_ASSIGNMENT_FIELDS, PACKAGE_MACHINE_FIELDS, PACKAGE_ANSWER_KEYS].map(
-        (l) => l.length,
-      ),
+      [
+        PACKAGE_COMPANY_FIELDS,
+        PACKAGE_WORKER_FIELDS,
+        PACKAGE_QUALIFICATION_FIELDS,
+        PACKAGE_FOREIGN_FIELDS,
+        PACKAGE_ASSIGNMENT_FIELDS,
+        PACKAGE_MACHINE_FIELDS,
+        PACKAGE_ANSWER_KEYS,
+      ].map((l) => l.length),
     ).toEqual([27, 24, 5, 12, 15, 12, 8]);
   });
 

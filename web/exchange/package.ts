@@ -137,9 +137,7 @@ function normalizeResponse(source: unknown): PackageResponse | null {
   if (requestId === '' && Object.values(answers).every((a) => a === '')) return null;
   const response: PackageResponse = { request_id: requestId, answers };
   const cleared =
-    Array.isArray(source.cleared) && answers.planned_works === ''
-      ? [...new Set(source.cleared.filter((c): c is string => c === 'planned_works'))]
-      : [];
+    Array.isArray(source.cleared) && answers.planned_works === '' ? [...new Set(source.cleared.filter((c): c is string => c === 'planned_works'))] : [];
   if (cleared.length > 0) response.cleared = cleared;
   return response;
 }
@@ -336,9 +334,7 @@ export function parseSubmissionPackage(value: unknown): PackageReadResult {
     if (current !== legacy) conflict = { current, legacy };
     companyFields.labor_insurance_number = legacy;
   }
-  const listedAbsent = Array.isArray(value.company_absent)
-    ? value.company_absent.filter((f): f is string => typeof f === 'string')
-    : [];
+  const listedAbsent = Array.isArray(value.company_absent) ? value.company_absent.filter((f): f is string => typeof f === 'string') : [];
   const companyAbsent = PACKAGE_COMPANY_FIELDS.filter(
     (f) => !(filledFromLegacy && f === 'insurance_number') && (!Object.hasOwn(source, f) || listedAbsent.includes(f)),
   );
@@ -358,9 +354,7 @@ export function parseSubmissionPackage(value: unknown): PackageReadResult {
     company_absent: companyAbsent,
     workers: workers.map((w) => ({
       worker: pickFields(w.worker as Source, PACKAGE_WORKER_FIELDS),
-      qualifications: Array.isArray(w.qualifications)
-        ? w.qualifications.map((q) => pickFields(q as Source, PACKAGE_QUALIFICATION_FIELDS))
-        : [],
+      qualifications: Array.isArray(w.qualifications) ? w.qualifications.map((q) => pickFields(q as Source, PACKAGE_QUALIFICATION_FIELDS)) : [],
       foreign: isPlainObject(w.foreign) ? pickFields(w.foreign, PACKAGE_FOREIGN_FIELDS) : null,
     })),
     assignment: normalizeAssignment(value.assignment),

@@ -56,10 +56,7 @@ export async function buildCompanyPackage(input: CompanyPackageInput): Promise<S
   const company = await companyRow(input.companyId);
   const { where, values } = workerSelection(input.companyId, input.onlyProjectId);
   const workers = await db.select<Row>(`SELECT w.* FROM workers w WHERE ${where} ORDER BY w.last_name, w.first_name`, values);
-  const quals = await db.select<Row>(
-    `SELECT q.* FROM qualifications q WHERE q.worker_id IN (SELECT w.id FROM workers w WHERE ${where}) ORDER BY q.id`,
-    values,
-  );
+  const quals = await db.select<Row>(`SELECT q.* FROM qualifications q WHERE q.worker_id IN (SELECT w.id FROM workers w WHERE ${where}) ORDER BY q.id`, values);
   const foreign = await db.select<Row>(
     `SELECT f.* FROM foreign_worker_info f WHERE f.worker_id IN (SELECT w.id FROM workers w WHERE ${where}) ORDER BY f.id`,
     values,
@@ -112,19 +109,19 @@ export async function loadPackageAssignment(companyId: number, projectId: number
 /** The project's machines of the company or of no company, by id. */
 export async function loadPackageMachines(companyId: number, projectId: number): Promise<Row[]> {
   const db = await getDb();
-  return await db.select<Row>(
-    'SELECT * FROM project_machines WHERE project_id = $1 AND (company_id = $2 OR company_id IS NULL) ORDER BY id',
-    [projectId, companyId],
-  );
+  return await db.select<Row>('SELECT * FROM project_machines WHERE project_id = $1 AND (company_id = $2 OR company_id IS NULL) ORDER BY id', [
+    projectId,
+    companyId,
+  ]);
 }
 
 /** The project's records of the kind for the company or for no company, by id. */
 export async function loadPackageSiteRecords(kind: SiteRecordKind, companyId: number, projectId: number): Promise<Row[]> {
   const db = await getDb();
-  return await db.select<Row>(
-    `SELECT * FROM ${SITE_RECORD_KINDS[kind].table} WHERE project_id = $1 AND (company_id = $2 OR company_id IS NULL) ORDER BY id`,
-    [projectId, companyId],
-  );
+  return await db.select<Row>(`SELECT * FROM ${SITE_RECORD_KINDS[kind].table} WHERE project_id = $1 AND (company_id = $2 OR company_id IS NULL) ORDER BY id`, [
+    projectId,
+    companyId,
+  ]);
 }
 
 const PACKAGE_FILE_FILTER = { name: '提出ファイル (JSON)', extensions: ['json'] };
@@ -145,10 +142,6 @@ export async function savePackageFile(pkg: SubmissionPackage, today: Date = new 
  * One user's import: the "import" backup is saved first, then the package is
  * merged. Nothing is merged when the backup cannot be saved.
  */
-export async function importSubmissionPackage(
-  pkg: SubmissionPackage,
-  options: Omit<PackageMergeOptions, 'backupTaken'>,
-): Promise<PackageMergeResult> {
+export async function importSubmissionPackage(pkg: SubmissionPackage, options: Omit<PackageMergeOptions, 'backupTaken'>): Promise<PackageMergeResult> {
   return await withBackupFirst('import', () => mergeSubmissionPackage(pkg, { ...options, backupTaken: true }));
 }
-

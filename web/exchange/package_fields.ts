@@ -61,13 +61,7 @@ export const PACKAGE_WORKER_FIELDS = [
   'insurance_exempt_reason',
 ] as const;
 
-export const PACKAGE_QUALIFICATION_FIELDS = [
-  'qualification_name',
-  'qualification_type',
-  'acquired_date',
-  'expiry_date',
-  'certificate_number',
-] as const;
+export const PACKAGE_QUALIFICATION_FIELDS = ['qualification_name', 'qualification_type', 'acquired_date', 'expiry_date', 'certificate_number'] as const;
 
 export const PACKAGE_FOREIGN_FIELDS = [
   'nationality',
@@ -129,13 +123,7 @@ export const PACKAGE_ANSWER_KEYS = [
 ] as const;
 
 /** Answers reduced to "あり"/"なし". */
-export const PLANNED_ANSWER_KEYS: readonly string[] = [
-  'resub_planned',
-  'machinery_planned',
-  'vehicles_planned',
-  'chemicals_planned',
-  'fire_planned',
-];
+export const PLANNED_ANSWER_KEYS: readonly string[] = ['resub_planned', 'machinery_planned', 'vehicles_planned', 'chemicals_planned', 'fire_planned'];
 
 /** Worker fields that blank filling may write on a registered worker. */
 export const WORKER_UPDATE_FIELDS: readonly string[] = PACKAGE_WORKER_FIELDS.filter(

@@ -31,15 +31,30 @@ describe('mergeSubmissionPackage', () => {
     const pkg = pkgOf({
       company: { company_name: name, representative: '代表', license_expiry: 'R8.3.31' },
       workers: [
-        { worker: { last_name: '山田', first_name: '太郎', birth_date: 'S55.5.15' }, qualifications: [{ qualification_name: '玉掛け技能講習' }, { qualification_name: ' ' }] },
-        { worker: { last_name: 'グエン', first_name: 'ヴァン', birth_date: '1995-01-02' }, foreign: { nationality: 'ベトナム', residence_status: '特定技能1号' } },
+        {
+          worker: { last_name: '山田', first_name: '太郎', birth_date: 'S55.5.15' },
+          qualifications: [{ qualification_name: '玉掛け技能講習' }, { qualification_name: ' ' }],
+        },
+        {
+          worker: { last_name: 'グエン', first_name: 'ヴァン', birth_date: '1995-01-02' },
+          foreign: { nationality: 'ベトナム', residence_status: '特定技能1号' },
+        },
       ],
       assignment: { work_content: '鉄筋工事', contract_amount: '1,200,000円', work_start_date: '2026/4/1' },
       machines: [{ machine_name: 'バックホウ', specification: '0.45m3' }],
       siteRecords: { vehicles: [{ vehicle_name: 'ライトバン', plate_number: '品川 1' }], fire_permits: [{ work_content: '溶接' }] },
     });
     const first = await merge(pkg, { assignToProjectId: projectId, assignRole: '1次' });
-    expect(first).toMatchObject({ companyCreated: true, workersAdded: 2, qualificationsAdded: 1, foreignAdded: 1, assignedWorkers: 2, assignmentApplied: 3, machinesAdded: 1, siteRecordsAdded: 2 });
+    expect(first).toMatchObject({
+      companyCreated: true,
+      workersAdded: 2,
+      qualificationsAdded: 1,
+      foreignAdded: 1,
+      assignedWorkers: 2,
+      assignmentApplied: 3,
+      machinesAdded: 1,
+      siteRecordsAdded: 2,
+    });
     const company = (await rows('SELECT * FROM companies WHERE id = $1', [first.companyId]))[0];
     expect(company).toMatchObject({ company_name: name, license_expiry: '2026-03-31' });
     const workers = await rows('SELECT * FROM workers WHERE company_id = $1 ORDER BY id', [first.companyId]);
@@ -54,13 +69,27 @@ describe('mergeSubmissionPackage', () => {
       JSON.stringify(
         await Promise.all(
           ['workers', 'qualifications', 'foreign_worker_info', 'project_machines', 'project_vehicles', 'project_fire_permits'].map((t) =>
-            rows(`SELECT * FROM ${t} WHERE ${t === 'qualifications' || t === 'foreign_worker_info' ? 'worker_id IN (SELECT id FROM workers WHERE company_id = $1)' : 'company_id = $1'} ORDER BY id`, [first.companyId]),
+            rows(
+              `SELECT * FROM ${t} WHERE ${t === 'qualifications' || t === 'foreign_worker_info' ? 'worker_id IN (SELECT id FROM workers WHERE company_id = $1)' : 'company_id = $1'} ORDER BY id`,
+              [first.companyId],
+            ),
           ),
         ),
       );
     const before = await snapshot();
     const second = await merge(pkg, { assignToProjectId: projectId });
-    expect(second).toMatchObject({ companyCreated: false, companyId: first.companyId, workersAdded: 0, workersSkipped: 2, workersUpdated: 0, qualificationsAdded: 0, machinesAdded: 0, machinesUpdated: 0, siteRecordsAdded: 0, siteRecordsUpdated: 0 });
+    expect(second).toMatchObject({
+      companyCreated: false,
+      companyId: first.companyId,
+      workersAdded: 0,
+      workersSkipped: 2,
+      workersUpdated: 0,
+      qualificationsAdded: 0,
+      machinesAdded: 0,
+      machinesUpdated: 0,
+      siteRecordsAdded: 0,
+      siteRecordsUpdated: 0,
+    });
     expect(await snapshot()).toBe(before);
   });
 
@@ -99,19 +128,31 @@ describe('mergeSubmissionPackage', () => {
 
   test.each([
     ['same plate', [{ plate_number: 'A' }, { plate_number: 'B' }], { plate_number: 'B', driver_name: '乙' }, { updated: 1, added: 0, driverOf: 'B' }],
-    ['blank plate takes a plated record', [{ plate_number: 'A' }, { plate_number: '' }], { plate_number: 'C', driver_name: '乙' }, { updated: 1, added: 0, driverOf: 'C' }],
+    [
+      'blank plate takes a plated record',
+      [{ plate_number: 'A' }, { plate_number: '' }],
+      { plate_number: 'C', driver_name: '乙' },
+      { updated: 1, added: 0, driverOf: 'C' },
+    ],
     ['no candidate left', [{ plate_number: 'A' }], { plate_number: 'C', driver_name: '乙' }, { updated: 0, added: 1, driverOf: 'C' }],
   ])('vehicles by plate: %s', async (_name, registered, incoming, expected) => {
     const companyId = await seedCompany();
     const projectId = await seedProject();
     const db = await getDb();
     for (const r of registered) {
-      await db.execute("INSERT INTO project_vehicles (project_id, company_id, vehicle_name, plate_number) VALUES ($1, $2, 'バン', $3)", [projectId, companyId, r.plate_number]);
+      await db.execute("INSERT INTO project_vehicles (project_id, company_id, vehicle_name, plate_number) VALUES ($1, $2, 'バン', $3)", [
+        projectId,
+        companyId,
+        r.plate_number,
+      ]);
     }
     const [company] = await rows('SELECT company_name FROM companies WHERE id = $1', [companyId]);
-    const result = await merge(pkgOf({ company: { company_name: company.company_name as string }, siteRecords: { vehicles: [{ vehicle_name: 'バン', ...incoming }] } }), {
-      assignToProjectId: projectId,
-    });
+    const result = await merge(
+      pkgOf({ company: { company_name: company.company_name as string }, siteRecords: { vehicles: [{ vehicle_name: 'バン', ...incoming }] } }),
+      {
+        assignToProjectId: projectId,
+      },
+    );
     expect([result.siteRecordsUpdated, result.siteRecordsAdded]).toEqual([expected.updated, expected.added]);
     const withDriver = await rows("SELECT plate_number FROM project_vehicles WHERE project_id = $1 AND driver_name = '乙'", [projectId]);
     expect(withDriver.map((r) => r.plate_number)).toEqual([expected.driverOf]);
@@ -121,11 +162,17 @@ describe('mergeSubmissionPackage', () => {
     const companyId = await seedCompany();
     const projectId = await seedProject();
     const db = await getDb();
-    await db.execute("INSERT INTO project_companies (project_id, company_id, role, work_content, contract_amount) VALUES ($1, $2, '1次', '型枠', 0)", [projectId, companyId]);
+    await db.execute("INSERT INTO project_companies (project_id, company_id, role, work_content, contract_amount) VALUES ($1, $2, '1次', '型枠', 0)", [
+      projectId,
+      companyId,
+    ]);
     const [company] = await rows('SELECT company_name FROM companies WHERE id = $1', [companyId]);
-    const result = await merge(pkgOf({ company: { company_name: company.company_name as string }, assignment: { work_content: '鉄筋', contract_amount: '500000' } }), {
-      assignToProjectId: projectId,
-    });
+    const result = await merge(
+      pkgOf({ company: { company_name: company.company_name as string }, assignment: { work_content: '鉄筋', contract_amount: '500000' } }),
+      {
+        assignToProjectId: projectId,
+      },
+    );
     expect([result.assignmentApplied, result.assignmentKept]).toEqual([1, 1]);
     expect(result.notes).toContain('この工事での体制のうち、元請側で入力済みの 1 項目は変更していません（アサイン管理で確認してください）。');
     const pc = (await rows('SELECT * FROM project_companies WHERE project_id = $1 AND company_id = $2', [projectId, companyId]))[0];
@@ -134,7 +181,12 @@ describe('mergeSubmissionPackage', () => {
 
   test('without a project, the project parts are left with notes', async () => {
     const result = await merge(
-      pkgOf({ company: { company_name: uniqueName('会社') }, assignment: { work_content: 'x' }, machines: [{ machine_name: 'm' }], siteRecords: { chemicals: [{ substance_name: 'シンナー' }] } }),
+      pkgOf({
+        company: { company_name: uniqueName('会社') },
+        assignment: { work_content: 'x' },
+        machines: [{ machine_name: 'm' }],
+        siteRecords: { chemicals: [{ substance_name: 'シンナー' }] },
+      }),
     );
     expect(result.notes).toEqual([
       'この工事での体制は、取込時に工事を選んだときだけ反映します（今回は反映していません）。',
@@ -145,11 +197,14 @@ describe('mergeSubmissionPackage', () => {
 });
 
 describe('one batch', () => {
-  test('a failure on the third worker\'s qualification stores nothing', async () => {
+  test("a failure on the third worker's qualification stores nothing", async () => {
     const name = uniqueName('失敗会社');
     const pkg = pkgOf({
       company: { company_name: name },
-      workers: ['一', '二', '三'].map((n) => ({ worker: { last_name: '試験', first_name: n, birth_date: '1990-01-01' }, qualifications: [{ qualification_name: `資格${n}` }] })),
+      workers: ['一', '二', '三'].map((n) => ({
+        worker: { last_name: '試験', first_name: n, birth_date: '1990-01-01' },
+        qualifications: [{ qualification_name: `資格${n}` }],
+      })),
     });
     await expect(
       withTrigger(
@@ -175,9 +230,13 @@ describe('returns addressed to a company', () => {
     const companyId = await seedCompany({ company_name: `株式会社${base}` });
     const same = await merge(pkgOf({ company: { company_name: `${base}(株)` } }), { targetCompanyId: companyId });
     expect(same.companyId).toBe(companyId);
-    expect(same.notes[0]).toBe(`返送された会社名「${base}(株)」は、依頼先の登録名「株式会社${base}」と異なります。依頼先の会社へ取り込みました（会社名は変更していません）。`);
+    expect(same.notes[0]).toBe(
+      `返送された会社名「${base}(株)」は、依頼先の登録名「株式会社${base}」と異なります。依頼先の会社へ取り込みました（会社名は変更していません）。`,
+    );
     const other = pkgOf({ company: { company_name: '全然別の会社' }, workers: [{ worker: { last_name: '別', first_name: '人', birth_date: '1990-01-01' } }] });
-    await expect(merge(other, { targetCompanyId: companyId })).rejects.toThrow(`返送された会社名「全然別の会社」は、依頼先「株式会社${base}」と別の会社名です。依頼先へ取り込むか確認してください`);
+    await expect(merge(other, { targetCompanyId: companyId })).rejects.toThrow(
+      `返送された会社名「全然別の会社」は、依頼先「株式会社${base}」と別の会社名です。依頼先へ取り込むか確認してください`,
+    );
     expect(await count('SELECT 1 FROM workers WHERE company_id = $1', [companyId])).toBe(0);
     const accepted = await merge(other, { targetCompanyId: companyId, acceptNameMismatch: true });
     expect(accepted).toMatchObject({ companyId, workersAdded: 1 });

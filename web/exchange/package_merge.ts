@@ -278,7 +278,11 @@ export async function mergeSubmissionPackage(source: SubmissionPackage, options:
     plan.update('companies', company.ref, columns, true);
     company.updated = true;
   } else if (registered) {
-    const { filled, kept } = fillBlanks(registered, pkg.company, PACKAGE_COMPANY_FIELDS.filter((f) => f !== 'company_name'));
+    const { filled, kept } = fillBlanks(
+      registered,
+      pkg.company,
+      PACKAGE_COMPANY_FIELDS.filter((f) => f !== 'company_name'),
+    );
     const n = Object.keys(filled).length;
     if (n > 0) {
       plan.update('companies', company.ref, sqlColumns(filled), true);
@@ -305,10 +309,9 @@ export async function mergeSubmissionPackage(source: SubmissionPackage, options:
       'SELECT q.worker_id, q.qualification_name FROM qualifications q JOIN workers w ON w.id = q.worker_id WHERE w.company_id = $1',
       [company.id],
     );
-    const foreign = await db.select<Row>(
-      'SELECT f.* FROM foreign_worker_info f JOIN workers w ON w.id = f.worker_id WHERE w.company_id = $1 ORDER BY f.id',
-      [company.id],
-    );
+    const foreign = await db.select<Row>('SELECT f.* FROM foreign_worker_info f JOIN workers w ON w.id = f.worker_id WHERE w.company_id = $1 ORDER BY f.id', [
+      company.id,
+    ]);
     for (const r of rows) {
       const id = Number(r.id);
       const f = foreign.find((x) => Number(x.worker_id) === id);
@@ -468,8 +471,7 @@ export async function mergeSubmissionPackage(source: SubmissionPackage, options:
       const spec = scalarText(m.specification).trim();
       const candidates = machineRows.filter((r) => scalarText(r.machine_name).trim() === name && !usedMachines.has(r));
       const match =
-        candidates.find((r) => scalarText(r.specification).trim() === spec) ??
-        (spec === '' ? candidates[0] : candidates.find((r) => blank(r.specification)));
+        candidates.find((r) => scalarText(r.specification).trim() === spec) ?? (spec === '' ? candidates[0] : candidates.find((r) => blank(r.specification)));
       if (match) {
         usedMachines.add(match);
         const { filled } = fillBlanks(match, m, PACKAGE_MACHINE_FIELDS);

@@ -41,9 +41,22 @@ const COMPANY = '株式会社　見本工業';
 
 async function seedSubcontractor(): Promise<{ companyId: number; projectId: number }> {
   await a.use();
-  const companyId = await createCompany({ company_name: COMPANY, representative: '見本 一郎', address: '東京都千代田区１－１', license_expiry: '2027-03-31', is_own_company: 1 });
+  const companyId = await createCompany({
+    company_name: COMPANY,
+    representative: '見本 一郎',
+    address: '東京都千代田区１－１',
+    license_expiry: '2027-03-31',
+    is_own_company: 1,
+  });
   const projectId = await createProject({ project_name: '見本ビル新築工事' });
-  const yamada = await createWorker({ company_id: companyId, last_name: 'ＹＡＭＡＤＡ', first_name: '太郎', birth_date: '1980-05-15', employment_insurance: 0, kentaikyo: 1 });
+  const yamada = await createWorker({
+    company_id: companyId,
+    last_name: 'ＹＡＭＡＤＡ',
+    first_name: '太郎',
+    birth_date: '1980-05-15',
+    employment_insurance: 0,
+    kentaikyo: 1,
+  });
   await createQualification({ worker_id: yamada, qualification_name: '玉掛け技能講習', qualification_type: '技能講習', acquired_date: '2010-04-01' });
   await createQualification({ worker_id: yamada, qualification_name: '足場の組立て等特別教育' });
   const nguyen = await createWorker({ company_id: companyId, last_name: 'グエン', first_name: 'ヴァン', birth_date: '1995-01-02' });
@@ -78,7 +91,17 @@ function comparable(pkg: SubmissionPackage) {
 
 async function tableRows(host: FreshHost): Promise<string> {
   const db = await host.use();
-  const tables = ['companies', 'workers', 'qualifications', 'foreign_worker_info', 'project_companies', 'project_workers', 'project_machines', 'project_vehicles', 'project_fire_permits'];
+  const tables = [
+    'companies',
+    'workers',
+    'qualifications',
+    'foreign_worker_info',
+    'project_companies',
+    'project_workers',
+    'project_machines',
+    'project_vehicles',
+    'project_fire_permits',
+  ];
   const out: unknown[] = [];
   for (const t of tables) out.push(await db.select(`SELECT * FROM ${t} ORDER BY id`));
   return JSON.stringify(out);
@@ -100,7 +123,7 @@ describe('package between two installations', { timeout: 180_000 }, () => {
       members: ['kind', 'version', 'created_at', 'app_version', 'meta', 'company', 'workers', 'assignment', 'response', 'machines', 'site_records'],
       company: [...PACKAGE_COMPANY_FIELDS],
       worker: [...PACKAGE_WORKER_FIELDS],
-      qualification: [],  // the first worker (グエン) has none
+      qualification: [], // the first worker (グエン) has none
       types: ['NoneType', 'int', 'str'], // null only for a missing foreign record and the response
       indent: '  ',
       worker_names: ['グエン ヴァン', 'ＹＡＭＡＤＡ 太郎'],
@@ -133,7 +156,13 @@ describe('package between two installations', { timeout: 180_000 }, () => {
   test('an intake sheet from B, filled by the subcontractor, becomes rows on B', async () => {
     await b.use();
     const projectId = await createProject({ project_name: '見本ビル新築工事' });
-    const bytes = await writeIntakeSheet({ request: fullRequest(), projectName: '見本ビル新築工事', requesterName: '元請建設株式会社', createdAt: '2026-04-01', plannedWorks: [] });
+    const bytes = await writeIntakeSheet({
+      request: fullRequest(),
+      projectName: '見本ビル新築工事',
+      requesterName: '元請建設株式会社',
+      createdAt: '2026-04-01',
+      plannedWorks: [],
+    });
     const wb = new ExcelJS.Workbook();
     await wb.xlsx.load(bytes.slice().buffer);
     const company = wb.getWorksheet('会社情報')!;
@@ -151,9 +180,14 @@ describe('package between two installations', { timeout: 180_000 }, () => {
     const result = await importSubmissionPackage(picked.pkg, { updateExistingCompany: false, assignToProjectId: projectId });
     expect(result).toMatchObject({ companyCreated: true, workersAdded: 1, assignedWorkers: 1 });
     const db = await b.use();
-    const rows = await db.select<Record<string, unknown>>('SELECT w.last_name, w.birth_date, w.employment_insurance FROM workers w WHERE w.company_id = $1', [result.companyId]);
+    const rows = await db.select<Record<string, unknown>>('SELECT w.last_name, w.birth_date, w.employment_insurance FROM workers w WHERE w.company_id = $1', [
+      result.companyId,
+    ]);
     expect(rows).toEqual([{ last_name: '木村', birth_date: '1990-03-04', employment_insurance: 1 }]);
-    const pc = await db.select<Record<string, unknown>>('SELECT work_content, contract_amount FROM project_companies WHERE project_id = $1 AND company_id = $2', [projectId, result.companyId]);
+    const pc = await db.select<Record<string, unknown>>(
+      'SELECT work_content, contract_amount FROM project_companies WHERE project_id = $1 AND company_id = $2',
+      [projectId, result.companyId],
+    );
     expect(pc).toEqual([{ work_content: '鉄筋工事', contract_amount: 1500000 }]);
   });
 
@@ -163,7 +197,11 @@ describe('package between two installations', { timeout: 180_000 }, () => {
       ['not-json.json', '{ not json', 'ファイルを読み取れませんでした（JSONとして解析できません）'],
       ['backup.json', JSON.stringify({ data: {}, app: 'x', kind: 'x' }), 'これはバックアップファイルです'],
       ['request.json', JSON.stringify(fullRequest()), 'これは元請からの提出依頼ファイルです'],
-      ['old.xlsx', new Uint8Array([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]), 'パスワードで保護されたファイルか、古い形式（.xls）'],
+      [
+        'old.xlsx',
+        new Uint8Array([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]),
+        'パスワードで保護されたファイルか、古い形式（.xls）',
+      ],
     ];
     for (const [name, content, message] of cases) {
       const file = join(b.host.home, name);

@@ -41,8 +41,12 @@ describe('resolveReportedCompany', () => {
   it('takes the registered name, tier and parent, and can be undone', () => {
     const matched = resolveReportedCompany(entries, '山田建設（株）', { id: 5, name: '株式会社山田建設' }, project);
     expect(matched[0]).toMatchObject({
-      companyName: '株式会社山田建設', tier: '1次', parentCompanyName: '元請建設', matchedCompanyId: 5,
-      sourceCompanyName: '山田建設（株）', itemKey: '',
+      companyName: '株式会社山田建設',
+      tier: '1次',
+      parentCompanyName: '元請建設',
+      matchedCompanyId: 5,
+      sourceCompanyName: '山田建設（株）',
+      itemKey: '',
       candidateOriginal: { companyName: '山田建設（株）', tier: '2次', parentCompanyName: '一次工業' },
     });
     expect(matched[0].sheets[0].context.company_name).toBe('株式会社山田建設');

@@ -8,7 +8,9 @@ const LEGAL_WORDS = ['株式会社', '有限会社', '合同会社', '合資会�
 
 /** A company name folded for matching against registered companies. */
 export function foldReportedCompanyName(name: string): string {
-  let t = String(name ?? '').normalize('NFKC').toLowerCase();
+  let t = String(name ?? '')
+    .normalize('NFKC')
+    .toLowerCase();
   for (const w of LEGAL_WORDS) t = t.split(w).join('');
   return t.replace(/[\s()【】[\]「」『』]/gu, '');
 }
@@ -53,7 +55,11 @@ export interface ReportedProjectData {
 }
 
 function same(a: unknown, b: string): boolean {
-  return String(a ?? '').normalize('NFKC').trim() === b.normalize('NFKC').trim();
+  return (
+    String(a ?? '')
+      .normalize('NFKC')
+      .trim() === b.normalize('NFKC').trim()
+  );
 }
 
 function renameSheet<S extends RenamableSheet>(sheet: S, from: string, to: string): S {

@@ -14,10 +14,18 @@ function company(name: string, tier: string, parent: string, row: number): Analy
 
 function sheet(records: AnalysedRecord[], contextCells: FormField[]): AnalysedSheet {
   return {
-    choiceShape: '', form: 'ledger', title: '施工体制台帳', sheet: '台帳', score: 20, records,
+    choiceShape: '',
+    form: 'ledger',
+    title: '施工体制台帳',
+    sheet: '台帳',
+    score: 20,
+    records,
     cells: [...contextCells, ...records.flatMap((r) => r.cells)],
-    context: Object.fromEntries(contextCells.map((c) => [c.key, c.value])), contextCells,
-    warnings: [], status: 'received', readDiagnostics: {},
+    context: Object.fromEntries(contextCells.map((c) => [c.key, c.value])),
+    contextCells,
+    warnings: [],
+    status: 'received',
+    readDiagnostics: {},
   };
 }
 

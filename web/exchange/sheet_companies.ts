@@ -33,11 +33,7 @@ function text(value: unknown): string {
 }
 
 /** One analysed sheet per reporting company named by the company records. */
-export function splitRecordsByCompany(
-  sheet: AnalysedSheet,
-  keyOf: (name: string) => string = companyNameKey,
-  fallbackName = '',
-): AnalysedSheet[] {
+export function splitRecordsByCompany(sheet: AnalysedSheet, keyOf: (name: string) => string = companyNameKey, fallbackName = ''): AnalysedSheet[] {
   const companyRecords = sheet.records.filter((r) => r.kind === 'company' && keyOf(text(r.values.company_name)) !== '');
   const checks = sheetChecks(sheet);
   if (companyRecords.length === 0) return [sheet];
@@ -48,11 +44,7 @@ export function splitRecordsByCompany(
   }
   const tierOne = companyRecords.find((r) => parseTier(text(r.values.tier)) === 1);
   const mainName =
-    text(sheet.context.first_company_name) ||
-    text(tierOne?.values.company_name) ||
-    fallbackName ||
-    text(sheet.context.company_name) ||
-    companies[0].name;
+    text(sheet.context.first_company_name) || text(tierOne?.values.company_name) || fallbackName || text(sheet.context.company_name) || companies[0].name;
   let mainKey = keyOf(mainName);
   if (!companies.some((c) => c.key === mainKey)) {
     const needed = checks.some((c) => c.required && text(c.value) === '');

@@ -44,9 +44,7 @@ export function validateValueReview(finding: ReviewableFinding, review: ValueRev
   if (!s || s.verified !== true || s.uncertain === true || (finding.kind !== 'conflict' && finding.kind !== 'correction')) {
     return REVIEW_NOT_ELIGIBLE;
   }
-  const filled = [review.reference, review.period, review.checkedBy, review.checkedAt, review.expected].every(
-    (v) => text(v).trim() !== '',
-  );
+  const filled = [review.reference, review.period, review.checkedBy, review.checkedAt, review.expected].every((v) => text(v).trim() !== '');
   if (!filled) return REVIEW_INCOMPLETE;
   const written = text(s.value).trim();
   const expected = text(review.expected).trim();

@@ -80,9 +80,7 @@ function readDirectory(bytes: Uint8Array): Member[] {
     throw new WorkbookLoadError('ZIP64 形式のファイルは読み込めません（Excelで .xlsx として保存し直してください）。');
   }
   if (count > MAX_WORKBOOK_MEMBERS) {
-    throw new WorkbookLoadError(
-      `ファイルの中身の数が多すぎるため読み込めません（${count} 個。読み込めるのは ${MAX_WORKBOOK_MEMBERS} 個までです）。`,
-    );
+    throw new WorkbookLoadError(`ファイルの中身の数が多すぎるため読み込めません（${count} 個。読み込めるのは ${MAX_WORKBOOK_MEMBERS} 個までです）。`);
   }
   if (directoryOffset + directorySize > end) throw new WorkbookLoadError(BROKEN);
   const members: Member[] = [];
@@ -107,9 +105,7 @@ function readDirectory(bytes: Uint8Array): Member[] {
     }
     total += size;
     if (total > MAX_WORKBOOK_INFLATED_BYTES) {
-      throw new WorkbookLoadError(
-        `ファイルを展開すると大きすぎるため読み込めません（${formatBytes(MAX_WORKBOOK_INFLATED_BYTES)} を超えます）。`,
-      );
+      throw new WorkbookLoadError(`ファイルを展開すると大きすぎるため読み込めません（${formatBytes(MAX_WORKBOOK_INFLATED_BYTES)} を超えます）。`);
     }
     members.push({ name, method, compressedSize, size, localOffset });
     at += 46 + nameLength + extraLength + commentLength;
@@ -217,9 +213,7 @@ const SPREADSHEET_DRAWING_NS = 'http://schemas.openxmlformats.org/drawingml/2006
  */
 function prefixedDrawing(text: string): string {
   if (!new RegExp(`<wsDr\\b[^>]*\\sxmlns="${SPREADSHEET_DRAWING_NS}"`, 'u').test(text)) return text;
-  return text
-    .replace(/<(\/?)([A-Za-z][\w.-]*)(?=[\s/>])/gu, '<$1xdr:$2')
-    .replace(`xmlns="${SPREADSHEET_DRAWING_NS}"`, `xmlns:xdr="${SPREADSHEET_DRAWING_NS}"`);
+  return text.replace(/<(\/?)([A-Za-z][\w.-]*)(?=[\s/>])/gu, '<$1xdr:$2').replace(`xmlns="${SPREADSHEET_DRAWING_NS}"`, `xmlns:xdr="${SPREADSHEET_DRAWING_NS}"`);
 }
 
 /**
@@ -238,9 +232,7 @@ async function withRelativeTargets(bytes: Uint8Array): Promise<Uint8Array | null
       const text = await zip.file(name)!.async('string');
       const fixed = drawing
         ? prefixedDrawing(text)
-        : text
-            .replace(/<Relationship\b[^>]*\/relationships\/(?:comments|vmlDrawing)"[^>]*\/>/gu, '')
-            .replace(/Target="\/xl\//gu, 'Target="../');
+        : text.replace(/<Relationship\b[^>]*\/relationships\/(?:comments|vmlDrawing)"[^>]*\/>/gu, '').replace(/Target="\/xl\//gu, 'Target="../');
       if (fixed !== text) {
         zip.file(name, fixed);
         changed = true;

@@ -66,7 +66,10 @@ describe('open_video_guide', () => {
   it('starts the desktop URL handler with the product page each time (recorded by the test host)', async () => {
     const { base, token } = inject('host');
     const launches = async () =>
-      (await (await fetch(base.replace(/\/ipc$/, '/__test/launches'), { headers: { 'X-Calverond-Token': token } })).json()) as { kind: string; target: string }[];
+      (await (await fetch(base.replace(/\/ipc$/, '/__test/launches'), { headers: { 'X-Calverond-Token': token } })).json()) as {
+        kind: string;
+        target: string;
+      }[];
     const before = (await launches()).length;
     expect(await invoke('open_video_guide')).toBeNull();
     expect(await invoke('open_video_guide', { url: 'https://elsewhere.invalid/' })).toBeNull();

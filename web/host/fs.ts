@@ -63,8 +63,7 @@ export interface FsClient {
  * two installations side by side.
  */
 export function fsClientFor(endpoint?: HostEndpoint): FsClient {
-  const call = <T>(cmd: string, a: InvokeArgs, options: InvokeOptions = {}) =>
-    invoke<T>(cmd, a, endpoint ? { ...options, endpoint } : options);
+  const call = <T>(cmd: string, a: InvokeArgs, options: InvokeOptions = {}) => invoke<T>(cmd, a, endpoint ? { ...options, endpoint } : options);
   return {
     async readFile(path, options) {
       const answer = await call<ArrayBuffer | number[]>('plugin:fs|read_file', args(path, options));

@@ -183,13 +183,16 @@ describe('files planted in the data folder', () => {
 });
 
 test('pellumo_read_file checks the names before looking for the hand-off folder', async () => {
-  for (const args of [{ folder: '..', file: 'b.jpg' }, { folder: 'h', file: 'x/../b.jpg' }]) {
+  for (const args of [
+    { folder: '..', file: 'b.jpg' },
+    { folder: 'h', file: 'x/../b.jpg' },
+  ]) {
     const reply = await send('pellumo_read_file', JSON.stringify(args));
     expect(reply, JSON.stringify(args)).toEqual({ status: 400, body: '受け渡しの相対名が不正です' });
   }
 });
 
-test('malformed argument JSON is refused with the reader\'s description', async () => {
+test("malformed argument JSON is refused with the reader's description", async () => {
   expect(await send('ocr_recognize', '{"id":"a","width":01,"height":1,"pixels":[0]}')).toEqual({
     status: 400,
     body: 'invalid args `id` for command `ocr_recognize`: expected `,` or `}` at line 1 column 20',

@@ -79,8 +79,18 @@ describe('a request written straight to bytes', () => {
 
   it('an object of members is the bytes of its JSON text', () => {
     const json = texts.join('|');
-    expect(jsonObjectBytes([['kind', 'restore'], ['json', enc(json)]])).toEqual(enc(JSON.stringify({ kind: 'restore', json })));
-    expect(jsonObjectBytes([['kind', '"引用"'], ['json', json]])).toEqual(enc(JSON.stringify({ kind: '"引用"', json })));
+    expect(
+      jsonObjectBytes([
+        ['kind', 'restore'],
+        ['json', enc(json)],
+      ]),
+    ).toEqual(enc(JSON.stringify({ kind: 'restore', json })));
+    expect(
+      jsonObjectBytes([
+        ['kind', '"引用"'],
+        ['json', json],
+      ]),
+    ).toEqual(enc(JSON.stringify({ kind: '"引用"', json })));
     expect(jsonObjectBytes([])).toEqual(enc('{}'));
   });
 });

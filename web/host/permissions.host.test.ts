@@ -105,8 +105,16 @@ describe('path scopes', () => {
       ['exists on the Documents folder itself', () => outcome('plugin:fs|exists', { path: docs }), 'forbidden'],
       ['read_file next to the executable', () => outcome('plugin:fs|read_file', { path: exeFile }), 'ok'],
       ['write_file next to the executable', () => writeFile(join(dirname(exeFile), 'planted.bin')), 'forbidden'],
-      ['rename inside Documents', () => outcome('plugin:fs|rename', { oldPath: join(docs, 'sub', 'report.txt'), newPath: join(docs, 'sub', 'r.txt') }), 'forbidden'],
-      ['rename inside the shared folder', () => outcome('plugin:fs|rename', { oldPath: join(shared, 'profile.tmp'), newPath: join(shared, 'profile.json') }), 'ok'],
+      [
+        'rename inside Documents',
+        () => outcome('plugin:fs|rename', { oldPath: join(docs, 'sub', 'report.txt'), newPath: join(docs, 'sub', 'r.txt') }),
+        'forbidden',
+      ],
+      [
+        'rename inside the shared folder',
+        () => outcome('plugin:fs|rename', { oldPath: join(shared, 'profile.tmp'), newPath: join(shared, 'profile.json') }),
+        'ok',
+      ],
       ['remove below $APPDATA/pellumo', () => outcome('plugin:fs|remove', { path: join(host.appData, 'pellumo', 'photo.jpg') }), 'ok'],
       ['remove elsewhere in the data folder', () => outcome('plugin:fs|remove', { path: join(host.appData, 'calverond-keep.db') }), 'forbidden'],
       ['a path differing only in letter case', () => outcome('plugin:fs|exists', { path: join(host.home, 'DOCUMENTS', 'Sub', 'report.txt') }), 'ok'],

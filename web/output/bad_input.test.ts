@@ -18,7 +18,24 @@ function bad(i: number): string {
 describe('bad input', () => {
   it('roster: every value hostile, 13 rows over 2 pages, every word inside its column', async () => {
     const rows: RosterRow[] = Array.from({ length: 13 }, (_, i) => {
-      const keys = ['marker', 'furigana', 'name', 'ccusId', 'ccusLevel', 'occupation', 'birthDate', 'healthInsurance', 'pension', 'employmentInsurance', 'kentaikyo', 'chutaikyo', 'qualifications', 'healthCheckDate', 'emergencyContact', 'emergencyPhone'];
+      const keys = [
+        'marker',
+        'furigana',
+        'name',
+        'ccusId',
+        'ccusLevel',
+        'occupation',
+        'birthDate',
+        'healthInsurance',
+        'pension',
+        'employmentInsurance',
+        'kentaikyo',
+        'chutaikyo',
+        'qualifications',
+        'healthCheckDate',
+        'emergencyContact',
+        'emergencyPhone',
+      ];
       const row = Object.fromEntries(keys.map((k, j) => [k, bad(i + j)])) as unknown as RosterRow;
       row.age = Number.NaN;
       return row;
@@ -33,7 +50,10 @@ describe('bad input', () => {
       x += c.width;
     }
     for (const w of pdfWords(path).filter((w) => w.yMax <= 595.28 - 100 && w.yMin >= 67)) {
-      expect(edges.some(([a, b]) => w.xMin >= a - 0.5 && w.xMax <= b + 0.5), `${w.text} ${w.xMin}-${w.xMax}`).toBe(true);
+      expect(
+        edges.some(([a, b]) => w.xMin >= a - 0.5 && w.xMax <= b + 0.5),
+        `${w.text} ${w.xMin}-${w.xMax}`,
+      ).toBe(true);
     }
     expect(pdfText(path)).toContain('—');
   }, 120_000);
@@ -41,16 +61,70 @@ describe('bad input', () => {
   it('notice and ledger: hostile texts stay in their fields, bad amounts print "—"', async () => {
     const company = (i: number) =>
       Object.fromEntries(
-        ['companyName', 'representative', 'address', 'phone', 'licenseNumber', 'licenseType', 'licenseTrades', 'licenseRenewalDate', 'healthInsuranceStatus', 'pensionStatus', 'empInsuranceStatus', 'officeSymbol', 'laborInsuranceNumber', 'employmentManager', 'ccusJigyoushaId', 'workContent', 'startDate', 'endDate', 'contractDate', 'chiefEngineer', 'chiefEngineerQual', 'chiefEngineerExclusive', 'supervisorName', 'siteAgentName', 'specialistEngineer', 'specialistWork', 'specialistEngineerQual'].map((k, j) => [k, bad(i + j)]),
+        [
+          'companyName',
+          'representative',
+          'address',
+          'phone',
+          'licenseNumber',
+          'licenseType',
+          'licenseTrades',
+          'licenseRenewalDate',
+          'healthInsuranceStatus',
+          'pensionStatus',
+          'empInsuranceStatus',
+          'officeSymbol',
+          'laborInsuranceNumber',
+          'employmentManager',
+          'ccusJigyoushaId',
+          'workContent',
+          'startDate',
+          'endDate',
+          'contractDate',
+          'chiefEngineer',
+          'chiefEngineerQual',
+          'chiefEngineerExclusive',
+          'supervisorName',
+          'siteAgentName',
+          'specialistEngineer',
+          'specialistWork',
+          'specialistEngineerQual',
+        ].map((k, j) => [k, bad(i + j)]),
       );
     const resub = { ...company(3), contractAmount: Number.NaN, foreignStatus: '無' } as unknown as NoticeResubcontractor;
     const notice = writeTemp(
-      await renderResubNoticePdf(bad(0), bad(1), bad(5), bad(0), company(1) as unknown as NoticeResubcontractor, resub, { ordererName: bad(2), contractDate: bad(6) }, { today: '2026-06-01' }),
+      await renderResubNoticePdf(
+        bad(0),
+        bad(1),
+        bad(5),
+        bad(0),
+        company(1) as unknown as NoticeResubcontractor,
+        resub,
+        { ordererName: bad(2), contractDate: bad(6) },
+        { today: '2026-06-01' },
+      ),
       'bad-notice.pdf',
     );
-    const ledgerRows = [0, 1].map((i) => ({ ...company(i), role: bad(i), parentCompany: bad(i + 1), contractAmount: '1000' as unknown as number, workPeriod: bad(i + 2) })) as unknown as LedgerCompany[];
+    const ledgerRows = [0, 1].map((i) => ({
+      ...company(i),
+      role: bad(i),
+      parentCompany: bad(i + 1),
+      contractAmount: '1000' as unknown as number,
+      workPeriod: bad(i + 2),
+    })) as unknown as LedgerCompany[];
     const ledger = writeTemp(
-      await renderLedgerPdf(bad(5), bad(0), bad(1), bad(6), '', Number.NaN, ledgerRows, bad(3), { clientAddress: bad(5), contractOffice: { name: bad(0), address: bad(1) }, subcontractOffice: { name: '', address: '' } }, { today: '2026-06-01' }),
+      await renderLedgerPdf(
+        bad(5),
+        bad(0),
+        bad(1),
+        bad(6),
+        '',
+        Number.NaN,
+        ledgerRows,
+        bad(3),
+        { clientAddress: bad(5), contractOffice: { name: bad(0), address: bad(1) }, subcontractOffice: { name: '', address: '' } },
+        { today: '2026-06-01' },
+      ),
       'bad-ledger.pdf',
     );
     for (const path of [notice, ledger]) {

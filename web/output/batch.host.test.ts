@@ -93,7 +93,13 @@ describe('batchDocuments', () => {
     const path = target();
     await answerSave(path);
     const run = toasts();
-    const result = await batchDocuments({ projectId: site.id, projectName: site.project_name, generate: generatorFor(site), toast: run.toast, today: FIXTURE_TODAY });
+    const result = await batchDocuments({
+      projectId: site.id,
+      projectName: site.project_name,
+      generate: generatorFor(site),
+      toast: run.toast,
+      today: FIXTURE_TODAY,
+    });
     expect(result.kind).toBe('saved');
     expect(run.toasts).toEqual([[`まとめてPDFにするが完了しました（5書類を結合・出力履歴に記録）: ${path}`, 'success']]);
     // Roster 11 pages, notice 1, ledger 7, and one page of each stand-in.
@@ -104,7 +110,13 @@ describe('batchDocuments', () => {
       'SELECT document_type, pdf_path, status FROM documents WHERE project_id = $1 ORDER BY id',
       [site.id],
     );
-    expect(rows.map((r) => r.document_type)).toEqual(['worker_roster', 'subcontract_notice', 'construction_ledger', 'safety_health_plan', 'new_entrant_record']);
+    expect(rows.map((r) => r.document_type)).toEqual([
+      'worker_roster',
+      'subcontract_notice',
+      'construction_ledger',
+      'safety_health_plan',
+      'new_entrant_record',
+    ]);
     expect(new Set(rows.map((r) => r.pdf_path))).toEqual(new Set([path]));
     expect(rows.every((r) => r.status === 'final')).toBe(true);
   }, 180_000);
@@ -113,7 +125,13 @@ describe('batchDocuments', () => {
     const path = target();
     await answerSave(path);
     const run = toasts();
-    const result = await batchDocuments({ projectId: small.id, projectName: small.project_name, generate: generatorFor(small), toast: run.toast, today: FIXTURE_TODAY });
+    const result = await batchDocuments({
+      projectId: small.id,
+      projectName: small.project_name,
+      generate: generatorFor(small),
+      toast: run.toast,
+      today: FIXTURE_TODAY,
+    });
     expect(result).toMatchObject({ kind: 'saved', included: ['worker_roster', 'construction_ledger', 'safety_health_plan', 'new_entrant_record'] });
     expect(run.toasts).toEqual([
       [`まとめてPDFにする: 4書類を結合しました。\n再下請負通知書 は出せる状態でないため含めていません:\n${REQUIREMENT_MESSAGES.companies2}`, 'warning'],
@@ -138,7 +156,11 @@ describe('batchDocuments', () => {
     expect(run.toasts).toHaveLength(1);
     const [message, kind] = run.toasts[0];
     expect(kind).toBe('warning');
-    expect(message.startsWith('まとめてPDFにする: 出力できる書類がありませんでした。\n作業員名簿・再下請負通知書・施工体制台帳・安全衛生計画書・新規入場者教育記録 は出せる状態でないため含めていません:\n')).toBe(true);
+    expect(
+      message.startsWith(
+        'まとめてPDFにする: 出力できる書類がありませんでした。\n作業員名簿・再下請負通知書・施工体制台帳・安全衛生計画書・新規入場者教育記録 は出せる状態でないため含めていません:\n',
+      ),
+    ).toBe(true);
     expect(message).toContain(REQUIREMENT_MESSAGES.workers);
     expect(await documentRows(empty.id)).toBe(0);
   }, 60_000);
@@ -158,12 +180,24 @@ describe('batchDocuments', () => {
     const withPhoto = target();
     await answerSave(withPhoto);
     const run = toasts();
-    await batchDocuments({ projectId: small.id, projectName: small.project_name, generate: generatorFor(small, { safety_health_plan: failing }), toast: run.toast, today: FIXTURE_TODAY });
+    await batchDocuments({
+      projectId: small.id,
+      projectName: small.project_name,
+      generate: generatorFor(small, { safety_health_plan: failing }),
+      toast: run.toast,
+      today: FIXTURE_TODAY,
+    });
     expect(run.toasts[0][1]).toBe('warning');
     expect(run.toasts[0][0]).toContain('安全衛生計画書 は作成に失敗し含まれていません。');
     const without = target();
     await answerSave(without);
-    await batchDocuments({ projectId: small.id, projectName: small.project_name, generate: generatorFor(small, { safety_health_plan: skipped }), toast: () => {}, today: FIXTURE_TODAY });
+    await batchDocuments({
+      projectId: small.id,
+      projectName: small.project_name,
+      generate: generatorFor(small, { safety_health_plan: skipped }),
+      toast: () => {},
+      today: FIXTURE_TODAY,
+    });
     expect(pdfInfo(withPhoto).pages).toBe(3);
     expect(Math.abs(statSync(withPhoto).size - statSync(without).size)).toBeLessThan(64 * 1024);
   }, 120_000);
@@ -184,14 +218,24 @@ describe('batchDocuments', () => {
     expect(await documentRows(small.id)).toBe(before);
     expect(run.toasts).toHaveLength(1);
     expect(run.toasts[0][1]).toBe('warning');
-    expect(run.toasts[0][0]).toMatch(new RegExp(`^まとめてPDFにする: 4書類を結合し保存しました（${path.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}）が、出力履歴に記録できませんでした: .*記録を止めました`));
+    expect(run.toasts[0][0]).toMatch(
+      new RegExp(
+        `^まとめてPDFにする: 4書類を結合し保存しました（${path.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}）が、出力履歴に記録できませんでした: .*記録を止めました`,
+      ),
+    );
   }, 120_000);
 
   it('writes nothing when the dialog is cancelled', async () => {
     await answerSave(null);
     const run = toasts();
     const before = await documentRows(small.id);
-    const result = await batchDocuments({ projectId: small.id, projectName: small.project_name, generate: generatorFor(small), toast: run.toast, today: FIXTURE_TODAY });
+    const result = await batchDocuments({
+      projectId: small.id,
+      projectName: small.project_name,
+      generate: generatorFor(small),
+      toast: run.toast,
+      today: FIXTURE_TODAY,
+    });
     expect(result.kind).toBe('cancelled');
     expect(run.toasts).toEqual([]);
     expect(await documentRows(small.id)).toBe(before);

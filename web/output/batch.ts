@@ -63,7 +63,7 @@ async function drawAll(batch: SharedBatch, generate: BatchGenerator): Promise<Ta
       const title = documentTypeLabel(type);
       if (isDocNotReady(e)) {
         tally.notReady.push(title);
-        for (const line of (e).message.split('\n')) {
+        for (const line of e.message.split('\n')) {
           if (line.trim() !== '' && !tally.reasons.includes(line)) tally.reasons.push(line);
         }
       } else {
@@ -101,7 +101,10 @@ export async function batchDocuments(req: BatchRequest): Promise<BatchResult> {
         }
         if (outcome.recorded) req.onRecorded?.();
         if (!outcome.recorded) {
-          req.toast(composeText`まとめてPDFにする: ${String(n)}書類を結合し保存しました（${path}）が、出力履歴に記録できませんでした: ${outcome.error}`, 'warning');
+          req.toast(
+            composeText`まとめてPDFにする: ${String(n)}書類を結合し保存しました（${path}）が、出力履歴に記録できませんでした: ${outcome.error}`,
+            'warning',
+          );
         } else if (n === BATCH_DOCUMENT_TYPES.length) {
           req.toast(composeText`まとめてPDFにするが完了しました（${String(n)}書類を結合・出力履歴に記録）: ${path}`, 'success');
         } else {

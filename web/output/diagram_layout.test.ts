@@ -14,9 +14,22 @@ import {
 
 function node(companyName: string, depth: number, extra: Partial<DiagramNode> = {}): DiagramNode {
   return {
-    companyName, role: depth === 0 ? '元請' : '1次', engineer: '', engineerTitle: '', depth, isPrime: depth === 0,
-    representative: '', licenseType: '', licenseNumber: '', workContent: '', period: '', specificSpecialty: '',
-    specialistEngineer: '', specialistWork: '', assistantEngineer: '', ...extra,
+    companyName,
+    role: depth === 0 ? '元請' : '1次',
+    engineer: '',
+    engineerTitle: '',
+    depth,
+    isPrime: depth === 0,
+    representative: '',
+    licenseType: '',
+    licenseNumber: '',
+    workContent: '',
+    period: '',
+    specificSpecialty: '',
+    specialistEngineer: '',
+    specialistWork: '',
+    assistantEngineer: '',
+    ...extra,
   };
 }
 
@@ -45,7 +58,12 @@ describe('layoutCompanyTree', () => {
     expect(planDiagramFor(layout, 'auto', true)).toMatchObject({ paper: 'A3', single: true, cols: 1, rows: 1 });
     const a4 = planDiagramFor(layout, 'A4', true);
     expect(a4).toMatchObject({ paper: 'A4', cols: 1, rows: 2, single: false });
-    expect(a4.tiles.map((t) => [t.originX, t.originY, t.index, t.total])).toEqual([[0, 0, 1, 2], [0, 319.28, 2, 2]].map(([a, b, c, d]) => [a, expect.closeTo(b, 6), c, d]));
+    expect(a4.tiles.map((t) => [t.originX, t.originY, t.index, t.total])).toEqual(
+      [
+        [0, 0, 1, 2],
+        [0, 319.28, 2, 2],
+      ].map(([a, b, c, d]) => [a, expect.closeTo(b, 6), c, d]),
+    );
     expect(tileCaption(a4, a4.tiles[1])).toBe('分割 2 / 2（2段 × 1列 の 2段目 1列目）｜のりしろで重ねて貼り合わせてください');
   });
 });
@@ -81,7 +99,12 @@ describe('planDiagramPages', () => {
     const stepX = 761.89 - 24;
     expect(plan.cols).toBe(Math.ceil((2000 - 24) / stepX));
     expect(plan.rows).toBe(Math.ceil((1000 - 24) / (441.28 - 24)));
-    expect(plan.tiles.slice(0, 4).map((t) => [t.row, t.col])).toEqual([[0, 0], [0, 1], [0, 2], [1, 0]]);
+    expect(plan.tiles.slice(0, 4).map((t) => [t.row, t.col])).toEqual([
+      [0, 0],
+      [0, 1],
+      [0, 2],
+      [1, 0],
+    ]);
     expect(plan.tiles.map((t) => t.index)).toEqual(plan.tiles.map((_, i) => i + 1));
   });
 
@@ -102,14 +125,79 @@ describe('buildCompanyTree', () => {
 
 describe('walkCompanyOrder', () => {
   type Row = { id: number; parent: number | null };
-  const walk = (rows: Row[]) => walkCompanyOrder(rows, (r) => r.id, (r) => r.parent).map(({ item, depth }) => [item.id, depth]);
+  const walk = (rows: Row[]) =>
+    walkCompanyOrder(
+      rows,
+      (r) => r.id,
+      (r) => r.parent,
+    ).map(({ item, depth }) => [item.id, depth]);
 
   it.each<[string, Row[], number[][]]>([
-    ['normal tree, children in assignment order', [{ id: 1, parent: null }, { id: 3, parent: 2 }, { id: 2, parent: 1 }, { id: 4, parent: 1 }], [[1, 0], [2, 1], [3, 2], [4, 1]]],
-    ['self parent is a root', [{ id: 1, parent: null }, { id: 2, parent: 2 }], [[1, 0], [2, 0]]],
-    ['two in a cycle: the first under nothing, the other under it', [{ id: 1, parent: null }, { id: 2, parent: 3 }, { id: 3, parent: 2 }], [[1, 0], [2, 0], [3, 1]]],
-    ['three in a cycle', [{ id: 5, parent: 7 }, { id: 6, parent: 5 }, { id: 7, parent: 6 }], [[5, 0], [6, 1], [7, 2]]],
-    ['parent not assigned or deleted is a root', [{ id: 1, parent: null }, { id: 2, parent: 99 }, { id: 3, parent: 2 }], [[1, 0], [2, 0], [3, 1]]],
+    [
+      'normal tree, children in assignment order',
+      [
+        { id: 1, parent: null },
+        { id: 3, parent: 2 },
+        { id: 2, parent: 1 },
+        { id: 4, parent: 1 },
+      ],
+      [
+        [1, 0],
+        [2, 1],
+        [3, 2],
+        [4, 1],
+      ],
+    ],
+    [
+      'self parent is a root',
+      [
+        { id: 1, parent: null },
+        { id: 2, parent: 2 },
+      ],
+      [
+        [1, 0],
+        [2, 0],
+      ],
+    ],
+    [
+      'two in a cycle: the first under nothing, the other under it',
+      [
+        { id: 1, parent: null },
+        { id: 2, parent: 3 },
+        { id: 3, parent: 2 },
+      ],
+      [
+        [1, 0],
+        [2, 0],
+        [3, 1],
+      ],
+    ],
+    [
+      'three in a cycle',
+      [
+        { id: 5, parent: 7 },
+        { id: 6, parent: 5 },
+        { id: 7, parent: 6 },
+      ],
+      [
+        [5, 0],
+        [6, 1],
+        [7, 2],
+      ],
+    ],
+    [
+      'parent not assigned or deleted is a root',
+      [
+        { id: 1, parent: null },
+        { id: 2, parent: 99 },
+        { id: 3, parent: 2 },
+      ],
+      [
+        [1, 0],
+        [2, 0],
+        [3, 1],
+      ],
+    ],
   ])('%s', (_, rows, expected) => {
     const out = walk(rows);
     expect(out).toEqual(expected);
@@ -134,7 +222,16 @@ describe('engineer and box text', () => {
   });
 
   it('prime and licensed subcontractor lines', () => {
-    const prime = diagramBoxText(node('元請社', 0, { licenseType: '特定', licenseNumber: '第1号', engineerTitle: '監理技術者', engineer: '山田', assistantEngineer: '佐藤', specialistEngineer: '鈴木' }));
+    const prime = diagramBoxText(
+      node('元請社', 0, {
+        licenseType: '特定',
+        licenseNumber: '第1号',
+        engineerTitle: '監理技術者',
+        engineer: '山田',
+        assistantEngineer: '佐藤',
+        specialistEngineer: '鈴木',
+      }),
+    );
     expect(prime.details).toEqual(['代表者: —', '許可: 特定 第1号', '監理技術者: 山田', '監理技術者補佐: 佐藤', '専門技術者: 鈴木（—）']);
     const sub = diagramBoxText(node('下請', 2, { role: '2次', licenseNumber: '第2号', specificSpecialty: '鉄筋' }));
     expect(sub.roleLine).toBe('[2次]　特定専門工事: 鉄筋');

@@ -101,12 +101,21 @@ const blank = (value: string | null | undefined): boolean => (value ?? '').trim(
  * Engineer title and name of a company in the diagram. The prime names its manager engineer when it
  * has one; a subcontractor names its chief engineer unless only a manager engineer is given.
  */
-export function diagramEngineer(role: string, managerEngineer: string | null | undefined, chiefEngineer: string | null | undefined): { title: string; name: string } {
+export function diagramEngineer(
+  role: string,
+  managerEngineer: string | null | undefined,
+  chiefEngineer: string | null | undefined,
+): { title: string; name: string } {
   const manager = (managerEngineer ?? '').trim();
   const chief = (chiefEngineer ?? '').trim();
-  const title = role === PRIME_ROLE
-    ? (manager !== '' ? MANAGER_ENGINEER_TITLE : CHIEF_ENGINEER_TITLE)
-    : (chief !== '' || manager === '' ? CHIEF_ENGINEER_TITLE : MANAGER_ENGINEER_TITLE);
+  const title =
+    role === PRIME_ROLE
+      ? manager !== ''
+        ? MANAGER_ENGINEER_TITLE
+        : CHIEF_ENGINEER_TITLE
+      : chief !== '' || manager === ''
+        ? CHIEF_ENGINEER_TITLE
+        : MANAGER_ENGINEER_TITLE;
   return { title, name: title === MANAGER_ENGINEER_TITLE ? manager : chief };
 }
 
@@ -116,7 +125,11 @@ export function diagramEngineer(role: string, managerEngineer: string | null | u
  * parent cycle are never reached from a root, so afterwards each unreached one is walked as a root
  * of its own. A visited set makes the walk end and emits every company exactly once.
  */
-export function walkCompanyOrder<T>(items: readonly T[], idOf: (item: T) => number, parentOf: (item: T) => number | null | undefined): { item: T; depth: number }[] {
+export function walkCompanyOrder<T>(
+  items: readonly T[],
+  idOf: (item: T) => number,
+  parentOf: (item: T) => number | null | undefined,
+): { item: T; depth: number }[] {
   const indexById = new Map<number, number>();
   items.forEach((item, i) => {
     if (!indexById.has(idOf(item))) indexById.set(idOf(item), i);
@@ -250,7 +263,16 @@ export function planDiagramPages(
   };
   const onePage = (name: DiagramPaperName): DiagramPagePlan => {
     const [pageWidth, pageHeight] = usable(name);
-    return { paper: name, orientation: 'landscape', pageWidth, pageHeight, cols: 1, rows: 1, single: true, tiles: [{ col: 0, row: 0, originX: 0, originY: 0, index: 1, total: 1 }] };
+    return {
+      paper: name,
+      orientation: 'landscape',
+      pageWidth,
+      pageHeight,
+      cols: 1,
+      rows: 1,
+      single: true,
+      tiles: [{ col: 0, row: 0, originX: 0, originY: 0, index: 1, total: 1 }],
+    };
   };
   for (const name of candidates) {
     const [w, h] = usable(name);
@@ -316,7 +338,8 @@ export function diagramBoxText(node: DiagramNode): DiagramBoxLines {
     details.push(...specialist);
   } else {
     details.push(`工事内容: ${dash(node.workContent)}`, `工期: ${dash(node.period)}`);
-    if (hasLicense || !blank(node.engineer)) details.push(`${blank(node.engineerTitle) ? CHIEF_ENGINEER_TITLE : node.engineerTitle.trim()}: ${dash(node.engineer)}`);
+    if (hasLicense || !blank(node.engineer))
+      details.push(`${blank(node.engineerTitle) ? CHIEF_ENGINEER_TITLE : node.engineerTitle.trim()}: ${dash(node.engineer)}`);
     details.push(...specialist);
   }
   let roleLine = `[${dash(node.role)}]`;

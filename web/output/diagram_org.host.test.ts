@@ -38,11 +38,73 @@ async function projectWith(companies: [string, string | number | null][]): Promi
 
 describe('diagramNodes', () => {
   it.each<[string, [string, string | number | null][], [string, number][]]>([
-    ['self parent', [['P', null], ['S', 'S']], [['P', 0], ['S', 0]]],
-    ['two in a cycle', [['P', null], ['X', 'Y'], ['Y', 'X']], [['P', 0], ['X', 0], ['Y', 1]]],
-    ['three in a cycle', [['P', null], ['X', 'Z'], ['Y', 'X'], ['Z', 'Y']], [['P', 0], ['X', 0], ['Y', 1], ['Z', 2]]],
-    ['parent not assigned or deleted', [['P', null], ['D', 999_999_999], ['E', 'D']], [['P', 0], ['D', 0], ['E', 1]]],
-    ['normal tree', [['P', null], ['A', 'P'], ['B', 'A'], ['C', 'P']], [['P', 0], ['A', 1], ['B', 2], ['C', 1]]],
+    [
+      'self parent',
+      [
+        ['P', null],
+        ['S', 'S'],
+      ],
+      [
+        ['P', 0],
+        ['S', 0],
+      ],
+    ],
+    [
+      'two in a cycle',
+      [
+        ['P', null],
+        ['X', 'Y'],
+        ['Y', 'X'],
+      ],
+      [
+        ['P', 0],
+        ['X', 0],
+        ['Y', 1],
+      ],
+    ],
+    [
+      'three in a cycle',
+      [
+        ['P', null],
+        ['X', 'Z'],
+        ['Y', 'X'],
+        ['Z', 'Y'],
+      ],
+      [
+        ['P', 0],
+        ['X', 0],
+        ['Y', 1],
+        ['Z', 2],
+      ],
+    ],
+    [
+      'parent not assigned or deleted',
+      [
+        ['P', null],
+        ['D', 999_999_999],
+        ['E', 'D'],
+      ],
+      [
+        ['P', 0],
+        ['D', 0],
+        ['E', 1],
+      ],
+    ],
+    [
+      'normal tree',
+      [
+        ['P', null],
+        ['A', 'P'],
+        ['B', 'A'],
+        ['C', 'P'],
+      ],
+      [
+        ['P', 0],
+        ['A', 1],
+        ['B', 2],
+        ['C', 1],
+      ],
+    ],
   ])('%s: each company once, depths as walked', async (_, companies, expected) => {
     const projectId = await projectWith(companies);
     const nodes = await diagramNodes(await getDb(), projectId);
@@ -65,7 +127,13 @@ describe('subcontractor organisation table', () => {
     const project = await row<ProjectRecord>('projects', projectId);
     const path = writeTemp(await loadSubcontractorOrg(await getDb(), project, { today: FIXTURE_TODAY }), 'org.pdf');
     const info = pdfInfo(path);
-    expect(info).toEqual({ pages: 2, sizes: [[841.89, 595.28], [841.89, 595.28]] });
+    expect(info).toEqual({
+      pages: 2,
+      sizes: [
+        [841.89, 595.28],
+        [841.89, 595.28],
+      ],
+    });
     expect(qpdfCheck(path)).toMatch(/No syntax or stream encoding errors/);
     const numbers = pdfWords(path).filter((w) => w.xMin < 66 && w.xMin > 40 && /^\d+$/.test(w.text));
     expect([1, 2].map((p) => numbers.filter((w) => w.page === p).length)).toEqual([16, 14]);

@@ -200,7 +200,10 @@ describe('not-ready texts of the notice', () => {
     const db = await getDb();
     await expect(loadNoticeCompanies(db, project(), { notifierId: site.companyIds.C, resubId: site.companyIds.C })).rejects.toThrow(SAME_NOTICE_COMPANY_TEXT);
     // Only the notifier chosen: the re-subcontractor is the second row (A), the same company.
-    await expect(loadNoticeCompanies(db, project(), { notifierId: site.companyIds.A })).rejects.toMatchObject({ name: 'DocNotReadyError', message: SAME_NOTICE_COMPANY_TEXT });
+    await expect(loadNoticeCompanies(db, project(), { notifierId: site.companyIds.A })).rejects.toMatchObject({
+      name: 'DocNotReadyError',
+      message: SAME_NOTICE_COMPANY_TEXT,
+    });
     const lone = await row<ProjectRecord>('projects', await seedProject());
     await assignCompanyToProject(lone.id, site.companyIds.P, '元請');
     await expect(loadNoticeCompanies(db, lone)).rejects.toMatchObject({ name: 'DocNotReadyError', message: REQUIREMENT_MESSAGES.companies2 });

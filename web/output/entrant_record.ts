@@ -72,7 +72,13 @@ export interface EntrantPlan {
 }
 
 /** Summary, list and pagination of the record; `latin` is the translation face when a language is chosen. */
-export function planEntrantRecord(items: readonly string[], entrants: number, jaFont: MeasuringFont, latin: MeasuringFont | null, language: TranslationLanguage | null): EntrantPlan {
+export function planEntrantRecord(
+  items: readonly string[],
+  entrants: number,
+  jaFont: MeasuringFont,
+  latin: MeasuringFont | null,
+  language: TranslationLanguage | null,
+): EntrantPlan {
   const summary: [string, string] = [items.slice(0, 3).join('、'), items.slice(3, 6).join('、')];
   const summaryFits = items.length <= 6 && summary.every((line) => textWidth(jaFont, line, SUMMARY_SIZE) <= RIGHT_W);
   const translated = language !== null && latin !== null;
@@ -141,7 +147,16 @@ export async function renderEntrantEducationPdf(input: EntrantEducationInput, ba
     const start = p === 0 ? 0 : plan.firstPageRows + (p - 1) * CONTINUATION_ROWS;
     const count = p === 0 ? plan.firstPageRows : CONTINUATION_ROWS;
     input.entrants.slice(start, start + count).forEach((e, i) => {
-      const values = [String(start + i + 1), e.name, e.companyName, e.occupation, e.experienceYears, e.hasHealthCheck ? '済' : '未', e.hasSpecialEducation ? '済' : '未', ''];
+      const values = [
+        String(start + i + 1),
+        e.name,
+        e.companyName,
+        e.occupation,
+        e.experienceYears,
+        e.hasHealthCheck ? '済' : '未',
+        e.hasSpecialEducation ? '済' : '未',
+        '',
+      ];
       y = drawTableRow(page, ENTRANT_COLUMNS, values, 40, y, font, ROW_H);
     });
     if (plan.pages > 1) drawTextAt(page, `${p + 1} / ${plan.pages} ページ`, 495.28, 30, font, 8, grey(0.5));

@@ -19,7 +19,10 @@ export function dash(value: string | null | undefined): string {
 
 /** The non-blank parts, trimmed, joined by a blank. */
 export function joinBlank(...parts: (string | null | undefined)[]): string {
-  return parts.filter((p) => !blank(p)).map((p) => String(p).trim()).join(' ');
+  return parts
+    .filter((p) => !blank(p))
+    .map((p) => String(p).trim())
+    .join(' ');
 }
 
 /** A company as of its assignment (the snapshot columns), as both the notice and the ledger print it. */

@@ -35,8 +35,16 @@ function expectFormFile(path: string, pages: number, size: [number, number]) {
 }
 
 const plan = (rows = DEFAULT_SAFETY_PLAN_ITEMS.map((r) => ({ ...r })), language: '' | 'en' | 'vi' = '') => ({
-  projectName: '（仮称）港北センター新築工事', companyName: '港北建設株式会社', siteAddress: '横浜市港北区1-2-3',
-  startDate: '2026-04-01', endDate: '2027-03-31', safetyManager: '山田 太郎', healthManager: '山田 太郎', rows, language, today: '2026-06-01',
+  projectName: '（仮称）港北センター新築工事',
+  companyName: '港北建設株式会社',
+  siteAddress: '横浜市港北区1-2-3',
+  startDate: '2026-04-01',
+  endDate: '2027-03-31',
+  safetyManager: '山田 太郎',
+  healthManager: '山田 太郎',
+  rows,
+  language,
+  today: '2026-06-01',
 });
 
 describe('safety and health plan', () => {
@@ -79,12 +87,25 @@ describe('safety and health plan', () => {
 
 describe('machinery notice', () => {
   const machine = (i: number): MachineRow => ({
-    machineName: `電動丸のこ${i}`, specification: '165mm 1050W', manufacturer: 'マキタ', inspectionDate: '2026-05-01',
-    operator: '鈴木 一郎', qualificationName: '特別教育（丸のこ）', usePeriod: '2026-04-01 〜 2027-03-31',
+    machineName: `電動丸のこ${i}`,
+    specification: '165mm 1050W',
+    manufacturer: 'マキタ',
+    inspectionDate: '2026-05-01',
+    operator: '鈴木 一郎',
+    qualificationName: '特別教育（丸のこ）',
+    usePeriod: '2026-04-01 〜 2027-03-31',
   });
 
   it('17 machines: two landscape pages, notes and signatures only on page 2', async () => {
-    const path = writeTemp(await renderMachineryNoticePdf('工事', '協力建設', Array.from({ length: 17 }, (_, i) => machine(i + 1)), { today: '2026-06-01' }), 'machinery.pdf');
+    const path = writeTemp(
+      await renderMachineryNoticePdf(
+        '工事',
+        '協力建設',
+        Array.from({ length: 17 }, (_, i) => machine(i + 1)),
+        { today: '2026-06-01' },
+      ),
+      'machinery.pdf',
+    );
     expectFormFile(path, 2, [841.89, 595.28]);
     const words = pdfWords(path);
     const onPage = (p: number, t: string) => words.some((w) => w.page === p && w.text.includes(t));
@@ -92,15 +113,33 @@ describe('machinery notice', () => {
     expect(onPage(1, '1') && onPage(2, '17')).toBe(true);
     expect(pdfText(path)).toContain('2 / 2 ページ');
     expect(tableWidth(MACHINERY_COLUMNS)).toBe(720);
-    expectWordsInColumns(words.filter((w) => w.page === 1), MACHINERY_COLUMNS, 40, 555.28 - 64, 40);
+    expectWordsInColumns(
+      words.filter((w) => w.page === 1),
+      MACHINERY_COLUMNS,
+      40,
+      555.28 - 64,
+      40,
+    );
     renderPages(path, 'machinery-17');
   });
 });
 
 describe('new-entrant education record', () => {
-  const entrant = (i: number): EntrantRow => ({ name: `作業 員${i}`, companyName: '協力建設', occupation: '型枠工', experienceYears: '5', hasHealthCheck: i % 2 === 0, hasSpecialEducation: false });
+  const entrant = (i: number): EntrantRow => ({
+    name: `作業 員${i}`,
+    companyName: '協力建設',
+    occupation: '型枠工',
+    experienceYears: '5',
+    hasHealthCheck: i % 2 === 0,
+    hasSpecialEducation: false,
+  });
   const record = (items: readonly string[], entrants: number, language: '' | 'en' | 'vi' = '') => ({
-    projectName: '工事', companyName: '港北建設株式会社', educationDate: '2026-06-01', educator: '山田 太郎', items, language,
+    projectName: '工事',
+    companyName: '港北建設株式会社',
+    educationDate: '2026-06-01',
+    educator: '山田 太郎',
+    items,
+    language,
     entrants: Array.from({ length: entrants }, (_, i) => entrant(i + 1)),
   });
   const seven = ['朝礼', '安全', '手順', '緊急', '規則', '保護具', '清掃'];

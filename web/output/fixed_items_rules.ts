@@ -8,7 +8,8 @@ export const FIXED_ITEMS_TEXTS = {
   explanation: 'ここで編集した内容が、安全衛生計画書・新規入場者教育記録の作成時にそのまま印字されます （自社の定型として保存・全工事共通）。',
   noticeLead: '※ 外国語を併記（EN/VI）は',
   noticeStrong: '出荷時の定型文のみ',
-  noticeTail: '対応しています。 文言を編集・追加した行は対訳辞書と一致しないため、日本語のみで印字されます （誤訳防止のため、辞書にない文は機械的に翻訳しません）。',
+  noticeTail:
+    '対応しています。 文言を編集・追加した行は対訳辞書と一致しないため、日本語のみで印字されます （誤訳防止のため、辞書にない文は機械的に翻訳しません）。',
   planSection: '安全衛生計画書｜実施項目',
   itemSection: '新規入場者教育記録｜教育項目',
   deleteRow: 'この行を削除',
@@ -33,9 +34,7 @@ export const ITEM_PLACEHOLDER = '教育項目';
 export const addRowLabel = (n: number): string => `行を追加（${n}/${FIXED_ITEMS_MAX}）`;
 export const addRowLimitTooltip = `1頁様式のため最大${FIXED_ITEMS_MAX}行までです`;
 
-export type FixedItemsCheck =
-  | { ok: true; plan: SafetyPlanItem[]; items: string[] }
-  | { ok: false; error: string };
+export type FixedItemsCheck = { ok: true; plan: SafetyPlanItem[]; items: string[] } | { ok: false; error: string };
 
 /** Drops rows with a blank content and blank items, then refuses none left or more than the limit. */
 export function checkFixedItems(plan: readonly SafetyPlanItem[], items: readonly string[]): FixedItemsCheck {

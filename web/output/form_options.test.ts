@@ -66,12 +66,12 @@ describe('sanitizeFormOptions', () => {
     ['A3 kept', { diagramPaper: 'A3' }, { diagramPaper: 'A3' }],
     ['a3 refused', { diagramPaper: 'a3' }, { diagramPaper: 'auto' }],
     ['B4 refused', { diagramPaper: 'B4' }, { diagramPaper: 'auto' }],
+    ['education items keep only texts', { entrantEducationItems: ['a', 3, null, 'b', ''] }, { entrantEducationItems: ['a', 'b', ''] }],
     [
-      'education items keep only texts',
-      { entrantEducationItems: ['a', 3, null, 'b', ''] },
-      { entrantEducationItems: ['a', 'b', ''] },
+      'education items with no text take defaults',
+      { entrantEducationItems: [1, {}] },
+      { entrantEducationItems: ['工事概要説明', '安全注意事項', '作業手順の確認', '緊急時の対応', '現場ルール（立入禁止区域・喫煙所等）', '保護具の着用基準'] },
     ],
-    ['education items with no text take defaults', { entrantEducationItems: [1, {}] }, { entrantEducationItems: ['工事概要説明', '安全注意事項', '作業手順の確認', '緊急時の対応', '現場ルール（立入禁止区域・喫煙所等）', '保護具の着用基準'] }],
     [
       'plan rows keep the well-formed ones, dropping extra fields',
       {

@@ -32,7 +32,12 @@ describe('formLabel', () => {
 
   it('lists 18 fixed forms, the nine checklists with their legal basis, then the three postings', () => {
     expect(FORM_REGISTER).toHaveLength(30);
-    expect(FORM_REGISTER[18]).toEqual({ no: '-', name: '枠組足場 点検表', basis: 'original', legalBasis: '労働安全衛生規則 第567条第1項・第2項・第3項・第655条' });
+    expect(FORM_REGISTER[18]).toEqual({
+      no: '-',
+      name: '枠組足場 点検表',
+      basis: 'original',
+      legalBasis: '労働安全衛生規則 第567条第1項・第2項・第3項・第655条',
+    });
     expect(FORM_REGISTER[21].legalBasis).toBe('労働安全衛生規則 第567条第1項・第2項・第3項・第568条・第655条');
     expect(FORM_REGISTER[29]).toEqual({ no: '-', name: '緊急連絡先', basis: 'original', legalBasis: '現場の安全管理（記入式・実務様式）' });
   });
@@ -91,7 +96,16 @@ describe('defaultNoticePair', () => {
   });
 
   it('addresses the first named prime, else the project text', () => {
-    expect(noticeAddressee([{ role: '1次', name: 'A' }, { role: '元請', name: ' ' }, { role: '元請', name: ' 元請建設 ' }], '工事の元請')).toBe('元請建設');
+    expect(
+      noticeAddressee(
+        [
+          { role: '1次', name: 'A' },
+          { role: '元請', name: ' ' },
+          { role: '元請', name: ' 元請建設 ' },
+        ],
+        '工事の元請',
+      ),
+    ).toBe('元請建設');
     expect(noticeAddressee([{ role: '1次', name: 'A' }], '工事の元請')).toBe('工事の元請');
   });
 });
@@ -123,7 +137,9 @@ describe('phrase dictionary', () => {
 
   it('translates only exact stock phrases', () => {
     expect(lookupTranslation('朝礼時の安全確認・KY活動の実施', 'en')).toBe('Safety check at the morning meeting and hazard prediction (KY) activities');
-    expect(lookupTranslation('朝礼時の安全確認・KY活動の実施', 'vi')).toBe('Kiểm tra an toàn trong buổi họp sáng và thực hiện hoạt động dự đoán nguy hiểm (KY)');
+    expect(lookupTranslation('朝礼時の安全確認・KY活動の実施', 'vi')).toBe(
+      'Kiểm tra an toàn trong buổi họp sáng và thực hiện hoạt động dự đoán nguy hiểm (KY)',
+    );
     expect(lookupTranslation('朝礼時の安全確認', 'en')).toBeUndefined();
     expect(lookupTranslation('朝礼', 'fr')).toBeUndefined();
   });

@@ -34,8 +34,7 @@ export const FORM_STANDARDS: readonly FormStandard[] = [
     publisher: '国土交通省（建設業法施行規則準拠の様式例・無料公開）',
     adoptedBasis: '国交省が公開する 施工体制台帳/施工体系図/再下請負通知書/作業員名簿 の様式例の記載事項に準拠',
     lastVerified: '2026-06-21',
-    officialNote:
-      '国交省様式例は無料公開（注記: 個人情報の適切な取扱い）。大阪市/福岡市/神戸市等が参照・受理（法令記載事項を満たせば様式例以外も可）。',
+    officialNote: '国交省様式例は無料公開（注記: 個人情報の適切な取扱い）。大阪市/福岡市/神戸市等が参照・受理（法令記載事項を満たせば様式例以外も可）。',
     legalNote: '本モードは「国土交通省 様式例 準拠」と表記（公式テンプレの複製ではなく、記載事項に準拠した独自デザイン）。',
     requiresPermission: false,
     forms: FORM_REGISTER,

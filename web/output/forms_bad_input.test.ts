@@ -3,7 +3,16 @@
 // cells, a tree hundreds of companies wide. Read back with poppler: every word
 // stays inside its cell or box, cut texts end with "…", nothing is lost.
 import { beforeAll, describe, expect, it, vi } from 'vitest';
-import { DIAGRAM_BOX, DIAGRAM_MARGIN, DIAGRAM_RESERVED_TOP, buildCompanyTree, layoutCompanyTree, paperSize, planDiagramFor, type DiagramNode } from './diagram_layout';
+import {
+  DIAGRAM_BOX,
+  DIAGRAM_MARGIN,
+  DIAGRAM_RESERVED_TOP,
+  buildCompanyTree,
+  layoutCompanyTree,
+  paperSize,
+  planDiagramFor,
+  type DiagramNode,
+} from './diagram_layout';
 import { ENTRANT_COLUMNS, renderEntrantEducationPdf } from './entrant_record';
 import { MACHINERY_COLUMNS, renderMachineryNoticePdf, type MachineRow } from './machinery_notice';
 import { SAFETY_PLAN_COLUMNS, renderSafetyPlanPdf } from './safety_plan';
@@ -22,8 +31,24 @@ const ELLIPSIS = '…';
 describe('machinery notice with bad rows', () => {
   const rows: MachineRow[] = [
     { machineName: '', specification: '', manufacturer: '', inspectionDate: '', operator: '', qualificationName: '', usePeriod: '' },
-    { machineName: LONG, specification: LONG, manufacturer: LONG, inspectionDate: '2026-05-01', operator: LONG, qualificationName: LONG, usePeriod: `2026-04-01 〜 2027-03-31 ${LONG}` },
-    { machineName: '電動丸のこ\n改行入り', specification: '165mm', manufacturer: 'マキタ', inspectionDate: '', operator: '鈴木 一郎', qualificationName: '', usePeriod: '' },
+    {
+      machineName: LONG,
+      specification: LONG,
+      manufacturer: LONG,
+      inspectionDate: '2026-05-01',
+      operator: LONG,
+      qualificationName: LONG,
+      usePeriod: `2026-04-01 〜 2027-03-31 ${LONG}`,
+    },
+    {
+      machineName: '電動丸のこ\n改行入り',
+      specification: '165mm',
+      manufacturer: 'マキタ',
+      inspectionDate: '',
+      operator: '鈴木 一郎',
+      qualificationName: '',
+      usePeriod: '',
+    },
   ];
 
   it('blank and over-long rows: one page, every word inside its column, long texts cut with "…"', async () => {
@@ -52,7 +77,15 @@ describe('safety plan and entrant record with bad rows', () => {
     ];
     const path = writeTemp(
       await renderSafetyPlanPdf({
-        projectName: LONG, companyName: LONG, siteAddress: `${LONG}\n${LONG}`, startDate: '', endDate: '', safetyManager: LONG, healthManager: '', rows, today: '2026-06-01',
+        projectName: LONG,
+        companyName: LONG,
+        siteAddress: `${LONG}\n${LONG}`,
+        startDate: '',
+        endDate: '',
+        safetyManager: LONG,
+        healthManager: '',
+        rows,
+        today: '2026-06-01',
       }),
       'plan-bad.pdf',
     );
@@ -70,7 +103,10 @@ describe('safety plan and entrant record with bad rows', () => {
       { name: '', companyName: '', occupation: '', experienceYears: '', hasHealthCheck: false, hasSpecialEducation: true },
     ];
     const items = [LONG, '', '朝礼'];
-    const path = writeTemp(await renderEntrantEducationPdf({ projectName: LONG, companyName: LONG, educationDate: '2026-06-01', educator: LONG, items, entrants, language: '' }), 'entrant-bad.pdf');
+    const path = writeTemp(
+      await renderEntrantEducationPdf({ projectName: LONG, companyName: LONG, educationDate: '2026-06-01', educator: LONG, items, entrants, language: '' }),
+      'entrant-bad.pdf',
+    );
     expect(pdfInfo(path).pages).toBe(1);
     const words = pdfWords(path);
     const header = words.find((w) => w.text === ENTRANT_COLUMNS[0].label)!;
@@ -82,7 +118,15 @@ describe('safety plan and entrant record with bad rows', () => {
 
 describe('organisation table with bad rows', () => {
   const row = (companyName: string, extra: Partial<OrgTableRow> = {}): OrgTableRow => ({
-    companyName, role: '1次', workContent: 'とび・土工', period: '2026-04-01 〜 2026-12-25', chiefEngineer: '主任 一郎', engineerExclusive: '専任', specialistEngineer: '', siteAgentName: '', ...extra,
+    companyName,
+    role: '1次',
+    workContent: 'とび・土工',
+    period: '2026-04-01 〜 2026-12-25',
+    chiefEngineer: '主任 一郎',
+    engineerExclusive: '専任',
+    specialistEngineer: '',
+    siteAgentName: '',
+    ...extra,
   });
 
   it('blank and over-long company names: every word inside its column', async () => {
@@ -99,9 +143,22 @@ describe('organisation table with bad rows', () => {
 
 describe('system diagram of a tree hundreds wide', () => {
   const node = (companyName: string, depth: number, extra: Partial<DiagramNode> = {}): DiagramNode => ({
-    companyName, role: depth === 0 ? '元請' : `${depth}次`, engineer: '山田 太郎', engineerTitle: depth === 0 ? '監理技術者' : '主任技術者', depth, isPrime: depth === 0,
-    representative: '代表 太郎', licenseType: '一般', licenseNumber: '第123号', workContent: '内装', period: '2026-04-01 〜 2026-09-30',
-    specificSpecialty: '非該当', specialistEngineer: '', specialistWork: '', assistantEngineer: '', ...extra,
+    companyName,
+    role: depth === 0 ? '元請' : `${depth}次`,
+    engineer: '山田 太郎',
+    engineerTitle: depth === 0 ? '監理技術者' : '主任技術者',
+    depth,
+    isPrime: depth === 0,
+    representative: '代表 太郎',
+    licenseType: '一般',
+    licenseNumber: '第123号',
+    workContent: '内装',
+    period: '2026-04-01 〜 2026-09-30',
+    specificSpecialty: '非該当',
+    specialistEngineer: '',
+    specialistWork: '',
+    assistantEngineer: '',
+    ...extra,
   });
 
   it('200 first tiers with blank and over-long names on A3 tiles: pages as planned, every word inside a box or the page furniture', async () => {
@@ -112,7 +169,10 @@ describe('system diagram of a tree hundreds wide', () => {
     }
     const layout = layoutCompanyTree(buildCompanyTree(nodes));
     const plan = planDiagramFor(layout, 'A3', true);
-    const path = writeTemp(await renderSystemDiagramPdf(LONG, nodes, { paper: 'A3', allowSplit: true, header: { period: LONG, clientName: LONG }, today: '2026-06-01' }), 'diagram-wide.pdf');
+    const path = writeTemp(
+      await renderSystemDiagramPdf(LONG, nodes, { paper: 'A3', allowSplit: true, header: { period: LONG, clientName: LONG }, today: '2026-06-01' }),
+      'diagram-wide.pdf',
+    );
     const info = pdfInfo(path);
     expect(info.pages).toBe(plan.cols * plan.rows);
     expect(plan.cols).toBeGreaterThan(10);
@@ -123,17 +183,29 @@ describe('system diagram of a tree hundreds wide', () => {
     const words = pdfWords(path);
     const drawingTop = height - DIAGRAM_MARGIN - DIAGRAM_RESERVED_TOP;
     plan.tiles.forEach((tile, i) => {
-      const rects = layout.boxes.map((b) => ({ x: DIAGRAM_MARGIN + b.x - tile.originX, y: drawingTop - (b.y - tile.originY) - DIAGRAM_BOX.height, width: DIAGRAM_BOX.width, height: DIAGRAM_BOX.height }));
+      const rects = layout.boxes.map((b) => ({
+        x: DIAGRAM_MARGIN + b.x - tile.originX,
+        y: drawingTop - (b.y - tile.originY) - DIAGRAM_BOX.height,
+        width: DIAGRAM_BOX.width,
+        height: DIAGRAM_BOX.height,
+      }));
       // Header and caption live in the white bands, inside the side margins; every other word belongs to a box
       // (the bands cover box text that reaches under them, which poppler still reads).
       const bands = [
         { x: DIAGRAM_MARGIN, y: drawingTop, width: width - 2 * DIAGRAM_MARGIN, height: height - drawingTop },
         { x: DIAGRAM_MARGIN, y: 0, width: width - 2 * DIAGRAM_MARGIN, height: 58 },
       ];
-      expectWordsInBoxes(words.filter((w) => w.page === i + 1), [...rects, ...bands]);
+      expectWordsInBoxes(
+        words.filter((w) => w.page === i + 1),
+        [...rects, ...bands],
+      );
     });
     // Every short name whole on some tile; long ones cut, never printed whole.
-    for (const n of nodes.filter((n) => n.companyName.startsWith('協力'))) expect(words.some((w) => w.text === n.companyName), n.companyName).toBe(true);
+    for (const n of nodes.filter((n) => n.companyName.startsWith('協力')))
+      expect(
+        words.some((w) => w.text === n.companyName),
+        n.companyName,
+      ).toBe(true);
     expect(words.filter((w) => w.text.includes(LONG))).toEqual([]);
     expect(words.some((w) => w.text.endsWith(ELLIPSIS))).toBe(true);
     // Every tile looks alike: the first two are pictured.

@@ -120,7 +120,6 @@ function engineer(name: string, exclusive: string): string {
   return blank(name) ? '—' : `${name}（${dash(exclusive)}）`;
 }
 
-
 export async function renderLedgerPdf(
   projectName: string,
   clientName: string,

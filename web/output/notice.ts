@@ -17,8 +17,7 @@ import { fitText, formatContractYen } from './text_fit';
 import { blank, companyFieldsOf, dash, joinBlank, str, type CompanyFields, type Row } from './field_values';
 
 const NOTICE_TITLE = '再下請負通知書';
-export const SAME_NOTICE_COMPANY_TEXT =
-  '再下請負通知書の通知人と再下請負人が同じ会社です。書類の画面で、再下請負を出す会社と受ける会社を選び直してください。';
+export const SAME_NOTICE_COMPANY_TEXT = '再下請負通知書の通知人と再下請負人が同じ会社です。書類の画面で、再下請負を出す会社と受ける会社を選び直してください。';
 
 export interface NoticeCompany extends CompanyFields {
   employmentManager: string;

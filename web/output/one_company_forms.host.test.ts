@@ -15,7 +15,6 @@ import { useNodeFonts } from './testing/node_fonts';
 import { pdfFonts, pdfInfo, pdfText, pdfWords, qpdfCheck, writeTemp } from './testing/pdf_tools';
 import { FIXTURE_TODAY, seedSiteFixture } from './testing/site_fixture';
 
-
 let projectId: number;
 let a: number;
 let b: number;
@@ -39,8 +38,22 @@ beforeAll(async () => {
 describe('bringInCompanyName', () => {
   it.each<[string, () => Record<string, unknown>[], 'a' | 'own']>([
     ['no records', () => [], 'own'],
-    ['all of one assigned company', () => [{ company_id: a, name: ' 甲 ' }, { company_id: a, name: '甲' }], 'a'],
-    ['two companies', () => [{ company_id: a, name: '甲' }, { company_id: b, name: '乙' }], 'own'],
+    [
+      'all of one assigned company',
+      () => [
+        { company_id: a, name: ' 甲 ' },
+        { company_id: a, name: '甲' },
+      ],
+      'a',
+    ],
+    [
+      'two companies',
+      () => [
+        { company_id: a, name: '甲' },
+        { company_id: b, name: '乙' },
+      ],
+      'own',
+    ],
     ['a company not assigned', () => [{ company_id: unassigned, name: '丙' }], 'own'],
     ['missing company id', () => [{ company_id: null, name: '甲' }, { name: '甲' }], 'own'],
     ['blank name', () => [{ company_id: a, name: '  ' }], 'own'],
@@ -93,8 +106,17 @@ describe('five-document batch with the real generators', () => {
     expect(res.ok).toBe(true);
     try {
       const db = await getDb();
-      const result = await batchDocuments({ projectId: site.id, projectName: site.project_name, generate: documentGenerator(db, site, { today: FIXTURE_TODAY }), toast: () => {}, today: FIXTURE_TODAY });
-      expect(result).toMatchObject({ kind: 'saved', included: ['worker_roster', 'subcontract_notice', 'construction_ledger', 'safety_health_plan', 'new_entrant_record'] });
+      const result = await batchDocuments({
+        projectId: site.id,
+        projectName: site.project_name,
+        generate: documentGenerator(db, site, { today: FIXTURE_TODAY }),
+        toast: () => {},
+        today: FIXTURE_TODAY,
+      });
+      expect(result).toMatchObject({
+        kind: 'saved',
+        included: ['worker_roster', 'subcontract_notice', 'construction_ledger', 'safety_health_plan', 'new_entrant_record'],
+      });
       expect(qpdfCheck(path)).toMatch(/No syntax or stream encoding errors/);
       const pages = pdfText(path).split('\f');
       const firstPageOf = (title: string) => pages.findIndex((p) => p.includes(title));

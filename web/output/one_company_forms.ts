@@ -94,7 +94,8 @@ export async function loadMachineryNotice(db: SqlHandle, project: OneCompanyProj
     qualificationName: str(m.qualification_name),
     usePeriod: str(m.use_period).trim() === '' ? period : str(m.use_period),
   }));
-  if (rows.length === 0) rows.push({ machineName: '', specification: '', manufacturer: '', inspectionDate: '', operator: '', qualificationName: '', usePeriod: period });
+  if (rows.length === 0)
+    rows.push({ machineName: '', specification: '', manufacturer: '', inspectionDate: '', operator: '', qualificationName: '', usePeriod: period });
   return await renderMachineryNoticePdf(project.project_name, company, rows, { today: options.today ?? todayIso() }, batch);
 }
 

@@ -46,8 +46,7 @@ const REQUIREMENTS: Readonly<Record<string, readonly RequirementKey[]>> = {
 export const REQUIREMENT_MESSAGES: Readonly<Record<RequirementKey, string>> = {
   workers: 'この工事に作業員がアサインされていません。工事の［体制］タブで、この現場に入る作業員を選んでください。',
   companies: 'この工事に会社がアサインされていません。工事の［体制］タブで、元請・下請の会社と上位会社を入れてください。',
-  companies2:
-    '再下請負通知書には、通知人と再下請負人の2社が要ります。工事の［体制］タブで、この工事の会社を2社以上入れてください。',
+  companies2: '再下請負通知書には、通知人と再下請負人の2社が要ります。工事の［体制］タブで、この工事の会社を2社以上入れてください。',
   own: '自社が決まっていません。［会社マスタ］で自社の会社を開き「この会社を自社として設定」に印を付けてください（作成会社欄に使います）。',
 };
 

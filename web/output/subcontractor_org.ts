@@ -45,7 +45,13 @@ function chiefEngineerText(row: OrgTableRow): string {
   return `${chief}（${exclusive === '' ? '—' : exclusive}）`;
 }
 
-export async function renderSubcontractorOrgPdf(projectName: string, primeName: string, rows: readonly OrgTableRow[], options: { today?: string } = {}, batch?: SharedBatch): Promise<Uint8Array> {
+export async function renderSubcontractorOrgPdf(
+  projectName: string,
+  primeName: string,
+  rows: readonly OrgTableRow[],
+  options: { today?: string } = {},
+  batch?: SharedBatch,
+): Promise<Uint8Array> {
   const today = options.today ?? todayIso();
   const { doc, font } = await loadPdfBase(batch);
   const pages = Math.max(1, Math.ceil(rows.length / ORG_ROWS_PER_PAGE));
@@ -108,5 +114,11 @@ export async function loadSubcontractorOrg(db: SqlHandle, project: OrgProject, o
   const raw = await db.select<Row>(ORG_COMPANIES_SQL, [project.id]);
   const prime = raw.find((r) => str(r.role) === PRIME_ROLE);
   const primeName = prime ? str(prime.company_name) : str(project.prime_contractor);
-  return await renderSubcontractorOrgPdf(project.project_name, primeName, raw.map((r) => orgTableRow(r, project)), options, batch);
+  return await renderSubcontractorOrgPdf(
+    project.project_name,
+    primeName,
+    raw.map((r) => orgTableRow(r, project)),
+    options,
+    batch,
+  );
 }

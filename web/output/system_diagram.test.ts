@@ -9,9 +9,21 @@ beforeAll(() => useNodeFonts());
 
 function node(companyName: string, depth: number): DiagramNode {
   return {
-    companyName, role: depth === 0 ? '元請' : `${depth}次`, engineer: '山田', engineerTitle: depth === 0 ? '監理技術者' : '主任技術者', depth, isPrime: depth === 0,
-    representative: '代表 太郎', licenseType: '一般', licenseNumber: '第123号', workContent: '内装', period: '2026-04-01 〜 2026-09-30',
-    specificSpecialty: '非該当', specialistEngineer: '', specialistWork: '', assistantEngineer: '',
+    companyName,
+    role: depth === 0 ? '元請' : `${depth}次`,
+    engineer: '山田',
+    engineerTitle: depth === 0 ? '監理技術者' : '主任技術者',
+    depth,
+    isPrime: depth === 0,
+    representative: '代表 太郎',
+    licenseType: '一般',
+    licenseNumber: '第123号',
+    workContent: '内装',
+    period: '2026-04-01 〜 2026-09-30',
+    specificSpecialty: '非該当',
+    specialistEngineer: '',
+    specialistWork: '',
+    assistantEngineer: '',
   };
 }
 
@@ -62,7 +74,13 @@ describe('renderSystemDiagramPdf', () => {
 
   it('fixture tree on A4 with split: 2 tiles (2段 × 1列) with captions', async () => {
     const path = await render(FIXTURE_TREE, 'A4', true, 'fixture-a4');
-    expect(pdfInfo(path)).toEqual({ pages: 2, sizes: [[841.89, 595.28], [841.89, 595.28]] });
+    expect(pdfInfo(path)).toEqual({
+      pages: 2,
+      sizes: [
+        [841.89, 595.28],
+        [841.89, 595.28],
+      ],
+    });
     const text = pdfText(path);
     expect(text).toContain('分割 1 / 2（2段 × 1列 の 1段目 1列目）｜のりしろで重ねて貼り合わせてください');
     expect(text).toContain('分割 2 / 2（2段 × 1列 の 2段目 1列目）');

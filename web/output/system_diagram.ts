@@ -61,7 +61,10 @@ function drawDiagramHeader(page: PDFPage, font: PDFFont, projectName: string, he
 function drawDiagramBox(page: PDFPage, font: PDFFont, node: DiagramNode, x: number, top: number): void {
   const prime = node.isPrime || node.depth === 0;
   page.drawRectangle({
-    x, y: top - DIAGRAM_BOX.height, width: DIAGRAM_BOX.width, height: DIAGRAM_BOX.height,
+    x,
+    y: top - DIAGRAM_BOX.height,
+    width: DIAGRAM_BOX.width,
+    height: DIAGRAM_BOX.height,
     color: prime ? rgb(0.9, 0.95, 0.9) : rgb(1, 1, 1),
     borderColor: prime ? rgb(0.2, 0.45, 0.2) : grey(0.35),
     borderWidth: prime ? 1.1 : 0.7,
@@ -96,7 +99,12 @@ function drawTileMarks(page: PDFPage, plan: DiagramPagePlan, tile: DiagramTile):
   if (right || above) stroke(width, height, -1, -1);
 }
 
-export async function renderSystemDiagramPdf(projectName: string, nodes: readonly DiagramNode[], options: DiagramOptions = {}, batch?: SharedBatch): Promise<Uint8Array> {
+export async function renderSystemDiagramPdf(
+  projectName: string,
+  nodes: readonly DiagramNode[],
+  options: DiagramOptions = {},
+  batch?: SharedBatch,
+): Promise<Uint8Array> {
   const today = options.today ?? todayIso();
   const header = options.header ?? { period: '', clientName: '' };
   const { doc, font } = await loadPdfBase(batch);
@@ -146,7 +154,8 @@ const DIAGRAM_COMPANIES_SQL =
 
 export async function diagramNodes(db: SqlHandle, projectId: number): Promise<DiagramNode[]> {
   const rows = await db.select<Row>(DIAGRAM_COMPANIES_SQL, [projectId]);
-  const parentOf = (r: Row) => (r.parent_company_id === null || r.parent_company_id === undefined || r.parent_company_id === '' ? null : Number(r.parent_company_id));
+  const parentOf = (r: Row) =>
+    r.parent_company_id === null || r.parent_company_id === undefined || r.parent_company_id === '' ? null : Number(r.parent_company_id);
   return walkCompanyOrder(rows, (r) => Number(r.id), parentOf).map(({ item: r, depth }) => {
     const role = str(r.role);
     const engineer = diagramEngineer(role, str(r.manager_engineer), str(r.chief_engineer));

@@ -102,10 +102,21 @@ function ledgerCompany(i: number): LedgerCompany {
 
 function diagramNode(i: number, depth: number): DiagramNode {
   return {
-    companyName: `株式会社 協力会社${String(i).padStart(3, '0')}`, role: depth === 0 ? '元請' : `${depth}次`, engineer: '山田 太郎',
-    engineerTitle: depth === 0 ? '監理技術者' : '主任技術者', depth, isPrime: depth === 0, representative: '代表取締役 山田 一郎',
-    licenseType: '東京都知事許可（般-5）', licenseNumber: '第012345号', workContent: 'とび・土工工事', period: '2026-04-01 〜 2026-12-25',
-    specificSpecialty: '非該当', specialistEngineer: '', specialistWork: '', assistantEngineer: '',
+    companyName: `株式会社 協力会社${String(i).padStart(3, '0')}`,
+    role: depth === 0 ? '元請' : `${depth}次`,
+    engineer: '山田 太郎',
+    engineerTitle: depth === 0 ? '監理技術者' : '主任技術者',
+    depth,
+    isPrime: depth === 0,
+    representative: '代表取締役 山田 一郎',
+    licenseType: '東京都知事許可（般-5）',
+    licenseNumber: '第012345号',
+    workContent: 'とび・土工工事',
+    period: '2026-04-01 〜 2026-12-25',
+    specificSpecialty: '非該当',
+    specialistEngineer: '',
+    specialistWork: '',
+    assistantEngineer: '',
   };
 }
 
@@ -168,18 +179,33 @@ export function installOutputTestHooks(hooks: { output?: OutputTestHooks }, open
     makeDiagram: (companies) =>
       measured(() =>
         renderSystemDiagramPdf('テスト工事', wideTree(companies), {
-          paper: 'A3', allowSplit: true, header: { period: '2026-04-01 〜 2027-03-31', clientName: '発注者株式会社' }, today: FIXTURE_TODAY,
+          paper: 'A3',
+          allowSplit: true,
+          header: { period: '2026-04-01 〜 2027-03-31', clientName: '発注者株式会社' },
+          today: FIXTURE_TODAY,
         }),
       ),
     makeRoster: (workers) =>
-      measured(() => renderWorkerRosterPdf('テスト工事', [{ companyName: '𠮷野建設株式会社', rows: Array.from({ length: workers }, (_, i) => rosterRow(i + 1)) }])),
+      measured(() =>
+        renderWorkerRosterPdf('テスト工事', [{ companyName: '𠮷野建設株式会社', rows: Array.from({ length: workers }, (_, i) => rosterRow(i + 1)) }]),
+      ),
     makeLedger: (companies) =>
       measured(() =>
-        renderLedgerPdf('テスト工事', '発注者', '東京都', '2026-04-01', '2027-03-31', 1e9, Array.from({ length: companies }, (_, i) => ledgerCompany(i)), '', {
-          clientAddress: '',
-          contractOffice: { name: '', address: '' },
-          subcontractOffice: { name: '', address: '' },
-        }),
+        renderLedgerPdf(
+          'テスト工事',
+          '発注者',
+          '東京都',
+          '2026-04-01',
+          '2027-03-31',
+          1e9,
+          Array.from({ length: companies }, (_, i) => ledgerCompany(i)),
+          '',
+          {
+            clientAddress: '',
+            contractOffice: { name: '', address: '' },
+            subcontractOffice: { name: '', address: '' },
+          },
+        ),
       ),
   };
 }

@@ -156,7 +156,10 @@ export function wrapText(text: string | null | undefined, font: MeasuringFont, s
 }
 
 function restFrom(parts: readonly string[], from: number): string {
-  return parts.slice(from).filter((g) => g !== '\n').join('');
+  return parts
+    .slice(from)
+    .filter((g) => g !== '\n')
+    .join('');
 }
 
 function blank(value: unknown): boolean {

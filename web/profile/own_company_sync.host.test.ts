@@ -36,7 +36,10 @@ const COLUMNS = Object.keys(profileToOwnRow({}));
 async function insertCompany(name: string, own: boolean, extra: Record<string, string> = {}): Promise<void> {
   const db = await getDb();
   const values = COLUMNS.map((c) => (c === 'company_name' ? name : (extra[c] ?? '')));
-  await db.execute(`INSERT INTO companies (${COLUMNS.join(', ')}, is_own_company) VALUES (${COLUMNS.map((_, i) => `$${i + 1}`).join(', ')}, ${own ? 1 : 0})`, values);
+  await db.execute(
+    `INSERT INTO companies (${COLUMNS.join(', ')}, is_own_company) VALUES (${COLUMNS.map((_, i) => `$${i + 1}`).join(', ')}, ${own ? 1 : 0})`,
+    values,
+  );
 }
 
 async function store() {
@@ -88,7 +91,11 @@ describe('syncOwnRowToShared', () => {
   });
 
   it('publishes the row, records it as applied, and refuses to push over a newer file', async () => {
-    await insertCompany('基礎工業株式会社', true, { representative: '代表取締役 山田太郎', license_number: '東京都知事許可（般-5）第12345号', license_trades: '土木工事業' });
+    await insertCompany('基礎工業株式会社', true, {
+      representative: '代表取締役 山田太郎',
+      license_number: '東京都知事許可（般-5）第12345号',
+      license_trades: '土木工事業',
+    });
     expect(await syncOwnRowToShared()).toBe('ok');
     const file = JSON.parse(readFileSync(join(shared, 'company-profile.json'), 'utf8'));
     expect(file.revision).toBe(1);
@@ -176,7 +183,10 @@ describe('applying a profile to the own row', () => {
   });
 
   it('a stored source of another folder means nothing applied', async () => {
-    await recordAppliedProfile(docWith(() => {}), 4);
+    await recordAppliedProfile(
+      docWith(() => {}),
+      4,
+    );
     expect((await appliedProfileState()).revision).toBe(4);
     await setSetting('own_profile.applied_source', 'D:\\elsewhere');
     expect(await appliedProfileState()).toEqual({ revision: null, snapshot: null });

@@ -18,8 +18,7 @@ const KEY_REVISION = 'own_profile.applied_revision';
 const KEY_SOURCE = 'own_profile.applied_source';
 export const KEY_EXPORT_ASKED = 'own_profile.export_asked';
 
-export const PERMIT_KEPT_TEXT =
-  '会社の許可欄が空のため、共通の自社情報に反映していません。建設業許可を消すときは「自社情報」の画面で消してください。';
+export const PERMIT_KEPT_TEXT = '会社の許可欄が空のため、共通の自社情報に反映していません。建設業許可を消すときは「自社情報」の画面で消してください。';
 
 export async function loadOwnRow(): Promise<CompanyRecord | null> {
   const db = await getDb();
@@ -47,14 +46,11 @@ export async function recordAppliedProfile(document: Obj, revision: number): Pro
   if (state.error) throw new Error(state.error);
   const upsert = (n: number) =>
     `INSERT OR ROLLBACK INTO app_settings (key, value) VALUES ($${n}, $${n + 1}) ON CONFLICT(key) DO UPDATE SET value = excluded.value, updated_at = datetime('now','localtime')`;
-  await runBatch(await getDb(), [upsert(1), upsert(3), upsert(5)], [
-    KEY_SNAPSHOT,
-    JSON.stringify(document),
-    KEY_REVISION,
-    String(revision),
-    KEY_SOURCE,
-    sharedDirLabel(state),
-  ]);
+  await runBatch(
+    await getDb(),
+    [upsert(1), upsert(3), upsert(5)],
+    [KEY_SNAPSHOT, JSON.stringify(document), KEY_REVISION, String(revision), KEY_SOURCE, sharedDirLabel(state)],
+  );
 }
 
 export interface AppliedState {

@@ -157,11 +157,7 @@ export async function saveProfileWithImages(
   }
 }
 
-export async function saveOwnProfile(
-  document: unknown,
-  expectedRevision: number,
-  newImages: ReadonlyMap<string, Uint8Array> = new Map(),
-): Promise<SaveResult> {
+export async function saveOwnProfile(document: unknown, expectedRevision: number, newImages: ReadonlyMap<string, Uint8Array> = new Map()): Promise<SaveResult> {
   const store = await sharedProfileStore();
   const result = await saveProfileWithImages(store, document, expectedRevision, newImages, await productNameWithVersion());
   setCache({ status: 'ok', document: result.document, revision: result.revision, readOnly: false });

@@ -93,7 +93,13 @@ export function profileExpiryItems(profile: unknown): ProfileExpiryItem[] {
     const expiresOn = dated(p.expiresOn);
     if (!expiresOn) return;
     const authority = str(p.authority).trim();
-    out.push({ id: `profile-${pid}-permit-${i}`, kind: 'license', name: authority ? `建設業許可（${authority}）` : '建設業許可', expiresOn, mirroredInOwnRow: i === 0 });
+    out.push({
+      id: `profile-${pid}-permit-${i}`,
+      kind: 'license',
+      name: authority ? `建設業許可（${authority}）` : '建設業許可',
+      expiresOn,
+      mirroredInOwnRow: i === 0,
+    });
   });
   const licenses = Array.isArray(profile.otherLicenses) ? profile.otherLicenses : [];
   licenses.forEach((l, i) => {
@@ -123,9 +129,17 @@ export function profileExpiryItems(profile: unknown): ProfileExpiryItem[] {
     const sid = str(s.id) || name;
     const card = isObject(s.supervisingEngineerCard) ? s.supervisingEngineerCard : {};
     const cardExpiry = dated(card.expiresOn);
-    if (cardExpiry) out.push({ id: `profile-${pid}-card-${sid}`, kind: 'qualification', name: `監理技術者資格者証｜${name}`, expiresOn: cardExpiry, mirroredInOwnRow: false });
+    if (cardExpiry)
+      out.push({
+        id: `profile-${pid}-card-${sid}`,
+        kind: 'qualification',
+        name: `監理技術者資格者証｜${name}`,
+        expiresOn: cardExpiry,
+        mirroredInOwnRow: false,
+      });
     const lecture = lectureExpiry(s.supervisingLectureOn);
-    if (lecture) out.push({ id: `profile-${pid}-lecture-${sid}`, kind: 'qualification', name: `監理技術者講習｜${name}`, expiresOn: lecture, mirroredInOwnRow: false });
+    if (lecture)
+      out.push({ id: `profile-${pid}-lecture-${sid}`, kind: 'qualification', name: `監理技術者講習｜${name}`, expiresOn: lecture, mirroredInOwnRow: false });
   }
   return out;
 }

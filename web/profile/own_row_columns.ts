@@ -34,8 +34,20 @@ type OwnRowColumn = (typeof OWN_ROW_COLUMNS)[number][0];
 export type OwnRowValues = Record<OwnRowColumn, string>;
 
 export const REPRESENTATIVE_TITLES: readonly string[] = [
-  '代表取締役社長', '代表取締役会長', '代表取締役', '取締役社長', '代表社員', '業務執行社員', '職務執行者', '代表理事', '理事長',
-  '代表者', '代表', '社長', '事業主', '店主',
+  '代表取締役社長',
+  '代表取締役会長',
+  '代表取締役',
+  '取締役社長',
+  '代表社員',
+  '業務執行社員',
+  '職務執行者',
+  '代表理事',
+  '理事長',
+  '代表者',
+  '代表',
+  '社長',
+  '事業主',
+  '店主',
 ];
 
 export const INSURANCE_STATUS_LABELS: readonly (readonly [string, string])[] = [

@@ -141,7 +141,12 @@ describe('row and profile', () => {
 
   it('reads a new typed licence into the permit and rebuilds trades from the row', () => {
     const p = ownRowToProfile(
-      { company_name: 'x', license_number: '東京都知事許可（般-5）第12345号', license_type: '特定', license_trades: '土木工事業（般）、建築工事業\n 管工事業(特定)' },
+      {
+        company_name: 'x',
+        license_number: '東京都知事許可（般-5）第12345号',
+        license_type: '特定',
+        license_trades: '土木工事業（般）、建築工事業\n 管工事業(特定)',
+      },
       null,
       'p1',
     );

@@ -28,7 +28,9 @@ function buildPermitText(permit: unknown, spaced: boolean, yearOverride?: string
   const number = str(p.number).trim();
   const year = yearOverride ?? str(p.yearCode).trim();
   if (authority === '' && number === '') return '';
-  const kinds = permitKinds(p).map((k) => (k === '一般' ? '般' : '特')).join('・');
+  const kinds = permitKinds(p)
+    .map((k) => (k === '一般' ? '般' : '特'))
+    .join('・');
   const bracket = kinds && year ? `（${kinds}-${year}）` : kinds || year ? `（${kinds || year}）` : '';
   const authorityPart = authority === '' ? '' : authority.endsWith('許可') ? authority : `${authority}${spaced ? ' ' : ''}許可`;
   return `${authorityPart}${bracket}${number ? `第${number}号` : ''}`;

@@ -149,7 +149,11 @@ function centralOf(bytes: Uint8Array): number {
 
 const deflatePy = (data: string) =>
   new Uint8Array(
-    execFileSync('/usr/bin/python3', ['-c', 'import zlib,sys;c=zlib.compressobj(9,zlib.DEFLATED,-15);sys.stdout.buffer.write(c.compress(sys.argv[1].encode())+c.flush())', data]),
+    execFileSync('/usr/bin/python3', [
+      '-c',
+      'import zlib,sys;c=zlib.compressobj(9,zlib.DEFLATED,-15);sys.stdout.buffer.write(c.compress(sys.argv[1].encode())+c.flush())',
+      data,
+    ]),
   );
 
 describe('bad archives', () => {
@@ -161,12 +165,36 @@ describe('bad archives', () => {
     ['truncated', () => good.subarray(0, good.length - 5), 'E_OBPROFILE_INVALID: zip として読めません。'],
     ['a trailing byte', () => new Uint8Array([...good, 0]), 'E_OBPROFILE_INVALID: zip として読めません。'],
     ['ZIP64 counts', () => patched(good, (v, b) => v.setUint16(endOf(b) + 10, 0xffff, true)), 'E_OBPROFILE_UNSUPPORTED: ZIP64 は読めません。'],
-    ['encrypted', () => patched(good, (v, b) => { v.setUint16(6, 1, true); v.setUint16(centralOf(b) + 8, 1, true); }), 'E_OBPROFILE_UNSUPPORTED: 暗号化された zip は読めません。'],
-    ['method 12', () => patched(good, (v, b) => { v.setUint16(8, 12, true); v.setUint16(centralOf(b) + 10, 12, true); }), 'E_OBPROFILE_UNSUPPORTED: 無圧縮・deflate 以外の圧縮は読めません。'],
+    [
+      'encrypted',
+      () =>
+        patched(good, (v, b) => {
+          v.setUint16(6, 1, true);
+          v.setUint16(centralOf(b) + 8, 1, true);
+        }),
+      'E_OBPROFILE_UNSUPPORTED: 暗号化された zip は読めません。',
+    ],
+    [
+      'method 12',
+      () =>
+        patched(good, (v, b) => {
+          v.setUint16(8, 12, true);
+          v.setUint16(centralOf(b) + 10, 12, true);
+        }),
+      'E_OBPROFILE_UNSUPPORTED: 無圧縮・deflate 以外の圧縮は読めません。',
+    ],
     ['../x', () => entries([['../x', 'x']]), 'E_OBPROFILE_UNSAFE_PATH: 不正な名前: ../x'],
     ['C:/x', () => entries([['C:/x', 'x']]), 'E_OBPROFILE_UNSAFE_PATH: 不正な名前: C:/x'],
     ['a backslash name', () => entries([['assets\\..\\..\\x', 'x']]), 'E_OBPROFILE_UNSAFE_PATH: 不正な名前: assets/../../x'],
-    ['duplicate', () => entries([['manifest.json', MANIFEST], ['manifest.json', MANIFEST]]), 'E_OBPROFILE_INVALID: 同じ名前が2つあります: manifest.json'],
+    [
+      'duplicate',
+      () =>
+        entries([
+          ['manifest.json', MANIFEST],
+          ['manifest.json', MANIFEST],
+        ]),
+      'E_OBPROFILE_INVALID: 同じ名前が2つあります: manifest.json',
+    ],
     ['wrong CRC', () => patched(good, (v, b) => v.setUint32(centralOf(b) + 16, 1, true)), 'E_OBPROFILE_INVALID: manifest.json が壊れています（CRC）。'],
     [
       'inflating past its size',
@@ -185,8 +213,20 @@ describe('bad archives', () => {
     ['too large', () => patched(good, (v, b) => v.setUint32(centralOf(b) + 24, 70_000_000, true)), 'E_OBPROFILE_INVALID: 中身が大きすぎます。'],
     ['no manifest', () => entries([['company-profile.json', DOC]]), 'E_OBPROFILE_INVALID: manifest.json がありません。'],
     ['a manifest of another kind', () => entries([['manifest.json', '{"format":"x"}']]), 'E_OBPROFILE_INVALID: 自社情報の書き出しファイルではありません。'],
-    ['manifest version 2', () => entries([['manifest.json', MANIFEST.replace('"formatVersion":1', '"formatVersion":2')]]), 'E_OBPROFILE_UNSUPPORTED: 新しい版の書き出しファイルです。製品を更新してください。'],
-    ['a broken document', () => entries([['manifest.json', MANIFEST], ['company-profile.json', new Uint8Array([0x7b, 0xff])]]), 'E_OBPROFILE_INVALID: company-profile.json が壊れています。'],
+    [
+      'manifest version 2',
+      () => entries([['manifest.json', MANIFEST.replace('"formatVersion":1', '"formatVersion":2')]]),
+      'E_OBPROFILE_UNSUPPORTED: 新しい版の書き出しファイルです。製品を更新してください。',
+    ],
+    [
+      'a broken document',
+      () =>
+        entries([
+          ['manifest.json', MANIFEST],
+          ['company-profile.json', new Uint8Array([0x7b, 0xff])],
+        ]),
+      'E_OBPROFILE_INVALID: company-profile.json が壊れています。',
+    ],
   ];
   it.each(cases)('%s', async (_label, make, message) => {
     await expect(readProfileArchive(make())).rejects.toThrow(message);

@@ -13,7 +13,10 @@ const base = () => ({
       id: 'p1',
       basic: { name: '山田建設', phone: '03-1234-5678' },
       bankAccounts: [{ id: 'b1', bankName: 'A銀行', accountNumber: '1234567', isDefault: true }],
-      staff: [{ id: 's1', name: '山田' }, { id: 's2', name: '田中' }],
+      staff: [
+        { id: 's1', name: '山田' },
+        { id: 's2', name: '田中' },
+      ],
       offices: [{ name: '本社' }, { name: '支店' }],
     },
   ],
@@ -41,7 +44,10 @@ describe('profileDiff', () => {
     const after = base() as ReturnType<typeof base> & { note?: string };
     const p = after.profiles[0] as Record<string, unknown> & ReturnType<typeof base>['profiles'][0];
     p.basic = { name: '山田建設株式会社' } as typeof p.basic;
-    p.staff = [{ id: 's2', name: '田中' }, { id: 's3', name: '佐藤' }];
+    p.staff = [
+      { id: 's2', name: '田中' },
+      { id: 's3', name: '佐藤' },
+    ];
     after.note = 'x';
     expect(profileDiff(base(), after)).toEqual([
       { path: 'note', op: 'added' },
@@ -53,8 +59,18 @@ describe('profileDiff', () => {
   });
 
   it('compares lists with repeated ids as whole values', () => {
-    const a = { list: [{ id: 'x', v: 1 }, { id: 'x', v: 2 }] };
-    const b = { list: [{ id: 'x', v: 2 }, { id: 'x', v: 1 }] };
+    const a = {
+      list: [
+        { id: 'x', v: 1 },
+        { id: 'x', v: 2 },
+      ],
+    };
+    const b = {
+      list: [
+        { id: 'x', v: 2 },
+        { id: 'x', v: 1 },
+      ],
+    };
     expect(profileDiff(a, b)).toEqual([{ path: 'list', op: 'changed' }]);
   });
 });

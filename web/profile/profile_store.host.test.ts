@@ -125,24 +125,64 @@ print(json.dumps({"keys":[k for k,_ in d],"indent":t.split("\\n")[1][:4]}))`,
 
   it('masks account numbers in the history to their last four digits', async () => {
     const store = await storeOf(a);
-    const account = { id: 'b1', bankName: '見本銀行', bankCode: '0001', branchName: '本店', branchCode: '001', accountType: 'ordinary', accountNumber: '1234567', holderKana: 'ﾐﾎﾝ', isDefault: true };
+    const account = {
+      id: 'b1',
+      bankName: '見本銀行',
+      bankCode: '0001',
+      branchName: '本店',
+      branchCode: '001',
+      accountType: 'ordinary',
+      accountNumber: '1234567',
+      holderKana: 'ﾐﾎﾝ',
+      isDefault: true,
+    };
     await saveProfile(store, docWith('甲', { bankAccounts: [account] }), 0, 'Calverond 1.0.0', { now: NOW });
     const history = readFileSync(file('history/2026-05.jsonl'), 'utf8');
     expect(history).not.toContain('1234567');
-    const masked = JSON.parse(py(`import json,sys
-print(json.dumps(json.loads(open(sys.argv[1]).readline())["bankAccounts"]))`, file('history/2026-05.jsonl')));
+    const masked = JSON.parse(
+      py(
+        `import json,sys
+print(json.dumps(json.loads(open(sys.argv[1]).readline())["bankAccounts"]))`,
+        file('history/2026-05.jsonl'),
+      ),
+    );
     expect(masked[0].after[0].accountNumberLast4).toBe('4567');
   });
 
   // Files another product (or damage) left: what reading answers, and what a save then does.
-  const FILES: { name: string; main: string | Buffer | null; bak?: string; status: string; revision: number; readOnly?: boolean; save?: 'ok' | 'E_NEWER_FORMAT' }[] = [
+  const FILES: {
+    name: string;
+    main: string | Buffer | null;
+    bak?: string;
+    status: string;
+    revision: number;
+    readOnly?: boolean;
+    save?: 'ok' | 'E_NEWER_FORMAT';
+  }[] = [
     { name: 'byte-order mark', main: '\uFEFF' + JSON.stringify({ ...docWith('甲'), revision: 3 }), status: 'ok', revision: 3, save: 'ok' },
-    { name: 'invalid UTF-8 (never read with replacement characters)', main: Buffer.concat([Buffer.from('{"format":"obrivan-company-profile","formatVersion":1,"revision":2,"profiles":[],"x":"'), Buffer.from([0xff, 0xfe]), Buffer.from('"}')]), status: 'corrupt', revision: 0, save: 'ok' },
+    {
+      name: 'invalid UTF-8 (never read with replacement characters)',
+      main: Buffer.concat([
+        Buffer.from('{"format":"obrivan-company-profile","formatVersion":1,"revision":2,"profiles":[],"x":"'),
+        Buffer.from([0xff, 0xfe]),
+        Buffer.from('"}'),
+      ]),
+      status: 'corrupt',
+      revision: 0,
+      save: 'ok',
+    },
     { name: 'not JSON', main: '{"format":', status: 'corrupt', revision: 0, save: 'ok' },
     { name: 'another format', main: JSON.stringify({ ...docWith('甲'), format: 'other' }), status: 'corrupt', revision: 0, save: 'ok' },
     { name: 'a revision that is not whole', main: JSON.stringify({ ...docWith('甲'), revision: 1.5 }), status: 'corrupt', revision: 0, save: 'ok' },
     { name: 'damaged main, good .bak', main: 'garbage', bak: JSON.stringify({ ...docWith('乙'), revision: 5 }), status: 'recovered', revision: 5, save: 'ok' },
-    { name: 'formatVersion 2', main: JSON.stringify({ ...docWith('甲'), formatVersion: 2, revision: 4 }), status: 'ok', revision: 4, readOnly: true, save: 'E_NEWER_FORMAT' },
+    {
+      name: 'formatVersion 2',
+      main: JSON.stringify({ ...docWith('甲'), formatVersion: 2, revision: 4 }),
+      status: 'ok',
+      revision: 4,
+      readOnly: true,
+      save: 'E_NEWER_FORMAT',
+    },
     { name: 'no file', main: null, status: 'missing', revision: 0, save: 'ok' },
   ];
   it.each(FILES)('$name', async ({ main, bak, status, revision, readOnly, save }) => {
@@ -172,7 +212,11 @@ print(json.dumps(json.loads(open(sys.argv[1]).readline())["bankAccounts"]))`, fi
     const before = readFileSync(file('company-profile.json'), 'utf8');
     const e = await saveProfile(store, docWith('乙'), 0, 'Calverond 1.0.0', { now: NOW }).catch((x: unknown) => x);
     expect(e).toBeInstanceOf(ConflictError);
-    expect(e).toMatchObject({ expectedRevision: 0, currentRevision: 1, message: 'E_REVISION_CONFLICT: ほかの製品で自社情報が変更されました。読み直してから保存してください。' });
+    expect(e).toMatchObject({
+      expectedRevision: 0,
+      currentRevision: 1,
+      message: 'E_REVISION_CONFLICT: ほかの製品で自社情報が変更されました。読み直してから保存してください。',
+    });
     expect(readFileSync(file('company-profile.json'), 'utf8')).toBe(before);
   });
 
@@ -242,10 +286,10 @@ describe('two installations on one shared folder', () => {
       const lost = results.filter((r) => r.status === 'rejected');
       expect(won).toHaveLength(1);
       expect(lost).toHaveLength(1);
-      const reason = (lost[0]).reason;
+      const reason = lost[0].reason;
       expect(reason).toBeInstanceOf(ConflictError);
       expect([reason.expectedRevision, reason.currentRevision]).toEqual([n, n + 1]);
-      current = (won[0]).value;
+      current = won[0].value;
       const winner = results[0].status === 'fulfilled' ? 'A' : 'B';
       const onDisk = JSON.parse(readFileSync(file('company-profile.json'), 'utf8'));
       expect(onDisk.revision).toBe(n + 1);
@@ -253,7 +297,10 @@ describe('two installations on one shared folder', () => {
       expect(onDisk.updatedBy).toBe(`Calverond ${winner}`);
       expect(JSON.parse(readFileSync(file('company-profile.json.bak'), 'utf8')).revision).toBe(n);
     }
-    const lines = readFileSync(file('history/2026-05.jsonl'), 'utf8').trim().split('\n').map((l) => JSON.parse(l));
+    const lines = readFileSync(file('history/2026-05.jsonl'), 'utf8')
+      .trim()
+      .split('\n')
+      .map((l) => JSON.parse(l));
     expect(lines.map((l) => l.revisionTo)).toEqual(Array.from({ length: 31 }, (_, i) => i + 1));
     expect(lines.every((l, i) => l.revisionFrom === i)).toBe(true);
     expect(readdirSync(shared).filter((n) => n.includes('.tmp-') || n.includes('.lock'))).toEqual([]);

@@ -171,17 +171,37 @@ export function emptyCompanyProfile(id = 'p1'): Obj {
   return {
     id,
     basic: {
-      name: '', nameKana: '', nameEn: '', corporateNumber: '', entityType: 'corporation', representativeTitle: '',
-      representativeName: '', postalCode: '', address: '', phone: '', fax: '', email: '', website: '',
-      establishedOn: null, capital: null, fiscalYearEndMonth: null,
+      name: '',
+      nameKana: '',
+      nameEn: '',
+      corporateNumber: '',
+      entityType: 'corporation',
+      representativeTitle: '',
+      representativeName: '',
+      postalCode: '',
+      address: '',
+      phone: '',
+      fax: '',
+      email: '',
+      website: '',
+      establishedOn: null,
+      capital: null,
+      fiscalYearEndMonth: null,
     },
     offices: [],
     construction: { permits: [], ccusBusinessId: '', keishin: { baseDate: null, notifiedOn: null, scores: [] } },
     otherLicenses: [],
     invoice: { registrationNumber: '', registeredOn: null },
     insurance: {
-      laborInsuranceNumber: '', socialInsuranceNumber: '', officeSymbol: '', retirementFundNumber: '',
-      health: null, pension: null, employment: null, employmentManager: '', optional: [],
+      laborInsuranceNumber: '',
+      socialInsuranceNumber: '',
+      officeSymbol: '',
+      retirementFundNumber: '',
+      health: null,
+      pension: null,
+      employment: null,
+      employmentManager: '',
+      optional: [],
     },
     bankAccounts: [],
     staff: [],
@@ -201,8 +221,18 @@ export function emptyBankAccount(id: string): Obj {
 
 export function emptyStaff(id: string): Obj {
   return {
-    id, name: '', nameKana: '', title: '', roles: [], phone: '', email: '', qualifications: [],
-    supervisingEngineerCard: { number: '', expiresOn: null }, supervisingLectureOn: null, ccusTechnicianId: '', sealImage: '',
+    id,
+    name: '',
+    nameKana: '',
+    title: '',
+    roles: [],
+    phone: '',
+    email: '',
+    qualifications: [],
+    supervisingEngineerCard: { number: '', expiresOn: null },
+    supervisingLectureOn: null,
+    ccusTechnicianId: '',
+    sealImage: '',
   };
 }
 
@@ -289,9 +319,23 @@ async function readMain(store: ProfileFileStore): Promise<MainFile> {
     backup = null;
   }
   if (backup) {
-    return { status: 'recovered', document: backup, revision: backup.revision as number, readOnly: (backup.formatVersion as number) > 1, mainBytes: bytes, mainReadable: false };
+    return {
+      status: 'recovered',
+      document: backup,
+      revision: backup.revision as number,
+      readOnly: (backup.formatVersion as number) > 1,
+      mainBytes: bytes,
+      mainReadable: false,
+    };
   }
-  return { status: bytes === null ? 'missing' : 'corrupt', document: emptyProfileDocument(), revision: 0, readOnly: false, mainBytes: bytes, mainReadable: false };
+  return {
+    status: bytes === null ? 'missing' : 'corrupt',
+    document: emptyProfileDocument(),
+    revision: 0,
+    readOnly: false,
+    mainBytes: bytes,
+    mainReadable: false,
+  };
 }
 
 export async function readProfile(store: ProfileFileStore): Promise<ProfileReadResult> {

@@ -5,7 +5,14 @@ const TODAY = '2025-04-01';
 const CORPORATE = '7000012050002';
 
 function doc(profile: Record<string, unknown>, extra: Record<string, unknown> = {}) {
-  return { format: 'obrivan-company-profile', formatVersion: 1, revision: 3, defaultProfileId: 'p1', profiles: [{ id: 'p1', basic: { name: '山田建設' }, ...profile }], ...extra };
+  return {
+    format: 'obrivan-company-profile',
+    formatVersion: 1,
+    revision: 3,
+    defaultProfileId: 'p1',
+    profiles: [{ id: 'p1', basic: { name: '山田建設' }, ...profile }],
+    ...extra,
+  };
 }
 
 const codes = (issues: ProfileIssue[]) => issues.map((i) => `${i.code}@${i.path}`);
@@ -26,19 +33,49 @@ describe('validateProfileDocument', () => {
 
   it.each<[string, Record<string, unknown>, Record<string, unknown>, string[]]>([
     ['blank name', { basic: { name: '  ' } }, {}, ['E_NAME_REQUIRED@profiles[0].basic.name']],
-    ['profile ids', {}, { profiles: [{ id: 'p1', basic: { name: 'a' } }, { id: 'p1', basic: { name: 'b' } }, { basic: { name: 'c' } }, 'x'] }, ['W_DUPLICATE_ID@profiles[1].id', 'W_MISSING_ID@profiles[2].id', 'W_TYPE@profiles[3]']],
+    [
+      'profile ids',
+      {},
+      { profiles: [{ id: 'p1', basic: { name: 'a' } }, { id: 'p1', basic: { name: 'b' } }, { basic: { name: 'c' } }, 'x'] },
+      ['W_DUPLICATE_ID@profiles[1].id', 'W_MISSING_ID@profiles[2].id', 'W_TYPE@profiles[3]'],
+    ],
     ['default profile', {}, { defaultProfileId: 'p9' }, ['W_DEFAULT_PROFILE_MISSING@defaultProfileId']],
     ['default profile type', {}, { defaultProfileId: 1 }, ['W_TYPE@defaultProfileId']],
     ['corporate number format', { basic: { name: 'a', corporateNumber: '123' } }, {}, ['W_CORPORATE_NUMBER_FORMAT@profiles[0].basic.corporateNumber']],
     ['corporate number check', { basic: { name: 'a', corporateNumber: '8000012050002' } }, {}, ['W_CORPORATE_NUMBER_CHECK@profiles[0].basic.corporateNumber']],
-    ['invoice check for a corporation', { basic: { name: 'a' }, invoice: { registrationNumber: 'T8000012050002' } }, {}, ['W_INVOICE_CHECK@profiles[0].invoice.registrationNumber']],
-    ['invoice of a sole proprietor: format only', { basic: { name: 'a', entityType: 'sole_proprietor' }, invoice: { registrationNumber: 'T8000012050002' } }, {}, []],
-    ['invoice format', { basic: { name: 'a' }, invoice: { registrationNumber: '8000012050002' } }, {}, ['W_INVOICE_FORMAT@profiles[0].invoice.registrationNumber']],
-    ['invoice differs from the corporate number', { basic: { name: 'a', corporateNumber: CORPORATE }, invoice: { registrationNumber: 'T1234567890123' } }, {}, ['W_INVOICE_CHECK@profiles[0].invoice.registrationNumber']],
+    [
+      'invoice check for a corporation',
+      { basic: { name: 'a' }, invoice: { registrationNumber: 'T8000012050002' } },
+      {},
+      ['W_INVOICE_CHECK@profiles[0].invoice.registrationNumber'],
+    ],
+    [
+      'invoice of a sole proprietor: format only',
+      { basic: { name: 'a', entityType: 'sole_proprietor' }, invoice: { registrationNumber: 'T8000012050002' } },
+      {},
+      [],
+    ],
+    [
+      'invoice format',
+      { basic: { name: 'a' }, invoice: { registrationNumber: '8000012050002' } },
+      {},
+      ['W_INVOICE_FORMAT@profiles[0].invoice.registrationNumber'],
+    ],
+    [
+      'invoice differs from the corporate number',
+      { basic: { name: 'a', corporateNumber: CORPORATE }, invoice: { registrationNumber: 'T1234567890123' } },
+      {},
+      ['W_INVOICE_CHECK@profiles[0].invoice.registrationNumber'],
+    ],
     ['postal code', { basic: { name: 'a', postalCode: '1234567' } }, {}, ['W_POSTAL_FORMAT@profiles[0].basic.postalCode']],
     [
       'type rules',
-      { basic: { name: 'a', capital: -1, fiscalYearEndMonth: 13, entityType: 'kabushiki', establishedOn: '2020-1-1', phone: 3 }, assets: { logo: '../logo.png' }, staff: [{ id: 's1', roles: ['site_agent', 'boss', 4] }], extensions: [] },
+      {
+        basic: { name: 'a', capital: -1, fiscalYearEndMonth: 13, entityType: 'kabushiki', establishedOn: '2020-1-1', phone: 3 },
+        assets: { logo: '../logo.png' },
+        staff: [{ id: 's1', roles: ['site_agent', 'boss', 4] }],
+        extensions: [],
+      },
       {},
       [
         'W_ENUM@profiles[0].basic.entityType',
@@ -53,10 +90,20 @@ describe('validateProfileDocument', () => {
       ],
     ],
     ['nulls and unknown members are not checked', { basic: { name: 'a', capital: null, nickname: 5 }, offices: null, whatever: 1 }, {}, []],
-    ['list of objects', { offices: [null, { id: 'o1', kind: 'main', dedicatedEngineerIds: 's1' }] }, {}, ['W_TYPE@profiles[0].offices[0]', 'W_TYPE@profiles[0].offices[1].dedicatedEngineerIds']],
+    [
+      'list of objects',
+      { offices: [null, { id: 'o1', kind: 'main', dedicatedEngineerIds: 's1' }] },
+      {},
+      ['W_TYPE@profiles[0].offices[0]', 'W_TYPE@profiles[0].offices[1].dedicatedEngineerIds'],
+    ],
     [
       'bank accounts',
-      { bankAccounts: [{ id: 'b1', isDefault: true, bankCode: '123', branchCode: '12', accountNumber: '123456', holderKana: '山田' }, { id: 'b1', isDefault: true, bankCode: '1234', holderKana: 'ﾔﾏﾀﾞ' }] },
+      {
+        bankAccounts: [
+          { id: 'b1', isDefault: true, bankCode: '123', branchCode: '12', accountNumber: '123456', holderKana: '山田' },
+          { id: 'b1', isDefault: true, bankCode: '1234', holderKana: 'ﾔﾏﾀﾞ' },
+        ],
+      },
       {},
       [
         'W_DUPLICATE_ID@profiles[0].bankAccounts[1].id',
@@ -67,18 +114,48 @@ describe('validateProfileDocument', () => {
         'W_HOLDER_KANA_CHARS@profiles[0].bankAccounts[0].holderKana',
       ],
     ],
-    ['permits and CCUS', { construction: { permits: [{ number: '第123号', yearCode: '123' }], ccusBusinessId: '123' } }, {}, ['W_PERMIT_NUMBER_FORMAT@profiles[0].construction.permits[0].number', 'W_PERMIT_YEAR_FORMAT@profiles[0].construction.permits[0].yearCode', 'W_CCUS_FORMAT@profiles[0].construction.ccusBusinessId']],
+    [
+      'permits and CCUS',
+      { construction: { permits: [{ number: '第123号', yearCode: '123' }], ccusBusinessId: '123' } },
+      {},
+      [
+        'W_PERMIT_NUMBER_FORMAT@profiles[0].construction.permits[0].number',
+        'W_PERMIT_YEAR_FORMAT@profiles[0].construction.permits[0].yearCode',
+        'W_CCUS_FORMAT@profiles[0].construction.ccusBusinessId',
+      ],
+    ],
     [
       'engineers',
-      { staff: [{ id: 's1', roles: ['supervising_engineer'], supervisingEngineerCard: { number: ' ' }, qualifications: [{ name: ' ' }], ccusTechnicianId: '1' }, { id: 's2', roles: ['chief_engineer'], qualifications: [{ name: '1級土木施工管理技士' }] }] },
+      {
+        staff: [
+          { id: 's1', roles: ['supervising_engineer'], supervisingEngineerCard: { number: ' ' }, qualifications: [{ name: ' ' }], ccusTechnicianId: '1' },
+          { id: 's2', roles: ['chief_engineer'], qualifications: [{ name: '1級土木施工管理技士' }] },
+        ],
+      },
       {},
-      ['W_CCUS_FORMAT@profiles[0].staff[0].ccusTechnicianId', 'W_SUPERVISING_NO_CARD@profiles[0].staff[0].supervisingEngineerCard', 'W_SUPERVISING_NO_LECTURE@profiles[0].staff[0].supervisingLectureOn', 'W_ENGINEER_NO_QUALIFICATION@profiles[0].staff[0].qualifications'],
+      [
+        'W_CCUS_FORMAT@profiles[0].staff[0].ccusTechnicianId',
+        'W_SUPERVISING_NO_CARD@profiles[0].staff[0].supervisingEngineerCard',
+        'W_SUPERVISING_NO_LECTURE@profiles[0].staff[0].supervisingLectureOn',
+        'W_ENGINEER_NO_QUALIFICATION@profiles[0].staff[0].qualifications',
+      ],
     ],
     [
       'two main offices and an unassigned dedicated engineer',
-      { offices: [{ id: 'o1', kind: 'main', dedicatedEngineerIds: ['s9'] }, { id: 'o2', kind: 'main', postalCode: '123' }], staff: [{ id: 's1', roles: ['dedicated_engineer'] }] },
+      {
+        offices: [
+          { id: 'o1', kind: 'main', dedicatedEngineerIds: ['s9'] },
+          { id: 'o2', kind: 'main', postalCode: '123' },
+        ],
+        staff: [{ id: 's1', roles: ['dedicated_engineer'] }],
+      },
       {},
-      ['W_MULTIPLE_MAIN_OFFICES@profiles[0].offices', 'W_DEDICATED_UNKNOWN_STAFF@profiles[0].offices[0].dedicatedEngineerIds', 'W_POSTAL_FORMAT@profiles[0].offices[1].postalCode', 'W_DEDICATED_NOT_ASSIGNED@profiles[0].staff[0].roles'],
+      [
+        'W_MULTIPLE_MAIN_OFFICES@profiles[0].offices',
+        'W_DEDICATED_UNKNOWN_STAFF@profiles[0].offices[0].dedicatedEngineerIds',
+        'W_POSTAL_FORMAT@profiles[0].offices[1].postalCode',
+        'W_DEDICATED_NOT_ASSIGNED@profiles[0].staff[0].roles',
+      ],
     ],
   ])('%s', (_name, profile, extra, expected) => {
     const issues = check(doc(profile, extra));
@@ -90,7 +167,16 @@ describe('validateProfileDocument', () => {
   it('expiry: today is expiring with 0 days, yesterday expired with -1, the window is inclusive', () => {
     const issues = check(
       doc({
-        construction: { permits: [{ expiresOn: '2025-04-01' }, { expiresOn: '2025-03-31' }, { expiresOn: '2025-06-30' }, { expiresOn: '2025-07-01' }, { expiresOn: '' }, { expiresOn: '2025-02-30' }] },
+        construction: {
+          permits: [
+            { expiresOn: '2025-04-01' },
+            { expiresOn: '2025-03-31' },
+            { expiresOn: '2025-06-30' },
+            { expiresOn: '2025-07-01' },
+            { expiresOn: '' },
+            { expiresOn: '2025-02-30' },
+          ],
+        },
         otherLicenses: [{ expiresOn: '2025-04-02' }],
         insurance: { optional: [{ expiresOn: '2024-04-01' }] },
         staff: [{ id: 's1', supervisingEngineerCard: { expiresOn: '2025-05-01' }, supervisingLectureOn: '2019-06-10' }],

@@ -13,7 +13,11 @@ import {
 import type { CopyKind } from './copy_kind_tables';
 
 const values = (set: CopyFieldSet) =>
-  Object.fromEntries(Object.entries(set.fields).filter(([, f]) => f.value !== '').map(([k, f]) => [k, f.value]));
+  Object.fromEntries(
+    Object.entries(set.fields)
+      .filter(([, f]) => f.value !== '')
+      .map(([k, f]) => [k, f.value]),
+  );
 
 describe('copyFieldsOf', () => {
   it.each([
@@ -205,7 +209,13 @@ describe('setCopyField and sanitizeCopyFields', () => {
         bodily: { value: 'maybe', evidence: [{ page: 0, line: 1, term: '対人', source: 'ocr' }] },
         policyNumber: { value: 'b'.repeat(121), evidence: [{ page: 1, line: 1, term: '謎の語', source: 'ocr' }], corrected: true },
         startDate: { value: ['x'], evidence: 'not a list' },
-        endDate: { value: '2025-01-01', evidence: [{ page: 2, line: 3, term: '至', source: 'pdf' }, { page: 1.5, line: 1, term: '至', source: 'pdf' }] },
+        endDate: {
+          value: '2025-01-01',
+          evidence: [
+            { page: 2, line: 3, term: '至', source: 'pdf' },
+            { page: 1.5, line: 1, term: '至', source: 'pdf' },
+          ],
+        },
         qualification: { value: '他の種類', evidence: [] },
       },
     };
@@ -227,8 +237,22 @@ describe('singleCopyKind', () => {
   const one = extractCopyFields('', 'skill_training');
   it.each([
     ['the only set', cls([], [one]), 'skill_training'],
-    ['the one kind named', cls([{ source: 'ocr', key: 'vehicles', term: '車検証' }, { source: 'name', key: 'x', term: '免許証' }]), 'vehicle_inspection'],
-    ['two kinds', cls([{ source: 'ocr', key: 'vehicles', term: '車検証' }, { source: 'ocr', key: 'x', term: '免許証' }]), null],
+    [
+      'the one kind named',
+      cls([
+        { source: 'ocr', key: 'vehicles', term: '車検証' },
+        { source: 'name', key: 'x', term: '免許証' },
+      ]),
+      'vehicle_inspection',
+    ],
+    [
+      'two kinds',
+      cls([
+        { source: 'ocr', key: 'vehicles', term: '車検証' },
+        { source: 'ocr', key: 'x', term: '免許証' },
+      ]),
+      null,
+    ],
     ['nothing', cls([]), null],
   ])('%s', (_, c, kind) => expect(singleCopyKind(c)?.kind ?? null).toBe(kind));
 });

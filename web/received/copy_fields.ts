@@ -36,13 +36,9 @@ import { COPY_KINDS, type CopyKind } from './copy_kind_tables';
 import { copyKindsInText, termKind, type CopyClassification } from './copy_kinds';
 import { periodCandidates } from './copy_periods';
 
-export {
-  COPY_FIELD_LABELS,
-  type CopyFieldName,
-  type CopyFieldSet } from './copy_field_tables';
+export { COPY_FIELD_LABELS, type CopyFieldName, type CopyFieldSet } from './copy_field_tables';
 
 const MAX_FIELD_LENGTH = 120;
-
 
 export interface CopyPage {
   text: string;
@@ -163,7 +159,10 @@ function labelValues(lines: readonly Line[], wanted: readonly string[], raw = fa
       if (!wanted.includes(lab.label)) return;
       const text = raw ? line.raw : line.fixed;
       const next = line.labels[j + 1];
-      let value = text.slice(lab.end, next ? next.at : undefined).replace(/^[\s:：]+/u, '').trim();
+      let value = text
+        .slice(lab.end, next ? next.at : undefined)
+        .replace(/^[\s:：]+/u, '')
+        .trim();
       let at = i;
       if (value === '' && !next) {
         for (let k = i + 1; k <= i + 3 && k < lines.length; k += 1) {
@@ -190,7 +189,10 @@ const PERMIT_NUMBER = /第\s*([0-9OoDlI〇]{1,10})\s*号/u;
 const AUTHORITY_RE = /国土交通大[臣巨]|(?:北海道|[\p{L}]{2,3}[都府県])知[事亊]|(?<![\p{L}])知[事亊](?=許可|[(（[［]|般|特|$)/gu;
 
 function digitsOf(text: string): string {
-  return text.replace(/\s/gu, '').replace(/[OoD〇]/gu, '0').replace(/[lI]/gu, '1');
+  return text
+    .replace(/\s/gu, '')
+    .replace(/[OoD〇]/gu, '0')
+    .replace(/[lI]/gu, '1');
 }
 
 export interface PermitRead {
@@ -202,7 +204,9 @@ export interface PermitRead {
 
 /** The permits written on a page: "(特-5)第012345号" and the authority nearest to it. */
 export function readPermits(text: string): PermitRead[] {
-  const lines = String(text ?? '').normalize('NFKC').split(/\r\n|\r|\n/u);
+  const lines = String(text ?? '')
+    .normalize('NFKC')
+    .split(/\r\n|\r|\n/u);
   const starts: number[] = [];
   let joined = '';
   for (const l of lines) {
@@ -220,9 +224,7 @@ export function readPermits(text: string): PermitRead[] {
     return lo;
   };
   // Authorities are looked for with labels and numbers blanked out, so that "許可番号" is not part of one.
-  const blanked = joined
-    .replace(LABEL_RE, (m) => ' '.repeat(m.length))
-    .replace(/第[^\n第号]{0,12}号/gu, (m) => ' '.repeat(m.length));
+  const blanked = joined.replace(LABEL_RE, (m) => ' '.repeat(m.length)).replace(/第[^\n第号]{0,12}号/gu, (m) => ' '.repeat(m.length));
   const authorities: { text: string; at: number; line: number }[] = [];
   AUTHORITY_RE.lastIndex = 0;
   for (let m = AUTHORITY_RE.exec(blanked); m; m = AUTHORITY_RE.exec(blanked)) {
@@ -292,8 +294,7 @@ class FieldWriter {
 
 const HAS_LETTER = /[\p{L}]/u;
 const NAME_ABSENT = /^(?:なし|無し|記載なし)$/u;
-const QUALIFICATION_TITLE =
-  /([\p{L}\p{N}・･ー]{2,40}(?:技能講習修了証|特別教育修了証))|([12]級[\p{L}]*?(?:施工管理技士|技術検定))/u;
+const QUALIFICATION_TITLE = /([\p{L}\p{N}・･ー]{2,40}(?:技能講習修了証|特別教育修了証))|([12]級[\p{L}]*?(?:施工管理技士|技術検定))/u;
 
 function readNamePresent(w: FieldWriter, lines: readonly Line[]): void {
   for (const f of labelValues(lines, NAME_LABELS, true)) {
@@ -393,12 +394,21 @@ function readDateLabels(w: FieldWriter, kind: CopyKind, lines: readonly Line[], 
       else if (pairAllowed && dates.length === 2) w.put(field, dates[0].value, f.line, f.term);
     }
   };
-  single('startDate', START_LABELS.filter((l) => l !== '自'));
-  single('endDate', endLabels.filter((l) => l !== '至' && l !== '有効期間'));
+  single(
+    'startDate',
+    START_LABELS.filter((l) => l !== '自'),
+  );
+  single(
+    'endDate',
+    endLabels.filter((l) => l !== '至' && l !== '有効期間'),
+  );
   single('issuedDate', issueLabels);
   // 自 / 至 before a date on the line.
   lines.forEach((l, i) => {
-    for (const [mark, field] of [['自', 'startDate'], ['至', 'endDate']] as const) {
+    for (const [mark, field] of [
+      ['自', 'startDate'],
+      ['至', 'endDate'],
+    ] as const) {
       if (!w.has(field) || (field === 'endDate' && qualification)) continue;
       const at = l.fixed.indexOf(mark);
       if (at < 0) continue;
@@ -510,12 +520,7 @@ export function extractCopyFields(input: string | readonly CopyPage[], kind: Cop
 }
 
 /** Field sets of one page: the first name-only kind when there is one, else each kind that has fields. */
-export function extractFromText(
-  text: string,
-  page = 1,
-  source: 'pdf' | 'ocr' = 'ocr',
-  kinds: readonly CopyKind[] = copyKindsInText(text),
-): CopyFieldSet[] {
+export function extractFromText(text: string, page = 1, source: 'pdf' | 'ocr' = 'ocr', kinds: readonly CopyKind[] = copyKindsInText(text)): CopyFieldSet[] {
   const nameOnly = kinds.find((k) => NAME_ONLY_KINDS.includes(k));
   if (nameOnly) return [extractPage(text, nameOnly, page, source)];
   return kinds.filter((k) => copyFieldsOf(k).length > 0).map((k) => extractPage(text, k, page, source));
@@ -561,7 +566,9 @@ function isChoiceField(field: CopyFieldName): boolean {
 /** The set with the user's value for one field; anything the kind cannot hold leaves it unchanged. */
 export function setCopyField(set: CopyFieldSet, field: CopyFieldName, value: string): CopyFieldSet {
   if (!copyFieldsOf(set.kind).includes(field)) return set;
-  const v = String(value ?? '').trim().slice(0, MAX_FIELD_LENGTH);
+  const v = String(value ?? '')
+    .trim()
+    .slice(0, MAX_FIELD_LENGTH);
   if (isChoiceField(field) && !CHOICE_VALUES.includes(v)) return set;
   const old = set.fields[field];
   return {
@@ -612,10 +619,12 @@ export function singleCopyKind(classification: CopyClassification): CopyFieldSet
   const sets = classification.fields ?? [];
   if (sets.length === 1) return sets[0];
   const kinds = new Set(
-    classification.evidence.filter((e) => e.source !== 'name').flatMap((e) => {
-      const k = e.kind ?? termKind(e.term);
-      return k ? [k] : [];
-    }),
+    classification.evidence
+      .filter((e) => e.source !== 'name')
+      .flatMap((e) => {
+        const k = e.kind ?? termKind(e.term);
+        return k ? [k] : [];
+      }),
   );
   if (kinds.size !== 1) return null;
   const [kind] = kinds;

@@ -8,7 +8,8 @@ import { rosterWorkersOfRound } from '../rules/name_keys';
 const ev = [{ page: 1, line: 3, term: '許可番号', source: 'ocr' as const }];
 function set(kind: CopyKind, values: Record<string, string | { value: string; ambiguous?: boolean; corrected?: boolean }>, reviewed = true): CopyFieldSet {
   const fields: CopyFieldSet['fields'] = {};
-  for (const [k, v] of Object.entries(values)) fields[k as keyof CopyFieldSet['fields']] = typeof v === 'string' ? { value: v, evidence: ev } : { evidence: ev, ...v };
+  for (const [k, v] of Object.entries(values))
+    fields[k as keyof CopyFieldSet['fields']] = typeof v === 'string' ? { value: v, evidence: ev } : { evidence: ev, ...v };
   return { kind, fields, reviewed };
 }
 const permit = (over: Record<string, string | { value: string; ambiguous?: boolean; corrected?: boolean }> = {}) =>
@@ -20,8 +21,7 @@ const permit = (over: Record<string, string | { value: string; ambiguous?: boole
     endDate: '2028-03-31',
     ...over,
   });
-const skill = (name: string, qualification = '玉掛け技能講習') =>
-  set('skill_training', { qualification, name, issuedDate: '2020-01-01', endDate: '期限なし' });
+const skill = (name: string, qualification = '玉掛け技能講習') => set('skill_training', { qualification, name, issuedDate: '2020-01-01', endDate: '期限なし' });
 
 const ledger = (values: Record<string, string>): AnalysedSheet =>
   ({ form: 'ledger', status: 'received', records: [{ values }], context: {} }) as unknown as AnalysedSheet;
@@ -33,7 +33,17 @@ const rosterSheet = (people: [string, string][]) => ({
 
 function run(copy: Partial<ReceivedCopy>, over: Partial<CopyFindingsInput> = {}) {
   const roster = rosterWorkersOfRound([
-    { companyId: 7, roundNumber: 1, sheets: [rosterSheet([['山田 太郎', '玉掛け技能講習'], ['佐藤 一郎', ''], ['鈴木 花子', '玉掛け']])] },
+    {
+      companyId: 7,
+      roundNumber: 1,
+      sheets: [
+        rosterSheet([
+          ['山田 太郎', '玉掛け技能講習'],
+          ['佐藤 一郎', ''],
+          ['鈴木 花子', '玉掛け'],
+        ]),
+      ],
+    },
     { companyId: 8, roundNumber: 1, sheets: [rosterSheet([['田中 次郎', '玉掛け']])] },
   ]);
   return copyFindings({
@@ -57,7 +67,11 @@ describe('copyFindings', () => {
     ['not reviewed', { fields: { ...permit(), reviewed: false } }, [['値は未確認です。読み取った値を、書類と見比べて確かめてください', 'review']]],
     ['all well', {}, []],
     ['empty', { fields: permit({ licenseAuthority: '' }) }, [['許可行政庁を読み取れません。原本で確認してください', 'review']]],
-    ['ambiguous', { fields: permit({ licenseNumber: { value: 'x', ambiguous: true } }) }, [['許可番号に複数の読取候補があります。原本で確認してください', 'review']]],
+    [
+      'ambiguous',
+      { fields: permit({ licenseNumber: { value: 'x', ambiguous: true } }) },
+      [['許可番号に複数の読取候補があります。原本で確認してください', 'review']],
+    ],
     ['unreadable date', { fields: permit({ endDate: '期限なし' }) }, [['満了日・有効期限の日付形式を確認してください', 'review']]],
     ['start after end', { fields: permit({ startDate: '2029-01-01' }) }, [['始期と満了日の順序を原本で確認してください', 'review']]],
     ['does not cover the start', { fields: permit({ startDate: '2024-05-01' }) }, [['有効期間・保険期間が工期の開始日を覆っていません', 'missing']]],
@@ -84,7 +98,10 @@ describe('copyFindings', () => {
   });
 
   it('writes the evidence and the expiry notice', () => {
-    const r = run({ fields: permit({ licenseAuthority: { value: '', corrected: true }, endDate: '2024-03-31' }) }, { workEnd: '2024-03-01', workStart: '2024-01-01' });
+    const r = run(
+      { fields: permit({ licenseAuthority: { value: '', corrected: true }, endDate: '2024-03-31' }) },
+      { workEnd: '2024-03-01', workStart: '2024-01-01' },
+    );
     expect(r.issues[0].evidence).toBe('scan.pdf ／ 1頁 3行「許可番号」付近 ／ 利用者が修正した値');
     expect(r.notices).toEqual(['山田建設 ／ scan.pdf：有効期限が切れています。更新後の写しを確認してください']);
   });

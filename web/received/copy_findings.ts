@@ -192,8 +192,7 @@ export function copyFindings(input: CopyFindingsInput): CopyFindingsResult {
       if (copy.key === 'chief_engineer_proof') {
         const chiefs = sheetValues(roundSheets, 'chief_engineer');
         if (chiefs.length === 0) push('同じ提出回の台帳・通知書に主任技術者の氏名がなく照合できません', 'name');
-        else if (chiefs.some((c) => compactText(c) !== compactText(name)))
-          push('証明書の氏名が台帳・通知書の主任技術者と一致しません', 'name', 'conflict');
+        else if (chiefs.some((c) => compactText(c) !== compactText(name))) push('証明書の氏名が台帳・通知書の主任技術者と一致しません', 'name', 'conflict');
       }
       const roster = input.roster?.(copy.roundNumber) ?? null;
       if (!roster || roster.people.length === 0) push('同じ提出回の作業員名簿がなく氏名・資格を照合できません', 'name');

@@ -6,16 +6,9 @@
 import type { ExternalChecklistRow } from '../exchange/external_types';
 import type { CopyFieldSet } from './copy_field_tables';
 import { docKeyFromFileName, DOC_TITLE_SYNONYMS, FILE_NAME_DOC_PATTERNS } from '../rules/doc_names';
-import {
-  ACCEPTED_COPY_KINDS,
-  ACCEPTED_ITEM_FALLBACK,
-  ACCEPTED_ITEM_TITLES,
-  COPY_KINDS,
-  COPY_KIND_TITLES,
-  type CopyKind,
-} from './copy_kind_tables';
+import { ACCEPTED_COPY_KINDS, ACCEPTED_ITEM_FALLBACK, ACCEPTED_ITEM_TITLES, COPY_KINDS, COPY_KIND_TITLES, type CopyKind } from './copy_kind_tables';
 
-export {  COPY_KIND_TITLES, type CopyKind } from './copy_kind_tables';
+export { COPY_KIND_TITLES, type CopyKind } from './copy_kind_tables';
 
 /** The parts of a prime's external checklist row that decide accepted kinds. */
 export type CopyChecklistRow = Pick<ExternalChecklistRow, 'key' | 'title'> & { note?: string | null };
@@ -71,12 +64,7 @@ export function foldText(text: unknown): string {
 // ---------------------------------------------------------------------------
 // Kinds named in a text
 
-const SPECIFIC_QUALIFICATION_KINDS: readonly CopyKind[] = [
-  'supervising_engineer_card',
-  'technical_exam_certificate',
-  'skill_training',
-  'special_training',
-];
+const SPECIFIC_QUALIFICATION_KINDS: readonly CopyKind[] = ['supervising_engineer_card', 'technical_exam_certificate', 'skill_training', 'special_training'];
 
 interface QualificationTest {
   kind: CopyKind;
@@ -109,7 +97,13 @@ export function qualificationCertificateKinds(text: unknown): { kind: CopyKind; 
     .map(foldText);
   const windows: string[] = [];
   const count = Math.max(1, lines.length - 2);
-  for (let i = 0; i < count; i += 1) windows.push(lines.slice(i, i + 3).join('').slice(0, 240));
+  for (let i = 0; i < count; i += 1)
+    windows.push(
+      lines
+        .slice(i, i + 3)
+        .join('')
+        .slice(0, 240),
+    );
   return QUALIFICATION_TESTS.filter((t) => windows.some((w) => t.test(w))).map(({ kind, term }) => ({ kind, term }));
 }
 
@@ -127,18 +121,11 @@ function kindFindings(text: unknown): { kind: CopyKind; term: string }[] {
     }
   }
   found.push(...qualificationCertificateKinds(text));
-  if (
-    has(folded, '自動車保険証券', '自動車保険の証券', '自動車保険証書', '自動車保険の証書') ||
-    (folded.includes('自賠責') && folded.includes('任意保険'))
-  ) {
+  if (has(folded, '自動車保険証券', '自動車保険の証券', '自動車保険証書', '自動車保険の証書') || (folded.includes('自賠責') && folded.includes('任意保険'))) {
     found.push({ kind: 'auto_insurance_policy', term: '自動車保険証券' });
   }
   const specific = found.some((f) => SPECIFIC_QUALIFICATION_KINDS.includes(f.kind));
-  const kept = found.filter(
-    (f) =>
-      !(specific && f.kind === 'qualification_certificate') &&
-      !found.some((g) => g.term !== f.term && g.term.includes(f.term)),
-  );
+  const kept = found.filter((f) => !(specific && f.kind === 'qualification_certificate') && !found.some((g) => g.term !== f.term && g.term.includes(f.term)));
   return COPY_KINDS.flatMap((kind) => {
     const first = kept.find((f) => f.kind === kind);
     return first ? [first] : [];
@@ -233,16 +220,12 @@ export function bodyWords(text: unknown): CopyEvidence[] {
 // ---------------------------------------------------------------------------
 // Classification from the name and the PDF text
 
-export const MESSAGE_NAME_PDF_CONFLICT =
-  'ファイル名と PDF の推定、または複数の候補の種類が一致しません。書類を確認して種類を選んでください。';
+export const MESSAGE_NAME_PDF_CONFLICT = 'ファイル名と PDF の推定、または複数の候補の種類が一致しません。書類を確認して種類を選んでください。';
 const MESSAGE_BODY = '本文の語から推定しました（表題より弱い根拠）。書類を確認して種類と受領する明細を選んでください。';
 export const MESSAGE_TITLE = 'PDF の表題の語から推定しました。種類と受領する明細を確認してください。';
-const MESSAGE_TEXT_NONE =
-  'PDF の文字は読めましたが、表題から種類を特定できません。名前の推定を確認するか、種類を選んでください。';
-const MESSAGE_UNREADABLE =
-  'PDF の文字を読めません。破損・パスワードを確認し、名前の推定を確認するか、種類を選んでください。';
-const MESSAGE_LIMITED =
-  'PDF が解析上限を超えたため、中身の推定を確定していません。名前の推定を確認するか、種類を選んでください。';
+const MESSAGE_TEXT_NONE = 'PDF の文字は読めましたが、表題から種類を特定できません。名前の推定を確認するか、種類を選んでください。';
+const MESSAGE_UNREADABLE = 'PDF の文字を読めません。破損・パスワードを確認し、名前の推定を確認するか、種類を選んでください。';
+const MESSAGE_LIMITED = 'PDF が解析上限を超えたため、中身の推定を確定していません。名前の推定を確認するか、種類を選んでください。';
 export const MESSAGE_IMAGE_UNREADABLE =
   'OCRで書類を読めませんでした。破損・圧縮方式を確認し、種類を選んでください。TIFFのタイル・BigTIFF・旧JPEGなど対象外の形式はPNGに変換してください。';
 

@@ -131,7 +131,13 @@ describe('ocrPageEvidence', () => {
   });
 
   it('reads titles from recognised boxes: a tall line low on the page counts, a small one does not', () => {
-    const box = (top: number, h: number) => [[0, top], [300, top], [300, top + h], [0, top + h]] as [number, number][];
+    const box = (top: number, h: number) =>
+      [
+        [0, top],
+        [300, top],
+        [300, top + h],
+        [0, top + h],
+      ] as [number, number][];
     const recognised = [
       { text: '御中', box: box(20, 20) },
       { text: '本文の行', box: box(400, 20) },
@@ -154,7 +160,14 @@ describe('mergeOcrEvidence', () => {
   const summary = { pages: 2, milliseconds: 900, confidence: 0.9 };
   const lic: CopyEvidence = { source: 'ocr', basis: 'title', key: 'license_copy', term: '建設業許可通知書' };
   const card: CopyEvidence = { source: 'ocr', basis: 'title', key: 'social_insurance_proof', term: '健康保険証' };
-  const score: CopyEvidence = { source: 'ocr', basis: 'score', key: 'social_insurance_proof', kind: 'health_insurance_card', term: '健康保険＋被保険者＋保険者', score: 3 };
+  const score: CopyEvidence = {
+    source: 'ocr',
+    basis: 'score',
+    key: 'social_insurance_proof',
+    kind: 'health_insurance_card',
+    term: '健康保険＋被保険者＋保険者',
+    score: 3,
+  };
   const cert: CopyEvidence = { source: 'ocr', basis: 'score', key: 'vehicles', kind: 'vehicle_inspection', term: '車台番号＋型式＋車両', score: 3 };
 
   it.each([

@@ -25,12 +25,23 @@ import {
 // Amounts
 
 const AMOUNT_CHAR = '[0-9OoDQlI|iZzSsBgq]';
-const AMOUNT = new RegExp(
-  `(¥)?(${AMOUNT_CHAR}{1,3}(?:[.,、]${AMOUNT_CHAR}{3})+)(?!${AMOUNT_CHAR})(円)?`,
-  'gu',
-);
+const AMOUNT = new RegExp(`(¥)?(${AMOUNT_CHAR}{1,3}(?:[.,、]${AMOUNT_CHAR}{3})+)(?!${AMOUNT_CHAR})(円)?`, 'gu');
 const LETTER_DIGITS: Readonly<Record<string, string>> = {
-  O: '0', o: '0', D: '0', Q: '0', l: '1', I: '1', '|': '1', i: '1', Z: '2', z: '2', S: '5', s: '5', B: '8', g: '9', q: '9',
+  O: '0',
+  o: '0',
+  D: '0',
+  Q: '0',
+  l: '1',
+  I: '1',
+  '|': '1',
+  i: '1',
+  Z: '2',
+  z: '2',
+  S: '5',
+  s: '5',
+  B: '8',
+  g: '9',
+  q: '9',
 };
 
 function amountPass(text: string, fixLetters: boolean): string {
@@ -181,8 +192,7 @@ export function wordScoreEvidence(pageText: string): CopyEvidence[] {
     const ruleMatched = new Set(matched);
     if (matched.length < 3 || !profile.anchors.some((a) => matched.includes(a))) return;
     if (profile.required && !profile.required.every((w) => matched.includes(w))) return;
-    const kind: CopyKind | undefined =
-      profile.kinds.find((r) => r.all.every((w) => ruleMatched.has(w)))?.kind ?? profile.fallback;
+    const kind: CopyKind | undefined = profile.kinds.find((r) => r.all.every((w) => ruleMatched.has(w)))?.kind ?? profile.fallback;
     const ev: CopyEvidence = { source: 'ocr', basis: 'score', key: profile.key, term: matched.join('＋'), score: matched.length };
     if (kind) ev.kind = kind;
     if (near) ev.approximate = true;

@@ -103,4 +103,3 @@ describe('period reader', () => {
     expect([f.startDate?.value, f.endDate?.value, f.startDate?.ambiguous ?? false]).toEqual(['2024-04-01', '2025-04-01', false]);
   });
 });
-

@@ -38,13 +38,7 @@ export function releaseCanvas(canvas: HTMLCanvasElement): void {
  * browser resizing while decoding. A bitmap that arrives after the time-out is
  * closed at once.
  */
-export async function decodeImageToGray(
-  bytes: Uint8Array,
-  type: SniffedImageType,
-  width: number,
-  height: number,
-  signal?: AbortSignal,
-): Promise<GrayImage> {
+export async function decodeImageToGray(bytes: Uint8Array, type: SniffedImageType, width: number, height: number, signal?: AbortSignal): Promise<GrayImage> {
   if (width > MAX_CANVAS_SIDE || height > MAX_CANVAS_SIDE) throw new OcrLimitError();
   let late = false;
   const decoding = createImageBitmap(new Blob([bytes as Uint8Array<ArrayBuffer>], { type }), {

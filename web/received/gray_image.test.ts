@@ -56,7 +56,14 @@ describe('withTimeout', () => {
     vi.useFakeTimers();
     const onCancel = vi.fn();
     let answer: (value: number) => void = () => {};
-    const result = withTimeout(new Promise<number>((resolve) => { answer = resolve; }), 500, undefined, onCancel);
+    const result = withTimeout(
+      new Promise<number>((resolve) => {
+        answer = resolve;
+      }),
+      500,
+      undefined,
+      onCancel,
+    );
     const settled = expect(result).rejects.toBeInstanceOf(OcrLimitError);
     await vi.advanceTimersByTimeAsync(500);
     await settled;

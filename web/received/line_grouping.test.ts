@@ -2,7 +2,16 @@ import { describe, expect, it } from 'vitest';
 import { checkOcrLines, groupOcrLines, OCR_ANSWER_MESSAGE, type OcrLine } from './line_grouping';
 
 function line(text: string, x0: number, y0: number, x1: number, y1: number, score = 0.9): OcrLine {
-  return { text, score, box: [[x0, y0], [x1, y0], [x1, y1], [x0, y1]] };
+  return {
+    text,
+    score,
+    box: [
+      [x0, y0],
+      [x1, y0],
+      [x1, y1],
+      [x0, y1],
+    ],
+  };
 }
 
 describe('groupOcrLines', () => {
@@ -35,7 +44,16 @@ describe('groupOcrLines', () => {
   });
 
   it('uses the axis-aligned bounds of a tilted box and averages the scores', () => {
-    const tilted: OcrLine = { text: 'x', score: 0.5, box: [[10, 12], [100, 8], [101, 28], [11, 32]] };
+    const tilted: OcrLine = {
+      text: 'x',
+      score: 0.5,
+      box: [
+        [10, 12],
+        [100, 8],
+        [101, 28],
+        [11, 32],
+      ],
+    };
     const r = groupOcrLines([tilted, line('y', 0, 200, 5, 210, 1)], 300);
     expect(r.layout.lines[0].bbox).toEqual({ x0: 10, y0: 8, x1: 101, y1: 32 });
     expect(r.confidence).toBeCloseTo(75);
@@ -47,7 +65,16 @@ describe('groupOcrLines', () => {
 });
 
 describe('checkOcrLines', () => {
-  const good = { text: 'a', score: 0.5, box: [[0, 0], [1, 0], [1, 1], [0, 1]] };
+  const good = {
+    text: 'a',
+    score: 0.5,
+    box: [
+      [0, 0],
+      [1, 0],
+      [1, 1],
+      [0, 1],
+    ],
+  };
   it.each([
     ['not an array', { lines: [] }],
     ['1001 lines', Array.from({ length: 1001 }, () => good)],
@@ -56,10 +83,61 @@ describe('checkOcrLines', () => {
     ['a score above 1', [{ ...good, score: 1.01 }]],
     ['a negative score', [{ ...good, score: -0.1 }]],
     ['a null score (a non-finite float from the host)', [{ ...good, score: null }]],
-    ['three corners', [{ ...good, box: [[0, 0], [1, 0], [1, 1]] }]],
-    ['a corner of three numbers', [{ ...good, box: [[0, 0, 0], [1, 0], [1, 1], [0, 1]] }]],
-    ['a null coordinate', [{ ...good, box: [[0, null], [1, 0], [1, 1], [0, 1]] }]],
-    ['a coordinate as text', [{ ...good, box: [['0', 0], [1, 0], [1, 1], [0, 1]] }]],
+    [
+      'three corners',
+      [
+        {
+          ...good,
+          box: [
+            [0, 0],
+            [1, 0],
+            [1, 1],
+          ],
+        },
+      ],
+    ],
+    [
+      'a corner of three numbers',
+      [
+        {
+          ...good,
+          box: [
+            [0, 0, 0],
+            [1, 0],
+            [1, 1],
+            [0, 1],
+          ],
+        },
+      ],
+    ],
+    [
+      'a null coordinate',
+      [
+        {
+          ...good,
+          box: [
+            [0, null],
+            [1, 0],
+            [1, 1],
+            [0, 1],
+          ],
+        },
+      ],
+    ],
+    [
+      'a coordinate as text',
+      [
+        {
+          ...good,
+          box: [
+            ['0', 0],
+            [1, 0],
+            [1, 1],
+            [0, 1],
+          ],
+        },
+      ],
+    ],
   ])('refuses %s', (_name, answer) => {
     expect(() => checkOcrLines(answer)).toThrow(OCR_ANSWER_MESSAGE);
   });

@@ -107,7 +107,12 @@ describe('inferOcrFileWith', () => {
   });
 
   it.each([
-    ['a damaged file', pagesSource(2, { fail: { page: 1, error: new Error('TIFFが破損しています') } }), [], { state: 'image', message: MESSAGE_IMAGE_UNREADABLE }],
+    [
+      'a damaged file',
+      pagesSource(2, { fail: { page: 1, error: new Error('TIFFが破損しています') } }),
+      [],
+      { state: 'image', message: MESSAGE_IMAGE_UNREADABLE },
+    ],
     ['a limit before any page', pagesSource(2, { fail: { page: 1, error: new OcrLimitError() } }), [], { state: 'limited', message: OCR_LIMIT_MESSAGE }],
     ['a malformed answer', pagesSource(1), [[{ text: 1 }]], { state: 'image', message: MESSAGE_IMAGE_UNREADABLE }],
   ])('ends %s with its message', async (_name, source, tables, expected) => {

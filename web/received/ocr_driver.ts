@@ -65,7 +65,10 @@ const isPdfName = (fileName: string): boolean => /\.pdf$/iu.test(fileName);
 
 function withPage(set: CopyFieldSet, page: number): CopyFieldSet {
   const fields: CopyFieldSet['fields'] = {};
-  for (const [name, value] of Object.entries(set.fields) as [keyof CopyFieldSet['fields'], NonNullable<CopyFieldSet['fields'][keyof CopyFieldSet['fields']]>][]) {
+  for (const [name, value] of Object.entries(set.fields) as [
+    keyof CopyFieldSet['fields'],
+    NonNullable<CopyFieldSet['fields'][keyof CopyFieldSet['fields']]>,
+  ][]) {
     fields[name] = { ...value, evidence: value.evidence.map((e) => ({ ...e, page })) };
   }
   return { ...set, fields };
@@ -150,7 +153,14 @@ export async function inferOcrFileWith(
   const milliseconds = pages.reduce((sum, p) => sum + p.milliseconds, 0);
   const confidence = pages.length === 0 ? 0 : pages.reduce((sum, p) => sum + p.confidence, 0) / pages.length;
   const summary = { pages: pages.length, milliseconds, confidence, ...(partial ? { partial: true } : {}) };
-  const classification = mergeOcrEvidence(fileName, pages.map((p) => p.evidence), base, summary, options.checklistItemName, rows);
+  const classification = mergeOcrEvidence(
+    fileName,
+    pages.map((p) => p.evidence),
+    base,
+    summary,
+    options.checklistItemName,
+    rows,
+  );
   const fields = mergeCopyFields(pages.flatMap((p, i) => p.fields.map((set) => withPage(set, i + 1))));
   return { ...classification, fields };
 }

@@ -121,7 +121,7 @@ export async function pickReceived(): Promise<ReceivedRunSummary> {
 function tiled(tile: GrayImage, width: number, height: number): GrayImage {
   const pixels = new Uint8Array(width * height);
   for (let y = 0; y < height; y += 1) {
-    const row = tile.pixels.subarray((y % tile.height) * tile.width, (y % tile.height + 1) * tile.width);
+    const row = tile.pixels.subarray((y % tile.height) * tile.width, ((y % tile.height) + 1) * tile.width);
     for (let x = 0; x < width; x += tile.width) pixels.set(row.subarray(0, Math.min(tile.width, width - x)), y * width + x);
   }
   return { width, height, pixels };
@@ -149,4 +149,3 @@ export async function busyAfterTimeout(rounds: number, limitMs: number): Promise
   }
   return out;
 }
-

@@ -1,13 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { GrayImage } from './gray_image';
 import { OCR_LIMIT_MESSAGE } from './ocr_limits';
-import {
-  encodeRecognizeRequest,
-  NATIVE_OCR_BUSY_TEXT,
-  NativeOcrTransport,
-  OCR_TRANSPORT_BUSY_MESSAGE,
-  type OcrHostCall,
-} from './ocr_transport';
+import { encodeRecognizeRequest, NATIVE_OCR_BUSY_TEXT, NativeOcrTransport, OCR_TRANSPORT_BUSY_MESSAGE, type OcrHostCall } from './ocr_transport';
 
 const ID = '0b6c1f7e-2d7a-4c55-9a1e-5b2f9d3c8a10';
 
@@ -15,7 +9,18 @@ function image(width: number, height: number, fill = 255): GrayImage {
   return { width, height, pixels: new Uint8Array(width * height).fill(fill) };
 }
 
-const LINES = [{ text: '許可番号', score: 0.9, box: [[0, 0], [10, 0], [10, 5], [0, 5]] }];
+const LINES = [
+  {
+    text: '許可番号',
+    score: 0.9,
+    box: [
+      [0, 0],
+      [10, 0],
+      [10, 5],
+      [0, 5],
+    ],
+  },
+];
 
 interface Sent {
   command: string;

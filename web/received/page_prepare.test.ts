@@ -79,7 +79,13 @@ describe('removeRuledLines', () => {
   });
 
   it('erases vertical rules too, with the horizontal ones of a table', () => {
-    const src = page(400, 600, [[10, 10, 390, 11], [10, 500, 390, 501], [10, 10, 11, 501], [390, 10, 391, 501], [100, 200, 130, 230]]);
+    const src = page(400, 600, [
+      [10, 10, 390, 11],
+      [10, 500, 390, 501],
+      [10, 10, 11, 501],
+      [390, 10, 391, 501],
+      [100, 200, 130, 230],
+    ]);
     const out = removeRuledLines(src);
     const left = out.pixels.filter((v, i) => v < 128 && !(i % 400 >= 100 && i % 400 <= 130 && i / 400 >= 200 && i / 400 < 231));
     expect(left.length).toBe(0);
@@ -159,7 +165,16 @@ describe('deskew', () => {
 describe('stretchContrast', () => {
   it('stretches a grey-on-grey scan to black on white', () => {
     // ink 110 over paper 170, about a fifth of the page
-    const src = page(200, 100, [[10, 10, 189, 29], [10, 60, 189, 69]], 110, 170);
+    const src = page(
+      200,
+      100,
+      [
+        [10, 10, 189, 29],
+        [10, 60, 189, 69],
+      ],
+      110,
+      170,
+    );
     const out = stretchContrast(src);
     expect(at(out, 0, 0)).toBe(255);
     expect(at(out, 50, 20)).toBe(0);
@@ -174,7 +189,16 @@ describe('stretchContrast', () => {
   });
 
   it('maps the dark end to 0 and the paper to 255, values in between linearly', () => {
-    const src = page(100, 100, [[0, 0, 99, 9], [0, 10, 99, 14]], 100, 220);
+    const src = page(
+      100,
+      100,
+      [
+        [0, 0, 99, 9],
+        [0, 10, 99, 14],
+      ],
+      100,
+      220,
+    );
     for (let x = 0; x < 100; x += 1) src.pixels[20 * 100 + x] = 160;
     const out = stretchContrast(src);
     expect(at(out, 5, 5)).toBe(0);

@@ -18,9 +18,7 @@ function byFileName(urls: Record<string, unknown>): ReadonlyMap<string, string> 
   return map;
 }
 
-const CMAPS = byFileName(
-  import.meta.glob('../../node_modules/pdfjs-dist/cmaps/*.bcmap', { query: '?url', import: 'default', eager: true }),
-);
+const CMAPS = byFileName(import.meta.glob('../../node_modules/pdfjs-dist/cmaps/*.bcmap', { query: '?url', import: 'default', eager: true }));
 const STANDARD_FONTS = byFileName(
   import.meta.glob(['../../node_modules/pdfjs-dist/standard_fonts/*.pfb', '../../node_modules/pdfjs-dist/standard_fonts/*.ttf'], {
     query: '?url',

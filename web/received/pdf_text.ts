@@ -3,7 +3,15 @@
  * it names and the body-word evidence, read within limits of size, pages,
  * characters and time.
  */
-import { bodyWords, classifyReceivedFile, copyKindsInText, type CopyChecklistRow, type CopyClassification, type CopyEvidence, type CopyKind } from './copy_kinds';
+import {
+  bodyWords,
+  classifyReceivedFile,
+  copyKindsInText,
+  type CopyChecklistRow,
+  type CopyClassification,
+  type CopyEvidence,
+  type CopyKind,
+} from './copy_kinds';
 import { extractFromText, mergeCopyFields, type CopyFieldSet } from './copy_fields';
 import { withTimeout } from './gray_image';
 import { OcrLimitError } from './ocr_limits';
@@ -169,7 +177,7 @@ export async function inferPdfText(bytes: Uint8Array, options: PdfReaderOptions 
     return await withTimeout(read(), options.timeoutMs ?? PDF_TEXT_LIMITS.ms, options.signal, () => {
       stop = true;
       // Waiting for a stuck worker to agree to close would cost the time saved.
-      if (opened) (opened).abandon();
+      if (opened) opened.abandon();
       else runWorker.kill();
     });
   } catch (error) {

@@ -88,16 +88,7 @@ describe('pickAndInferReceivedFiles', () => {
   });
 
   it('reads each file by its road, stat first, and reports progress per file', async () => {
-    const files = [
-      '/in/photo.HEIC',
-      '/in/old.xls',
-      '/in/notes.txt',
-      '/in/big.xlsx',
-      '/in/huge.pdf',
-      '/in/permit text.pdf',
-      '/in/scan.pdf',
-      '/in/photo.jpg',
-    ];
+    const files = ['/in/photo.HEIC', '/in/old.xls', '/in/notes.txt', '/in/big.xlsx', '/in/huge.pdf', '/in/permit text.pdf', '/in/scan.pdf', '/in/photo.jpg'];
     const { io, calls } = fakeIo({ '/in/big.xlsx': 20 * MiB + 1, '/in/huge.pdf': 100 * MiB + 1 }, files);
     const progress = vi.fn();
     const entries = (await pickAndInferReceivedFiles([], null, { input: 'files', io, progress })) ?? [];
@@ -147,7 +138,12 @@ describe('pickAndInferReceivedFiles', () => {
 
   it('makes one entry of a filled intake sheet, one per company of other forms, and warns on a broken workbook', async () => {
     const sheet = (form: string, status: AnalysedSheet['status'], company: string): AnalysedSheet =>
-      ({ form, status, warnings: [`${company}の注意`], context: { company_name: company, tier: '2', parent_company_name: '親建設' } }) as unknown as AnalysedSheet;
+      ({
+        form,
+        status,
+        warnings: [`${company}の注意`],
+        context: { company_name: company, tier: '2', parent_company_name: '親建設' },
+      }) as unknown as AnalysedSheet;
     const { io } = fakeIo({}, ['/in/intake.xlsx', '/in/forms.xlsx', '/in/broken.xlsx'], {
       readIntakeSheet: async (bytes) =>
         new TextDecoder().decode(bytes) === '/in/intake.xlsx'

@@ -82,8 +82,17 @@ export interface ReceivedIo {
 }
 
 const IO_KEYS: readonly (keyof ReceivedIo)[] = [
-  'open', 'stat', 'readFile', 'readDir', 'join', 'readIntakeSheet', 'analyzeExternalWorkbook',
-  'splitRecordsByCompany', 'inferPdfCopy', 'createOcrClient', 'inferOcrFile',
+  'open',
+  'stat',
+  'readFile',
+  'readDir',
+  'join',
+  'readIntakeSheet',
+  'analyzeExternalWorkbook',
+  'splitRecordsByCompany',
+  'inferPdfCopy',
+  'createOcrClient',
+  'inferOcrFile',
 ];
 
 async function pageIo(): Promise<ReceivedIo> {

@@ -183,13 +183,7 @@ interface DpiOps {
  * largest image covering at least a quarter of the page, divided by the
  * page's user unit, clamped to 150–300; 200 when no image is that large.
  */
-function rasterDpiOf(
-  fnArray: readonly number[],
-  argsArray: readonly unknown[],
-  ops: DpiOps,
-  pageView: readonly number[],
-  userUnit = 1,
-): number {
+function rasterDpiOf(fnArray: readonly number[], argsArray: readonly unknown[], ops: DpiOps, pageView: readonly number[], userUnit = 1): number {
   const pageArea = Math.abs((pageView[2] - pageView[0]) * (pageView[3] - pageView[1]));
   let ctm: Matrix = [1, 0, 0, 1, 0, 0];
   const stack: Matrix[] = [];
@@ -273,11 +267,7 @@ async function renderPage(page: PDFPageProxy, dpi: number, step: OpenedPdf['step
  * Renders the pages of a PDF (the first three only when it is over the page
  * or size limit) and hands each to `onPage` in order, collecting its results.
  */
-export async function rasterizePdfPages<T>(
-  bytes: Uint8Array,
-  onPage: (page: PdfPageImage) => Promise<T> | T,
-  options: RasterizeOptions = {},
-): Promise<T[]> {
+export async function rasterizePdfPages<T>(bytes: Uint8Array, onPage: (page: PdfPageImage) => Promise<T> | T, options: RasterizeOptions = {}): Promise<T[]> {
   if (bytes.length === 0 || bytes.length > OCR_LIMITS.inputBytes) throw new OcrLimitError();
   const { signal, progress } = options;
   const startedAt = options.startedAt ?? Date.now();

@@ -69,10 +69,7 @@ export function baseName(path: string): string {
 
 const COPY_EXTENSIONS = new Set(['pdf', 'jpg', 'jpeg', 'png', 'webp', 'bmp', 'tif', 'tiff']);
 
-export type ReceivedFileRoad =
-  | { road: 'excel' }
-  | { road: 'copy'; pdf: boolean }
-  | { road: 'unsupported'; warning: string };
+export type ReceivedFileRoad = { road: 'excel' } | { road: 'copy'; pdf: boolean } | { road: 'unsupported'; warning: string };
 
 function extensionOf(filename: string): string {
   const name = baseName(filename);

@@ -4,14 +4,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { OCR_LIMIT_MESSAGE, OcrLimitError } from './ocr_limits';
-import {
-  IMAGE_FORMAT_MESSAGE,
-  IMAGE_TOO_SHORT_MESSAGE,
-  JPEG_STRUCTURE_MESSAGE,
-  rasterTarget,
-  sniffImage,
-  type ImageHeader,
-} from './sniff_image';
+import { IMAGE_FORMAT_MESSAGE, IMAGE_TOO_SHORT_MESSAGE, JPEG_STRUCTURE_MESSAGE, rasterTarget, sniffImage, type ImageHeader } from './sniff_image';
 
 // ImageMagick, poppler and the PDF reader run as child work; a shared machine can make them slow.
 vi.setConfig({ testTimeout: 60_000 });
@@ -27,10 +20,7 @@ function make(name: string, args: string[]): string {
 }
 
 function identify(path: string): { width: number; height: number; dpi: number | null; orientation: string } {
-  const out = execFileSync('identify', ['-format', '%w %h %x %U %[orientation]\n', path], { encoding: 'utf8' })
-    .trim()
-    .split('\n')[0]
-    .split(' ');
+  const out = execFileSync('identify', ['-format', '%w %h %x %U %[orientation]\n', path], { encoding: 'utf8' }).trim().split('\n')[0].split(' ');
   const [width, height, resolution, units, orientation] = out;
   const value = Number.parseFloat(resolution);
   const dpi = units === 'PixelsPerInch' ? value : units === 'PixelsPerCentimeter' ? value * 2.54 : null;
@@ -97,10 +87,12 @@ describe('sniffImage against identify', () => {
   });
 
   const ORIENTATION_NAMES = ['', 'TopLeft', 'TopRight', 'BottomRight', 'BottomLeft', 'LeftTop', 'RightTop', 'RightBottom', 'LeftBottom'];
-  it.each([1, 2, 3, 4, 5, 6, 7, 8].flatMap((orientation) => [
-    { orientation, little: true },
-    { orientation, little: false },
-  ]))('JPEG Exif orientation $orientation (little-endian $little)', ({ orientation, little }) => {
+  it.each(
+    [1, 2, 3, 4, 5, 6, 7, 8].flatMap((orientation) => [
+      { orientation, little: true },
+      { orientation, little: false },
+    ]),
+  )('JPEG Exif orientation $orientation (little-endian $little)', ({ orientation, little }) => {
     const plain = make(`o${orientation}${little}.jpg`, ['-size', '30x20', 'xc:white']);
     const path = join(dir, `exif${orientation}${little}.jpg`);
     const bytes = withExifOrientation(new Uint8Array(readFileSync(plain)), orientation, little);
@@ -157,7 +149,11 @@ describe('sniffImage refusals', () => {
 
 describe('rasterTarget', () => {
   const header = (width: number, height: number, orientation = 1): ImageHeader => ({
-    type: 'image/jpeg', width, height, dpi: null, orientation,
+    type: 'image/jpeg',
+    width,
+    height,
+    dpi: null,
+    orientation,
   });
 
   it.each([

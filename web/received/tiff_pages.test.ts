@@ -74,7 +74,21 @@ function magick(name: string, args: string[]): Uint8Array {
 function reference(name: string, page = 0): GrayImage {
   const path = `${join(dir, name)}[${page}]`;
   return parsePgm(
-    execFileSync('convert', [path, '-auto-orient', '-background', 'white', '-alpha', 'remove', '-alpha', 'off', '-grayscale', 'Rec601Luma', '-depth', '8', 'pgm:-']),
+    execFileSync('convert', [
+      path,
+      '-auto-orient',
+      '-background',
+      'white',
+      '-alpha',
+      'remove',
+      '-alpha',
+      'off',
+      '-grayscale',
+      'Rec601Luma',
+      '-depth',
+      '8',
+      'pgm:-',
+    ]),
   );
 }
 
@@ -130,15 +144,12 @@ describe('decodeTiffPages against ImageMagick', () => {
     expect(maxDifference(page.image, reference(file))).toBeLessThanOrEqual(1);
   });
 
-  it.each(['TopRight', 'BottomRight', 'BottomLeft', 'LeftTop', 'RightTop', 'RightBottom', 'LeftBottom'])(
-    'orientation %s is turned upright',
-    async (orient) => {
-      const file = `orient-${orient}.tif`;
-      const bytes = magick(file, [...GREY, '-compress', 'None', '-orient', orient]);
-      const [page] = await pages(bytes);
-      expect(maxDifference(page.image, reference(file))).toBe(0);
-    },
-  );
+  it.each(['TopRight', 'BottomRight', 'BottomLeft', 'LeftTop', 'RightTop', 'RightBottom', 'LeftBottom'])('orientation %s is turned upright', async (orient) => {
+    const file = `orient-${orient}.tif`;
+    const bytes = magick(file, [...GREY, '-compress', 'None', '-orient', orient]);
+    const [page] = await pages(bytes);
+    expect(maxDifference(page.image, reference(file))).toBe(0);
+  });
 
   it('yields at most the pages asked, saying more follow, with each page its own picture and dpi', async () => {
     const frames = [1, 2, 3, 4, 5].flatMap((i) => ['(', '-size', `${20 + i}x9`, 'xc:gray', '-depth', '8', '-set', 'density', `${100 * i}`, ')']);
@@ -255,15 +266,32 @@ describe('decodeTiffPages refusals', () => {
     { name: 'predictor 3', tags: grey(4, 2, [short(317, 3)]), message: TIFF_PIXEL_FORMAT_MESSAGE },
     { name: 'zero rows per strip', tags: grey(4, 2, [long(278, 0)]), message: TIFF_STRUCTURE_MESSAGE },
     { name: 'orientation 9', tags: grey(4, 2, [short(274, 9)]), message: TIFF_STRUCTURE_MESSAGE },
-    { name: '1-bit with three samples', tags: [long(256, 4), long(257, 2), short(258, 1, 1, 1), short(277, 3), short(262, 2)], message: TIFF_STRUCTURE_MESSAGE },
+    {
+      name: '1-bit with three samples',
+      tags: [long(256, 4), long(257, 2), short(258, 1, 1, 1), short(277, 3), short(262, 2)],
+      message: TIFF_STRUCTURE_MESSAGE,
+    },
     { name: 'two strips for one', tags: grey(4, 2), strips: 2, message: TIFF_STRIP_MESSAGE },
     { name: 'a strip short by a byte', tags: grey(4, 2), strip: new Uint8Array(7), message: TIFF_PIXEL_COUNT_MESSAGE },
     { name: 'an unknown compression', tags: grey(4, 2, [short(259, 34712)]), message: TIFF_COMPRESSION_MESSAGE },
-    { name: 'a palette of the wrong size', tags: [long(256, 4), long(257, 2), short(258, 8), short(262, 3), short(320, 1, 2, 3)], message: TIFF_PALETTE_MESSAGE },
-    { name: 'JPEG tables not ending FF D9', tags: grey(4, 2, [short(259, 7), { tag: 347, type: 7, values: [0xff, 0xd8, 0, 0] }]), message: TIFF_JPEG_TABLES_MESSAGE },
+    {
+      name: 'a palette of the wrong size',
+      tags: [long(256, 4), long(257, 2), short(258, 8), short(262, 3), short(320, 1, 2, 3)],
+      message: TIFF_PALETTE_MESSAGE,
+    },
+    {
+      name: 'JPEG tables not ending FF D9',
+      tags: grey(4, 2, [short(259, 7), { tag: 347, type: 7, values: [0xff, 0xd8, 0, 0] }]),
+      message: TIFF_JPEG_TABLES_MESSAGE,
+    },
   ])('refuses $name', async ({ tags, strips, strip, message }) => {
     const data = strip ?? new Uint8Array(8);
-    const error = await failure(writeTiff(tags, Array.from({ length: strips ?? 1 }, () => data)));
+    const error = await failure(
+      writeTiff(
+        tags,
+        Array.from({ length: strips ?? 1 }, () => data),
+      ),
+    );
     expect((error as Error).message).toBe(message);
   });
 

@@ -109,7 +109,14 @@ function pageLayout(directory: TiffDirectory): PageLayout {
   }
   const rowsPerStrip = first(directory, TAG.rowsPerStrip, height);
   const orientation = first(directory, TAG.orientation, 1);
-  if (!Number.isSafeInteger(rowsPerStrip) || rowsPerStrip <= 0 || !Number.isInteger(orientation) || orientation < 1 || orientation > 8 || (bits === 1 && samples > 1)) {
+  if (
+    !Number.isSafeInteger(rowsPerStrip) ||
+    rowsPerStrip <= 0 ||
+    !Number.isInteger(orientation) ||
+    orientation < 1 ||
+    orientation > 8 ||
+    (bits === 1 && samples > 1)
+  ) {
     throw new Error(TIFF_STRUCTURE_MESSAGE);
   }
   const offsets = directory.get(TAG.stripOffsets);
@@ -335,13 +342,34 @@ function applyOrientation(pixels: Uint8Array, width: number, height: number, ori
       let column: number;
       let row: number;
       switch (orientation) {
-        case 2: column = width - 1 - x; row = y; break;
-        case 3: column = width - 1 - x; row = height - 1 - y; break;
-        case 4: column = x; row = height - 1 - y; break;
-        case 5: column = y; row = x; break;
-        case 6: column = y; row = height - 1 - x; break;
-        case 7: column = width - 1 - y; row = height - 1 - x; break;
-        default: column = width - 1 - y; row = x; break;
+        case 2:
+          column = width - 1 - x;
+          row = y;
+          break;
+        case 3:
+          column = width - 1 - x;
+          row = height - 1 - y;
+          break;
+        case 4:
+          column = x;
+          row = height - 1 - y;
+          break;
+        case 5:
+          column = y;
+          row = x;
+          break;
+        case 6:
+          column = y;
+          row = height - 1 - x;
+          break;
+        case 7:
+          column = width - 1 - y;
+          row = height - 1 - x;
+          break;
+        default:
+          column = width - 1 - y;
+          row = x;
+          break;
       }
       out[y * outWidth + x] = pixels[row * width + column];
     }

@@ -47,11 +47,12 @@ describe('decodePackBits', () => {
     expect(decodePackBits(packed, raw.length)).toEqual(raw);
   });
 
-  it.each([
-    { name: 'runs, literals and the no-op', source: [0xfe, 7, 128, 1, 4, 5, 0xff, 9], expected: [7, 7, 7, 4, 5, 9, 9] },
-  ])('$name', ({ source, expected }) => {
-    expect(Array.from(decodePackBits(new Uint8Array(source), expected.length))).toEqual(expected);
-  });
+  it.each([{ name: 'runs, literals and the no-op', source: [0xfe, 7, 128, 1, 4, 5, 0xff, 9], expected: [7, 7, 7, 4, 5, 9, 9] }])(
+    '$name',
+    ({ source, expected }) => {
+      expect(Array.from(decodePackBits(new Uint8Array(source), expected.length))).toEqual(expected);
+    },
+  );
 
   it.each([
     { name: 'a run past the strip size', source: [0x81, 1], size: 10, message: TIFF_DECODED_SIZE_MESSAGE },
@@ -97,8 +98,24 @@ describe('decodeLzw', () => {
 
   it('matches ImageMagick on a larger noisy strip that grows the code width to 12 bits and clears', () => {
     const path = join(dir, 'lzwbig.tif');
-    execFileSync('convert', ['-size', '300x40', 'xc:gray', '+noise', 'Random', '-colorspace', 'Gray', '-depth', '8',
-      '-compress', 'LZW', '-define', 'tiff:predictor=1', '-define', 'tiff:rows-per-strip=40', path]);
+    execFileSync('convert', [
+      '-size',
+      '300x40',
+      'xc:gray',
+      '+noise',
+      'Random',
+      '-colorspace',
+      'Gray',
+      '-depth',
+      '8',
+      '-compress',
+      'LZW',
+      '-define',
+      'tiff:predictor=1',
+      '-define',
+      'tiff:rows-per-strip=40',
+      path,
+    ]);
     const bytes = new Uint8Array(readFileSync(path));
     const page = readTiffDirectories(bytes).directories[0];
     const offset = page.get(273)?.[0] ?? 0;

@@ -2,16 +2,7 @@
 // for each level.
 
 export type AlertTargetType =
-  | 'qualification'
-  | 'health_check'
-  | 'license'
-  | 'insurance'
-  | 'keizai_shinsa'
-  | 'ccus_card'
-  | 'vehicle'
-  | 'submission'
-  | 'received_copy'
-  | 'machine';
+  'qualification' | 'health_check' | 'license' | 'insurance' | 'keizai_shinsa' | 'ccus_card' | 'vehicle' | 'submission' | 'received_copy' | 'machine';
 
 export interface AlertTargetTypeDef {
   target_type: AlertTargetType;
@@ -75,8 +66,7 @@ export const YELLOW_ACTIONS: Readonly<Record<StandardAlertType, string>> = {
 export const GREEN_ACTION = '期限に余裕があります。計画的に対応してください';
 
 export const REQUEST_ACTIONS = {
-  incompleteOverdue:
-    '提出期限を過ぎても不足が残っています。工事の［提出］タブの「催促」で、不足分だけの再提出のお願いを出して記録してください',
+  incompleteOverdue: '提出期限を過ぎても不足が残っています。工事の［提出］タブの「催促」で、不足分だけの再提出のお願いを出して記録してください',
   incomplete: '不足があります。工事の［提出］タブの「催促」で再提出のお願いを出し、届いたら取り込み直すか明細で受け取ってください',
   overdue: '提出期限を過ぎましたが返送がありません。工事の［提出］タブの「催促」で依頼先に連絡し、記録してください',
   waiting: '返送を待っています',

@@ -26,7 +26,10 @@ beforeAll(async () => {
   for (const date of ['2025-06-14', '2025-06-15', '2025-07-15', '2025-07-16', '2025-09-13', '2025-09-14', '令和7年7月16日', '2025-02-30', ' ']) {
     ids[`qual ${date}`] = await insert('qualifications', { worker_id: worker, qualification_name: `玉掛け ${date}`, expiry_date: date });
   }
-  for (const [name, date] of [['健診 一', '2024-06-29'], ['健診 二', '2024-02-29']]) {
+  for (const [name, date] of [
+    ['健診 一', '2024-06-29'],
+    ['健診 二', '2024-02-29'],
+  ]) {
     ids[`health ${date}`] = await insert('workers', { company_id: company, last_name: name, first_name: '', health_check_date: date });
   }
   await insert('workers', { company_id: company, last_name: '退職', first_name: '者', health_check_date: '2024-06-29', retired_at: '2025-01-01' });
@@ -54,9 +57,24 @@ beforeAll(async () => {
     await insert('submission_requests', { request_id: `req-${name}`, project_id: project, company_id: c, status: 'complete', request_json: '{}' });
     return `req-${name}`;
   };
-  ids.copyMid = await insert('request_attachments', { request_id: await copyCompany('写し甲', '2025-09-13'), doc_key: 'x', file_name: '証券甲.pdf', expiry_date: '2025-07-30' });
-  ids.copyLate = await insert('request_attachments', { request_id: await copyCompany('写し乙', '2025-10-13'), doc_key: 'x', file_name: '証券乙.pdf', expiry_date: '2025-09-23' });
-  ids.copyGreen = await insert('request_attachments', { request_id: await copyCompany('写し丙', '2025-08-04'), doc_key: 'x', file_name: '証券丙.pdf', expiry_date: '2025-09-23' });
+  ids.copyMid = await insert('request_attachments', {
+    request_id: await copyCompany('写し甲', '2025-09-13'),
+    doc_key: 'x',
+    file_name: '証券甲.pdf',
+    expiry_date: '2025-07-30',
+  });
+  ids.copyLate = await insert('request_attachments', {
+    request_id: await copyCompany('写し乙', '2025-10-13'),
+    doc_key: 'x',
+    file_name: '証券乙.pdf',
+    expiry_date: '2025-09-23',
+  });
+  ids.copyGreen = await insert('request_attachments', {
+    request_id: await copyCompany('写し丙', '2025-08-04'),
+    doc_key: 'x',
+    file_name: '証券丙.pdf',
+    expiry_date: '2025-09-23',
+  });
 
   // Request items: only those still part of the latest check, and the prime's own while they match its assignment.
   const south = await insert('projects', { project_name: '南工事' });
@@ -71,7 +89,14 @@ beforeAll(async () => {
       { key: 'ins:liability', status: 'waived', subject: '' },
     ],
   };
-  await insert('submission_requests', { request_id: 'req-items', project_id: south, company_id: sub, status: 'complete', request_json: '{}', last_check_json: JSON.stringify(check) });
+  await insert('submission_requests', {
+    request_id: 'req-items',
+    project_id: south,
+    company_id: sub,
+    status: 'complete',
+    request_json: '{}',
+    last_check_json: JSON.stringify(check),
+  });
   const item = (requestId: string, key: string, subject: string, expiry = '2025-07-01') =>
     insert('request_items', { request_id: requestId, item_key: key, label: key, status: 'received', expiry_date: expiry, subject });
   ids.itemKept = await item('req-items', 'ins:extra', 'A社\u001f1\u001f2025-07-01');

@@ -213,7 +213,10 @@ export async function loadedProfileExpiryItems(): Promise<ProfileExpiryItems> {
   const profile = currentOwnProfile();
   if (!profile) return { profileName: '', items: [] };
   const basic = profile.basic;
-  const name = typeof basic === 'object' && basic !== null && typeof (basic as Record<string, unknown>).name === 'string' ? String((basic as Record<string, unknown>).name) : '';
+  const name =
+    typeof basic === 'object' && basic !== null && typeof (basic as Record<string, unknown>).name === 'string'
+      ? String((basic as Record<string, unknown>).name)
+      : '';
   return {
     profileName: name,
     items: itemsOfProfile(profile).map((i) => ({ kind: i.kind, name: i.name, id: i.id, date: i.expiresOn, mirrored: i.mirroredInOwnRow })),
@@ -332,7 +335,12 @@ export async function collectAlerts(options: CollectAlertsOptions = {}): Promise
     const left = 120 - Math.round((today.getTime() - end.getTime()) / DAY_MS);
     if (left < 0) continue;
     const due = new Date(today.getFullYear(), today.getMonth(), today.getDate() + left);
-    standardAlert(c, { id: `keizai-${String(r.id)}`, target_type: 'keizai_shinsa', target_name: '経営事項審査', related_name: text(r.company_name) }, iso(due), '');
+    standardAlert(
+      c,
+      { id: `keizai-${String(r.id)}`, target_type: 'keizai_shinsa', target_name: '経営事項審査', related_name: text(r.company_name) },
+      iso(due),
+      '',
+    );
   }
   // 6. Optional insurances.
   for (const [field, prefix, target, where] of [
@@ -351,7 +359,8 @@ export async function collectAlerts(options: CollectAlertsOptions = {}): Promise
     `SELECT v.*, p.project_name FROM ${SITE_RECORD_KINDS.vehicles.table} v JOIN projects p ON p.id = v.project_id WHERE ${ACTIVE_PROJECT} ORDER BY v.id`,
   )) {
     const name = [trimmed(r.vehicle_name), trimmed(r.plate_number)].filter((x) => x !== '').join(' ') || '（車名なし）';
-    const identity = compactText(r.plate_number) !== '' ? `plate:${compactText(r.plate_number)}` : `name:${compactText(r.vehicle_name)}|${compactText(r.driver_name)}`;
+    const identity =
+      compactText(r.plate_number) !== '' ? `plate:${compactText(r.plate_number)}` : `name:${compactText(r.vehicle_name)}|${compactText(r.driver_name)}`;
     for (const f of vehicleFields) {
       const raw = trimmed(r[f.key]);
       if (raw === '') continue;
@@ -429,9 +438,7 @@ export async function collectAlerts(options: CollectAlertsOptions = {}): Promise
     if (seenCopies.has(key)) continue;
     seenCopies.add(key);
     const related =
-      r.worker_id === null || r.worker_id === undefined
-        ? text(r.company_name)
-        : `${text(r.last_name)} ${text(r.first_name)}｜${text(r.company_name)}`;
+      r.worker_id === null || r.worker_id === undefined ? text(r.company_name) : `${text(r.last_name)} ${text(r.first_name)}｜${text(r.company_name)}`;
     copyAlert(
       c,
       { id: `pellumo-copy-${String(r.id)}`, target_type: 'received_copy', target_name: `写し：${text(r.doc_type)}`, related_name: related },
@@ -506,10 +513,7 @@ async function requestAlerts(c: Collector, db: SqlHandle): Promise<void> {
     let level = levelFor('submission', d.days);
     if (incomplete && level === 'green') level = 'yellow';
     const check = readLastCheck(r.last_check_json);
-    const summary = [
-      check.issues > 0 ? `足りない項目 ${check.issues}件` : '',
-      check.paperPending > 0 ? `未受領の書類 ${check.paperPending}件` : '',
-    ]
+    const summary = [check.issues > 0 ? `足りない項目 ${check.issues}件` : '', check.paperPending > 0 ? `未受領の書類 ${check.paperPending}件` : '']
       .filter((x) => x !== '')
       .join('・');
     const reminders = Number(r.reminder_count) || 0;
@@ -542,7 +546,11 @@ async function itemAlerts(c: Collector, db: SqlHandle): Promise<void> {
       `JOIN projects p ON p.id = s.project_id JOIN project_companies pc ON pc.project_id = s.project_id AND pc.company_id = s.company_id ` +
       `LEFT JOIN companies c ON c.id = s.company_id WHERE ${ACTIVE_PROJECT}`,
   )) {
-    requests.set(text(r.request_id), { check: readLastCheck(r.last_check_json), related: requestRelated(r), workEnd: workEndOf(trimmed(r.work_end_date) || r.end_date) });
+    requests.set(text(r.request_id), {
+      check: readLastCheck(r.last_check_json),
+      related: requestRelated(r),
+      workEnd: workEndOf(trimmed(r.work_end_date) || r.end_date),
+    });
   }
   const requestItems = await db.select<Row>(
     `SELECT i.id, i.request_id, i.item_key, i.label, i.expiry_date, i.subject FROM request_items i ` +
@@ -578,9 +586,7 @@ async function itemAlerts(c: Collector, db: SqlHandle): Promise<void> {
       `WHERE i.request_id GLOB 'prime-[0-9]*' AND ${ACTIVE_PROJECT} AND COALESCE(i.status, '') != 'waived' AND TRIM(COALESCE(i.expiry_date, '')) != '' ORDER BY i.id`,
   );
   if (primeItems.length === 0) return;
-  const primes = await db.select<Row>(
-    `SELECT pc.* FROM project_companies pc WHERE pc.role = '元請' ORDER BY pc.id`,
-  );
+  const primes = await db.select<Row>(`SELECT pc.* FROM project_companies pc WHERE pc.role = '元請' ORDER BY pc.id`);
   for (const r of primeItems) {
     if (text(r.request_id) !== primeRequestId(text(r.project_id))) continue;
     const prime = primes.find((p) => text(p.project_id) === text(r.project_id));
@@ -589,7 +595,12 @@ async function itemAlerts(c: Collector, db: SqlHandle): Promise<void> {
     if (!current || subjectChange(text(r.subject), current.subject) !== '') continue;
     copyAlert(
       c,
-      { id: `item-${String(r.id)}`, target_type: 'received_copy', target_name: `書類：${text(r.label)}`, related_name: `元請（自社）｜${text(r.project_name)}` },
+      {
+        id: `item-${String(r.id)}`,
+        target_type: 'received_copy',
+        target_name: `書類：${text(r.label)}`,
+        related_name: `元請（自社）｜${text(r.project_name)}`,
+      },
       r.expiry_date,
       workEndOf(trimmed(prime.work_end_date) || r.end_date),
       place,

@@ -58,7 +58,9 @@ describe('ledger duty', () => {
   test('a reached total decides despite a blank; below it the blank leaves it unknown', () => {
     const yes = run([company(2, { contractAmount: 30_000_000 }), company(3, { contractAmount: 25_000_000 }), company(4)]);
     expect(yes.ledger).toBe('yes');
-    expect(yes.ledgerReason).toBe('元請が直接結んだ下請契約の総額 55,000,000円 が 5,000万円 以上のため、作成義務があります（建設業法第24条の8第1項・同法施行令第7条の4）。');
+    expect(yes.ledgerReason).toBe(
+      '元請が直接結んだ下請契約の総額 55,000,000円 が 5,000万円 以上のため、作成義務があります（建設業法第24条の8第1項・同法施行令第7条の4）。',
+    );
     const unknown = run([company(2, { contractAmount: 20_000_000 }), company(3, { contractAmount: 10_000_000 }), company(4)]);
     expect(unknown.ledger).toBe('unknown');
     expect(unknown.unknownAmountCompanies).toEqual(['会社4']);
@@ -69,7 +71,9 @@ describe('ledger duty', () => {
   test('building flag: null judges by the general amount with a warning; true uses 8,000万円', () => {
     const nullFlag = run([company(2, { contractAmount: 60_000_000 })], { buildingIchishiki: null });
     expect(nullFlag.ledger).toBe('yes');
-    expect(nullFlag.warnings).toContain('建築一式工事かどうかが未設定です。建築一式工事なら施工体制台帳の基準は 8,000万円 以上です（いまは 5,000万円 で判定）。');
+    expect(nullFlag.warnings).toContain(
+      '建築一式工事かどうかが未設定です。建築一式工事なら施工体制台帳の基準は 8,000万円 以上です（いまは 5,000万円 で判定）。',
+    );
     expect(run([company(2, { contractAmount: 79_999_999 })], { buildingIchishiki: true }).ledger).toBe('no');
     expect(run([company(2, { contractAmount: 80_000_000 })], { buildingIchishiki: true }).ledger).toBe('yes');
   });

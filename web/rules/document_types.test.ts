@@ -8,12 +8,7 @@ describe('document types', () => {
     expect(new Set(DOCUMENT_TYPES.map((t) => t.key)).size).toBe(22);
     expect(GENERATED_DOCUMENT_TYPES).toHaveLength(18);
     expect(GENERATED_DOCUMENT_TYPES.at(-1)).toBe('work_chief_sign');
-    expect(DOCUMENT_TYPES.slice(18).map((t) => t.key)).toEqual([
-      'inspection_sheet',
-      'posting_form',
-      'site_sign',
-      'excel_template',
-    ]);
+    expect(DOCUMENT_TYPES.slice(18).map((t) => t.key)).toEqual(['inspection_sheet', 'posting_form', 'site_sign', 'excel_template']);
   });
 
   it.each([

@@ -1,14 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { labelKey } from '../data/cells';
 import { REQUIRED_DOC_KEYS } from './required_docs';
-import {
-  FORM_HEADER_FIELDS,
-  FORM_REQUIRED_FIELDS,
-  HEADING_VOCABULARY,
-  KNOWN_FORMS,
-  findKnownForm,
-  headingsIn,
-} from './known_forms';
+import { FORM_HEADER_FIELDS, FORM_REQUIRED_FIELDS, HEADING_VOCABULARY, KNOWN_FORMS, findKnownForm, headingsIn } from './known_forms';
 
 const IDS =
   'system_diagram ledger_notice labor_pledge work_chief_guidance machine_inspection safety_plan social_insurance ' +
@@ -30,7 +23,10 @@ describe('known forms catalogue', () => {
     for (const form of KNOWN_FORMS) {
       expect(new Set(form.titles).size, form.id).toBe(form.titles.length);
       expect(form.clues.length, form.id).toBeGreaterThan(0);
-      expect(form.fields.some((f) => f.required), form.id).toBe(true);
+      expect(
+        form.fields.some((f) => f.required),
+        form.id,
+      ).toBe(true);
       expect(new Set(form.fields.map((f) => f.key)).size, form.id).toBe(form.fields.length);
       for (const f of form.fields) expect(f.labels.length, `${form.id}.${f.key}`).toBeGreaterThan(0);
       if (form.docKey !== undefined) expect(REQUIRED_DOC_KEYS).toContain(form.docKey);
@@ -38,11 +34,7 @@ describe('known forms catalogue', () => {
   });
 
   it('lets only the three re-subcontracting forms answer the re-subcontracting notice', () => {
-    expect(KNOWN_FORMS.filter((f) => f.docKey === 'resub_notice').map((f) => f.id)).toEqual([
-      'subcontract',
-      'organization',
-      'resub_use',
-    ]);
+    expect(KNOWN_FORMS.filter((f) => f.docKey === 'resub_notice').map((f) => f.id)).toEqual(['subcontract', 'organization', 'resub_use']);
   });
 
   // The catalogue's own lists, written out: a title with "also" variants leads its list,
@@ -100,17 +92,7 @@ describe('known forms catalogue', () => {
 
   it('derives the retirement report from the company fields with more company-name words', () => {
     const retirement = findKnownForm('retirement')!;
-    expect(retirement.fields[0].labels).toEqual([
-      '会社名',
-      '商号又は名称',
-      '商号名称',
-      '業者名',
-      '商号',
-      '下請業者',
-      '下請業者名',
-      '下請負業者名',
-      '事業主名',
-    ]);
+    expect(retirement.fields[0].labels).toEqual(['会社名', '商号又は名称', '商号名称', '業者名', '商号', '下請業者', '下請業者名', '下請負業者名', '事業主名']);
     expect(retirement.fields.map((f) => f.key).slice(-2)).toEqual(['enrolled_workers', 'worker_count']);
     // The shared company spec itself is untouched.
     expect(findKnownForm('ledger')!.fields[0].labels).toHaveLength(5);
@@ -140,7 +122,10 @@ describe('heading vocabulary', () => {
       expect(found, form.id).toContain(form.title);
       for (const clue of form.clues) expect(found, `${form.id}: ${clue}`).toContain(clue);
       // The sheet's title also contains one of the form's title variants.
-      expect(form.titles.some((t) => labelKey(form.title).includes(labelKey(t))), form.id).toBe(true);
+      expect(
+        form.titles.some((t) => labelKey(form.title).includes(labelKey(t))),
+        form.id,
+      ).toBe(true);
     }
   });
 

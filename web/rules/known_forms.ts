@@ -14,18 +14,7 @@ export interface FieldSpec {
   required: boolean;
 }
 
-type KnownFormKind =
-  | 'document'
-  | 'company'
-  | 'worker'
-  | 'machine'
-  | 'vehicle'
-  | 'qualification'
-  | 'person'
-  | 'chemical'
-  | 'fire'
-  | 'foreign'
-  | 'checklist';
+type KnownFormKind = 'document' | 'company' | 'worker' | 'machine' | 'vehicle' | 'qualification' | 'person' | 'chemical' | 'fire' | 'foreign' | 'checklist';
 
 type KnownFormLayout = 'form' | 'roster' | 'companies' | 'table';
 
@@ -70,10 +59,7 @@ export const COMPANY_FIELD_SPECS: readonly FieldSpec[] = [
   spec('work_end_date', '工期終了|至'),
   spec('contract_date', '契約日|契約年月日'),
   spec('contract_amount', '請負金額|契約金額'),
-  spec(
-    'parent_company_name',
-    '注文者名|注文者の商号|注文者の商号又は名称|直近上位注文者名|直近上位注文者|直上の注文者|直上会社名|親会社名',
-  ),
+  spec('parent_company_name', '注文者名|注文者の商号|注文者の商号又は名称|直近上位注文者名|直近上位注文者|直上の注文者|直上会社名|親会社名'),
   spec('tier', '次数|下請次数'),
 ];
 
@@ -261,9 +247,7 @@ const CATALOGUE: readonly KnownForm[] = [
     kind: 'company',
     layout: 'form',
     fields: [
-      ...COMPANY_FIELD_SPECS.map((f) =>
-        f.key === 'company_name' ? withLabels(f, ['下請業者', '下請業者名', '下請負業者名', '事業主名']) : f,
-      ),
+      ...COMPANY_FIELD_SPECS.map((f) => (f.key === 'company_name' ? withLabels(f, ['下請業者', '下請業者名', '下請負業者名', '事業主名']) : f)),
       spec('enrolled_workers', '加入労働者数|加入者数|対象労働者数|建退共加入労働者数'),
       spec('worker_count', '労働者数|就労者数'),
     ],
@@ -427,12 +411,7 @@ const CATALOGUE: readonly KnownForm[] = [
     kind: 'foreign',
     layout: 'form',
     docKey: 'foreign_entry',
-    fields: [
-      ...PERSON_FIELD_SPECS,
-      spec('nationality', '国籍'),
-      spec('residence_status', '在留資格'),
-      spec('residence_expiry', '在留期限'),
-    ],
+    fields: [...PERSON_FIELD_SPECS, spec('nationality', '国籍'), spec('residence_status', '在留資格'), spec('residence_expiry', '在留期限')],
   },
   {
     id: 'checklist',
@@ -460,35 +439,9 @@ export const KNOWN_FORMS: readonly KnownForm[] = CATALOGUE;
 
 /** Fields that count as required once a label cell of the form is recognised. */
 export const FORM_REQUIRED_FIELDS: Readonly<Record<string, readonly string[]>> = {
-  roster: [
-    'name',
-    'birth_date',
-    'occupation',
-    'address',
-    'health_check_date',
-    'health_insurance_type',
-    'pension_type',
-    'employment_insurance',
-    'entry_date',
-  ],
-  subcontract: [
-    'company_name',
-    'representative',
-    'license_number',
-    'health_insurance_status',
-    'pension_status',
-    'emp_insurance_status',
-    'chief_engineer',
-  ],
-  ledger: [
-    'company_name',
-    'representative',
-    'license_number',
-    'health_insurance_status',
-    'pension_status',
-    'emp_insurance_status',
-    'chief_engineer',
-  ],
+  roster: ['name', 'birth_date', 'occupation', 'address', 'health_check_date', 'health_insurance_type', 'pension_type', 'employment_insurance', 'entry_date'],
+  subcontract: ['company_name', 'representative', 'license_number', 'health_insurance_status', 'pension_status', 'emp_insurance_status', 'chief_engineer'],
+  ledger: ['company_name', 'representative', 'license_number', 'health_insurance_status', 'pension_status', 'emp_insurance_status', 'chief_engineer'],
   machine: ['machine_name', 'specification', 'inspection_date', 'operator'],
 };
 

@@ -185,7 +185,12 @@ describe('state, staleness, notices and override status', () => {
 
 describe('overrideCheck', () => {
   const check = (input: Partial<Parameters<typeof overrideCheck>[0]>) =>
-    overrideCheck({ key: 'exclusive_amount', from: '2025-06-01', general: 45_000_000, building: 90_000_000, basis: '政令', ...input }, BUILTIN_LAW_TABLE, 'builtin', '2025-06-01');
+    overrideCheck(
+      { key: 'exclusive_amount', from: '2025-06-01', general: 45_000_000, building: 90_000_000, basis: '政令', ...input },
+      BUILTIN_LAW_TABLE,
+      'builtin',
+      '2025-06-01',
+    );
   test('5万円 for the exclusive amount: the magnitude guard with its range', () => {
     expect(check({ general: 50_000 })).toEqual([
       '建築一式工事以外の金額（5万円）が、いまの額（4,500万円）とけたが違うようです。900万円から2億2,500万円までの間で、万円で入れてください。',

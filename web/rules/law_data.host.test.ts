@@ -11,14 +11,7 @@ import { getSetting, setSetting } from '../data/db_requests';
 import { useHost } from '../data/testing/hosts';
 import { withTrigger } from '../data/testing/seed';
 import { queueDialogAnswers } from '../data/backup/testing/host';
-import {
-  LAW_FILE_TOO_LARGE,
-  currentLawAmounts,
-  importLawDataFile,
-  lawKeyStatus,
-  loadLawData,
-  revertToBuiltinLaw,
-} from './law_data';
+import { LAW_FILE_TOO_LARGE, currentLawAmounts, importLawDataFile, lawKeyStatus, loadLawData, revertToBuiltinLaw } from './law_data';
 import { BUILTIN_LAW_TABLE_SOURCE } from './law_table';
 
 let host: TestHost;
@@ -120,7 +113,11 @@ describe('with a key', () => {
 
   test.each([
     ['not UTF-8', () => file('latin1.cvlaw', new Uint8Array([0x7b, 0xe9, 0x7d])), '法令データのファイルではありません（JSON として読めません）'],
-    ['a byte-order mark', () => file('bom.cvlaw', '\ufeff' + readFileSync(signed('bom-src', payload(4)), 'utf8')), '法令データのファイルではありません（JSON として読めません）'],
+    [
+      'a byte-order mark',
+      () => file('bom.cvlaw', '\ufeff' + readFileSync(signed('bom-src', payload(4)), 'utf8')),
+      '法令データのファイルではありません（JSON として読めません）',
+    ],
     ['not JSON', () => file('text.cvlaw', 'hello'), '法令データのファイルではありません（JSON として読めません）'],
     ['over 1 MB', () => file('big.cvlaw', ' '.repeat(1024 * 1024 + 1)), LAW_FILE_TOO_LARGE],
     ['unsigned', () => file('unsigned.json', JSON.stringify({ payload: payload(4) })), '署名がありません'],
@@ -129,8 +126,16 @@ describe('with a key', () => {
       () => file('tampered.cvlaw', readFileSync(signed('t', payload(4)), 'utf8').replace('55000000', '56000000')),
       '署名が一致しません。当社が配ったファイルでないか、中身が書き換えられています。',
     ],
-    ['schema 2', () => signed('schema2', payload(4, { schema: 2 })), '中身が正しくありません: この版のアプリが読めない形式です（schema 2）。アプリを更新してください'],
-    ['kind "patch"', () => signed('patch', payload(4, { kind: 'patch' })), '中身が正しくありません: この版のアプリが読めない種類のファイルです（kind patch）。アプリを更新してください'],
+    [
+      'schema 2',
+      () => signed('schema2', payload(4, { schema: 2 })),
+      '中身が正しくありません: この版のアプリが読めない形式です（schema 2）。アプリを更新してください',
+    ],
+    [
+      'kind "patch"',
+      () => signed('patch', payload(4, { kind: 'patch' })),
+      '中身が正しくありません: この版のアプリが読めない種類のファイルです（kind patch）。アプリを更新してください',
+    ],
   ])('%s: refused with its text, nothing stored', async (_, make, message) => {
     expect(await importPath(make())).toBe(message);
     expect(await getSetting('law.update_file')).toBeNull();

@@ -244,4 +244,3 @@ export async function addLawOverride(key: string, from: string, general: number,
 export async function removeLawOverride(id: string): Promise<void> {
   await storeOverrides(overrides.filter((o) => o.id !== id));
 }
-

@@ -104,8 +104,7 @@ export interface LawTable {
 }
 
 const INTRODUCED = '2026-09-24';
-const TRANSITION_2025 =
-  'この改正（令和6年政令第366号）の経過措置は罰則だけのため、施行日以降は契約日にかかわらずこの額で判断します。';
+const TRANSITION_2025 = 'この改正（令和6年政令第366号）の経過措置は罰則だけのため、施行日以降は契約日にかかわらずこの額で判断します。';
 
 function row(from: string, general: number, building: number): LawRow {
   const r: LawRow = { from, general, building, introduced_on: INTRODUCED };
@@ -121,8 +120,7 @@ export const BUILTIN_LAW_TABLE_SOURCE: LawTable = {
   serial: 1,
   issued_on: '2026-09-24',
   checked_on: '2026-09-11',
-  note:
-    'アプリに入っている基準額。現行額は令和6年政令第366号（令和7年2月1日施行）。改正前の額は令和4年の政令改正（令和5年1月1日施行）による。附則の経過措置は罰則のみ＝施行日以降は契約日にかかわらず新しい額で判断する。',
+  note: 'アプリに入っている基準額。現行額は令和6年政令第366号（令和7年2月1日施行）。改正前の額は令和4年の政令改正（令和5年1月1日施行）による。附則の経過措置は罰則のみ＝施行日以降は契約日にかかわらず新しい額で判断する。',
   amounts: {
     ledger_total: [row('2023-01-01', 45_000_000, 70_000_000), row('2025-02-01', 50_000_000, 80_000_000)],
     special_contractor_total: [row('2023-01-01', 45_000_000, 70_000_000), row('2025-02-01', 50_000_000, 80_000_000)],

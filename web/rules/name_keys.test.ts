@@ -158,11 +158,7 @@ describe('splitQualificationCell', () => {
     expect(splitQualificationCell(cell)).toEqual({ names });
   });
 
-  it.each([
-    ['玉掛け・その他'],
-    ['玉掛け（技能講習・フォークリフト'],
-    ['玉掛け】・フォークリフト運転技能講習'],
-  ])('%j stays one name to review', (cell) => {
+  it.each([['玉掛け・その他'], ['玉掛け（技能講習・フォークリフト'], ['玉掛け】・フォークリフト運転技能講習']])('%j stays one name to review', (cell) => {
     expect(splitQualificationCell(cell)).toEqual({ names: [cell], reviewReason: QUALIFICATION_SPLIT_REVIEW_REASON });
   });
 });

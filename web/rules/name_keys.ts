@@ -19,11 +19,53 @@ export interface CompanyCell {
 const LEGAL_FORM_WORDS = ['株式会社', '有限会社', '合同会社', '合資会社', '合名会社', '(株)', '(有)', '(同)', '(資)', '(名)'];
 
 const PREFECTURES = [
-  '北海道', '青森県', '岩手県', '宮城県', '秋田県', '山形県', '福島県', '茨城県', '栃木県', '群馬県',
-  '埼玉県', '千葉県', '東京都', '神奈川県', '新潟県', '富山県', '石川県', '福井県', '山梨県', '長野県',
-  '岐阜県', '静岡県', '愛知県', '三重県', '滋賀県', '京都府', '大阪府', '兵庫県', '奈良県', '和歌山県',
-  '鳥取県', '島根県', '岡山県', '広島県', '山口県', '徳島県', '香川県', '愛媛県', '高知県', '福岡県',
-  '佐賀県', '長崎県', '熊本県', '大分県', '宮崎県', '鹿児島県', '沖縄県',
+  '北海道',
+  '青森県',
+  '岩手県',
+  '宮城県',
+  '秋田県',
+  '山形県',
+  '福島県',
+  '茨城県',
+  '栃木県',
+  '群馬県',
+  '埼玉県',
+  '千葉県',
+  '東京都',
+  '神奈川県',
+  '新潟県',
+  '富山県',
+  '石川県',
+  '福井県',
+  '山梨県',
+  '長野県',
+  '岐阜県',
+  '静岡県',
+  '愛知県',
+  '三重県',
+  '滋賀県',
+  '京都府',
+  '大阪府',
+  '兵庫県',
+  '奈良県',
+  '和歌山県',
+  '鳥取県',
+  '島根県',
+  '岡山県',
+  '広島県',
+  '山口県',
+  '徳島県',
+  '香川県',
+  '愛媛県',
+  '高知県',
+  '福岡県',
+  '佐賀県',
+  '長崎県',
+  '熊本県',
+  '大分県',
+  '宮崎県',
+  '鹿児島県',
+  '沖縄県',
 ];
 
 /** Telephone numbers as written on forms: 03-1234-5678, 090-1234-5678, (03)1234-5678. */
@@ -46,10 +88,7 @@ const CONTACT_MARKERS: readonly RegExp[] = [
   new RegExp(String.raw`[・･/／]\s*${CONTACT_WORD}`, 'giu'),
 ];
 
-const LEGAL_FORM_ONLY = new RegExp(
-  '^(?:' + LEGAL_FORM_WORDS.map((w) => w.replace(/[()]/g, (c) => '\\' + c)).join('|') + ')$',
-  'u',
-);
+const LEGAL_FORM_ONLY = new RegExp('^(?:' + LEGAL_FORM_WORDS.map((w) => w.replace(/[()]/g, (c) => '\\' + c)).join('|') + ')$', 'u');
 
 function firstContactCut(text: string): number {
   const found: { at: number; end: number }[] = [];
@@ -106,11 +145,7 @@ export function splitCompanyCell(text: string | null | undefined): CompanyCell {
   const address = ADDRESS_START.exec(name);
   // A cut that would leave only a legal-form word ("株式会社 東京都…サービス") keeps the cell whole.
   if (address && !LEGAL_FORM_ONLY.test(name.slice(0, address.index).trim())) name = name.slice(0, address.index);
-  name = name
-    .replace(TRAILING_NUMBER_GROUP, '')
-    .replace(EMPTY_BRACKETS, '')
-    .replace(TRAILING_SEPARATORS, '')
-    .trim();
+  name = name.replace(TRAILING_NUMBER_GROUP, '').replace(EMPTY_BRACKETS, '').replace(TRAILING_SEPARATORS, '').trim();
   if (ONLY_DIGITS_AND_PUNCTUATION.test(name) || [...name].length <= 2) name = '';
   return { company_name: name, ccus_jigyousha_id };
 }

@@ -72,9 +72,15 @@ describe('requestItemsFor', () => {
   });
 
   test('work_quals alone skips qualifications no planned work needs; with copies every one is listed', () => {
-    const data: CompanyItemsData = { company: COMPANY, workers: [worker('1980-01-01', ['玉掛け技能講習', '普通自動車免許'])], answers: { planned_works: 'slinging_1t' } };
+    const data: CompanyItemsData = {
+      company: COMPANY,
+      workers: [worker('1980-01-01', ['玉掛け技能講習', '普通自動車免許'])],
+      answers: { planned_works: 'slinging_1t' },
+    };
     const alone = requestItemsFor(request(['work_quals']), data);
-    expect(alone.map((i) => [i.title, i.detail])).toEqual([['玉掛け技能講習（資格証の写し）', '工事に必要：玉掛け（つり上げ荷重1t以上のクレーン・移動式クレーン・デリック）']]);
+    expect(alone.map((i) => [i.title, i.detail])).toEqual([
+      ['玉掛け技能講習（資格証の写し）', '工事に必要：玉掛け（つり上げ荷重1t以上のクレーン・移動式クレーン・デリック）'],
+    ]);
     const both = requestItemsFor(request(['work_quals', 'worker_qual_copies']), data);
     expect(both.map((i) => [i.docKey, i.detail === '' ? '' : 'works'])).toEqual([
       ['worker_qual_copies', 'works'],
@@ -95,7 +101,10 @@ describe('requestItemsFor', () => {
   });
 
   test('licence and engineer: items when licensed, placeholders only on request otherwise', () => {
-    const licensed = requestItemsFor(request(['license_copy', 'chief_engineer_proof']), { company: COMPANY, assignment: { chief_engineer: '鈴木', chief_engineer_qual: '1級建築施工管理技士' } });
+    const licensed = requestItemsFor(request(['license_copy', 'chief_engineer_proof']), {
+      company: COMPANY,
+      assignment: { chief_engineer: '鈴木', chief_engineer_qual: '1級建築施工管理技士' },
+    });
     expect(licensed.map((i) => [i.target, i.detail, i.subject])).toEqual([
       ['山田工業', '知事 許可（般-5）第123号', '知事 許可（般-5）第123号\u001f2026-03-31'],
       ['鈴木', '1級建築施工管理技士', '鈴木\u001f1級建築施工管理技士'],
@@ -122,15 +131,12 @@ describe('requestItemsFor', () => {
   });
 
   test('vehicles: three items per vehicle; custom documents per worker', () => {
-    const items = requestItemsFor(
-      request(['vehicles'], { custom_docs: [{ id: 7, title: '誓約書', what: '署名', target: 'worker' }] }),
-      {
-        company: COMPANY,
-        answers: { vehicles_planned: 'あり' },
-        siteRecords: { vehicles: [{ vehicle_name: 'バン', plate_number: '品川 400 あ 1', driver_name: '運転 一郎', inspection_expiry: '2026-01-01' }] },
-        workers: [worker('1980-01-01')],
-      },
-    );
+    const items = requestItemsFor(request(['vehicles'], { custom_docs: [{ id: 7, title: '誓約書', what: '署名', target: 'worker' }] }), {
+      company: COMPANY,
+      answers: { vehicles_planned: 'あり' },
+      siteRecords: { vehicles: [{ vehicle_name: 'バン', plate_number: '品川 400 あ 1', driver_name: '運転 一郎', inspection_expiry: '2026-01-01' }] },
+      workers: [worker('1980-01-01')],
+    });
     expect(items.map((i) => [i.key, i.target])).toEqual([
       ['veh:品川400あ1:inspection', 'バン 品川 400 あ 1'],
       ['veh:品川400あ1:cmp', 'バン 品川 400 あ 1'],
@@ -141,12 +147,24 @@ describe('requestItemsFor', () => {
 });
 
 describe('reconcileItemStates', () => {
-  const item = { key: 'doc:license_copy', docKey: 'license_copy', docTitle: 't', target: 'c', title: 'x', detail: '', expiry: '2027-03-31', subject: 'No.2\u001f2027-03-31' };
+  const item = {
+    key: 'doc:license_copy',
+    docKey: 'license_copy',
+    docTitle: 't',
+    target: 'c',
+    title: 'x',
+    detail: '',
+    expiry: '2027-03-31',
+    subject: 'No.2\u001f2027-03-31',
+  };
   test.each([
     ['number changed', 'No.1\u001f2027-03-31', '前：No.1／2027-03-31'],
     ['expiry changed', 'No.2\u001f2026-03-31', '前：No.2／2026-03-31'],
   ])('received, %s → pending with the caution', (_, subject, part) => {
-    const [r] = reconcileItemStates([item], [{ item_key: item.key, status: 'received', note: 'n', received_at: '2025-01-01', expiry_date: '2026-03-31', file_count: 2, subject }]);
+    const [r] = reconcileItemStates(
+      [item],
+      [{ item_key: item.key, status: 'received', note: 'n', received_at: '2025-01-01', expiry_date: '2026-03-31', file_count: 2, subject }],
+    );
     expect(r).toMatchObject({ status: 'pending', note: '', receivedAt: '', expiryDate: '2027-03-31', fileCount: 2, subjectChanged: true });
     expect(r.caution).toBe(`対象が変わりました（${part}）。今の内容の書類を受け取り直してください`);
   });
@@ -166,7 +184,11 @@ describe('reconcileItemStates', () => {
 describe('primeAttachmentItems', () => {
   test('none without the ledger; the supervising engineer first', () => {
     expect(primeAttachmentItems({ ledger: 'unknown', clientName: 'x', prime: {} })).toEqual([]);
-    const items = primeAttachmentItems({ ledger: 'yes', clientName: '', prime: { manager_engineer: '監理', manager_engineer_qual: '1級', chief_engineer: '主任', specialist_engineer: '専門' } });
+    const items = primeAttachmentItems({
+      ledger: 'yes',
+      clientName: '',
+      prime: { manager_engineer: '監理', manager_engineer_qual: '1級', chief_engineer: '主任', specialist_engineer: '専門' },
+    });
     expect(items.map((i) => [i.key, i.target, i.detail])).toEqual([
       ['prime:client_contract', '発注者', '建設業法施行規則第14条の2第2項第1号'],
       ['prime:engineer', '監理（監理技術者）', '1級／同項第2号'],
@@ -179,8 +201,22 @@ describe('primeAttachmentItems', () => {
 
 describe('healthCheckDocKey', () => {
   it.each([
-    ['health_check requested', [{ key: 'worker_roster', requested: true }, { key: 'health_check', requested: true }], 'health_check'],
-    ['health_check not requested', [{ key: 'worker_roster', requested: true }, { key: 'health_check', requested: false }], null],
+    [
+      'health_check requested',
+      [
+        { key: 'worker_roster', requested: true },
+        { key: 'health_check', requested: true },
+      ],
+      'health_check',
+    ],
+    [
+      'health_check not requested',
+      [
+        { key: 'worker_roster', requested: true },
+        { key: 'health_check', requested: false },
+      ],
+      null,
+    ],
     ['older list, roster requested', [{ key: 'worker_roster', requested: true }], 'worker_roster'],
     ['older list, roster not requested', [{ key: 'worker_roster', requested: false }], null],
     ['no list', null, null],

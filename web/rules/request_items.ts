@@ -268,9 +268,7 @@ export function requestItemsFor(request: ItemsRequest, data: CompanyItemsData, o
         if (!any) {
           items.push(
             base(
-              copies
-                ? '作業員名簿・資格の欄に記入した資格ごとの資格証（免許証・修了証）の写し'
-                : 'この工事の作業に必要な資格の資格証（免許証・修了証）の写し',
+              copies ? '作業員名簿・資格の欄に記入した資格ごとの資格証（免許証・修了証）の写し' : 'この工事の作業に必要な資格の資格証（免許証・修了証）の写し',
               { placeholder: true },
             ),
           );
@@ -284,9 +282,7 @@ export function requestItemsFor(request: ItemsRequest, data: CompanyItemsData, o
           items.push(base(notice ? '再下請負通知書（再下請先ごと）' : '再下請契約書の写し（再下請先ごと）', { placeholder: true }));
           break;
         }
-        const title = notice
-          ? '再下請負通知書'
-          : `再下請契約書の写し（${publicWorks ? '請負代金の額を含む' : '請負代金の額の部分は除いてよい'}）`;
+        const title = notice ? '再下請負通知書' : `再下請契約書の写し（${publicWorks ? '請負代金の額を含む' : '請負代金の額の部分は除いてよい'}）`;
         const names = splitResubCompanies(answers.resub_companies);
         if (names.length === 0) {
           items.push(base(`${title}（再下請先ごと）`, { detail: '再下請先の会社名が未記入です' }));
@@ -466,8 +462,7 @@ function readStatus(value: unknown): ItemStatus {
   return value === 'received' || value === 'rejected' || value === 'waived' ? value : 'pending';
 }
 
-const LEGACY_RECEIVED_CAUTION =
-  '旧版の受領の印（書類ごと）で受領にしています。この行の書類を受け取ったか確かめ、受領か未提出にし直してください';
+const LEGACY_RECEIVED_CAUTION = '旧版の受領の印（書類ごと）で受領にしています。この行の書類を受け取ったか確かめ、受領か未提出にし直してください';
 
 /**
  * The recorded states merged into freshly computed items; an item that was

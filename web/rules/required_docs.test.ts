@@ -99,12 +99,7 @@ describe('requirement keys', () => {
       'fire_use',
     ]);
     expect(keysWhere(LEDGER_YES, (r) => r.collect === 'instruction')).toEqual(['resub_forward']);
-    expect(keysWhere(LEDGER_YES, (r) => r.copies !== undefined)).toEqual([
-      'work_quals',
-      'optional_insurance',
-      'vehicles',
-      'chemicals',
-    ]);
+    expect(keysWhere(LEDGER_YES, (r) => r.copies !== undefined)).toEqual(['work_quals', 'optional_insurance', 'vehicles', 'chemicals']);
   });
 
   it('explains the ledger company by the ledger duty', () => {
@@ -115,9 +110,7 @@ describe('requirement keys', () => {
     const unknown = describeRequiredDoc('ledger_company', LEDGER_UNKNOWN)!;
     expect(unknown).toMatchObject({ level: 'prime', locked: false });
     expect(unknown.why).toBe('現場の安全衛生管理と書類作成のため、元請として確認します。' + PENDING_NOTE);
-    expect(unknown.basis).toBe(
-      '元請の安全衛生管理（労働安全衛生法第30条・元方事業者による建設現場安全管理指針（平成7年4月21日 基発第267号の2））',
-    );
+    expect(unknown.basis).toBe('元請の安全衛生管理（労働安全衛生法第30条・元方事業者による建設現場安全管理指針（平成7年4月21日 基発第267号の2））');
     // A decided "no" carries no pending note.
     expect(describeRequiredDoc('ledger_company', LEDGER_NO)!.why.endsWith('確認します。')).toBe(true);
   });
@@ -134,8 +127,14 @@ describe('requirement keys', () => {
   });
 
   it('fits the contract texts to the ledger and to public works', () => {
-    expect(describeRequiredDoc('subcontract_contract', LEDGER_YES)!.why.endsWith('（施工体制台帳を作成する工事では、その写しを台帳に添付します）。')).toBe(true);
-    expect(describeRequiredDoc('subcontract_contract', LEDGER_NO)!.why.endsWith('工期などを書面に記載し、署名又は記名押印をして相互に交付することが決まっているため。')).toBe(true);
+    expect(describeRequiredDoc('subcontract_contract', LEDGER_YES)!.why.endsWith('（施工体制台帳を作成する工事では、その写しを台帳に添付します）。')).toBe(
+      true,
+    );
+    expect(
+      describeRequiredDoc('subcontract_contract', LEDGER_NO)!.why.endsWith(
+        '工期などを書面に記載し、署名又は記名押印をして相互に交付することが決まっているため。',
+      ),
+    ).toBe(true);
     expect(describeRequiredDoc('subcontract_contract', LEDGER_YES)!.basis).toBe('建設業法第19条・同法施行規則第14条の2第2項第1号');
     expect(describeRequiredDoc('subcontract_contract', LEDGER_NO)!.basis).toBe('建設業法第19条');
 
@@ -177,7 +176,11 @@ describe('requirement keys', () => {
 
   it('appends the health-insurance masking notice to both proofs that may include an insurance card', () => {
     for (const key of ['chief_engineer_proof', 'social_insurance_proof']) {
-      expect(describeRequiredDoc(key, LEDGER_YES)!.what.endsWith('の写し。健康保険の資格確認書・保険証などの写しを使う場合は、保険者番号と被保険者等記号・番号を黒く塗りつぶしてください（健康保険法第194条の2により、元請はこれらを求めることができません）。')).toBe(true);
+      expect(
+        describeRequiredDoc(key, LEDGER_YES)!.what.endsWith(
+          'の写し。健康保険の資格確認書・保険証などの写しを使う場合は、保険者番号と被保険者等記号・番号を黒く塗りつぶしてください（健康保険法第194条の2により、元請はこれらを求めることができません）。',
+        ),
+      ).toBe(true);
     }
   });
 });

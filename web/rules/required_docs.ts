@@ -54,8 +54,7 @@ export const LEVEL_DESCRIPTIONS: Readonly<Record<RequirementLevel, string>> = {
   prime: '法令上の義務ではなく、元請が安全管理のためにお願いするもの',
 };
 
-export const LEVEL_LEGEND =
-  '区分の見方：' + LEVELS.map((l) => `${LEVEL_LABELS[l]}＝${LEVEL_DESCRIPTIONS[l]}`).join('／');
+export const LEVEL_LEGEND = '区分の見方：' + LEVELS.map((l) => `${LEVEL_LABELS[l]}＝${LEVEL_DESCRIPTIONS[l]}`).join('／');
 
 const COLLECT_METHODS = ['sheet', 'paper', 'instruction'] as const;
 export type CollectMethod = (typeof COLLECT_METHODS)[number];
@@ -109,8 +108,7 @@ export const TITLE_ONLY_CONTEXT: Readonly<RequiredDocContext> = {
   specifiedSkilledCount: 0,
 };
 
-export const SITE_SAFETY_GUIDELINE_TITLE =
-  '元方事業者による建設現場安全管理指針（平成7年4月21日 基発第267号の2）';
+export const SITE_SAFETY_GUIDELINE_TITLE = '元方事業者による建設現場安全管理指針（平成7年4月21日 基発第267号の2）';
 export const SOCIAL_INSURANCE_GUIDELINE_TITLE = '国土交通省「社会保険の加入に関する下請指導ガイドライン」';
 export const FOREIGN_WORKER_GUIDELINE_TITLE = '国土交通省「特定技能制度等に関する下請指導ガイドライン」';
 
@@ -124,9 +122,7 @@ function pendingLedgerNote(ctx: RequiredDocContext): string {
 }
 
 function specifiedSkilledCondition(ctx: RequiredDocContext): string {
-  return ctx.specifiedSkilledCount > 0
-    ? `1号特定技能外国人あり（${ctx.specifiedSkilledCount}名）`
-    : '1号特定技能外国人を従事させる場合';
+  return ctx.specifiedSkilledCount > 0 ? `1号特定技能外国人あり（${ctx.specifiedSkilledCount}名）` : '1号特定技能外国人を従事させる場合';
 }
 
 function licenceCondition(ctx: RequiredDocContext): string {
@@ -149,9 +145,7 @@ function build(key: RequiredDocKey, ctx: RequiredDocContext): Body {
         locked: ledgerYes,
         condition: '',
         what: '商号・代表者の氏名・本店の住所・建設業許可（許可区分・許可番号・許可業種）・健康保険／厚生年金／雇用保険の加入状況',
-        why: ledgerYes
-          ? '元請が作成する施工体制台帳に、下請負人ごとに記載するため。'
-          : '現場の安全衛生管理と書類作成のため、元請として確認します。' + note,
+        why: ledgerYes ? '元請が作成する施工体制台帳に、下請負人ごとに記載するため。' : '現場の安全衛生管理と書類作成のため、元請として確認します。' + note,
         basis: ledgerYes ? '建設業法施行規則第14条の2第1項第3号' : PRIME_SAFETY_BASIS,
       };
     case 'ledger_assignment':
@@ -194,9 +188,7 @@ function build(key: RequiredDocKey, ctx: RequiredDocContext): Body {
         condition: '',
         what: '現場に入る方ごとに、氏名・生年月日・職種・健康保険／年金の種類・雇用保険・建退共／中退共・資格（任意）',
         why:
-          (ledgerYes
-            ? '施工体制台帳の「従事者に関する事項」として必要なため。'
-            : '現場に入る方の安全管理のため、元請として確認します。' + note) +
+          (ledgerYes ? '施工体制台帳の「従事者に関する事項」として必要なため。' : '現場に入る方の安全管理のため、元請として確認します。' + note) +
           '社会保険の加入は入場時に確認します（加入が確認できない方は、原則として入場できません）。',
         basis: ledgerYes
           ? '建設業法施行規則第14条の2第1項第4号・' + SOCIAL_INSURANCE_GUIDELINE_TITLE
@@ -465,4 +457,3 @@ export function describeRequiredDoc(key: string, ctx: RequiredDocContext): Requi
   if (!isRequiredDocKey(key)) return null;
   return { key, ...build(key, ctx) };
 }
-

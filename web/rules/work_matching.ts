@@ -2,14 +2,7 @@
  * Matching free-text qualification names against the work catalogue, and the
  * planned-works codes stored with submissions and intake sheets.
  */
-import {
-  NO_WORKS,
-  NO_WORKS_LABEL,
-  WORK_LABEL_ALIASES,
-  WORK_QUALIFICATIONS,
-  type Work,
-  type WorkRequirement,
-} from './work_qualifications';
+import { NO_WORKS, NO_WORKS_LABEL, WORK_LABEL_ALIASES, WORK_QUALIFICATIONS, type Work, type WorkRequirement } from './work_qualifications';
 
 /**
  * Folded form of a qualification name: certificates write the same course
@@ -26,9 +19,7 @@ export function requirementAccepts(requirement: WorkRequirement, qualificationNa
   const name = qualificationKey(qualificationName);
   if (name === '') return false;
   return requirement.accepts.some(
-    (rule) =>
-      rule.all.every((w) => name.includes(qualificationKey(w))) &&
-      !(rule.none ?? []).some((w) => name.includes(qualificationKey(w))),
+    (rule) => rule.all.every((w) => name.includes(qualificationKey(w))) && !(rule.none ?? []).some((w) => name.includes(qualificationKey(w))),
   );
 }
 
@@ -98,18 +89,13 @@ export interface RequirementHolders {
 }
 
 /** For each requirement of the given works, who among the people meets it. */
-export function workRequirementHolders(
-  codes: readonly string[],
-  people: readonly QualifiedPerson[],
-): RequirementHolders[] {
+export function workRequirementHolders(codes: readonly string[], people: readonly QualifiedPerson[]): RequirementHolders[] {
   const out: RequirementHolders[] = [];
   for (const code of codes) {
     const work = WORK_BY_CODE.get(code);
     if (!work) continue;
     for (const requirement of work.requirements) {
-      const holders = people
-        .filter((p) => p.qualifications.some((q) => requirementAccepts(requirement, q)))
-        .map((p) => p.name);
+      const holders = people.filter((p) => p.qualifications.some((q) => requirementAccepts(requirement, q))).map((p) => p.name);
       out.push({ work, requirement, holders });
     }
   }

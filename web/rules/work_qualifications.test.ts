@@ -80,8 +80,7 @@ describe('work catalogue', () => {
 });
 
 describe('qualification matching', () => {
-  const worksFor = (name: string) =>
-    WORK_QUALIFICATIONS.filter((w) => w.requirements.some((r) => requirementAccepts(r, name))).map((w) => w.code);
+  const worksFor = (name: string) => WORK_QUALIFICATIONS.filter((w) => w.requirements.some((r) => requirementAccepts(r, name))).map((w) => w.code);
 
   it.each([
     ['フォークリフト運転技能講習修了証', ['forklift_1t', 'forklift_small']],

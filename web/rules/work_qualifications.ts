@@ -14,19 +14,7 @@ export const REQUIREMENT_KIND_LABELS: Readonly<Record<RequirementKind, string>> 
   foreman: '職長教育',
 };
 
-export const WORK_GROUPS = [
-  '仮設',
-  '掘削・土工',
-  '躯体・架設',
-  '解体',
-  '揚重',
-  '建設機械',
-  '溶接',
-  '高所',
-  '電気',
-  '有害物',
-  '監督',
-] as const;
+export const WORK_GROUPS = ['仮設', '掘削・土工', '躯体・架設', '解体', '揚重', '建設機械', '溶接', '高所', '電気', '有害物', '監督'] as const;
 type WorkGroup = (typeof WORK_GROUPS)[number];
 
 export const NO_WORKS = 'none';
@@ -83,19 +71,13 @@ function requirementBasis(kind: RequirementKind, article: string): string {
 type RuleSpec = readonly string[] | { all: readonly string[]; none: readonly string[] };
 
 function rule(spec: RuleSpec, kind: RequirementKind): AcceptRule {
-  const all = 'all' in spec ? spec.all : (spec);
+  const all = 'all' in spec ? spec.all : spec;
   const own = 'all' in spec ? spec.none : [];
   const none = kind === 'license' ? [...own, ...SPECIAL_EDUCATION_WORDS.filter((w) => !own.includes(w))] : [...own];
   return none.length > 0 ? { all: [...all], none } : { all: [...all] };
 }
 
-function req(
-  kind: RequirementKind,
-  name: string,
-  article: string,
-  accepts: readonly RuleSpec[],
-  note?: string,
-): WorkRequirement {
+function req(kind: RequirementKind, name: string, article: string, accepts: readonly RuleSpec[], note?: string): WorkRequirement {
   const r: WorkRequirement = {
     kind,
     name,
@@ -108,11 +90,9 @@ function req(
 const not = (all: readonly string[], none: readonly string[]) => ({ all, none });
 
 const SCAFFOLD_NOTE = '地上又は堅固な床上での補助作業を除き、従事する方全員に必要です';
-const MACHINE_EXAM_NOTE =
-  '建設機械施工管理技術検定の合格者も運転できますが、検定の種別によっては当たらない場合があります（厚生労働大臣が定める者を除く）';
+const MACHINE_EXAM_NOTE = '建設機械施工管理技術検定の合格者も運転できますが、検定の種別によっては当たらない場合があります（厚生労働大臣が定める者を除く）';
 
-const SCAFFOLD_SPECIAL = () =>
-  req('special', '足場の組立て等の業務に係る特別教育', '39', [['足場', '特別教育']], SCAFFOLD_NOTE);
+const SCAFFOLD_SPECIAL = () => req('special', '足場の組立て等の業務に係る特別教育', '39', [['足場', '特別教育']], SCAFFOLD_NOTE);
 const TUNNEL_SPECIAL = () => req('special', 'ずい道等の掘削等の業務に係る特別教育', '30', [['ずい道', '特別教育']]);
 
 function work(code: string, group: WorkGroup, label: string, ...requirements: WorkRequirement[]): Work {
@@ -128,19 +108,9 @@ export const WORK_QUALIFICATIONS: readonly Work[] = [
     SCAFFOLD_SPECIAL(),
   ),
   work('scaffold', '仮設', '足場の組立て・解体・変更（上記以外の足場）', SCAFFOLD_SPECIAL()),
-  work(
-    'formwork_support',
-    '仮設',
-    '型枠支保工の組立て・解体',
-    req('chief', '型枠支保工の組立て等作業主任者技能講習', '14', [['型枠支保工', '作業主任']]),
-  ),
+  work('formwork_support', '仮設', '型枠支保工の組立て・解体', req('chief', '型枠支保工の組立て等作業主任者技能講習', '14', [['型枠支保工', '作業主任']])),
   work('gondola', '仮設', 'ゴンドラの操作', req('special', 'ゴンドラの操作の業務に係る特別教育', '20', [['ゴンドラ']])),
-  work(
-    'construction_lift',
-    '仮設',
-    '建設用リフトの運転',
-    req('special', '建設用リフトの運転の業務に係る特別教育', '18', [['建設用リフト']]),
-  ),
+  work('construction_lift', '仮設', '建設用リフトの運転', req('special', '建設用リフトの運転の業務に係る特別教育', '18', [['建設用リフト']])),
   work(
     'excavation',
     '掘削・土工',
@@ -294,13 +264,7 @@ export const WORK_QUALIFICATIONS: readonly Work[] = [
     'demolition_3t',
     '建設機械',
     '車両系建設機械（解体用＝ブレーカ）の運転（機体重量3t以上）',
-    req(
-      'license',
-      '車両系建設機械（解体用）運転技能講習',
-      '12',
-      [not(['車両系建設機械', '解体'], ['小型']), ['建設機械施工']],
-      MACHINE_EXAM_NOTE,
-    ),
+    req('license', '車両系建設機械（解体用）運転技能講習', '12', [not(['車両系建設機械', '解体'], ['小型']), ['建設機械施工']], MACHINE_EXAM_NOTE),
   ),
   work(
     'demolition_crusher_3t',
@@ -330,23 +294,10 @@ export const WORK_QUALIFICATIONS: readonly Work[] = [
     'concrete_pump',
     '建設機械',
     'コンクリートポンプ車の作業装置の操作',
-    req('special', 'コンクリート打設用機械の作業装置の操作の業務に係る特別教育', '10の2', [
-      ['コンクリートポンプ'],
-      ['コンクリート打設'],
-    ]),
+    req('special', 'コンクリート打設用機械の作業装置の操作の業務に係る特別教育', '10の2', [['コンクリートポンプ'], ['コンクリート打設']]),
   ),
-  work(
-    'boring',
-    '建設機械',
-    'ボーリングマシンの運転',
-    req('special', 'ボーリングマシンの運転の業務に係る特別教育', '10の3', [['ボーリング']]),
-  ),
-  work(
-    'aerial_10m',
-    '建設機械',
-    '高所作業車の運転（作業床の高さ10m以上）',
-    req('license', '高所作業車運転技能講習', '15', [['高所作業車', '技能講習']]),
-  ),
+  work('boring', '建設機械', 'ボーリングマシンの運転', req('special', 'ボーリングマシンの運転の業務に係る特別教育', '10の3', [['ボーリング']])),
+  work('aerial_10m', '建設機械', '高所作業車の運転（作業床の高さ10m以上）', req('license', '高所作業車運転技能講習', '15', [['高所作業車', '技能講習']])),
   work(
     'aerial_small',
     '建設機械',
@@ -424,25 +375,14 @@ export const WORK_QUALIFICATIONS: readonly Work[] = [
     'oxygen_deficiency',
     '有害物',
     '酸素欠乏危険場所での作業（第一種＝ケーブル・ガス管等の暗きょ・マンホール・ピット・井戸・タンクの内部など）',
-    req(
-      'chief',
-      '酸素欠乏危険作業主任者技能講習（又は酸素欠乏・硫化水素危険作業主任者技能講習）',
-      '21',
-      [['酸素欠乏', '作業主任']],
-    ),
+    req('chief', '酸素欠乏危険作業主任者技能講習（又は酸素欠乏・硫化水素危険作業主任者技能講習）', '21', [['酸素欠乏', '作業主任']]),
     req('special', '酸素欠乏危険作業に係る特別教育', '26', [['酸素欠乏', '特別教育']]),
   ),
   work(
     'oxygen_h2s',
     '有害物',
     'し尿・汚水等の槽・暗きょ・マンホール・ピット（海水が滞留したものを含む）の内部での作業（第二種＝硫化水素中毒のおそれ）',
-    req(
-      'chief',
-      '酸素欠乏・硫化水素危険作業主任者技能講習',
-      '21',
-      [['硫化水素', '作業主任']],
-      '酸素欠乏危険作業主任者技能講習（第一種）では足りません',
-    ),
+    req('chief', '酸素欠乏・硫化水素危険作業主任者技能講習', '21', [['硫化水素', '作業主任']], '酸素欠乏危険作業主任者技能講習（第一種）では足りません'),
     req('special', '酸素欠乏・硫化水素危険作業に係る特別教育', '26', [['硫化水素', '特別教育']]),
   ),
   work(

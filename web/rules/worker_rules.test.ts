@@ -69,18 +69,12 @@ describe('ages', () => {
   });
 
   it('labels the categories', () => {
-    expect(['minor', 'elderly', 'late_elderly', 'normal'].map((c) => ageCategoryLabel(c as never))).toEqual([
-      '年少者',
-      '高年齢者',
-      '後期高齢者',
-      '',
-    ]);
+    expect(['minor', 'elderly', 'late_elderly', 'normal'].map((c) => ageCategoryLabel(c as never))).toEqual(['年少者', '高年齢者', '後期高齢者', '']);
   });
 });
 
 describe('social insurance', () => {
-  const EMPLOYMENT_NONE =
-    '雇用保険が『なし』です。役員・事業主（一人親方）など加入しなくてよい理由かを確かめ、理由を記録してください。';
+  const EMPLOYMENT_NONE = '雇用保険が『なし』です。役員・事業主（一人親方）など加入しなくてよい理由かを確かめ、理由を記録してください。';
   const complete: InsuranceWorker = { employment_insurance: 1, health_insurance_type: '協会けんぽ', pension_type: '厚生年金' };
 
   it.each<[string, InsuranceWorker, string[]]>([
@@ -91,11 +85,7 @@ describe('social insurance', () => {
     ['health missing', { ...complete, health_insurance_type: '  ' }, ['health-missing']],
     ['pension missing', { ...complete, pension_type: null }, ['pension-missing']],
     ['exempt without reason', { ...complete, pension_type: '適用除外' }, ['exempt-reason']],
-    [
-      'exempt with reason',
-      { ...complete, health_insurance_type: '適用除外', pension_type: '適用除外', insurance_exempt_reason: 'その他' },
-      [],
-    ],
+    ['exempt with reason', { ...complete, health_insurance_type: '適用除外', pension_type: '適用除外', insurance_exempt_reason: 'その他' }, []],
     ['everything empty', { employment_insurance: 0 }, ['employment-none', 'health-missing', 'pension-missing']],
     ['retired, everything empty', { employment_insurance: 0, retired_at: '2020-01-01' }, []],
     ['retiring later', { employment_insurance: 0, retired_at: '2999-01-01', ...{ health_insurance_type: 'a', pension_type: 'b' } }, ['employment-none']],

@@ -23,8 +23,7 @@ export function ageAt(birthDate: string | null | undefined, date: Date = new Dat
   const birth = parseLocalDate(birthDate);
   if (!birth) return NaN;
   let age = date.getFullYear() - birth.getFullYear();
-  const beforeBirthday =
-    date.getMonth() < birth.getMonth() || (date.getMonth() === birth.getMonth() && date.getDate() < birth.getDate());
+  const beforeBirthday = date.getMonth() < birth.getMonth() || (date.getMonth() === birth.getMonth() && date.getDate() < birth.getDate());
   if (beforeBirthday) age -= 1;
   return age;
 }
@@ -37,9 +36,7 @@ export function ageCategory(age: number): AgeCategory {
   return 'normal';
 }
 
-export const AGE_RESTRICTIONS: Readonly<
-  Record<Exclude<AgeCategory, 'normal'>, { warning_level: AgeWarningLevel; restrictions: readonly string[] }>
-> = {
+export const AGE_RESTRICTIONS: Readonly<Record<Exclude<AgeCategory, 'normal'>, { warning_level: AgeWarningLevel; restrictions: readonly string[] }>> = {
   minor: {
     warning_level: 'prohibited',
     restrictions: [
@@ -54,11 +51,7 @@ export const AGE_RESTRICTIONS: Readonly<
   },
   elderly: {
     warning_level: 'caution',
-    restrictions: [
-      '高年齢者配慮対象（高年齢者雇用安定法）',
-      '直近の健康診断結果を確認してください',
-      '作業内容に応じた安全配慮措置が必要です',
-    ],
+    restrictions: ['高年齢者配慮対象（高年齢者雇用安定法）', '直近の健康診断結果を確認してください', '作業内容に応じた安全配慮措置が必要です'],
   },
   late_elderly: {
     warning_level: 'check_required',
@@ -72,12 +65,7 @@ export const AGE_RESTRICTIONS: Readonly<
 };
 
 /** The age finding of a worker on `today`, or null when the worker needs no care for age. */
-export function ageRestrictionFor(
-  workerId: number,
-  workerName: string,
-  birthDate: string | null | undefined,
-  today: Date = new Date(),
-): AgeFinding | null {
+export function ageRestrictionFor(workerId: number, workerName: string, birthDate: string | null | undefined, today: Date = new Date()): AgeFinding | null {
   const age = ageAt(birthDate, today);
   const category = ageCategory(age);
   if (category === 'normal') return null;
@@ -183,10 +171,7 @@ export function socialInsuranceIssues(worker: InsuranceWorker, today?: string): 
   return out;
 }
 
-export function workersWithInsuranceIssues<W extends InsuranceWorker>(
-  workers: readonly W[],
-  today?: string,
-): { worker: W; notices: InsuranceFinding[] }[] {
+export function workersWithInsuranceIssues<W extends InsuranceWorker>(workers: readonly W[], today?: string): { worker: W; notices: InsuranceFinding[] }[] {
   const out: { worker: W; notices: InsuranceFinding[] }[] = [];
   for (const worker of workers) {
     const notices = socialInsuranceIssues(worker, today);
@@ -217,10 +202,7 @@ export function isSpecifiedSkilled1(residenceStatus: string | null | undefined):
 /** Comparison form of any value: text, trimmed, NFKC, without white space. */
 export function compactText(value: unknown): string {
   if (value === null || value === undefined) return '';
-  return String(value)
-    .trim()
-    .normalize('NFKC')
-    .replace(/\s/gu, '');
+  return String(value).trim().normalize('NFKC').replace(/\s/gu, '');
 }
 
 export interface PersonFields {

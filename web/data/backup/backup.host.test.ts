@@ -62,11 +62,13 @@ describe('withBackupFirst', () => {
     const attempt = withBackupFirst('delete-company', async () => {
       ran = true;
     });
-    await expect(attempt).rejects.toThrow(/^操作の前の控え（自動バックアップ）を保存できなかったため、実行していません（バックアップのフォルダを作れません（.+）$/);
+    await expect(attempt).rejects.toThrow(
+      /^操作の前の控え（自動バックアップ）を保存できなかったため、実行していません（バックアップのフォルダを作れません（.+）$/,
+    );
     expect(ran).toBe(false);
   });
 
-  it('refuses with the running operation\'s message while an exclusive operation runs, saving nothing', async () => {
+  it("refuses with the running operation's message while an exclusive operation runs, saving nothing", async () => {
     const held = holdExclusive('データの復元');
     let ran = false;
     try {
@@ -86,7 +88,7 @@ describe('withBackupFirst', () => {
 });
 
 describe('runDailyBackup', () => {
-  it('saves today\'s compact copy once and then answers that it exists', async () => {
+  it("saves today's compact copy once and then answers that it exists", async () => {
     expect(await runDailyBackup()).toBe('saved');
     const file = join(backups, `daily_${todayIso()}.json`);
     expect(existsSync(file)).toBe(true);

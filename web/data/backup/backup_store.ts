@@ -27,7 +27,16 @@ export interface BackupSaveResult {
  */
 export function backupSave(kind: BackupKind, json: string | Uint8Array): Promise<BackupSaveResult> {
   if (typeof json === 'string') return invoke<BackupSaveResult>('backup_save', { kind, json });
-  return invoke<BackupSaveResult>('backup_save', {}, { preparedBody: jsonObjectBytes([['kind', kind], ['json', json]]) });
+  return invoke<BackupSaveResult>(
+    'backup_save',
+    {},
+    {
+      preparedBody: jsonObjectBytes([
+        ['kind', kind],
+        ['json', json],
+      ]),
+    },
+  );
 }
 
 /** Newest first. */

@@ -3,8 +3,23 @@ import { BACKUP_KIND_LABELS, BACKUP_TABLES, backupKindLabel, tableLabel } from '
 import { ALL_TABLES } from '../schema_tables';
 
 // The kinds the native store lists: "daily" and "before-" with each other kind argument.
-const LISTED_KINDS = ['daily', ...['import', 'restore', 'delete-worker', 'delete-sample', 'delete-company', 'delete-project', 'remove-company',
-  'delete-custom-doc', 'delete-sign-preset', 'delete-master-record', 'delete-project-record', 'refresh-company-record'].map((k) => `before-${k}`)];
+const LISTED_KINDS = [
+  'daily',
+  ...[
+    'import',
+    'restore',
+    'delete-worker',
+    'delete-sample',
+    'delete-company',
+    'delete-project',
+    'remove-company',
+    'delete-custom-doc',
+    'delete-sign-preset',
+    'delete-master-record',
+    'delete-project-record',
+    'refresh-company-record',
+  ].map((k) => `before-${k}`),
+];
 
 describe('backup tables and kinds', () => {
   it('lists every table of the schema once, parents before the tables pointing to them', () => {

@@ -38,9 +38,9 @@ describe('the backup text written from the answer bytes', () => {
     for (const [i, v] of reals.entries()) {
       await db.execute('INSERT INTO projects (id, project_name, contract_amount) VALUES ($1, $2, CAST($3 AS REAL))', [900 + i, `r${i}`, v]);
     }
-    await db.execute('INSERT INTO projects (id, project_name, contract_amount) VALUES (950, \'neg zero\', -0.0), (951, \'inf\', 1e999)');
+    await db.execute("INSERT INTO projects (id, project_name, contract_amount) VALUES (950, 'neg zero', -0.0), (951, 'inf', 1e999)");
     await db.execute(
-      "INSERT INTO companies (id, company_name, representative, fax, address, phone) VALUES " +
+      'INSERT INTO companies (id, company_name, representative, fax, address, phone) VALUES ' +
         "(9007199254740993, 'big', 'r', NULL, CAST(x'41ff42e381' AS TEXT), X'00ff10'), " +
         "(-9223372036854775808, $1, 'r', 9223372036854775807, 'tab\tnl\nnul' || char(0) || 'x' || char(127), char(8232))",
       [`"引用"\\${LONG_TEXT}`],

@@ -25,11 +25,40 @@ const answer = (...parts: string[]) => `[${parts.join(',')}]`;
 
 describe('the backup text from the dump answer', () => {
   it.each([
-    ['integers, texts, nulls and blobs', answer(mark('companies'), '{"id":1,"name":"見本建設","fax":null,"logo":[0,255,7]}', '{"id":2,"name":"","fax":"03","logo":null}', mark('workers'), mark('app_settings'), '{"key":"k","value":"v"}')],
+    [
+      'integers, texts, nulls and blobs',
+      answer(
+        mark('companies'),
+        '{"id":1,"name":"見本建設","fax":null,"logo":[0,255,7]}',
+        '{"id":2,"name":"","fax":"03","logo":null}',
+        mark('workers'),
+        mark('app_settings'),
+        '{"key":"k","value":"v"}',
+      ),
+    ],
     // The host writes reals in its own shortest form; JSON.stringify writes some otherwise.
-    ['reals as the host writes them', answer(mark('companies'), '{"a":1.0,"b":1e+20,"c":-0.0,"d":5e-324,"e":1.7976931348623157e+308,"f":0.30000000000000004,"g":1e-07,"h":1e+21,"i":123456.789,"j":-2.5}', mark('workers'), mark('app_settings'))],
-    ['integers past 2^53, and the int64 ends', answer(mark('companies'), '{"a":9007199254740993,"b":9223372036854775807,"c":-9223372036854775808,"d":1234567890123456,"e":-5}', mark('workers'), mark('app_settings'))],
-    ['escapes the host writes', answer(mark('companies'), `{"t":${JSON.stringify('改行\n"引用"\\\t\u0001\u001f\u007f\u2028😀')}}`, mark('workers'), mark('app_settings'))],
+    [
+      'reals as the host writes them',
+      answer(
+        mark('companies'),
+        '{"a":1.0,"b":1e+20,"c":-0.0,"d":5e-324,"e":1.7976931348623157e+308,"f":0.30000000000000004,"g":1e-07,"h":1e+21,"i":123456.789,"j":-2.5}',
+        mark('workers'),
+        mark('app_settings'),
+      ),
+    ],
+    [
+      'integers past 2^53, and the int64 ends',
+      answer(
+        mark('companies'),
+        '{"a":9007199254740993,"b":9223372036854775807,"c":-9223372036854775808,"d":1234567890123456,"e":-5}',
+        mark('workers'),
+        mark('app_settings'),
+      ),
+    ],
+    [
+      'escapes the host writes',
+      answer(mark('companies'), `{"t":${JSON.stringify('改行\n"引用"\\\t\u0001\u001f\u007f\u2028😀')}}`, mark('workers'), mark('app_settings')),
+    ],
     ['tables with no mark at all get an empty list', answer(mark('workers'), '{"id":3}')],
     ['nothing', answer()],
   ])('%s: byte for byte what the parsing way writes', (_, text) => {

@@ -56,7 +56,7 @@ describe('REAL values in a backup', () => {
       const params = chunk.flatMap((v, j) => [100000 + i + j, v.m, Math.trunc(v.e / 2), v.e - Math.trunc(v.e / 2)]);
       await db.execute(`INSERT INTO projects (id, project_name, contract_amount) VALUES ${groups.join(', ')}`, params);
     }
-    const stored = await db.select<{ t: string }>("SELECT typeof(contract_amount) AS t FROM projects WHERE id >= 100000 GROUP BY t");
+    const stored = await db.select<{ t: string }>('SELECT typeof(contract_amount) AS t FROM projects WHERE id >= 100000 GROUP BY t');
     expect(stored.map((r) => r.t)).toEqual(['real']);
 
     const dumped = new Map((await dumpData(db)).projects.map((r) => [r.id as number, r.contract_amount]));

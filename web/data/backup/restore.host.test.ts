@@ -38,14 +38,32 @@ describe('a restore that fails', () => {
   const company = (id: number | string, extra: Record<string, unknown> = {}) => ({ id, company_name: `会社${id}`, representative: '代表', ...extra });
 
   it.each([
-    ['two companies share an id', { companies: [company(1), company(1)] },
-      /^復元できませんでした。データは復元する前のままです（途中までの変更は取り消しました）。バックアップの中に、同じ番号や同じ組み合わせの記録が重なっています（.*UNIQUE.*）$/, true],
-    ['a worker points to a company the backup lacks', { companies: [company(1)], workers: [{ id: 1, company_id: 999, last_name: 'a', first_name: 'b', birth_date: '2000-01-01' }] },
-      /^復元できませんでした。データは復元する前のままです（途中までの変更は取り消しました）。バックアップの中に、入っていない会社・作業員・工事を指す記録があります（.*FOREIGN KEY.*）$/, true],
-    ['a company has an item this version lacks', { companies: [company(1, { fax_number: '03' })] },
-      new RegExp(`^バックアップの「会社」に、この版に無い項目（fax_number）があります。新しい版の Calverond で作ったバックアップかもしれません。${RESTORE_ABORTED_TEXT.replace(/[()（）]/g, '.')}$`), false],
-    ['a worker lacks its last name', { companies: [company(1)], workers: [{ company_id: 1, first_name: 'b', birth_date: '2000-01-01' }] },
-      /^バックアップの「作業員」の1件目に、必ず要る項目（last_name）がありません。/, false],
+    [
+      'two companies share an id',
+      { companies: [company(1), company(1)] },
+      /^復元できませんでした。データは復元する前のままです（途中までの変更は取り消しました）。バックアップの中に、同じ番号や同じ組み合わせの記録が重なっています（.*UNIQUE.*）$/,
+      true,
+    ],
+    [
+      'a worker points to a company the backup lacks',
+      { companies: [company(1)], workers: [{ id: 1, company_id: 999, last_name: 'a', first_name: 'b', birth_date: '2000-01-01' }] },
+      /^復元できませんでした。データは復元する前のままです（途中までの変更は取り消しました）。バックアップの中に、入っていない会社・作業員・工事を指す記録があります（.*FOREIGN KEY.*）$/,
+      true,
+    ],
+    [
+      'a company has an item this version lacks',
+      { companies: [company(1, { fax_number: '03' })] },
+      new RegExp(
+        `^バックアップの「会社」に、この版に無い項目（fax_number）があります。新しい版の Calverond で作ったバックアップかもしれません。${RESTORE_ABORTED_TEXT.replace(/[()（）]/g, '.')}$`,
+      ),
+      false,
+    ],
+    [
+      'a worker lacks its last name',
+      { companies: [company(1)], workers: [{ company_id: 1, first_name: 'b', birth_date: '2000-01-01' }] },
+      /^バックアップの「作業員」の1件目に、必ず要る項目（last_name）がありません。/,
+      false,
+    ],
     ['an id is no number', { companies: [company('12a')] }, /^バックアップの「会社」の1件目の番号（id）が正しくありません。/, false],
     ['a member is no table', { companies: {} }, /^バックアップの「会社」が表になっていません。/, false],
     ['no member is a table of this system', { notes: [] }, /^このファイルには戻せるデータが入っていません。/, false],
@@ -76,8 +94,8 @@ describe('a restore that fails', () => {
     // A database in which the last table of the backup does not exist.
     const lacking: SqlHandle = {
       execute: (query, values) => db.execute(query, values),
-      select: async <T,>(query: string, values?: readonly SqlInput[]) =>
-        (/table_info\(pellumo_safety_photos\)/.test(query) ? [] : await db.select<T>(query, values)),
+      select: async <T>(query: string, values?: readonly SqlInput[]) =>
+        /table_info\(pellumo_safety_photos\)/.test(query) ? [] : await db.select<T>(query, values),
     };
     const unreadable = await restoreBackup({ companies: [company(1)], pellumo_safety_photos: [] }, { db: lacking });
     expect(unreadable.errors).toEqual([expect.stringMatching(/^今のデータベースの形を読めなかったため、.*（no such table: pellumo_safety_photos）$/)]);
@@ -91,7 +109,9 @@ describe('a restore that fails', () => {
     const db = await fresh.use();
     const before = await tableContents(db);
     const result = await restoreBackup({ companies: [company(1)] }, { beforeApply: () => Promise.reject('バックアップのフォルダを作れません（テスト）') });
-    expect(result.errors).toEqual(['戻す前の控えを保存できなかったため復元を中止しました（既存データは変更していません）: バックアップのフォルダを作れません（テスト）']);
+    expect(result.errors).toEqual([
+      '戻す前の控えを保存できなかったため復元を中止しました（既存データは変更していません）: バックアップのフォルダを作れません（テスト）',
+    ]);
     expect(await tableContents(db)).toEqual(before);
     expect(await getRestoreFlag()).toBeNull();
   });
@@ -105,7 +125,13 @@ describe('a restore that fails', () => {
       const byName = await restoreFromBackupName(name);
       const byText = await restoreFromText(backupOf({ companies: [] }));
       for (const result of [byName, byText]) {
-        expect(result).toEqual({ success: false, tables: {}, errors: ['「外部様式の取込」の最中です。終わってからもう一度操作してください。'], keptTables: [], orphansRemoved: {} });
+        expect(result).toEqual({
+          success: false,
+          tables: {},
+          errors: ['「外部様式の取込」の最中です。終わってからもう一度操作してください。'],
+          keptTables: [],
+          orphansRemoved: {},
+        });
       }
     } finally {
       release();
@@ -142,23 +168,54 @@ describe('a restore whose database calls fail', () => {
   const A = RESTORE_ABORTED_TEXT;
   const BATCH = /^BEGIN IMMEDIATE/;
   const FLAG_READ = /^SELECT value FROM app_settings/;
-  const CHECK_BACKUP =
-    '（違っていれば［設定とデータ］→［バックアップと復元］の「復元する前」の控えから戻せます）。';
+  const CHECK_BACKUP = '（違っていれば［設定とデータ］→［バックアップと復元］の「復元する前」の控えから戻せます）。';
 
   it.each<[string, Fault[], string, 'unchanged' | 'replaced', boolean]>([
-    ['a column map cannot be read', [{ when: /^PRAGMA table_info\(companies\)/, mode: 'refuse' }],
-      `今のデータベースの形を読めなかったため、${A}（disk I/O error）`, 'unchanged', false],
-    ['the links of a kept table cannot be read', [{ when: /^PRAGMA foreign_key_list/, mode: 'refuse' }],
-      `今のデータベースの形を読めなかったため、${A}（disk I/O error）`, 'unchanged', false],
-    ['the flag cannot be written', [{ when: /^INSERT INTO app_settings/, mode: 'refuse' }],
-      `復元の準備（目印の書き込み）ができなかったため、${A}（disk I/O error）`, 'unchanged', false],
-    ['the batch is refused', [{ when: BATCH, mode: 'refuse' }],
-      '復元できませんでした。データは復元する前のままです（途中までの変更は取り消しました）。（disk I/O error）', 'unchanged', false],
-    ['the batch is refused and the flag cannot be read back', [{ when: BATCH, mode: 'refuse' }, { when: FLAG_READ, mode: 'refuse' }],
+    [
+      'a column map cannot be read',
+      [{ when: /^PRAGMA table_info\(companies\)/, mode: 'refuse' }],
+      `今のデータベースの形を読めなかったため、${A}（disk I/O error）`,
+      'unchanged',
+      false,
+    ],
+    [
+      'the links of a kept table cannot be read',
+      [{ when: /^PRAGMA foreign_key_list/, mode: 'refuse' }],
+      `今のデータベースの形を読めなかったため、${A}（disk I/O error）`,
+      'unchanged',
+      false,
+    ],
+    [
+      'the flag cannot be written',
+      [{ when: /^INSERT INTO app_settings/, mode: 'refuse' }],
+      `復元の準備（目印の書き込み）ができなかったため、${A}（disk I/O error）`,
+      'unchanged',
+      false,
+    ],
+    [
+      'the batch is refused',
+      [{ when: BATCH, mode: 'refuse' }],
+      '復元できませんでした。データは復元する前のままです（途中までの変更は取り消しました）。（disk I/O error）',
+      'unchanged',
+      false,
+    ],
+    [
+      'the batch is refused and the flag cannot be read back',
+      [
+        { when: BATCH, mode: 'refuse' },
+        { when: FLAG_READ, mode: 'refuse' },
+      ],
       `復元できませんでした（disk I/O error）。データの状態を確かめられませんでした。Calverond を閉じて開き直し、データを確かめてください${CHECK_BACKUP}`,
-      'unchanged', true],
-    ['the batch commits but its answer is lost', [{ when: BATCH, mode: 'lose-answer' }],
-      `復元の結果を確かめられませんでした（connection reset）。データを確かめてください${CHECK_BACKUP}`, 'replaced', false],
+      'unchanged',
+      true,
+    ],
+    [
+      'the batch commits but its answer is lost',
+      [{ when: BATCH, mode: 'lose-answer' }],
+      `復元の結果を確かめられませんでした（connection reset）。データを確かめてください${CHECK_BACKUP}`,
+      'replaced',
+      false,
+    ],
   ])('%s: the one message that says so, and the data as it really is', async (_, faults, message, data, flagLeft) => {
     const db = await fresh.use();
     const before = await tableContents(db);
@@ -181,7 +238,13 @@ describe('a restore whose database calls fail', () => {
 
   it('turns any other failure of the restore work into the refusal that changed nothing', async () => {
     const result = await runRestoreExclusive(() => Promise.reject(new Error('想定外')));
-    expect(result).toEqual({ success: false, tables: {}, errors: [`復元できませんでした。${RESTORE_ABORTED_TEXT}（想定外）`], keptTables: [], orphansRemoved: {} });
+    expect(result).toEqual({
+      success: false,
+      tables: {},
+      errors: [`復元できませんでした。${RESTORE_ABORTED_TEXT}（想定外）`],
+      keptTables: [],
+      orphansRemoved: {},
+    });
   });
 });
 
@@ -199,7 +262,10 @@ describe('restoring an automatic copy', () => {
     expect(await tableContents(db)).toEqual(before);
     const copy = (await backupList()).find((b) => b.kind === 'before-restore');
     expect(copy).toBeDefined();
-    expect(restoreResultMessage(result)).toMatchObject({ type: 'success', message: expect.stringMatching(/^復元しました: 会社 2件、作業員 2件、資格 1件、工事 2件、/) });
+    expect(restoreResultMessage(result)).toMatchObject({
+      type: 'success',
+      message: expect.stringMatching(/^復元しました: 会社 2件、作業員 2件、資格 1件、工事 2件、/),
+    });
   });
 
   it('answers the reading failure of a name the store refuses', async () => {
@@ -276,7 +342,7 @@ describe('a backup from an older version', () => {
     });
   });
 
-  it('keeps request records only where a request or the prime contractor\'s own project still owns them', async () => {
+  it("keeps request records only where a request or the prime contractor's own project still owns them", async () => {
     const db = await fresh.use();
     await db.execute(
       "INSERT INTO request_items (request_id, item_key) VALUES ('prime-6', 'a'), ('gone', 'b');\n" +

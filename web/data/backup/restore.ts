@@ -137,9 +137,7 @@ async function planOrphanCleanup(
     for (const fk of foreignKeys) {
       const to = fk.to ?? null;
       if (!known.has(fk.table) || !PLAIN_IDENTIFIER.test(fk.from) || (to !== null && !PLAIN_IDENTIFIER.test(to))) continue;
-      statements.push(
-        `DELETE FROM ${table} WHERE ${fk.from} IS NOT NULL AND ${fk.from} NOT IN (SELECT ${to ?? 'rowid'} FROM ${fk.table})`,
-      );
+      statements.push(`DELETE FROM ${table} WHERE ${fk.from} IS NOT NULL AND ${fk.from} NOT IN (SELECT ${to ?? 'rowid'} FROM ${fk.table})`);
       const keys = await keysAtTurn(fk.table, to);
       const current = await db.select<{ r: number; v: unknown }>(`SELECT rowid AS r, ${fk.from} AS v FROM ${table} WHERE ${fk.from} IS NOT NULL`);
       for (const { r, v } of current) {

@@ -46,7 +46,12 @@ describe('columnMap', () => {
     expect(COMPANIES.find((c) => c.name === 'id')?.rowidAlias).toBe(true);
     expect(SETTINGS.find((c) => c.name === 'key')?.rowidAlias).toBe(false);
     expect(LINKS[0]).toMatchObject({ type: 'TEXT', rowidAlias: false });
-    const twoKeys = columnMap(pragma([['a', 'INTEGER', 0, null, 1], ['b', 'INTEGER', 0, null, 2]]));
+    const twoKeys = columnMap(
+      pragma([
+        ['a', 'INTEGER', 0, null, 1],
+        ['b', 'INTEGER', 0, null, 2],
+      ]),
+    );
     expect(twoKeys.some((c) => c.rowidAlias)).toBe(false);
     expect(WORKERS.find((c) => c.name === 'insurance_exempt_reason')).toMatchObject({ notnull: true, hasDefault: true });
   });
@@ -77,49 +82,96 @@ describe('parseBackupText', () => {
 describe('checkTableRows', () => {
   const A = RESTORE_ABORTED_TEXT;
   it.each([
-    ['companies', COMPANIES, [{ id: 1, company_name: 'a', representative: 'b', fax_number: '03' }],
-      `バックアップの「会社」に、この版に無い項目（fax_number）があります。新しい版の Calverond で作ったバックアップかもしれません。${A}`],
-    ['companies', COMPANIES, [{ Company_Name: 'a' }],
-      `バックアップの「会社」に、この版に無い項目（Company_Name）があります。新しい版の Calverond で作ったバックアップかもしれません。${A}`],
-    ['companies', COMPANIES, [{ ['x'.repeat(45)]: 1 }],
-      `バックアップの「会社」に、この版に無い項目（${'x'.repeat(40)}）があります。新しい版の Calverond で作ったバックアップかもしれません。${A}`],
-    ['companies', COMPANIES, [{ 'id; DROP TABLE companies': 1 }],
-      `バックアップの「会社」に、この版に無い項目（id; DROP TABLE companies）があります。新しい版の Calverond で作ったバックアップかもしれません。${A}`],
-    ['companies', COMPANIES, [{ id: 1, company_name: 'a', representative: 'b' }, { id: '12a', company_name: 'a', representative: 'b' }],
-      `バックアップの「会社」の2件目の番号（id）が正しくありません。${A}`],
+    [
+      'companies',
+      COMPANIES,
+      [{ id: 1, company_name: 'a', representative: 'b', fax_number: '03' }],
+      `バックアップの「会社」に、この版に無い項目（fax_number）があります。新しい版の Calverond で作ったバックアップかもしれません。${A}`,
+    ],
+    [
+      'companies',
+      COMPANIES,
+      [{ Company_Name: 'a' }],
+      `バックアップの「会社」に、この版に無い項目（Company_Name）があります。新しい版の Calverond で作ったバックアップかもしれません。${A}`,
+    ],
+    [
+      'companies',
+      COMPANIES,
+      [{ ['x'.repeat(45)]: 1 }],
+      `バックアップの「会社」に、この版に無い項目（${'x'.repeat(40)}）があります。新しい版の Calverond で作ったバックアップかもしれません。${A}`,
+    ],
+    [
+      'companies',
+      COMPANIES,
+      [{ 'id; DROP TABLE companies': 1 }],
+      `バックアップの「会社」に、この版に無い項目（id; DROP TABLE companies）があります。新しい版の Calverond で作ったバックアップかもしれません。${A}`,
+    ],
+    [
+      'companies',
+      COMPANIES,
+      [
+        { id: 1, company_name: 'a', representative: 'b' },
+        { id: '12a', company_name: 'a', representative: 'b' },
+      ],
+      `バックアップの「会社」の2件目の番号（id）が正しくありません。${A}`,
+    ],
     ['companies', COMPANIES, [{ id: 1.5, company_name: 'a', representative: 'b' }], `バックアップの「会社」の1件目の番号（id）が正しくありません。${A}`],
     ['companies', COMPANIES, [{ id: true, company_name: 'a', representative: 'b' }], `バックアップの「会社」の1件目の番号（id）が正しくありません。${A}`],
     ['workers', WORKERS, [{}, { id: 3, company_id: 1 }], `バックアップの「作業員」の2件目に、必ず要る項目（last_name）がありません。${A}`],
     ['workers', WORKERS, [{ id: 3, company_id: 1, last_name: null }], `バックアップの「作業員」の1件目に、必ず要る項目（last_name）がありません。${A}`],
-    ['workers', WORKERS, [{ id: 3, company_id: 1, last_name: 'x', insurance_exempt_reason: null }],
-      `バックアップの「作業員」の1件目に、必ず要る項目（insurance_exempt_reason）がありません。${A}`],
+    [
+      'workers',
+      WORKERS,
+      [{ id: 3, company_id: 1, last_name: 'x', insurance_exempt_reason: null }],
+      `バックアップの「作業員」の1件目に、必ず要る項目（insurance_exempt_reason）がありません。${A}`,
+    ],
     ['workers', WORKERS, [null], `バックアップの「作業員」の1件目が読めません。${A}`],
     ['workers', WORKERS, [[1, 2]], `バックアップの「作業員」の1件目が読めません。${A}`],
     ['workers', WORKERS, [{ company_id: 1, last_name: 'x' }, 'row'], `バックアップの「作業員」の2件目が読めません。${A}`],
     // Hand-edited files: a number no double holds, a text key left out, a broken character.
-    ['companies', COMPANIES, JSON.parse('[{"company_name":"a","representative":"b","is_own_company":1e400}]'),
-      `バックアップの「会社」の1件目の項目（is_own_company）の数が大きすぎて扱えません。${A}`],
-    ['workers', WORKERS, JSON.parse('[{"company_id":1,"last_name":"x"},{"company_id":-1e400,"last_name":"y"}]'),
-      `バックアップの「作業員」の2件目の項目（company_id）の数が大きすぎて扱えません。${A}`],
+    [
+      'companies',
+      COMPANIES,
+      JSON.parse('[{"company_name":"a","representative":"b","is_own_company":1e400}]'),
+      `バックアップの「会社」の1件目の項目（is_own_company）の数が大きすぎて扱えません。${A}`,
+    ],
+    [
+      'workers',
+      WORKERS,
+      JSON.parse('[{"company_id":1,"last_name":"x"},{"company_id":-1e400,"last_name":"y"}]'),
+      `バックアップの「作業員」の2件目の項目（company_id）の数が大きすぎて扱えません。${A}`,
+    ],
     ['app_settings', SETTINGS, [{ value: 'v' }], `バックアップの「設定（法令の基準額など）」の1件目に、必ず要る項目（key）がありません。${A}`],
     ['app_settings', SETTINGS, [{ key: null, value: 'v' }], `バックアップの「設定（法令の基準額など）」の1件目に、必ず要る項目（key）がありません。${A}`],
     ['pellumo_handoffs', HANDOFFS, [{ format: 'f' }], `バックアップの「Pellumoの受領記録」の1件目に、必ず要る項目（handoff_id）がありません。${A}`],
     ['pellumo_project_links', LINKS, [{ project_id: 5 }], `バックアップの「Pellumoの工事対応表」の1件目に、必ず要る項目（pellumo_uuid）がありません。${A}`],
-    ['workers', WORKERS, JSON.parse('[{"company_id":1,"last_name":"\\ud800山田"}]'),
-      `バックアップの「作業員」の1件目の項目（last_name）に、壊れた文字があります。${A}`],
-    ['app_settings', SETTINGS, JSON.parse('[{"key":"a","value":"x\\udfff"}]'),
-      `バックアップの「設定（法令の基準額など）」の1件目の項目（value）に、壊れた文字があります。${A}`],
+    [
+      'workers',
+      WORKERS,
+      JSON.parse('[{"company_id":1,"last_name":"\\ud800山田"}]'),
+      `バックアップの「作業員」の1件目の項目（last_name）に、壊れた文字があります。${A}`,
+    ],
+    [
+      'app_settings',
+      SETTINGS,
+      JSON.parse('[{"key":"a","value":"x\\udfff"}]'),
+      `バックアップの「設定（法令の基準額など）」の1件目の項目（value）に、壊れた文字があります。${A}`,
+    ],
   ])('refuses a %s row: %j', (table, columns, member, error) => {
     expect(checkTableRows(table, member, columns)).toEqual({ ok: false, error });
   });
 
-  it('accepts rows that lean on defaults and the row id, keeping each row\'s own key order', () => {
-    const result = checkTableRows('companies', [
-      { representative: 'r', company_name: 'c' },
-      { id: '12', company_name: 'c', representative: 'r', is_own_company: null },
-      { id: -4, company_name: 'c', representative: 'r' },
-      {},
-    ], COMPANIES);
+  it("accepts rows that lean on defaults and the row id, keeping each row's own key order", () => {
+    const result = checkTableRows(
+      'companies',
+      [
+        { representative: 'r', company_name: 'c' },
+        { id: '12', company_name: 'c', representative: 'r', is_own_company: null },
+        { id: -4, company_name: 'c', representative: 'r' },
+        {},
+      ],
+      COMPANIES,
+    );
     expect(result).toEqual({
       ok: true,
       rows: [
@@ -131,16 +183,34 @@ describe('checkTableRows', () => {
   });
 
   it('never carries the restore flag over, and counts positions over every element', () => {
-    const result = checkTableRows('app_settings', [
-      { key: 'restore_in_progress', value: '2026-05-01 10:00' },
-      { key: 'form.standard', value: 'mlit' },
-      { key: 'x', value: null },
-    ], SETTINGS);
+    const result = checkTableRows(
+      'app_settings',
+      [
+        { key: 'restore_in_progress', value: '2026-05-01 10:00' },
+        { key: 'form.standard', value: 'mlit' },
+        { key: 'x', value: null },
+      ],
+      SETTINGS,
+    );
     expect(result).toEqual({ ok: false, error: `バックアップの「設定（法令の基準額など）」の3件目に、必ず要る項目（value）がありません。${A}` });
-    const ok = checkTableRows('app_settings', [{ key: 'restore_in_progress', value: 'x' }, { key: 'a', value: 'b' }], SETTINGS);
+    const ok = checkTableRows(
+      'app_settings',
+      [
+        { key: 'restore_in_progress', value: 'x' },
+        { key: 'a', value: 'b' },
+      ],
+      SETTINGS,
+    );
     expect(ok).toEqual({ ok: true, rows: [{ table: 'app_settings', keys: ['key', 'value'], values: ['a', 'b'] }] });
     // Whole surrogate pairs, large finite numbers and keys that look like nothing are kept.
-    const kept = checkTableRows('app_settings', [{ key: '𠮷😀', value: '1.7976931348623157e308' }, { key: '', value: 'b' }], SETTINGS);
+    const kept = checkTableRows(
+      'app_settings',
+      [
+        { key: '𠮷😀', value: '1.7976931348623157e308' },
+        { key: '', value: 'b' },
+      ],
+      SETTINGS,
+    );
     expect(kept).toMatchObject({ ok: true, rows: [{ values: ['𠮷😀', '1.7976931348623157e308'] }, { values: ['', 'b'] }] });
     expect(checkTableRows('companies', [{ company_name: 'a', representative: 'b', is_own_company: 1.7976931348623157e308 }], COMPANIES).ok).toBe(true);
   });

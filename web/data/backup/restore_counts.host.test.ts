@@ -83,7 +83,15 @@ describe('rows removed from kept tables', () => {
 
     const result = await restoreAndCompare(db, { companies });
 
-    expect(result.orphansRemoved).toMatchObject({ workers: 1, qualifications: 1, foreign_worker_info: 1, project_workers: 1, submission_requests: 1, request_items: 1, request_reminders: 1 });
+    expect(result.orphansRemoved).toMatchObject({
+      workers: 1,
+      qualifications: 1,
+      foreign_worker_info: 1,
+      project_workers: 1,
+      submission_requests: 1,
+      request_items: 1,
+      request_reminders: 1,
+    });
     expect(await db.select('SELECT id FROM workers')).toEqual([{ id: 10 }]);
     expect(await db.select('SELECT worker_id FROM qualifications')).toEqual([{ worker_id: 10 }]);
   });

@@ -45,7 +45,9 @@ describe('buildRestoreScript', () => {
     expect(script.values).toHaveLength(450 * 8 + 1);
     expect(parts.at(-2)).toBe(`DELETE FROM app_settings WHERE key = $${450 * 8 + 1}`);
     expect(script.values.at(-1)).toBe('restore_in_progress');
-    expect(parts[3]).toMatch(/^INSERT OR ROLLBACK INTO qualifications \(id, worker_id, qualification_name, qualification_type, acquired_date, expiry_date, certificate_number, created_at\) VALUES \(\$1, \$2, \$3, \$4, \$5, \$6, \$7, \$8\), \(\$9, /);
+    expect(parts[3]).toMatch(
+      /^INSERT OR ROLLBACK INTO qualifications \(id, worker_id, qualification_name, qualification_type, acquired_date, expiry_date, certificate_number, created_at\) VALUES \(\$1, \$2, \$3, \$4, \$5, \$6, \$7, \$8\), \(\$9, /,
+    );
   });
 
   it('starts a new statement where the table or the key list changes', () => {

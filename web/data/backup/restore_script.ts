@@ -22,11 +22,7 @@ export interface RestoreScript {
  * the kept tables; the restore flag deleted; COMMIT. Parameters are numbered
  * across the whole text; the last one is the flag's key.
  */
-export function buildRestoreScript(
-  restoredTables: readonly string[],
-  rows: readonly AcceptedRow[],
-  cleanup: readonly string[],
-): RestoreScript {
+export function buildRestoreScript(restoredTables: readonly string[], rows: readonly AcceptedRow[], cleanup: readonly string[]): RestoreScript {
   const statements: string[] = ['BEGIN IMMEDIATE', 'PRAGMA defer_foreign_keys = ON'];
   const restored = new Set(restoredTables);
   for (const table of [...BACKUP_TABLE_NAMES].reverse()) {

@@ -59,8 +59,10 @@ describe('backup and restore round trip', () => {
     const extra = Array.from({ length: 120 }, (_, i) => `extra_${i}`);
     for (const c of extra) await db.execute(`ALTER TABLE custom_docs ADD COLUMN ${c} TEXT`);
     await db.execute('DELETE FROM custom_docs');
-    await db.execute(`INSERT INTO custom_docs (id, title, ${extra.join(', ')}) VALUES (40, 'wide', ${extra.map((_, i) => `$${i + 1}`).join(', ')})`,
-      extra.map((c, i) => (i % 3 === 0 ? null : `${c}-値`)));
+    await db.execute(
+      `INSERT INTO custom_docs (id, title, ${extra.join(', ')}) VALUES (40, 'wide', ${extra.map((_, i) => `$${i + 1}`).join(', ')})`,
+      extra.map((c, i) => (i % 3 === 0 ? null : `${c}-値`)),
+    );
     const rows = JSON.parse(await dumpAllTables()).data.custom_docs;
     expect(rows).toEqual(await db.select('SELECT * FROM custom_docs'));
     expect(Object.keys(rows[0])).toHaveLength(9 + 120);

@@ -28,7 +28,8 @@ export async function schemaListing(db: SqlHandle, options: ListingOptions = {})
     if (entry.type === 'table') {
       lines.push(`table ${entry.name}`);
       const columns = (await db.select<ColumnRow>(`PRAGMA table_info(${entry.name})`)).map(
-        (c) => `  column ${c.name} ${c.type}${c.notnull ? ' NOT NULL' : ''}${c.dflt_value !== null ? ` DEFAULT ${c.dflt_value}` : ''}${c.pk ? ' PRIMARY KEY' : ''}`,
+        (c) =>
+          `  column ${c.name} ${c.type}${c.notnull ? ' NOT NULL' : ''}${c.dflt_value !== null ? ` DEFAULT ${c.dflt_value}` : ''}${c.pk ? ' PRIMARY KEY' : ''}`,
       );
       if (options.sortColumns) columns.sort();
       lines.push(...columns);
@@ -55,9 +56,7 @@ export interface SchemaCounts {
 
 /** Tables, named indexes and triggers, leaving out SQLite's own entries. */
 export async function schemaCounts(db: SqlHandle): Promise<SchemaCounts> {
-  const rows = await db.select<{ type: string; n: number }>(
-    "SELECT type, COUNT(*) AS n FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' GROUP BY type",
-  );
+  const rows = await db.select<{ type: string; n: number }>("SELECT type, COUNT(*) AS n FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' GROUP BY type");
   const count = (type: string) => Number(rows.find((r) => r.type === type)?.n ?? 0);
   return { tables: count('table'), indexes: count('index'), triggers: count('trigger') };
 }

@@ -22,7 +22,15 @@ export function fullRequest(overrides: Partial<SubmissionRequest> = {}): Submiss
     request_id: 'REQ-20260401-ABC123',
     created_at: '2026-04-01',
     due_date: '2026-04-20',
-    project: { name: '見本ビル新築工事', client_name: '見本不動産', site_address: '東京都千代田区1-1', start_date: '2026-04-01', end_date: '2027-03-31', public_works: false, building_ichishiki: null },
+    project: {
+      name: '見本ビル新築工事',
+      client_name: '見本不動産',
+      site_address: '東京都千代田区1-1',
+      start_date: '2026-04-01',
+      end_date: '2027-03-31',
+      public_works: false,
+      building_ichishiki: null,
+    },
     prime: { company_name: '元請建設株式会社', license_number: '国土交通大臣許可（特-1）第1号' },
     requester: { company_name: '元請建設株式会社', person: '担当 花子', phone: '03-1111-2222', email: 'a@example.invalid', submit_to: '' },
     target: {

@@ -43,7 +43,10 @@ export interface FontLine {
 }
 
 export function pdfFonts(path: string): FontLine[] {
-  const lines = run('pdffonts', [path]).split('\n').slice(2).filter((l) => l.trim() !== '');
+  const lines = run('pdffonts', [path])
+    .split('\n')
+    .slice(2)
+    .filter((l) => l.trim() !== '');
   return lines.map((l) => {
     const cols = l.trim().split(/\s+/);
     // name type... encoding emb sub uni object ID
@@ -64,7 +67,12 @@ export interface Word {
 }
 
 function unescape(s: string): string {
-  return s.replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&quot;/g, '"').replace(/&apos;/g, "'").replace(/&amp;/g, '&');
+  return s
+    .replace(/&lt;/g, '<')
+    .replace(/&gt;/g, '>')
+    .replace(/&quot;/g, '"')
+    .replace(/&apos;/g, "'")
+    .replace(/&amp;/g, '&');
 }
 
 /** Every word with its box, in PDF coordinates (origin bottom left). */
@@ -106,5 +114,7 @@ export function renderPages(path: string, name: string, dpi = 60, range?: [numbe
   mkdirSync(dir, { recursive: true });
   const prefix = join(dir, name);
   run('pdftoppm', ['-png', '-r', String(dpi), ...(range ? ['-f', String(range[0]), '-l', String(range[1])] : []), path, prefix]);
-  return run('ls', [dir]).split('\n').filter((f) => f.startsWith(`${name}-`) && f.endsWith('.png'));
+  return run('ls', [dir])
+    .split('\n')
+    .filter((f) => f.startsWith(`${name}-`) && f.endsWith('.png'));
 }

@@ -78,7 +78,13 @@ export const FIXTURE_COMPANIES: readonly FixtureCompany[] = [
       role: '元請',
       parent: null,
       contractAmount: 1234567890,
-      patch: { managerEngineer: '監理 一郎', managerEngineerQual: '1級建築施工管理技士', engineerExclusive: '専任', siteAgentName: '現場 代理', siteAgentAuthority: '契約書のとおり' },
+      patch: {
+        managerEngineer: '監理 一郎',
+        managerEngineerQual: '1級建築施工管理技士',
+        engineerExclusive: '専任',
+        siteAgentName: '現場 代理',
+        siteAgentAuthority: '契約書のとおり',
+      },
     },
   },
   {
@@ -88,7 +94,15 @@ export const FIXTURE_COMPANIES: readonly FixtureCompany[] = [
       role: '1次',
       parent: 'P',
       contractAmount: 45000000,
-      patch: { chiefEngineer: '主任 次郎', chiefEngineerQual: '1級とび技能士', engineerExclusive: '非専任', workContent: 'とび・土工工事', workStartDate: '2026-04-15', workEndDate: '2026-12-25', contractDate: '2026-03-20' },
+      patch: {
+        chiefEngineer: '主任 次郎',
+        chiefEngineerQual: '1級とび技能士',
+        engineerExclusive: '非専任',
+        workContent: 'とび・土工工事',
+        workStartDate: '2026-04-15',
+        workEndDate: '2026-12-25',
+        contractDate: '2026-03-20',
+      },
     },
   },
   { key: 'B', values: company('B', '𩸽設備工業株式会社'), assignment: { role: '1次', parent: 'P', contractAmount: 30000000 } },
@@ -140,12 +154,15 @@ function buildWorkers(): FixtureWorker[] {
   out.push({
     key: 'longname',
     company: 'A',
-    values: worker('𠮷野𩸽川𡈽木葛󠄀飾長谷川', '寿限無寿限無五劫のすりきれ海砂利水魚', { last_name_kana: 'ヨシノホッケカワツチキカツシカハセガワ', first_name_kana: 'ジュゲムジュゲムゴコウノスリキレ' }),
+    values: worker('𠮷野𩸽川𡈽木葛󠄀飾長谷川', '寿限無寿限無五劫のすりきれ海砂利水魚', {
+      last_name_kana: 'ヨシノホッケカワツチキカツシカハセガワ',
+      first_name_kana: 'ジュゲムジュゲムゴコウノスリキレ',
+    }),
   });
   for (let i = 4; i <= 25; i++) {
     out.push({ key: `a${i}`, company: 'A', values: worker('田中', `${String(i).padStart(2, '0')}郎`) });
   }
-  out.push({ key: 'p1', company: 'P', values: worker('葛󠄀西', '監督') , role: '現場代理人' });
+  out.push({ key: 'p1', company: 'P', values: worker('葛󠄀西', '監督'), role: '現場代理人' });
   out.push({ key: 'p2', company: 'P', values: worker('葛󠄀西', '補佐') });
   out.push({ key: 'b1', company: 'B', values: worker('佐藤', '一') });
   out.push({ key: 'b2', company: 'B', values: worker('佐藤', '二', { employment_insurance: 0, insurance_exempt_reason: '役員' }) });
@@ -210,11 +227,19 @@ export function largeSiteCompanies(total = 30, tier1 = 3): FixtureCompany[] {
   for (let i = 0; i < tier1 * 3 && out.length < total; i++) {
     const key = `L2-${i}`;
     second.push(key);
-    out.push({ key, values: company(key, `二次設備${String(i + 1).padStart(2, '0')}有限会社`), assignment: { role: '2次', parent: `L1-${Math.floor(i / 3)}`, contractAmount: 5000000 } });
+    out.push({
+      key,
+      values: company(key, `二次設備${String(i + 1).padStart(2, '0')}有限会社`),
+      assignment: { role: '2次', parent: `L1-${Math.floor(i / 3)}`, contractAmount: 5000000 },
+    });
   }
   for (let i = 0; out.length < total; i++) {
     const key = `L3-${i}`;
-    out.push({ key, values: company(key, `三次工房${String(i + 1).padStart(3, '0')}`), assignment: { role: '3次', parent: second[i % second.length], contractAmount: 800000 } });
+    out.push({
+      key,
+      values: company(key, `三次工房${String(i + 1).padStart(3, '0')}`),
+      assignment: { role: '3次', parent: second[i % second.length], contractAmount: 800000 },
+    });
   }
   return out;
 }
@@ -252,7 +277,13 @@ export async function seedSiteFixture(
   for (const c of companies) {
     if (!c.assignment) continue;
     const parent = c.assignment.parent ? companyIds[c.assignment.parent] : null;
-    await assignCompanyToProject(projectId, companyIds[c.key], c.assignment.role, parent, Number.isFinite(c.assignment.contractAmount) ? c.assignment.contractAmount : 0);
+    await assignCompanyToProject(
+      projectId,
+      companyIds[c.key],
+      c.assignment.role,
+      parent,
+      Number.isFinite(c.assignment.contractAmount) ? c.assignment.contractAmount : 0,
+    );
     if (c.assignment.patch) await updateProjectCompany(projectId, companyIds[c.key], c.assignment.patch);
   }
   const workerIds: Record<string, number> = {};

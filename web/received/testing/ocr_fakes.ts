@@ -8,7 +8,16 @@ import type { OcrRecognizer, PageWorkerHandle } from '../ocr_page_client';
 /** A recognised line at row `row` (30 px apart), boxes in the native form. */
 export function at(text: string, row: number, x = 20, score = 0.95): OcrLine {
   const y = 40 + row * 30;
-  return { text, score, box: [[x, y], [x + 20 * text.length, y], [x + 20 * text.length, y + 20], [x, y + 20]] };
+  return {
+    text,
+    score,
+    box: [
+      [x, y],
+      [x + 20 * text.length, y],
+      [x + 20 * text.length, y + 20],
+      [x, y + 20],
+    ],
+  };
 }
 
 export const PERMIT_LINES: OcrLine[] = [
@@ -93,4 +102,3 @@ export function tableRecognizer(tables: unknown[], delayMs = 0) {
   };
   return { recognizer, seen, disposed: () => disposed };
 }
-

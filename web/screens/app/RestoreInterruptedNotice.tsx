@@ -27,7 +27,12 @@ export function RestoreInterruptedNotice({ onNavigate }: { onNavigate: () => voi
   if (stamp === null) return null;
   return (
     <Modal open onEscape={dismiss}>
-      <div role="alertdialog" aria-modal="true" aria-labelledby="restore-notice-title" className="relative w-full max-w-lg overflow-hidden rounded-xl bg-white shadow-2xl">
+      <div
+        role="alertdialog"
+        aria-modal="true"
+        aria-labelledby="restore-notice-title"
+        className="relative w-full max-w-lg overflow-hidden rounded-xl bg-white shadow-2xl"
+      >
         <header className="flex items-center gap-2 bg-orange-500 px-5 py-3 text-white">
           <TriangleAlert className="h-5 w-5" aria-hidden />
           <h2 id="restore-notice-title" className="font-bold">
@@ -37,7 +42,9 @@ export function RestoreInterruptedNotice({ onNavigate }: { onNavigate: () => voi
         <div className="space-y-3 px-5 py-4 text-sm text-gray-700">
           <p>{restoreNoticeStart(stamp)}データの復元が、終わる前に止まりました（アプリが閉じた・パソコンの電源が切れたなど）。</p>
           <p>途中までの変更は取り消されるため、データは復元を始める前のままのはずです。念のため、会社・作業員・工事の中身を確かめてください。</p>
-          <p>違っているときは、［設定とデータ］→［バックアップと復元］の「復元する前」の控えから戻せます。もう一度復元するときも［設定とデータ］から行えます。</p>
+          <p>
+            違っているときは、［設定とデータ］→［バックアップと復元］の「復元する前」の控えから戻せます。もう一度復元するときも［設定とデータ］から行えます。
+          </p>
         </div>
         <footer className="flex justify-end gap-2 border-t border-gray-200 px-5 py-3">
           <button type="button" {...action('secondary')} onClick={dismiss}>

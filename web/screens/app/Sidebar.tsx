@@ -64,7 +64,12 @@ export function Sidebar({ currentPage, onNavigate }: SidebarProps) {
       </nav>
       <div className="space-y-2 px-3 py-4 text-xs">
         <VideoGuideButton variant="sidebar" />
-        <button type="button" data-action="navigation" onClick={() => setTermsOpen(true)} className="flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left text-green-100 hover:bg-green-800">
+        <button
+          type="button"
+          data-action="navigation"
+          onClick={() => setTermsOpen(true)}
+          className="flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left text-green-100 hover:bg-green-800"
+        >
           <FileText className="h-4 w-4" aria-hidden />
           利用規約を読む
         </button>

@@ -30,9 +30,17 @@ describe('root navigation', () => {
   });
 
   it.each<[string, RootAction, Partial<RootState>]>([
-    ['exchange section', { type: 'openDestination', destination: { page: 'exchange', section: 'pellumo' }, now: 5 }, { page: 'exchange', exchangeFocus: { id: 'pellumo', serial: 5 }, dataToolsFocus: null }],
+    [
+      'exchange section',
+      { type: 'openDestination', destination: { page: 'exchange', section: 'pellumo' }, now: 5 },
+      { page: 'exchange', exchangeFocus: { id: 'pellumo', serial: 5 }, dataToolsFocus: null },
+    ],
     ['plain page', { type: 'openDestination', destination: { page: 'calendar' }, now: 5 }, { page: 'calendar', exchangeFocus: null, dataToolsFocus: null }],
-    ['projects are left to the search field', { type: 'openDestination', destination: { page: 'projects', tab: 'signs' }, now: 5 }, { page: 'dashboard', tab: 'overview' }],
+    [
+      'projects are left to the search field',
+      { type: 'openDestination', destination: { page: 'projects', tab: 'signs' }, now: 5 },
+      { page: 'dashboard', tab: 'overview' },
+    ],
   ])('destination: %s', (_name, action, expected) => {
     expect(rootReducer(INITIAL_ROOT_STATE, action)).toMatchObject(expected);
   });

@@ -9,7 +9,14 @@ import { describeError } from '../../core/errors';
 import { applyTerminology } from '../../core/terminology';
 import { useToast } from '../ui/Toast';
 import { importHandoffFiles, readHandoffFile } from '../../exchange/handoff_import';
-import { defaultPhotoTarget, findWorkerCandidates, formatHandoffDate, formatHandoffTime, type HandoffBundle, type HandoffItem } from '../../exchange/handoff_manifest';
+import {
+  defaultPhotoTarget,
+  findWorkerCandidates,
+  formatHandoffDate,
+  formatHandoffTime,
+  type HandoffBundle,
+  type HandoffItem,
+} from '../../exchange/handoff_manifest';
 import type { HandoffImportChoices } from '../../exchange/handoff_store';
 import { linkedProjectOf } from '../../exchange/handoff_store';
 import {
@@ -235,7 +242,11 @@ export function HandoffBundleCard({ bundle, workers, companies, projects, onImpo
 
   const projectSelectId = `handoff-project-${manifest.handoff_id}`;
   return (
-    <article className="space-y-3 rounded-lg border border-gray-200 bg-white p-4 shadow-sm" data-handoff-card={copies ? 'copies' : 'safety'} data-handoff-id={manifest.handoff_id}>
+    <article
+      className="space-y-3 rounded-lg border border-gray-200 bg-white p-4 shadow-sm"
+      data-handoff-card={copies ? 'copies' : 'safety'}
+      data-handoff-id={manifest.handoff_id}
+    >
       <div>
         <h3 className="text-sm font-bold text-gray-900">
           {copies ? T.copiesHeading : T.safetyHeading}（{manifest.items.length}件）
@@ -282,7 +293,12 @@ export function HandoffBundleCard({ bundle, workers, companies, projects, onImpo
             <p className="text-xs text-gray-600">{itemDetails(item)}</p>
             <div className="flex flex-wrap gap-2">
               {(thumbs[item.id] ?? []).map((url, i) => (
-                <img key={url} src={url} alt={`${copies ? item.doc_type : item.scene} ${i + 1}枚目`} className="h-24 w-auto rounded border border-gray-200 bg-white object-contain" />
+                <img
+                  key={url}
+                  src={url}
+                  alt={`${copies ? item.doc_type : item.scene} ${i + 1}枚目`}
+                  className="h-24 w-auto rounded border border-gray-200 bg-white object-contain"
+                />
               ))}
             </div>
             {copies ? (

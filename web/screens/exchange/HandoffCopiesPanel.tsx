@@ -16,7 +16,10 @@ export type HandoffCopiesPanelProps = { workerId: number; companyId?: undefined 
 
 export function HandoffCopiesPanel(props: HandoffCopiesPanelProps) {
   const { toast } = useToast();
-  const target = useMemo(() => (props.workerId !== undefined ? { workerId: props.workerId } : { companyId: props.companyId }), [props.workerId, props.companyId]);
+  const target = useMemo(
+    () => (props.workerId !== undefined ? { workerId: props.workerId } : { companyId: props.companyId }),
+    [props.workerId, props.companyId],
+  );
   const [copies, setCopies] = useState<HandoffCopyRecord[]>([]);
   const [viewing, setViewing] = useState<HandoffCopyRecord | null>(null);
   const [removing, setRemoving] = useState<HandoffCopyRecord | null>(null);

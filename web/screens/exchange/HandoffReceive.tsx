@@ -96,11 +96,24 @@ function HandoffReceiveDialog({ onClose }: { onClose: () => void }) {
   };
   return (
     <Modal open onEscape={close} initialFocus={closeRef} className="p-4">
-      <div role="dialog" aria-modal="true" aria-label={T.heading} className="relative flex max-h-[90vh] w-full max-w-4xl flex-col overflow-hidden rounded-xl bg-white shadow-2xl">
+      <div
+        role="dialog"
+        aria-modal="true"
+        aria-label={T.heading}
+        className="relative flex max-h-[90vh] w-full max-w-4xl flex-col overflow-hidden rounded-xl bg-white shadow-2xl"
+      >
         <div className="flex items-center gap-2 border-b border-gray-200 px-5 py-3">
           <Inbox className="h-5 w-5 text-gray-500" aria-hidden />
           <h2 className="flex-1 text-base font-bold text-gray-900">{T.heading}</h2>
-          <button ref={closeRef} type="button" title={T.close} aria-label={T.close} disabled={busy !== null} className="rounded p-1 text-gray-500 hover:bg-gray-100 disabled:opacity-40" onClick={close}>
+          <button
+            ref={closeRef}
+            type="button"
+            title={T.close}
+            aria-label={T.close}
+            disabled={busy !== null}
+            className="rounded p-1 text-gray-500 hover:bg-gray-100 disabled:opacity-40"
+            onClick={close}
+          >
             <X className="h-5 w-5" aria-hidden />
           </button>
         </div>

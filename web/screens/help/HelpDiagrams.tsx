@@ -56,8 +56,12 @@ export function ExchangeFlowDiagram() {
           {EXCHANGE_ROWS.map((r, i) => (
             <tr key={r.text}>
               <td className="py-1 pr-1 text-center font-bold text-gray-600">{i + 1}</td>
-              <td className="px-2 py-1">{r.side === 'prime' && <span className="block rounded border border-green-200 bg-green-50 px-2 py-1">{r.text}</span>}</td>
-              <td className="px-2 py-1">{r.side === 'sub' && <span className="block rounded border border-indigo-200 bg-indigo-50 px-2 py-1">{r.text}</span>}</td>
+              <td className="px-2 py-1">
+                {r.side === 'prime' && <span className="block rounded border border-green-200 bg-green-50 px-2 py-1">{r.text}</span>}
+              </td>
+              <td className="px-2 py-1">
+                {r.side === 'sub' && <span className="block rounded border border-indigo-200 bg-indigo-50 px-2 py-1">{r.text}</span>}
+              </td>
             </tr>
           ))}
         </tbody>
@@ -89,7 +93,8 @@ export function LedgerThresholdExample() {
         ))}
       </ul>
       <p className="rounded border border-amber-200 bg-amber-50 px-2 py-1">
-        合計 {ex.total}（1次の2社）は、基準 {ex.threshold} {ex.required ? '以上なので、施工体制台帳が必要です。' : '未満なので、金額の上では施工体制台帳は要りません。'}
+        合計 {ex.total}（1次の2社）は、基準 {ex.threshold}{' '}
+        {ex.required ? '以上なので、施工体制台帳が必要です。' : '未満なので、金額の上では施工体制台帳は要りません。'}
       </p>
       <p className="text-gray-600">建築一式工事のときの基準は {ex.building} です。公共工事は、金額にかかわらず必要です。</p>
     </div>
@@ -104,7 +109,11 @@ export function RequestStatusChain() {
       {STATUS_CHAIN.map((s, i) => (
         <li key={s} className="flex items-center gap-1">
           {i > 0 && <ArrowRight className="h-3.5 w-3.5 text-gray-400" aria-hidden />}
-          <span className={`rounded-full border px-2 py-0.5 ${s === 'そろった' ? 'border-green-300 bg-green-50 font-bold text-green-800' : 'border-gray-300 bg-white'}`}>{s}</span>
+          <span
+            className={`rounded-full border px-2 py-0.5 ${s === 'そろった' ? 'border-green-300 bg-green-50 font-bold text-green-800' : 'border-gray-300 bg-white'}`}
+          >
+            {s}
+          </span>
         </li>
       ))}
     </ol>

@@ -18,7 +18,13 @@ export function HelpDialog({ topic, onClose }: HelpDialogProps) {
   const titleId = `help-title-${topic}`;
   return (
     <Modal open onEscape={onClose} onBackdrop={onClose} initialFocus={closeRef} className="p-4" backdropTestId="help-backdrop">
-      <div role="dialog" aria-modal="true" aria-labelledby={titleId} data-help-topic={topic} className="flex max-h-[90vh] w-full max-w-4xl flex-col rounded-xl bg-white shadow-2xl">
+      <div
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby={titleId}
+        data-help-topic={topic}
+        className="flex max-h-[90vh] w-full max-w-4xl flex-col rounded-xl bg-white shadow-2xl"
+      >
         <header className="flex items-center gap-2 border-b border-gray-200 px-5 py-3">
           <CircleHelp className="h-5 w-5 text-green-700" aria-hidden />
           <h2 id={titleId} className="flex-1 text-base font-bold text-gray-900">

@@ -18,7 +18,13 @@ const KIT_FILES: readonly KitFile[] = [
     purpose: '会社・作業員ごとに出してほしい書類と写しの一覧です',
     back: '返送：印を付けたチェックリストと書類・写し',
   },
-  { icon: FileSpreadsheet, name: '入力用シート（Excel）', to: 'Calverond を使っていない会社へ', purpose: '会社・作業員・資格を書き込んでもらう表です', back: '返送：記入した Excel' },
+  {
+    icon: FileSpreadsheet,
+    name: '入力用シート（Excel）',
+    to: 'Calverond を使っていない会社へ',
+    purpose: '会社・作業員・資格を書き込んでもらう表です',
+    back: '返送：記入した Excel',
+  },
   {
     icon: FileJson,
     name: 'Calverond用ファイル（.json）',
@@ -47,7 +53,9 @@ export function RequestKitFilesDiagram() {
           );
         })}
       </ul>
-      <p className="text-xs text-gray-600">Excel・.json は「返ってきたファイルを取り込む」から取り込み、書類・写しは各社の「提出物の明細」で1件ずつ受け取ります</p>
+      <p className="text-xs text-gray-600">
+        Excel・.json は「返ってきたファイルを取り込む」から取り込み、書類・写しは各社の「提出物の明細」で1件ずつ受け取ります
+      </p>
     </div>
   );
 }

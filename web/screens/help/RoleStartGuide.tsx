@@ -19,7 +19,8 @@ export function RoleStartGuide({ current, onNavigate }: RoleStartGuideProps) {
       <RoleLane label="下請として使う" tone="indigo" note="元請に求められた書類を、記入漏れなく提出する">
         <StepFlow steps={SUB_START_STEPS} tone="indigo" current={current?.sub} onNavigate={onNavigate} />
         <p className="mt-2 text-xs text-gray-700">
-          元請から Excel の入力用シートが届いた場合は、Excel に記入して返送するだけで済みます。 自社で書類（PDF）を作って渡す場合は工事の「書類」タブを使います。
+          元請から Excel の入力用シートが届いた場合は、Excel に記入して返送するだけで済みます。
+          自社で書類（PDF）を作って渡す場合は工事の「書類」タブを使います。
         </p>
       </RoleLane>
     </div>

@@ -18,7 +18,15 @@ import {
   UserCheck,
   Users,
 } from 'lucide-react';
-import { BackupVsPackageTable, ExchangeFlowDiagram, LedgerThresholdExample, PrimeRoleLane, RequestStatusChain, RoleStepLanes, SubRoleLane } from './HelpDiagrams';
+import {
+  BackupVsPackageTable,
+  ExchangeFlowDiagram,
+  LedgerThresholdExample,
+  PrimeRoleLane,
+  RequestStatusChain,
+  RoleStepLanes,
+  SubRoleLane,
+} from './HelpDiagrams';
 import {
   COPY_CHECK_FLOW,
   CSV_FLOW,

@@ -167,7 +167,11 @@ export const DOCUMENTS_TOPIC: HelpTopic = {
     { caption: '点検表・掲示物を作る流れ', render: () => <StepFlow steps={INSPECTION_POSTING_FLOW} tone="indigo" /> },
   ],
   steps: [
-    { icon: Network, title: '先に体制を入れる', body: '工事の［体制］で会社と作業員を入れます。持込機械・車両などの届出に使うものは［持ち込み］で登録します。' },
+    {
+      icon: Network,
+      title: '先に体制を入れる',
+      body: '工事の［体制］で会社と作業員を入れます。持込機械・車両などの届出に使うものは［持ち込み］で登録します。',
+    },
     {
       icon: ClipboardCheck,
       title: '書類の状態を見る',

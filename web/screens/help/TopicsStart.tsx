@@ -77,12 +77,20 @@ export const OWN_PROFILE_TOPIC: HelpTopic = {
     {
       caption: '別のPCへ自社情報を渡す',
       render: () => (
-        <SourceBoxes source="このPCの自社情報" sourceNote="［書き出し］で .obprofile を作る" targets={['USB メモリ・メールで渡す', '別のPCで［取り込み］', '変更点を確かめて取り込む']} />
+        <SourceBoxes
+          source="このPCの自社情報"
+          sourceNote="［書き出し］で .obprofile を作る"
+          targets={['USB メモリ・メールで渡す', '別のPCで［取り込み］', '変更点を確かめて取り込む']}
+        />
       ),
     },
   ],
   steps: [
-    { icon: Building2, title: '基本情報を入れる', body: '「基本情報」に商号（会社名）・代表者・所在地・電話番号などを入れます。商号（会社名）は必ず入れてください。' },
+    {
+      icon: Building2,
+      title: '基本情報を入れる',
+      body: '「基本情報」に商号（会社名）・代表者・所在地・電話番号などを入れます。商号（会社名）は必ず入れてください。',
+    },
     {
       icon: FileBadge,
       title: '許可と保険を入れる',
@@ -178,7 +186,11 @@ export const CALENDAR_TOPIC: HelpTopic = {
   diagrams: [{ caption: '色の意味', render: () => <AlertColourLegend /> }],
   steps: [
     { icon: CalendarDays, title: '月を移る', body: '［前の月］［次の月］で月を移り、［今日］で今月に戻ります。' },
-    { icon: Eye, title: '日付の欄を見る', body: '期限の日に、会社名や作業員名が色付きで出ます。1日に4件以上あるときは、3件だけ出して残りの件数を「+2件」のように出します。' },
+    {
+      icon: Eye,
+      title: '日付の欄を見る',
+      body: '期限の日に、会社名や作業員名が色付きで出ます。1日に4件以上あるときは、3件だけ出して残りの件数を「+2件」のように出します。',
+    },
     { icon: ListChecks, title: '月の一覧で確かめる', body: 'カレンダーの下に、その月の期限が日付の順に並びます。期限までの残りの日数も出ます。' },
   ],
   faq: [

@@ -165,4 +165,3 @@ export const DETERMINATION_ORDER_FLOW: readonly FlowStep[] = [
   { icon: FileSearch, title: '判定の理由を読む', sub: '「根拠：」の欄' },
   { icon: MessageSquare, title: '確かめてください を見る', sub: '足りない入力を補う' },
 ];
-

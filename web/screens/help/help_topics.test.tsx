@@ -96,7 +96,13 @@ const DIGIT_AMOUNT = /[0-9０-９][0-9０-９,，.．]*\s*(億|万|円)/;
 
 describe('no amounts in digits', () => {
   it('in any help text', () => {
-    const texts = topics.flatMap(([, t]) => [t.title, t.subtitle, ...t.diagrams.map((d) => d.caption), ...t.steps.flatMap((s) => [s.title, s.body]), ...t.faq.flatMap((f) => [f.q, f.a])]);
+    const texts = topics.flatMap(([, t]) => [
+      t.title,
+      t.subtitle,
+      ...t.diagrams.map((d) => d.caption),
+      ...t.steps.flatMap((s) => [s.title, s.body]),
+      ...t.faq.flatMap((f) => [f.q, f.a]),
+    ]);
     for (const text of texts) expect(text).not.toMatch(DIGIT_AMOUNT);
   });
 
@@ -115,7 +121,11 @@ describe('shared diagrams', () => {
     ['RoleStartGuide', <RoleStartGuide key="r" />, ['元請として使う', '下請として使う', '元請から Excel の入力用シートが届いた場合は']],
     ['RequestKitFilesDiagram', <RequestKitFilesDiagram key="k" />, ['依頼書（PDF）', '返送：提出ファイル（.json）', 'Calverond を使っていない会社へ']],
     ['MergeExampleTable', <MergeExampleTable key="m" />, ['登録済みの値', '（空欄）', 'そのまま', '空欄が埋まる']],
-    ['StructureExampleDiagram', <StructureExampleDiagram key="s" />, ['自社（元請）', 'B社（A社の下請）', '元請の合計には入りません（再下請負通知書の金額に使います）']],
+    [
+      'StructureExampleDiagram',
+      <StructureExampleDiagram key="s" />,
+      ['自社（元請）', 'B社（A社の下請）', '元請の合計には入りません（再下請負通知書の金額に使います）'],
+    ],
   ])('%s renders its texts', (_name, element, texts) => {
     const html = renderToStaticMarkup(element);
     for (const t of texts) expect(html).toContain(t);

@@ -192,7 +192,17 @@ export function CompaniesPage() {
         </div>
       </header>
 
-      {form && <CompanyForm key={formKey} company={form.company} onSave={save} onCancel={closeForm} saving={saving} otherOwnName={ownCompany && ownCompany.id !== form.company?.id ? ownCompany.company_name : null} onDirtyChange={guard.reporter('form', '会社')} />}
+      {form && (
+        <CompanyForm
+          key={formKey}
+          company={form.company}
+          onSave={save}
+          onCancel={closeForm}
+          saving={saving}
+          otherOwnName={ownCompany && ownCompany.id !== form.company?.id ? ownCompany.company_name : null}
+          onDirtyChange={guard.reporter('form', '会社')}
+        />
+      )}
       {guard.dialog}
 
       {companies.length === 0 ? (

@@ -7,7 +7,20 @@ import { isSampleName } from '../../data/sample_name';
 import { ScrollIntoView } from '../ui/ScrollIntoView';
 import { COMPANY_FORM_COLUMNS, FISCAL_MONTH_OPTIONS, INSURANCE_STATUS_OPTIONS, LICENSE_TYPE_OPTIONS } from './company_form_options';
 import { validateCompanyInput, type FormCheckResult } from './form_validation';
-import { CheckField, Fieldset, focusFirstInvalid, formKeyDown, MasterFieldsProvider, MessageList, SelectField, SubmitButtons, TextField, useDirtyReport, useFormCloseGuard, type MasterValues } from './MasterForm';
+import {
+  CheckField,
+  Fieldset,
+  focusFirstInvalid,
+  formKeyDown,
+  MasterFieldsProvider,
+  MessageList,
+  SelectField,
+  SubmitButtons,
+  TextField,
+  useDirtyReport,
+  useFormCloseGuard,
+  type MasterValues,
+} from './MasterForm';
 import { currentOwnProfile, engineerCandidatesFromProfile } from '../../profile/own_profile';
 
 export interface CompanySaveOptions {
@@ -51,7 +64,10 @@ export function CompanyForm({ company, onSave, onCancel, saving, otherOwnName, o
     setCheck(null);
   };
 
-  const managers = useMemo(() => (values.is_own_company === 1 ? engineerCandidatesFromProfile(currentOwnProfile(), 'employment_manager') : []), [values.is_own_company]);
+  const managers = useMemo(
+    () => (values.is_own_company === 1 ? engineerCandidatesFromProfile(currentOwnProfile(), 'employment_manager') : []),
+    [values.is_own_company],
+  );
 
   const submit = () => {
     if (saving) return;
@@ -91,7 +107,9 @@ export function CompanyForm({ company, onSave, onCancel, saving, otherOwnName, o
                       <input type="checkbox" className="h-4 w-4" checked={sync} onChange={(e) => setSync(e.target.checked)} />
                       自社情報にも反映する
                     </label>
-                    <p className="text-xs">自社情報はインストール済みの Obrivan 製品すべてで使われます。営業所・担当者・口座などは［設定とデータ］→［自社情報］で入れます。</p>
+                    <p className="text-xs">
+                      自社情報はインストール済みの Obrivan 製品すべてで使われます。営業所・担当者・口座などは［設定とデータ］→［自社情報］で入れます。
+                    </p>
                     {!alreadyOwn && otherOwnName && <p className="text-xs font-medium">保存すると、いままでの自社（{otherOwnName}）の印は外れます。</p>}
                   </div>
                 )}

@@ -13,7 +13,20 @@ import { useToast } from '../ui/Toast';
 import { RESIDENCE_STATUSES, WORK_CATEGORIES } from '../../rules/foreign_options';
 import { formKeyDown, MasterFieldsProvider, useCloseConfirm, useDirtyReport, SelectField, TextField, type MasterValues } from './MasterForm';
 
-const FIELDS = ['nationality', 'residence_status', 'residence_period', 'residence_card_number', 'ccus_id', 'passport_number', 'remarks', 'work_category', 'residence_expiry', 'ccus_checked_date', 'plan_period', 'plan_manager'] as const;
+const FIELDS = [
+  'nationality',
+  'residence_status',
+  'residence_period',
+  'residence_card_number',
+  'ccus_id',
+  'passport_number',
+  'remarks',
+  'work_category',
+  'residence_expiry',
+  'ccus_checked_date',
+  'plan_period',
+  'plan_manager',
+] as const;
 
 function emptyValues(): MasterValues {
   return Object.fromEntries(FIELDS.map((f) => [f, '']));
@@ -21,7 +34,17 @@ function emptyValues(): MasterValues {
 
 const choose = (list: readonly string[]) => [['', '選択してください'] as const, ...list.map((v) => [v, v] as const)];
 
-export function ForeignWorkerPanel({ workerId, workerName, onClose, onDirtyChange }: { workerId: number; workerName: string; onClose: () => void; onDirtyChange?: (dirty: boolean) => void }) {
+export function ForeignWorkerPanel({
+  workerId,
+  workerName,
+  onClose,
+  onDirtyChange,
+}: {
+  workerId: number;
+  workerName: string;
+  onClose: () => void;
+  onDirtyChange?: (dirty: boolean) => void;
+}) {
   const { toast } = useToast();
   const [values, setValues] = useState<MasterValues>(emptyValues);
   const [initial, setInitial] = useState(() => JSON.stringify(emptyValues()));
@@ -112,7 +135,13 @@ export function ForeignWorkerPanel({ workerId, workerName, onClose, onDirtyChang
                 <button type="submit" {...action('primary', 'whitespace-nowrap px-3 py-1')} disabled={!loaded || saving}>
                   {saved ? '保存済み' : '保存'}
                 </button>
-                <button type="button" className="rounded p-1 text-gray-500 hover:bg-gray-100" aria-label="パネルを閉じる" title="パネルを閉じる" onClick={() => confirm.ask(dirty ? '外国人就労者情報' : null, onClose)}>
+                <button
+                  type="button"
+                  className="rounded p-1 text-gray-500 hover:bg-gray-100"
+                  aria-label="パネルを閉じる"
+                  title="パネルを閉じる"
+                  onClick={() => confirm.ask(dirty ? '外国人就労者情報' : null, onClose)}
+                >
                   <X className="h-5 w-5" aria-hidden />
                 </button>
               </div>
@@ -138,7 +167,9 @@ export function ForeignWorkerPanel({ workerId, workerName, onClose, onDirtyChang
             </div>
             <div className={`space-y-3 rounded-md border p-3 ${skilled1 ? 'border-blue-400 bg-blue-50' : 'border-gray-200'}`}>
               <h3 className="text-sm font-bold text-gray-800">一号特定技能外国人建設現場入場届出書の記載事項</h3>
-              <p className="text-xs text-gray-600">在留資格が「特定技能1号」の方だけ記入します（入場届出書に印字します）。技能実習生は、国の届出様式の対象外です。</p>
+              <p className="text-xs text-gray-600">
+                在留資格が「特定技能1号」の方だけ記入します（入場届出書に印字します）。技能実習生は、国の届出様式の対象外です。
+              </p>
               <p className="text-xs text-gray-500">根拠: 国土交通省「特定技能制度等に関する下請指導ガイドライン」別紙2</p>
               <div className="grid grid-cols-1 gap-3 md:grid-cols-2">
                 <SelectField name="work_category" label="業務区分" options={choose(WORK_CATEGORIES)} />

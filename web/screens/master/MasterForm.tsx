@@ -33,7 +33,8 @@ function fieldId(prefix: string, name: string): string {
   return `${prefix}-${name}`;
 }
 
-const INPUT = 'w-full rounded-md border border-gray-300 px-3 py-2 text-sm focus:border-blue-500 focus:outline-none focus:ring-2 focus:ring-blue-200 aria-[invalid=true]:border-red-500';
+const INPUT =
+  'w-full rounded-md border border-gray-300 px-3 py-2 text-sm focus:border-blue-500 focus:outline-none focus:ring-2 focus:ring-blue-200 aria-[invalid=true]:border-red-500';
 
 function Label({ id, label, required }: { id: string; label: string; required?: boolean }) {
   return (
@@ -56,7 +57,25 @@ function FieldMessage({ id, message }: { id: string; message: string | undefined
 export type TextKind = 'text' | 'date' | 'fold';
 
 /** A one-line text field. Dates are text (an imported "S55.4.1" stays visible); leaving rewrites what reads as a date. */
-export function TextField({ name, label, required, placeholder, kind = 'text', list, hint, srLabel }: { name: string; label: string; required?: boolean; placeholder?: string; kind?: TextKind; list?: string; hint?: ReactNode; srLabel?: string }) {
+export function TextField({
+  name,
+  label,
+  required,
+  placeholder,
+  kind = 'text',
+  list,
+  hint,
+  srLabel,
+}: {
+  name: string;
+  label: string;
+  required?: boolean;
+  placeholder?: string;
+  kind?: TextKind;
+  list?: string;
+  hint?: ReactNode;
+  srLabel?: string;
+}) {
   const { idPrefix, values, set, messages } = useFields();
   const id = fieldId(idPrefix, name);
   const message = messages[name];
@@ -96,7 +115,19 @@ export function TextField({ name, label, required, placeholder, kind = 'text', l
  * A choice list. A stored value outside the list is kept as an extra choice
  * "{value}（取込値）" so that an untouched save never overwrites it.
  */
-export function SelectField({ name, label, options, required, numeric }: { name: string; label: string; options: readonly (readonly [string, string])[]; required?: boolean; numeric?: boolean }) {
+export function SelectField({
+  name,
+  label,
+  options,
+  required,
+  numeric,
+}: {
+  name: string;
+  label: string;
+  options: readonly (readonly [string, string])[];
+  required?: boolean;
+  numeric?: boolean;
+}) {
   const { idPrefix, values, set, messages } = useFields();
   const id = fieldId(idPrefix, name);
   const message = messages[name];
@@ -267,7 +298,11 @@ export function useDirtyReport(dirty: boolean, report: ((dirty: boolean) => void
  * worker's form, switching a panel to another worker): each editor reports
  * whether it is dirty under its slot, and `replace(slot, run)` asks first when it is.
  */
-export function useReplaceGuard(): { reporter: (slot: string, noun: string) => (dirty: boolean) => void; replace: (slot: string, run: () => void) => void; dialog: ReactNode } {
+export function useReplaceGuard(): {
+  reporter: (slot: string, noun: string) => (dirty: boolean) => void;
+  replace: (slot: string, run: () => void) => void;
+  dialog: ReactNode;
+} {
   const dirty = useRef(new Map<string, string>());
   const reporters = useRef(new Map<string, (d: boolean) => void>());
   const { ask, dialog } = useCloseConfirm();

@@ -55,7 +55,21 @@ export function useLoaded<T>(read: () => Promise<T>, title: string, consoleText:
   return { data, reload, gate, setData };
 }
 
-export function SearchBox({ label, placeholder, clearLabel, value, onChange, className = 'w-80' }: { label: string; placeholder: string; clearLabel: string; value: string; onChange: (value: string) => void; className?: string }) {
+export function SearchBox({
+  label,
+  placeholder,
+  clearLabel,
+  value,
+  onChange,
+  className = 'w-80',
+}: {
+  label: string;
+  placeholder: string;
+  clearLabel: string;
+  value: string;
+  onChange: (value: string) => void;
+  className?: string;
+}) {
   return (
     <div className="relative">
       <Search className="pointer-events-none absolute left-2.5 top-2.5 h-4 w-4 text-gray-400" aria-hidden />
@@ -68,7 +82,13 @@ export function SearchBox({ label, placeholder, clearLabel, value, onChange, cla
         onChange={(e) => onChange(e.target.value)}
       />
       {value !== '' && (
-        <button type="button" className="absolute right-1.5 top-1.5 rounded p-1 text-gray-500 hover:bg-gray-100" aria-label={clearLabel} title={clearLabel} onClick={() => onChange('')}>
+        <button
+          type="button"
+          className="absolute right-1.5 top-1.5 rounded p-1 text-gray-500 hover:bg-gray-100"
+          aria-label={clearLabel}
+          title={clearLabel}
+          onClick={() => onChange('')}
+        >
           <X className="h-4 w-4" aria-hidden />
         </button>
       )}

@@ -28,7 +28,11 @@ export function ProjectConditionsFields({ values, onChange, disabled, idPrefix }
         const value = values[key];
         const unset = value === '';
         return (
-          <div key={key} data-condition={key} className={`space-y-2 rounded-md border p-3 ${unset ? 'border-amber-300 bg-amber-50' : 'border-gray-200 bg-white'}`}>
+          <div
+            key={key}
+            data-condition={key}
+            className={`space-y-2 rounded-md border p-3 ${unset ? 'border-amber-300 bg-amber-50' : 'border-gray-200 bg-white'}`}
+          >
             <label htmlFor={id} className="block text-sm font-bold text-gray-900">
               Q{i + 1}. {q.question}
             </label>

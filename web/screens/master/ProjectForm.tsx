@@ -33,18 +33,13 @@ export function ProjectForm({ project, onSave, onCancel, saving }: ProjectFormPr
   const editing = !!project;
   const [mainOffice] = useState(() => (project ? null : mainOfficeOf(currentOwnProfile())));
   const [opened] = useState(() => projectFormValues(project, mainOffice));
-  const form = useMasterForm(
-    () => opened,
-    '工事',
-    onCancel,
-    {
-      saving,
-      validate: checkProject,
-      // `project` is the latest stored row: a condition answered meanwhile on the
-      // requests tab wins over the form's untouched copy.
-      onValid: (values) => onSave(projectSaveValues(values, opened, project)),
-    },
-  );
+  const form = useMasterForm(() => opened, '工事', onCancel, {
+    saving,
+    validate: checkProject,
+    // `project` is the latest stored row: a condition answered meanwhile on the
+    // requests tab wins over the form's untouched copy.
+    onValid: (values) => onSave(projectSaveValues(values, opened, project)),
+  });
   const { values, set, check, guard, formRef, submit } = form;
   const agents = useMemo(() => engineerCandidatesFromProfile(currentOwnProfile(), 'site_agent').map((a) => a.name), []);
 
@@ -53,7 +48,8 @@ export function ProjectForm({ project, onSave, onCancel, saving }: ProjectFormPr
     submit();
   };
 
-  const sameAsContract = () => form.patch((v) => ({ ...v, subcontract_office_name: v.contract_office_name, subcontract_office_address: v.contract_office_address }));
+  const sameAsContract = () =>
+    form.patch((v) => ({ ...v, subcontract_office_name: v.contract_office_name, subcontract_office_address: v.contract_office_address }));
 
   const ccus = String(values.ccus_site_id ?? '');
 
@@ -104,13 +100,17 @@ export function ProjectForm({ project, onSave, onCancel, saving }: ProjectFormPr
                 工事の［提出］タブで、元請がすること（施工体制台帳など）と、下請ごとに必要な書類を自動で判定するために使います。
                 分からないときは「未設定」のままで構いません（それぞれの質問の下に、未設定のときの扱いを表示します）。
               </p>
-              <ProjectConditionsFields idPrefix="pf" values={conditionTexts(values)} disabled={saving} onChange={(key: ProjectConditionKey, value: TriText) => set(key, value)} />
+              <ProjectConditionsFields
+                idPrefix="pf"
+                values={conditionTexts(values)}
+                disabled={saving}
+                onChange={(key: ProjectConditionKey, value: TriText) => set(key, value)}
+              />
             </fieldset>
 
             <Fieldset legend="施工体制台帳の記載事項（元請として作成する場合）">
               <p className="md:col-span-2 text-xs text-gray-600">
-                元請として施工体制台帳を作るときに印字する項目です（建設業法施行規則 第14条の2）。
-                下請として書類を出すだけなら、空欄のままで構いません。
+                元請として施工体制台帳を作るときに印字する項目です（建設業法施行規則 第14条の2）。 下請として書類を出すだけなら、空欄のままで構いません。
               </p>
               <div className="md:col-span-2">
                 <TextField name="client_address" label="発注者の住所" />

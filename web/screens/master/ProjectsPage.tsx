@@ -47,10 +47,7 @@ export function ProjectsPage({ onOpen }: ProjectsPageProps) {
   const [deleting, setDeleting] = useState<ProjectRecord | null>(null);
   const opener = useOpenerFocus();
 
-  const keyed = useMemo(
-    () => (projects ?? []).map((p) => ({ p, keys: [p.project_name, p.client_name, p.prime_contractor, p.site_address] })),
-    [projects],
-  );
+  const keyed = useMemo(() => (projects ?? []).map((p) => ({ p, keys: [p.project_name, p.client_name, p.prime_contractor, p.site_address] })), [projects]);
   const key = searchKey(query);
   const shown = keyed.filter(({ keys }) => keys.some((k) => matchesSearch(k, key))).map(({ p }) => p);
 
@@ -132,7 +129,14 @@ export function ProjectsPage({ onOpen }: ProjectsPageProps) {
         </div>
         <div className="flex items-center gap-2">
           {projects.length > 0 && (
-            <SearchBox label="工事を検索" placeholder="工事名・発注者・元請で検索..." clearLabel="検索をクリア" value={query} onChange={setQuery} className="w-72" />
+            <SearchBox
+              label="工事を検索"
+              placeholder="工事名・発注者・元請で検索..."
+              clearLabel="検索をクリア"
+              value={query}
+              onChange={setQuery}
+              className="w-72"
+            />
           )}
           <HelpButton topic="projects" />
           <button type="button" {...action('primary')} onClick={openForm}>
@@ -183,13 +187,29 @@ export function ProjectsPage({ onOpen }: ProjectsPageProps) {
                     </td>
                     <td className="px-3 py-2">
                       <div className="flex gap-1">
-                        <button type="button" {...action('secondary', 'whitespace-nowrap px-2 py-1')} aria-label={`${p.project_name}を開く`} onClick={rowButton(() => onOpen(p))}>
+                        <button
+                          type="button"
+                          {...action('secondary', 'whitespace-nowrap px-2 py-1')}
+                          aria-label={`${p.project_name}を開く`}
+                          onClick={rowButton(() => onOpen(p))}
+                        >
                           開く
                         </button>
-                        <button type="button" {...action('secondary', 'whitespace-nowrap px-2 py-1')} aria-label={`${p.project_name}を複製`} disabled={duplicating} onClick={rowButton(() => void duplicate(p))}>
+                        <button
+                          type="button"
+                          {...action('secondary', 'whitespace-nowrap px-2 py-1')}
+                          aria-label={`${p.project_name}を複製`}
+                          disabled={duplicating}
+                          onClick={rowButton(() => void duplicate(p))}
+                        >
                           複製
                         </button>
-                        <button type="button" {...action('danger', 'whitespace-nowrap px-2 py-1')} aria-label={`${p.project_name}を削除`} onClick={rowButton(() => setDeleting(p))}>
+                        <button
+                          type="button"
+                          {...action('danger', 'whitespace-nowrap px-2 py-1')}
+                          aria-label={`${p.project_name}を削除`}
+                          onClick={rowButton(() => setDeleting(p))}
+                        >
                           削除
                         </button>
                       </div>

@@ -20,7 +20,17 @@ import { QUALIFICATION_TYPES } from './worker_options';
 const EMPTY: MasterValues = { qualification_name: '', qualification_type: '技能講習', acquired_date: '', expiry_date: '', certificate_number: '' };
 const TONES = { red: 'bg-red-100 text-red-800', yellow: 'bg-yellow-100 text-yellow-800', green: 'bg-green-100 text-green-800' } as const;
 
-export function QualificationPanel({ workerId, workerName, onClose, onDirtyChange }: { workerId: number; workerName: string; onClose: () => void; onDirtyChange?: (dirty: boolean) => void }) {
+export function QualificationPanel({
+  workerId,
+  workerName,
+  onClose,
+  onDirtyChange,
+}: {
+  workerId: number;
+  workerName: string;
+  onClose: () => void;
+  onDirtyChange?: (dirty: boolean) => void;
+}) {
   const { toast } = useToast();
   const [list, setList] = useState<QualificationRecord[]>([]);
   const [entry, setEntry] = useState<{ id: number | null; values: MasterValues; initial: string } | null>(null);
@@ -55,7 +65,15 @@ export function QualificationPanel({ workerId, workerName, onClose, onDirtyChang
   const unsaved = dirty ? '資格' : null;
 
   const openEntry = (q: QualificationRecord | null) => {
-    const values = q ? { qualification_name: q.qualification_name, qualification_type: q.qualification_type, acquired_date: q.acquired_date ?? '', expiry_date: q.expiry_date ?? '', certificate_number: q.certificate_number ?? '' } : { ...EMPTY };
+    const values = q
+      ? {
+          qualification_name: q.qualification_name,
+          qualification_type: q.qualification_type,
+          acquired_date: q.acquired_date ?? '',
+          expiry_date: q.expiry_date ?? '',
+          certificate_number: q.certificate_number ?? '',
+        }
+      : { ...EMPTY };
     confirm.ask(unsaved, () => setEntry({ id: q?.id ?? null, values, initial: JSON.stringify(values) }));
   };
 
@@ -109,17 +127,32 @@ export function QualificationPanel({ workerId, workerName, onClose, onDirtyChang
             {workerName} の資格一覧 <span className="text-sm font-normal text-gray-500">({list.length}件)</span>
           </h2>
           <div className="flex items-center gap-2">
-            <button type="button" {...action('secondary', 'whitespace-nowrap px-2 py-1')} onClick={() => (entry ? confirm.ask(unsaved, () => setEntry(null)) : openEntry(null))}>
+            <button
+              type="button"
+              {...action('secondary', 'whitespace-nowrap px-2 py-1')}
+              onClick={() => (entry ? confirm.ask(unsaved, () => setEntry(null)) : openEntry(null))}
+            >
               資格追加
             </button>
-            <button type="button" className="rounded p-1 text-gray-500 hover:bg-gray-100" aria-label="パネルを閉じる" title="パネルを閉じる" onClick={() => confirm.ask(unsaved, onClose)}>
+            <button
+              type="button"
+              className="rounded p-1 text-gray-500 hover:bg-gray-100"
+              aria-label="パネルを閉じる"
+              title="パネルを閉じる"
+              onClick={() => confirm.ask(unsaved, onClose)}
+            >
               <X className="h-5 w-5" aria-hidden />
             </button>
           </div>
         </div>
         {entry && (
           <MasterFieldsProvider value={{ idPrefix: 'qualification', values: entry.values, set, messages: {} }}>
-            <form noValidate className="space-y-3 rounded-md border border-gray-200 bg-gray-50 p-3" onSubmit={onSubmit} onKeyDown={(e) => formKeyDown(e, () => void save())}>
+            <form
+              noValidate
+              className="space-y-3 rounded-md border border-gray-200 bg-gray-50 p-3"
+              onSubmit={onSubmit}
+              onKeyDown={(e) => formKeyDown(e, () => void save())}
+            >
               <h3 className="text-sm font-bold text-gray-800">{entry.id !== null ? '資格を編集' : '資格を追加'}</h3>
               <div className="grid grid-cols-1 gap-3 md:grid-cols-3">
                 <TextField name="qualification_name" label="資格名" required placeholder="例: 玉掛け技能講習" />
@@ -169,7 +202,14 @@ export function QualificationPanel({ workerId, workerName, onClose, onDirtyChang
         )}
         <HandoffCopiesPanel workerId={workerId} />
         {confirm.dialog}
-        <ConfirmDialog open={deleting !== null} title="資格を削除" message="この資格を削除しますか？" confirmLabel="削除" onConfirm={confirmDelete} onCancel={() => setDeleting(null)} />
+        <ConfirmDialog
+          open={deleting !== null}
+          title="資格を削除"
+          message="この資格を削除しますか？"
+          confirmLabel="削除"
+          onConfirm={confirmDelete}
+          onCancel={() => setDeleting(null)}
+        />
       </section>
     </ScrollIntoView>
   );

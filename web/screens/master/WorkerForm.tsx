@@ -9,7 +9,19 @@ import { action } from '../ui/buttons';
 import { ScrollIntoView } from '../ui/ScrollIntoView';
 import { ageRestrictionFor, EMPLOYMENT_CATEGORY_UNSET_LABEL, socialInsuranceIssues } from '../../rules/worker_rules';
 import { validateWorkerInput, type FormCheckResult } from './form_validation';
-import { Fieldset, focusFirstInvalid, formKeyDown, MasterFieldsProvider, MessageList, SelectField, SubmitButtons, TextField, useDirtyReport, useFormCloseGuard, type MasterValues } from './MasterForm';
+import {
+  Fieldset,
+  focusFirstInvalid,
+  formKeyDown,
+  MasterFieldsProvider,
+  MessageList,
+  SelectField,
+  SubmitButtons,
+  TextField,
+  useDirtyReport,
+  useFormCloseGuard,
+  type MasterValues,
+} from './MasterForm';
 import { dashOptions, INSURANCE_EXEMPT_REASONS, WORKER_NUMBER_COLUMNS, WORKER_OPTIONS, WORKER_TEXT_COLUMNS } from './worker_options';
 
 export interface WorkerFormProps {
@@ -30,8 +42,14 @@ function workerFormValues(worker: WorkerRow | null | undefined, companies: reado
   return v;
 }
 
-const EMPLOYMENT = [['1', '加入'], ['0', '未加入']] as const;
-const HAS = [['0', '無'], ['1', '有']] as const;
+const EMPLOYMENT = [
+  ['1', '加入'],
+  ['0', '未加入'],
+] as const;
+const HAS = [
+  ['0', '無'],
+  ['1', '有'],
+] as const;
 const LEVELS = [['', '-'], ...CCUS_LEVELS.map((l) => [String(l.value), `レベル${l.value}（${l.cardColour}）— ${l.note}`] as const)] as const;
 
 export function WorkerForm({ worker, companies, onSave, onCancel, saving, onDirtyChange }: WorkerFormProps) {
@@ -69,7 +87,8 @@ export function WorkerForm({ worker, companies, onSave, onCancel, saving, onDirt
   const companyOptions = companies.map((c) => [String(c.id), c.company_name] as const);
   // A company deleted since the form opened stays chosen, named for what it is.
   const chosenCompany = String(values.company_id);
-  if (chosenCompany !== '0' && !companies.some((c) => String(c.id) === chosenCompany)) companyOptions.unshift([chosenCompany, '削除された会社（選び直してください）']);
+  if (chosenCompany !== '0' && !companies.some((c) => String(c.id) === chosenCompany))
+    companyOptions.unshift([chosenCompany, '削除された会社（選び直してください）']);
   const health = String(values.health_insurance_type);
   const pension = String(values.pension_type);
   const reason = String(values.insurance_exempt_reason);
@@ -83,9 +102,16 @@ export function WorkerForm({ worker, companies, onSave, onCancel, saving, onDirt
       <section aria-labelledby="worker-form-title" className="space-y-4 rounded-lg border border-gray-200 bg-white p-5 shadow-sm">
         <FormHeader titleId="worker-form-title" title={editing ? '作業員情報を編集' : '新規作業員登録'} onClose={guard.requestClose} />
         {finding && (
-          <div className={`rounded-md border p-3 text-sm ${finding.warning_level === 'prohibited' || finding.warning_level === 'check_required' ? 'border-red-300 bg-red-50 text-red-900' : 'border-yellow-300 bg-yellow-50 text-yellow-900'}`}>
+          <div
+            className={`rounded-md border p-3 text-sm ${finding.warning_level === 'prohibited' || finding.warning_level === 'check_required' ? 'border-red-300 bg-red-50 text-red-900' : 'border-yellow-300 bg-yellow-50 text-yellow-900'}`}
+          >
             <p className="font-bold">
-              {finding.warning_level === 'prohibited' ? '年少者：危険業務禁止' : finding.warning_level === 'check_required' ? '後期高齢者：要確認' : '高年齢者：配慮対象'}（{finding.age}歳）
+              {finding.warning_level === 'prohibited'
+                ? '年少者：危険業務禁止'
+                : finding.warning_level === 'check_required'
+                  ? '後期高齢者：要確認'
+                  : '高年齢者：配慮対象'}
+              （{finding.age}歳）
             </p>
             <ul className="mt-1 list-disc pl-5 text-xs">
               {finding.restrictions.map((r) => (
@@ -125,7 +151,11 @@ export function WorkerForm({ worker, companies, onSave, onCancel, saving, onDirt
               <SelectField name="employment_insurance" label="雇用保険" options={EMPLOYMENT} numeric />
               {showReason && (
                 <div className="md:col-span-2 space-y-1">
-                  <SelectField name="insurance_exempt_reason" label="社会保険の適用除外の理由" options={[['', EMPLOYMENT_CATEGORY_UNSET_LABEL], ...INSURANCE_EXEMPT_REASONS.map((r) => [r, r] as const)]} />
+                  <SelectField
+                    name="insurance_exempt_reason"
+                    label="社会保険の適用除外の理由"
+                    options={[['', EMPLOYMENT_CATEGORY_UNSET_LABEL], ...INSURANCE_EXEMPT_REASONS.map((r) => [r, r] as const)]}
+                  />
                   <p className="text-xs text-gray-500">
                     加入しなくてよい理由かを確かめてから選んでください。記録すると、この作業員の社会保険の確認表示が消えます。名簿の雇用欄は、雇用保険なし・理由ありの場合「適用除外」と印字します。
                   </p>
@@ -188,7 +218,8 @@ function RetirementFieldset({ value, set }: { value: string; set: (v: string) =>
           </button>
         </div>
         <p className="text-xs text-gray-500">
-          辞めた人は削除せず、退職日を入れてください。作業員の一覧・工事に入れる人の候補・期限の通知から外れます （資格と、これまでの工事への登録の記録は残ります）。空欄に戻すと在籍に戻ります。
+          辞めた人は削除せず、退職日を入れてください。作業員の一覧・工事に入れる人の候補・期限の通知から外れます
+          （資格と、これまでの工事への登録の記録は残ります）。空欄に戻すと在籍に戻ります。
         </p>
       </div>
     </Fieldset>

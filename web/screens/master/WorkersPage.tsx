@@ -50,7 +50,11 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
   const { data, reload: load, gate, setData } = useLoaded(readWorkersPage, '作業員', 'Failed to load data:');
   // The dashboard opens the page with the insurance filter on; otherwise the
   // filters of the last visit in this session come back.
-  const [view, setView] = usePageView<WorkersView>('workers', () => ({ query: '', companyFilter: '', insuranceOnly: false, showRetired: false }), initialInsuranceOnly ? { insuranceOnly: true } : {});
+  const [view, setView] = usePageView<WorkersView>(
+    'workers',
+    () => ({ query: '', companyFilter: '', insuranceOnly: false, showRetired: false }),
+    initialInsuranceOnly ? { insuranceOnly: true } : {},
+  );
   const { query, insuranceOnly, showRetired } = view;
   const setQuery = (v: string) => setView({ query: v });
   const setCompanyFilter = (v: string) => setView({ companyFilter: v });
@@ -69,7 +73,6 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
   const togglePanel = (w: WorkerRecord, kind: 'qualifications' | 'foreign') =>
     guard.replace('panel', () => setPanel((p) => (p?.w.id === w.id && p.kind === kind ? null : { w, kind })));
   const opener = useOpenerFocus();
-
 
   // Search keys are computed once per load, not per keystroke.
   const rows = useMemo<Row[]>(() => {
@@ -179,11 +182,16 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
               </span>
             )}
             {retired ? (
-              <span className="min-w-0 shrink-0 truncate rounded bg-gray-200 px-1.5 py-0.5 text-xs" title={normalizeDate(w.retired_at) === null ? '日付として読めない退職日です（［編集］で直せます）' : undefined}>
+              <span
+                className="min-w-0 shrink-0 truncate rounded bg-gray-200 px-1.5 py-0.5 text-xs"
+                title={normalizeDate(w.retired_at) === null ? '日付として読めない退職日です（［編集］で直せます）' : undefined}
+              >
                 退職 {w.retired_at}
               </span>
             ) : (
-              category !== 'normal' && <span className={`shrink-0 rounded px-1.5 py-0.5 text-xs ${ageCategoryClass(category)}`}>{ageCategoryLabel(category)}</span>
+              category !== 'normal' && (
+                <span className={`shrink-0 rounded px-1.5 py-0.5 text-xs ${ageCategoryClass(category)}`}>{ageCategoryLabel(category)}</span>
+              )
             )}
           </div>
         </td>
@@ -200,10 +208,22 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
         <td className={`${CELL} truncate`}>{dash(w.blood_type)}</td>
         <td className={CELL}>
           <div className="flex gap-1">
-            <button type="button" {...action('secondary', ROW_BUTTON)} aria-label={`${name}の資格`} aria-pressed={panel?.w.id === w.id && panel.kind === 'qualifications'} onClick={() => togglePanel(w, 'qualifications')}>
+            <button
+              type="button"
+              {...action('secondary', ROW_BUTTON)}
+              aria-label={`${name}の資格`}
+              aria-pressed={panel?.w.id === w.id && panel.kind === 'qualifications'}
+              onClick={() => togglePanel(w, 'qualifications')}
+            >
               資格
             </button>
-            <button type="button" {...action('secondary', ROW_BUTTON)} aria-label={`${name}の外国人就労者情報`} aria-pressed={panel?.w.id === w.id && panel.kind === 'foreign'} onClick={() => togglePanel(w, 'foreign')}>
+            <button
+              type="button"
+              {...action('secondary', ROW_BUTTON)}
+              aria-label={`${name}の外国人就労者情報`}
+              aria-pressed={panel?.w.id === w.id && panel.kind === 'foreign'}
+              onClick={() => togglePanel(w, 'foreign')}
+            >
               外国人
             </button>
             <button type="button" {...action('secondary', ROW_BUTTON)} aria-label={`${name}を編集`} onClick={() => openForm(w)}>
@@ -229,15 +249,33 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
         </div>
         <div className="flex items-center gap-2">
           <HelpButton topic="workers" />
-          <button type="button" {...action('primary')} disabled={noCompanies} title={noCompanies ? '先に左の［会社］で会社を登録してください' : undefined} onClick={() => openForm(null)}>
+          <button
+            type="button"
+            {...action('primary')}
+            disabled={noCompanies}
+            title={noCompanies ? '先に左の［会社］で会社を登録してください' : undefined}
+            onClick={() => openForm(null)}
+          >
             <Plus className="h-4 w-4" aria-hidden />
             作業員を追加
           </button>
         </div>
       </header>
       <div className="flex flex-wrap items-center gap-3">
-        <SearchBox label="作業員を検索" placeholder="氏名・カナ・会社名で検索..." clearLabel="検索の文字を消す" value={query} onChange={setQuery} className="w-72" />
-        <select aria-label="所属会社で絞り込む" className="max-w-64 rounded-md border border-gray-300 px-3 py-2 text-sm" value={companyFilter} onChange={(e) => setCompanyFilter(e.target.value)}>
+        <SearchBox
+          label="作業員を検索"
+          placeholder="氏名・カナ・会社名で検索..."
+          clearLabel="検索の文字を消す"
+          value={query}
+          onChange={setQuery}
+          className="w-72"
+        />
+        <select
+          aria-label="所属会社で絞り込む"
+          className="max-w-64 rounded-md border border-gray-300 px-3 py-2 text-sm"
+          value={companyFilter}
+          onChange={(e) => setCompanyFilter(e.target.value)}
+        >
           <option value="">全会社</option>
           {data.companies.map((c) => (
             <option key={c.id} value={String(c.id)}>
@@ -259,12 +297,26 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
         )}
       </div>
 
-      {form && <WorkerForm key={formKey} worker={form.worker} companies={data.companies} onSave={save} onCancel={closeForm} saving={saving} onDirtyChange={guard.reporter('form', '作業員')} />}
+      {form && (
+        <WorkerForm
+          key={formKey}
+          worker={form.worker}
+          companies={data.companies}
+          onSave={save}
+          onCancel={closeForm}
+          saving={saving}
+          onDirtyChange={guard.reporter('form', '作業員')}
+        />
+      )}
 
       {rows.length === 0 ? (
         <EmptyList
           title="作業員が登録されていません"
-          hint={noCompanies ? '作業員は会社に所属させて登録します。先に左の［会社］で会社を登録してから、作業員を追加してください' : '右上の［作業員を追加］から登録してください'}
+          hint={
+            noCompanies
+              ? '作業員は会社に所属させて登録します。先に左の［会社］で会社を登録してから、作業員を追加してください'
+              : '右上の［作業員を追加］から登録してください'
+          }
         />
       ) : shown.length === 0 ? (
         <EmptyList title={`検索・絞り込みに一致する作業員がありません${!showRetired && retiredCount > 0 ? '（退職者は［退職者も表示］で出せます）' : ''}`} />
@@ -287,8 +339,24 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
         </div>
       )}
 
-      {panel?.kind === 'qualifications' && <QualificationPanel key={panel.w.id} workerId={panel.w.id} workerName={`${panel.w.last_name} ${panel.w.first_name}`} onClose={() => setPanel(null)} onDirtyChange={guard.reporter('panel', '資格')} />}
-      {panel?.kind === 'foreign' && <ForeignWorkerPanel key={panel.w.id} workerId={panel.w.id} workerName={`${panel.w.last_name} ${panel.w.first_name}`} onClose={() => setPanel(null)} onDirtyChange={guard.reporter('panel', '外国人就労者情報')} />}
+      {panel?.kind === 'qualifications' && (
+        <QualificationPanel
+          key={panel.w.id}
+          workerId={panel.w.id}
+          workerName={`${panel.w.last_name} ${panel.w.first_name}`}
+          onClose={() => setPanel(null)}
+          onDirtyChange={guard.reporter('panel', '資格')}
+        />
+      )}
+      {panel?.kind === 'foreign' && (
+        <ForeignWorkerPanel
+          key={panel.w.id}
+          workerId={panel.w.id}
+          workerName={`${panel.w.last_name} ${panel.w.first_name}`}
+          onClose={() => setPanel(null)}
+          onDirtyChange={guard.reporter('panel', '外国人就労者情報')}
+        />
+      )}
       {guard.dialog}
 
       <ConfirmDialog

@@ -6,9 +6,7 @@ type Option = readonly [value: string, text: string];
 type CompanyTextColumn = Exclude<(typeof COMPANY_WRITE_COLUMNS)[number], 'is_own_company'>;
 
 /** The text columns the company form edits: what the data layer writes, less `is_own_company`, the one number. */
-export const COMPANY_FORM_COLUMNS: readonly CompanyTextColumn[] = COMPANY_WRITE_COLUMNS.filter(
-  (c): c is CompanyTextColumn => c !== 'is_own_company',
-);
+export const COMPANY_FORM_COLUMNS: readonly CompanyTextColumn[] = COMPANY_WRITE_COLUMNS.filter((c): c is CompanyTextColumn => c !== 'is_own_company');
 
 export const LICENSE_TYPE_OPTIONS: readonly Option[] = [
   ['', '選択してください'],

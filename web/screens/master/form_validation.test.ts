@@ -78,14 +78,34 @@ describe('validateWorkerInput', () => {
   });
 
   it.each<[string, Record<string, unknown>, string[], string[]]>([
-    ['missing names, birth date and company', { last_name: '', first_name: ' ', birth_date: '', company_id: null }, ['姓は必須です', '名は必須です', '生年月日は必須です', '所属会社は必須です'], []],
+    [
+      'missing names, birth date and company',
+      { last_name: '', first_name: ' ', birth_date: '', company_id: null },
+      ['姓は必須です', '名は必須です', '生年月日は必須です', '所属会社は必須です'],
+      [],
+    ],
     ['unreadable birth date', { birth_date: '1980-02-30' }, ['生年月日の形式が不正です（YYYY-MM-DD）'], []],
-    ['phones and postal code', { phone: '1', emergency_phone: '2', postal_code: '3' }, [], ['電話番号の形式が不正です', '緊急連絡先電話番号の形式が不正です', '郵便番号の形式が不正です']],
-    ['health check and retirement dates', { health_check_date: '2024-2-30', retired_at: ' 2026-13-01 ' }, [], ['健康診断日の形式が不正です', '退職日の形式が不正です（退職として扱います）']],
+    [
+      'phones and postal code',
+      { phone: '1', emergency_phone: '2', postal_code: '3' },
+      [],
+      ['電話番号の形式が不正です', '緊急連絡先電話番号の形式が不正です', '郵便番号の形式が不正です'],
+    ],
+    [
+      'health check and retirement dates',
+      { health_check_date: '2024-2-30', retired_at: ' 2026-13-01 ' },
+      [],
+      ['健康診断日の形式が不正です', '退職日の形式が不正です（退職として扱います）'],
+    ],
     ['a padded retirement date is fine', { retired_at: ' 2026-03-31 ' }, [], []],
     ['blood type', { blood_type: 'C' }, [], ['血液型はA/B/O/ABのいずれかを入力してください']],
     ['blood type in lower case', { blood_type: 'ab' }, [], []],
-    ['CCUS id and card expiry', { ccus_id: '123', ccus_expiry: '2030/02/30' }, [], ['CCUS技能者IDは14桁の数字です（入力: 3桁）', 'CCUSカード有効期限の形式が不正です（YYYY-MM-DD）']],
+    [
+      'CCUS id and card expiry',
+      { ccus_id: '123', ccus_expiry: '2030/02/30' },
+      [],
+      ['CCUS技能者IDは14桁の数字です（入力: 3桁）', 'CCUSカード有効期限の形式が不正です（YYYY-MM-DD）'],
+    ],
   ])('%s', (_name, change, errors, warnings) => {
     const r = validateWorkerInput({ ...good, ...(change as Record<string, string>) });
     expect(r.errors).toEqual(errors);
@@ -98,8 +118,18 @@ describe('validateProjectInput', () => {
   it.each<[string, Record<string, string | number>, string[], string[]]>([
     ['the same calendar day written two ways', { project_name: 'A', start_date: '2024-01-05', end_date: '2024/1/5' }, [], []],
     ['start after end', { project_name: 'A', start_date: '2024-01-06', end_date: '2024/1/5' }, ['着工日が竣工日より後になっています'], []],
-    ['start after end in an earlier month of a later year', { project_name: 'A', start_date: '2025-01-01', end_date: '2024-12-31' }, ['着工日が竣工日より後になっています'], []],
-    ['unreadable dates are not compared', { project_name: 'A', start_date: '2024-13-01', end_date: '2024-01-01' }, [], ['着工日の形式が不正です（YYYY-MM-DD）']],
+    [
+      'start after end in an earlier month of a later year',
+      { project_name: 'A', start_date: '2025-01-01', end_date: '2024-12-31' },
+      ['着工日が竣工日より後になっています'],
+      [],
+    ],
+    [
+      'unreadable dates are not compared',
+      { project_name: 'A', start_date: '2024-13-01', end_date: '2024-01-01' },
+      [],
+      ['着工日の形式が不正です（YYYY-MM-DD）'],
+    ],
     ['missing name, bad end date', { project_name: '', end_date: 'x' }, ['工事名は必須です'], ['竣工日の形式が不正です（YYYY-MM-DD）']],
     ['negative amount', { project_name: 'A', contract_amount: -1 }, [], ['契約金額が負の値です']],
     ['zero amount', { project_name: 'A', contract_amount: '0' }, [], []],
@@ -113,9 +143,21 @@ describe('validateProjectInput', () => {
 
 describe('field keys of the messages', () => {
   it.each([
-    ['company', validateCompanyInput({ company_name: '', representative: 'x', phone: '3-1', license_expiry: '2024-02-30', ccus_jigyousha_id: '1' }), ['company_name', 'phone', 'license_expiry', 'ccus_jigyousha_id']],
-    ['worker', validateWorkerInput({ last_name: '', first_name: 'x', birth_date: '', company_id: null, blood_type: 'Z', ccus_id: '1' }), ['last_name', 'birth_date', 'company_id', 'blood_type', 'ccus_id']],
-    ['project', validateProjectInput({ project_name: '', start_date: '2026-05-01', end_date: '2026-04-01', contract_amount: '-1' }), ['project_name', 'start_date', 'contract_amount']],
+    [
+      'company',
+      validateCompanyInput({ company_name: '', representative: 'x', phone: '3-1', license_expiry: '2024-02-30', ccus_jigyousha_id: '1' }),
+      ['company_name', 'phone', 'license_expiry', 'ccus_jigyousha_id'],
+    ],
+    [
+      'worker',
+      validateWorkerInput({ last_name: '', first_name: 'x', birth_date: '', company_id: null, blood_type: 'Z', ccus_id: '1' }),
+      ['last_name', 'birth_date', 'company_id', 'blood_type', 'ccus_id'],
+    ],
+    [
+      'project',
+      validateProjectInput({ project_name: '', start_date: '2026-05-01', end_date: '2026-04-01', contract_amount: '-1' }),
+      ['project_name', 'start_date', 'contract_amount'],
+    ],
   ])('%s: every message names its field, the first message per field wins', (_kind, r, keys) => {
     expect(Object.keys(r.fields).sort()).toEqual([...keys].sort());
     for (const message of Object.values(r.fields)) expect([...r.errors, ...r.warnings]).toContain(message);

@@ -55,21 +55,52 @@ describe('mergeConditionEdits', () => {
 });
 
 const stored = (over: Partial<ProjectRecord>): ProjectRecord =>
-  ({ id: 7, project_name: '倉庫新築', contract_amount: 1200000, status: '', public_works: null, building_ichishiki: 1, important_facility: 0, contract_office_name: '大阪支店', contract_office_address: '大阪市', ...over }) as ProjectRecord;
+  ({
+    id: 7,
+    project_name: '倉庫新築',
+    contract_amount: 1200000,
+    status: '',
+    public_works: null,
+    building_ichishiki: 1,
+    important_facility: 0,
+    contract_office_name: '大阪支店',
+    contract_office_address: '大阪市',
+    ...over,
+  }) as ProjectRecord;
 
 describe('project form values', () => {
   test('a new project starts active with the main office; an edited one keeps its office and empty status', () => {
     const fresh = projectFormValues(null, { name: '本店', address: '東京都千代田区' });
-    expect(fresh).toMatchObject({ status: 'active', contract_office_name: '本店', contract_office_address: '東京都千代田区', public_works: '', contract_amount: '' });
+    expect(fresh).toMatchObject({
+      status: 'active',
+      contract_office_name: '本店',
+      contract_office_address: '東京都千代田区',
+      public_works: '',
+      contract_amount: '',
+    });
     const edited = projectFormValues(stored({}), { name: '本店', address: '東京都千代田区' });
-    expect(edited).toMatchObject({ status: '', contract_office_name: '大阪支店', contract_office_address: '大阪市', public_works: '', building_ichishiki: '1', important_facility: '0', contract_amount: '1200000' });
+    expect(edited).toMatchObject({
+      status: '',
+      contract_office_name: '大阪支店',
+      contract_office_address: '大阪市',
+      public_works: '',
+      building_ichishiki: '1',
+      important_facility: '0',
+      contract_amount: '1200000',
+    });
   });
 
   test('saving an edit: conditions merged with the stored row, then 1/0/null; the amount in yen', () => {
     const opened = projectFormValues(stored({}), null);
     const values = { ...opened, important_facility: '1', contract_amount: '１，５００，０００円' };
     const now = stored({ public_works: 1 });
-    expect(projectSaveValues(values, opened, now)).toMatchObject({ public_works: 1, building_ichishiki: 1, important_facility: 1, contract_amount: 1500000, status: '' });
+    expect(projectSaveValues(values, opened, now)).toMatchObject({
+      public_works: 1,
+      building_ichishiki: 1,
+      important_facility: 1,
+      contract_amount: 1500000,
+      status: '',
+    });
   });
 
   test('saving a new project keeps the form conditions; an unreadable amount throws', () => {

@@ -19,7 +19,12 @@ export interface ProjectConditionQuestion {
 
 export const PROJECT_CONDITION_QUESTIONS: readonly ProjectConditionQuestion[] = [
   { key: 'public_works', question: PUBLIC_WORKS_QUESTION, examplesOpen: false, unsetNote: '未設定のあいだは、民間工事として判定します' },
-  { key: 'building_ichishiki', question: BUILDING_ICHISHIKI_QUESTION, examplesOpen: false, unsetNote: '未設定のあいだは、建築一式工事ではないとして判定します' },
+  {
+    key: 'building_ichishiki',
+    question: BUILDING_ICHISHIKI_QUESTION,
+    examplesOpen: false,
+    unsetNote: '未設定のあいだは、建築一式工事ではないとして判定します',
+  },
   { key: 'important_facility', question: IMPORTANT_FACILITY_QUESTION, examplesOpen: true, unsetNote: '未設定のあいだは、専任が必要かが「未確定」になります' },
 ];
 

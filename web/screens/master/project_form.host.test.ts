@@ -62,6 +62,12 @@ describe('project form save', () => {
     await updateProjectConditions(id, { public_works: 1, building_ichishiki: 0, important_facility: 1 });
     const values = { ...opened, site_agent: '現場 二郎', building_ichishiki: '1' };
     await updateProject(id, projectSaveValues(values, opened, await row<ProjectRecord>('projects', id)));
-    expect(await row<ProjectRecord>('projects', id)).toMatchObject({ site_agent: '現場 二郎', public_works: 1, building_ichishiki: 1, important_facility: 1, status: '' });
+    expect(await row<ProjectRecord>('projects', id)).toMatchObject({
+      site_agent: '現場 二郎',
+      public_works: 1,
+      building_ichishiki: 1,
+      important_facility: 1,
+      status: '',
+    });
   });
 });

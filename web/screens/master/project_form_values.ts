@@ -12,8 +12,20 @@ export const PROJECT_STATUS_OPTIONS = [
 
 /** The text columns of the form, in the order of the form. */
 const PROJECT_FORM_TEXT_COLUMNS = [
-  'project_name', 'client_name', 'prime_contractor', 'site_address', 'site_agent', 'ccus_site_id', 'start_date', 'end_date',
-  'status', 'client_address', 'contract_office_name', 'contract_office_address', 'subcontract_office_name', 'subcontract_office_address',
+  'project_name',
+  'client_name',
+  'prime_contractor',
+  'site_address',
+  'site_agent',
+  'ccus_site_id',
+  'start_date',
+  'end_date',
+  'status',
+  'client_address',
+  'contract_office_name',
+  'contract_office_address',
+  'subcontract_office_name',
+  'subcontract_office_address',
 ] as const;
 
 export interface OfficeDefault {

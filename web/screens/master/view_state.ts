@@ -42,7 +42,11 @@ export function writeView(page: string, view: Record<string, string | number | b
 }
 
 /** A page's search and filters, read once when it mounts (then `override` applied) and written on every change. */
-export function usePageView<T extends Record<string, string | number | boolean>>(page: string, defaults: () => T, override: Partial<T> = {}): [T, (change: Partial<T>) => void] {
+export function usePageView<T extends Record<string, string | number | boolean>>(
+  page: string,
+  defaults: () => T,
+  override: Partial<T> = {},
+): [T, (change: Partial<T>) => void] {
   const [view, setView] = useState<T>(() => ({ ...readView(page, defaults()), ...override }));
   useEffect(() => {
     writeView(page, view);

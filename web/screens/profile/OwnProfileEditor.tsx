@@ -162,7 +162,10 @@ export function OwnProfileEditor() {
     setSaveIssues(result.issues);
     const row = await loadOwnRow().catch(() => null);
     setOwnRowName(row ? (row.company_name ?? '') : null);
-    setMessage({ tone: applyError === null && result.historyError === null ? 'ok' : 'error', text: savedMessage(result.revision, applyError, result.historyError) });
+    setMessage({
+      tone: applyError === null && result.historyError === null ? 'ok' : 'error',
+      text: savedMessage(result.revision, applyError, result.historyError),
+    });
   };
 
   const openReview = async () => {
@@ -233,12 +236,17 @@ export function OwnProfileEditor() {
 
         {folderError !== null && (
           <p role="alert" className="rounded-md border border-red-200 bg-red-50 p-3 text-sm text-red-800">
-            環境変数 OBRIVAN_SHARED_DIR の値が使えないため、自社情報を読み書きしません（{folderError}）。 値を直すか消してから Calverond を起動し直してください。
+            環境変数 OBRIVAN_SHARED_DIR の値が使えないため、自社情報を読み書きしません（{folderError}）。 値を直すか消してから Calverond
+            を起動し直してください。
           </p>
         )}
         {statusNote && <p className="rounded-md border border-amber-200 bg-amber-50 p-3 text-sm text-amber-900">{statusNote}</p>}
         {message && (
-          <p role="status" className={`rounded-md p-3 text-sm ${message.tone === 'ok' ? 'bg-green-50 text-green-800' : 'bg-red-50 text-red-800'}`} data-message-tone={message.tone}>
+          <p
+            role="status"
+            className={`rounded-md p-3 text-sm ${message.tone === 'ok' ? 'bg-green-50 text-green-800' : 'bg-red-50 text-red-800'}`}
+            data-message-tone={message.tone}
+          >
             {applyTerminology(message.text)}
           </p>
         )}
@@ -258,7 +266,9 @@ export function OwnProfileEditor() {
           )}
         </Disclosure>
         <Disclosure label="ほかの製品との関係">
-          <p>ここで保存すると、Obrivan の他の製品も同じ自社情報を使います。ほかの製品で変えたときは、Calverond の起動時に変更点を並べて、反映するかを確かめます。</p>
+          <p>
+            ここで保存すると、Obrivan の他の製品も同じ自社情報を使います。ほかの製品で変えたときは、Calverond の起動時に変更点を並べて、反映するかを確かめます。
+          </p>
           <p>自社情報は新しく作る書類・工事の初期値です。発行済みの書類と、作成済みの工事の値は変わりません。</p>
           <p>共通ファイルは製品をアンインストールしても消えません。</p>
         </Disclosure>
@@ -316,19 +326,26 @@ export function OwnProfileEditor() {
 
       {review && (
         <Modal open onEscape={saving ? undefined : () => setReview(null)} className="p-4">
-<div role="dialog" aria-modal="true" aria-labelledby="op-review-title" className="relative max-h-[90vh] w-full max-w-3xl overflow-y-auto rounded-xl bg-white p-6 shadow-2xl">
-<h2 id="op-review-title" className="mb-3 text-base font-bold text-gray-900">自社情報の変更を確認して保存</h2>
-          <ProfileChangeReview rows={review.rows} sections={review.sections} bank={review.bank} checked={checked} onChecked={setChecked} />
-          <div className="mt-5 flex justify-end gap-2">
-            <button type="button" {...action('secondary')} disabled={saving} onClick={() => setReview(null)}>
-              戻る
-            </button>
-            <button type="button" {...action('primary')} disabled={saving || !bankChangeConfirmed(review.bank, checked)} onClick={save}>
-              確認して保存
-            </button>
+          <div
+            role="dialog"
+            aria-modal="true"
+            aria-labelledby="op-review-title"
+            className="relative max-h-[90vh] w-full max-w-3xl overflow-y-auto rounded-xl bg-white p-6 shadow-2xl"
+          >
+            <h2 id="op-review-title" className="mb-3 text-base font-bold text-gray-900">
+              自社情報の変更を確認して保存
+            </h2>
+            <ProfileChangeReview rows={review.rows} sections={review.sections} bank={review.bank} checked={checked} onChecked={setChecked} />
+            <div className="mt-5 flex justify-end gap-2">
+              <button type="button" {...action('secondary')} disabled={saving} onClick={() => setReview(null)}>
+                戻る
+              </button>
+              <button type="button" {...action('primary')} disabled={saving || !bankChangeConfirmed(review.bank, checked)} onClick={save}>
+                確認して保存
+              </button>
+            </div>
           </div>
-        </div>
-</Modal>
+        </Modal>
       )}
 
       <ConfirmDialog

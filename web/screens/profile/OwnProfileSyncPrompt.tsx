@@ -59,7 +59,11 @@ export function OwnProfileSyncPrompt({ onOpenEditor }: { onOpenEditor: () => voi
         await publishOwnRow(offer.read);
         close();
       } catch (e) {
-        setError(e instanceof ConflictError ? 'ほかの製品が先に自社情報を保存しました。「自社情報」の画面で読み直してください。' : `書き出せませんでした（${describeError(e)}）`);
+        setError(
+          e instanceof ConflictError
+            ? 'ほかの製品が先に自社情報を保存しました。「自社情報」の画面で読み直してください。'
+            : `書き出せませんでした（${describeError(e)}）`,
+        );
       }
     });
   const applyNow = () =>
@@ -86,50 +90,57 @@ export function OwnProfileSyncPrompt({ onOpenEditor }: { onOpenEditor: () => voi
         <h2 id="own-profile-sync-title" className="mb-3 text-base font-bold text-gray-900">
           {offer.kind === 'export' ? '自社情報を Obrivan 製品共通にしますか' : '自社情報が更新されています'}
         </h2>
-      {offer.kind === 'export' ? (
-        <div className="space-y-2 text-sm text-gray-800">
-          <p>自社として登録した会社（{offer.name}）を、自社情報として書き出しますか。</p>
-          <p className="rounded-md bg-blue-50 p-2 text-blue-900">この内容はインストール済みの Obrivan 製品すべてで使われます（保存先: {folder}{folder.startsWith('/') ? '/' : '\\'}company-profile.json）。</p>
-          <p className="text-xs text-gray-600">「今はしない」を選ぶと、次からは聞きません。あとで［設定とデータ］→［自社情報］から書き出せます。</p>
-        </div>
-      ) : (
-        <div className="space-y-2 text-sm text-gray-800">
-          <p>
-            ほかの製品で自社情報が変更されました（{by}
-            {at ? `・${at}` : ''}・第{offer.read.revision}版）。この製品の既定値に反映しますか。
+        {offer.kind === 'export' ? (
+          <div className="space-y-2 text-sm text-gray-800">
+            <p>自社として登録した会社（{offer.name}）を、自社情報として書き出しますか。</p>
+            <p className="rounded-md bg-blue-50 p-2 text-blue-900">
+              この内容はインストール済みの Obrivan 製品すべてで使われます（保存先: {folder}
+              {folder.startsWith('/') ? '/' : '\\'}company-profile.json）。
+            </p>
+            <p className="text-xs text-gray-600">「今はしない」を選ぶと、次からは聞きません。あとで［設定とデータ］→［自社情報］から書き出せます。</p>
+          </div>
+        ) : (
+          <div className="space-y-2 text-sm text-gray-800">
+            <p>
+              ほかの製品で自社情報が変更されました（{by}
+              {at ? `・${at}` : ''}・第{offer.read.revision}版）。この製品の既定値に反映しますか。
+            </p>
+            <ProfileChangeReview rows={offer.rows} sections={offer.sections} bank={offer.bank} checked={checked} onChecked={setChecked} />
+          </div>
+        )}
+        {error && (
+          <p role="alert" className="mt-3 text-sm text-red-700">
+            {applyTerminology(error)}
           </p>
-          <ProfileChangeReview rows={offer.rows} sections={offer.sections} bank={offer.bank} checked={checked} onChecked={setChecked} />
-        </div>
-      )}
-      {error && <p role="alert" className="mt-3 text-sm text-red-700">{applyTerminology(error)}</p>}
-      <div className="mt-5 flex flex-wrap items-center justify-between gap-2">
-        <button
-          type="button"
-          {...action('link')}
-          disabled={busy}
-          onClick={() => {
-            close();
-            onOpenEditor();
-          }}
-        >
-          自社情報の画面を開く
-        </button>
-        <div className="flex gap-2">
-          <button type="button" {...action('secondary')} disabled={busy} onClick={later}>
-            今はしない
+        )}
+        <div className="mt-5 flex flex-wrap items-center justify-between gap-2">
+          <button
+            type="button"
+            {...action('link')}
+            disabled={busy}
+            onClick={() => {
+              close();
+              onOpenEditor();
+            }}
+          >
+            自社情報の画面を開く
           </button>
-          {offer.kind === 'export' ? (
-            <button type="button" {...action('primary')} disabled={busy} onClick={exportNow}>
-              書き出す
+          <div className="flex gap-2">
+            <button type="button" {...action('secondary')} disabled={busy} onClick={later}>
+              今はしない
             </button>
-          ) : (
-            <button type="button" {...action('primary')} disabled={busy || !bankChangeConfirmed(offer.bank, checked)} onClick={applyNow}>
-              反映する
-            </button>
-          )}
+            {offer.kind === 'export' ? (
+              <button type="button" {...action('primary')} disabled={busy} onClick={exportNow}>
+                書き出す
+              </button>
+            ) : (
+              <button type="button" {...action('primary')} disabled={busy || !bankChangeConfirmed(offer.bank, checked)} onClick={applyNow}>
+                反映する
+              </button>
+            )}
+          </div>
         </div>
       </div>
-    </div>
-</Modal>
+    </Modal>
   );
 }

@@ -11,12 +11,33 @@ function accountText(account: unknown): string {
   if (!isObject(account)) return '（なし）';
   const s = (v: unknown) => (typeof v === 'string' ? v : '');
   const type = typeof account.accountType === 'string' ? (ACCOUNT_TYPES[account.accountType] ?? account.accountType) : '';
-  return [s(account.bankName), s(account.bankCode), s(account.branchName), s(account.branchCode), type, s(account.accountNumber), s(account.holderKana), account.isDefault === true ? '既定' : '']
+  return [
+    s(account.bankName),
+    s(account.bankCode),
+    s(account.branchName),
+    s(account.branchCode),
+    type,
+    s(account.accountNumber),
+    s(account.holderKana),
+    account.isDefault === true ? '既定' : '',
+  ]
     .filter((x) => x !== '')
     .join(' ／ ');
 }
 
-export function ProfileChangeReview({ rows, sections, bank, checked, onChecked }: { rows: OwnRowChange[]; sections: string[]; bank: BankAccountChange[]; checked: boolean; onChecked: (v: boolean) => void }) {
+export function ProfileChangeReview({
+  rows,
+  sections,
+  bank,
+  checked,
+  onChecked,
+}: {
+  rows: OwnRowChange[];
+  sections: string[];
+  bank: BankAccountChange[];
+  checked: boolean;
+  onChecked: (v: boolean) => void;
+}) {
   return (
     <div className="space-y-3 text-sm text-gray-800">
       <p>変わった区分: {sections.join('・')}</p>

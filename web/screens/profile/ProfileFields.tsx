@@ -30,7 +30,17 @@ function issuePath(index: number, path: readonly PathPart[]): string {
 
 const INPUT = 'w-full rounded-md border border-gray-300 px-2 py-1.5 text-sm focus:border-green-600 focus:outline-none disabled:bg-gray-100';
 
-function FieldShell({ path, label, required, children }: { path: readonly PathPart[]; label: string; required?: boolean; children: (id: string, describedBy: string | undefined) => ReactNode }) {
+function FieldShell({
+  path,
+  label,
+  required,
+  children,
+}: {
+  path: readonly PathPart[];
+  label: string;
+  required?: boolean;
+  children: (id: string, describedBy: string | undefined) => ReactNode;
+}) {
   const { issues, index } = useEditor();
   const id = fieldId(path);
   const own = issues.filter((i) => i.path === issuePath(index, path));
@@ -51,7 +61,19 @@ function FieldShell({ path, label, required, children }: { path: readonly PathPa
   );
 }
 
-export function TextField({ path, label, placeholder, required, list }: { path: readonly PathPart[]; label: string; placeholder?: string; required?: boolean; list?: string }) {
+export function TextField({
+  path,
+  label,
+  placeholder,
+  required,
+  list,
+}: {
+  path: readonly PathPart[];
+  label: string;
+  placeholder?: string;
+  required?: boolean;
+  list?: string;
+}) {
   const { profile, edit } = useEditor();
   const value = getAt(profile, path);
   return (
@@ -78,7 +100,14 @@ export function DateField({ path, label }: { path: readonly PathPart[]; label: s
   return (
     <FieldShell path={path} label={label}>
       {(id, describedBy) => (
-        <input id={id} type="date" className={INPUT} value={typeof value === 'string' ? value : ''} aria-describedby={describedBy} onChange={(e) => edit(path, e.target.value === '' ? null : e.target.value)} />
+        <input
+          id={id}
+          type="date"
+          className={INPUT}
+          value={typeof value === 'string' ? value : ''}
+          aria-describedby={describedBy}
+          onChange={(e) => edit(path, e.target.value === '' ? null : e.target.value)}
+        />
       )}
     </FieldShell>
   );
@@ -105,7 +134,19 @@ export function NumberField({ path, label }: { path: readonly PathPart[]; label:
 }
 
 /** A choice; `blank` adds a first option "-" that stores null. */
-export function SelectField({ path, label, options, blank, numeric }: { path: readonly PathPart[]; label: string; options: readonly (readonly [string, string])[]; blank?: boolean; numeric?: boolean }) {
+export function SelectField({
+  path,
+  label,
+  options,
+  blank,
+  numeric,
+}: {
+  path: readonly PathPart[];
+  label: string;
+  options: readonly (readonly [string, string])[];
+  blank?: boolean;
+  numeric?: boolean;
+}) {
   const { profile, edit } = useEditor();
   const value = getAt(profile, path);
   return (

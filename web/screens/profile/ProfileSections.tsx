@@ -39,7 +39,14 @@ export function BasicSection() {
         <TextField path={['basic', 'name']} label="商号（会社名）" required placeholder="例: （見本）基礎工業株式会社" />
         <TextField path={['basic', 'nameKana']} label="商号のカナ" />
         <TextField path={['basic', 'nameEn']} label="英字の商号" />
-        <SelectField path={['basic', 'entityType']} label="法人／個人事業" options={[['corporation', '法人'], ['sole_proprietor', '個人事業']]} />
+        <SelectField
+          path={['basic', 'entityType']}
+          label="法人／個人事業"
+          options={[
+            ['corporation', '法人'],
+            ['sole_proprietor', '個人事業'],
+          ]}
+        />
         <TextField path={['basic', 'corporateNumber']} label="法人番号（13桁）" />
         <TextField path={['basic', 'representativeTitle']} label="代表者の役職" placeholder="例: 代表取締役" />
         <TextField path={['basic', 'representativeName']} label="代表者の氏名" />
@@ -67,7 +74,15 @@ export function OfficesSection() {
         return (
           <MemberBox key={i} removeLabel="この営業所" onRemove={() => setOffices(offices.filter((_, j) => j !== i))}>
             <TextField path={['offices', i, 'name']} label="名称" placeholder="例: 本店" />
-            <SelectField path={['offices', i, 'kind']} label="種類" options={[['main', '主たる営業所'], ['branch', '従たる営業所'], ['other', 'そのほか']]} />
+            <SelectField
+              path={['offices', i, 'kind']}
+              label="種類"
+              options={[
+                ['main', '主たる営業所'],
+                ['branch', '従たる営業所'],
+                ['other', 'そのほか'],
+              ]}
+            />
             <TextField path={['offices', i, 'postalCode']} label="郵便番号" />
             <TextField path={['offices', i, 'phone']} label="電話番号" />
             <TextField path={['offices', i, 'address']} label="所在地" />
@@ -131,7 +146,14 @@ export function PermitsSection() {
                     <TextField path={['construction', 'permits', i, 'trades', k, 'trade']} label="業種" list="op-trade-names" />
                   </div>
                   <div className="w-32">
-                    <SelectField path={['construction', 'permits', i, 'trades', k, 'kind']} label="一般／特定" options={[['一般', '一般'], ['特定', '特定']]} />
+                    <SelectField
+                      path={['construction', 'permits', i, 'trades', k, 'kind']}
+                      label="一般／特定"
+                      options={[
+                        ['一般', '一般'],
+                        ['特定', '特定'],
+                      ]}
+                    />
                   </div>
                   <button type="button" {...action('link', 'text-red-700')} onClick={() => setTrades(trades.filter((__, j) => j !== k))}>
                     業種を消す
@@ -176,9 +198,7 @@ export function InsuranceSection() {
   const [staff] = useList(['staff']);
   return (
     <Section title="労働保険・社会保険・任意保険">
-      <datalist id="op-staff-names">
-        {staff.map((s, i) => (typeof s.name === 'string' && s.name !== '' ? <option key={i} value={s.name} /> : null))}
-      </datalist>
+      <datalist id="op-staff-names">{staff.map((s, i) => (typeof s.name === 'string' && s.name !== '' ? <option key={i} value={s.name} /> : null))}</datalist>
       <Grid>
         <TextField path={['insurance', 'laborInsuranceNumber']} label="労働保険番号" />
         <TextField path={['insurance', 'socialInsuranceNumber']} label="社会保険の番号" />
@@ -192,14 +212,25 @@ export function InsuranceSection() {
       <p className="text-xs font-medium text-gray-700">任意保険（1件目の労災上乗せ・請負業者賠償が会社の画面の自社に入ります）</p>
       {optional.map((_, i) => (
         <MemberBox key={i} removeLabel="この保険" onRemove={() => setOptional(optional.filter((__, j) => j !== i))}>
-          <SelectField path={['insurance', 'optional', i, 'kind']} label="種類" options={[['labor_extra', '労災上乗せ'], ['contractor_liability', '請負業者賠償'], ['other', 'そのほか']]} />
+          <SelectField
+            path={['insurance', 'optional', i, 'kind']}
+            label="種類"
+            options={[
+              ['labor_extra', '労災上乗せ'],
+              ['contractor_liability', '請負業者賠償'],
+              ['other', 'そのほか'],
+            ]}
+          />
           <TextField path={['insurance', 'optional', i, 'insurer']} label="保険会社" />
           <TextField path={['insurance', 'optional', i, 'policyNumber']} label="証券番号" />
           <TextField path={['insurance', 'optional', i, 'coverage']} label="補償内容" />
           <DateField path={['insurance', 'optional', i, 'expiresOn']} label="満了日" />
         </MemberBox>
       ))}
-      <AddButton noun="任意保険" onAdd={() => setOptional([...optional, { kind: 'labor_extra', insurer: '', policyNumber: '', coverage: '', expiresOn: null }])} />
+      <AddButton
+        noun="任意保険"
+        onAdd={() => setOptional([...optional, { kind: 'labor_extra', insurer: '', policyNumber: '', coverage: '', expiresOn: null }])}
+      />
     </Section>
   );
 }
@@ -209,7 +240,10 @@ export function StaffSection({ pending, onStage }: { pending: ReadonlyMap<string
   const [staff, setStaff] = useList(['staff']);
   const removeStaff = (i: number) => {
     const id = staff[i].id;
-    const offices = list(profile.offices).map((o) => ({ ...o, dedicatedEngineerIds: (Array.isArray(o.dedicatedEngineerIds) ? o.dedicatedEngineerIds : []).filter((x) => x !== id) }));
+    const offices = list(profile.offices).map((o) => ({
+      ...o,
+      dedicatedEngineerIds: (Array.isArray(o.dedicatedEngineerIds) ? o.dedicatedEngineerIds : []).filter((x) => x !== id),
+    }));
     edit([], { ...profile, staff: staff.filter((_, j) => j !== i), offices: Array.isArray(profile.offices) ? offices : profile.offices });
   };
   return (
@@ -258,7 +292,16 @@ export function StaffSection({ pending, onStage }: { pending: ReadonlyMap<string
                   <div className="w-40">
                     <DateField path={['staff', i, 'qualifications', k, 'acquiredOn']} label="取得日" />
                   </div>
-                  <button type="button" {...action('link', 'text-red-700')} onClick={() => edit(['staff', i, 'qualifications'], quals.filter((__, j) => j !== k))}>
+                  <button
+                    type="button"
+                    {...action('link', 'text-red-700')}
+                    onClick={() =>
+                      edit(
+                        ['staff', i, 'qualifications'],
+                        quals.filter((__, j) => j !== k),
+                      )
+                    }
+                  >
                     資格を消す
                   </button>
                 </div>
@@ -272,7 +315,13 @@ export function StaffSection({ pending, onStage }: { pending: ReadonlyMap<string
               {lecture && <p className="mt-1 text-xs text-gray-600">講習の有効期限: {lecture}</p>}
             </div>
             <div className="md:col-span-3">
-              <ProfileImagePicker label="担当者印" fileBase={`seal-${String(s.id ?? i)}`} path={['staff', i, 'sealImage']} pendingAssets={pending} onStage={onStage} />
+              <ProfileImagePicker
+                label="担当者印"
+                fileBase={`seal-${String(s.id ?? i)}`}
+                path={['staff', i, 'sealImage']}
+                pendingAssets={pending}
+                onStage={onStage}
+              />
             </div>
           </MemberBox>
         );
@@ -308,7 +357,15 @@ function BankAccountEditor({ index, onRemove }: { index: number; onRemove: () =>
       <TextField path={[...base, 'bankCode']} label="金融機関コード（4桁）" />
       <TextField path={[...base, 'branchName']} label="支店名" />
       <TextField path={[...base, 'branchCode']} label="支店コード（3桁）" />
-      <SelectField path={[...base, 'accountType']} label="種目" options={[['ordinary', '普通'], ['checking', '当座'], ['savings', '貯蓄']]} />
+      <SelectField
+        path={[...base, 'accountType']}
+        label="種目"
+        options={[
+          ['ordinary', '普通'],
+          ['checking', '当座'],
+          ['savings', '貯蓄'],
+        ]}
+      />
       <TextField path={[...base, 'accountNumber']} label="口座番号（7桁）" />
       <div className="md:col-span-2">
         <TextField path={[...base, 'holderKana']} label="口座名義（カナ）" placeholder="例: ｶ)ﾐﾎﾝｷｿｺｳｷﾞｮｳ" />
@@ -342,7 +399,9 @@ function BankAccountEditor({ index, onRemove }: { index: number; onRemove: () =>
                   edit([...base], { ...account, ...y });
                   setYuchoError(null);
                 } catch (e) {
-                  setYuchoError(e instanceof ProfileError && e.code === 'E_YUCHO_KIGOU' ? '記号が正しくありません（0 か 1 で始まる5桁）' : '番号が正しくありません');
+                  setYuchoError(
+                    e instanceof ProfileError && e.code === 'E_YUCHO_KIGOU' ? '記号が正しくありません（0 か 1 で始まる5桁）' : '番号が正しくありません',
+                  );
                 }
               }}
             >
@@ -366,7 +425,10 @@ export function BankSection() {
       {accounts.map((_, i) => (
         <BankAccountEditor key={i} index={i} onRemove={() => setAccounts(accounts.filter((__, j) => j !== i))} />
       ))}
-      <AddButton noun="口座" onAdd={() => setAccounts([...accounts, { ...emptyBankAccount(nextProfileId(accounts, 'b')), isDefault: accounts.length === 0 }])} />
+      <AddButton
+        noun="口座"
+        onAdd={() => setAccounts([...accounts, { ...emptyBankAccount(nextProfileId(accounts, 'b')), isDefault: accounts.length === 0 }])}
+      />
     </Section>
   );
 }
@@ -377,7 +439,14 @@ export function DocumentDefaultsSection() {
       <Grid>
         <NumberField path={['documentDefaults', 'estimateValidDays']} label="見積の有効日数" />
         <TextField path={['documentDefaults', 'paymentTerms']} label="支払条件" placeholder="例: 月末締め翌月末払い" />
-        <SelectField path={['documentDefaults', 'transferFeeBorneBy']} label="振込手数料の負担" options={[['payer', 'お客様'], ['payee', '当社']]} />
+        <SelectField
+          path={['documentDefaults', 'transferFeeBorneBy']}
+          label="振込手数料の負担"
+          options={[
+            ['payer', 'お客様'],
+            ['payee', '当社'],
+          ]}
+        />
         <TextField path={['documentDefaults', 'invoiceNumberPrefix']} label="請求書番号の頭文字" />
         <TextField path={['documentDefaults', 'remarks']} label="備考" />
       </Grid>
@@ -392,7 +461,19 @@ export function imageKind(bytes: Uint8Array): 'png' | 'jpg' | null {
   return null;
 }
 
-function ProfileImagePicker({ label, fileBase, path, pendingAssets, onStage }: { label: string; fileBase: string; path: readonly PathPart[]; pendingAssets: ReadonlyMap<string, Uint8Array>; onStage: (path: string, bytes: Uint8Array) => void }) {
+function ProfileImagePicker({
+  label,
+  fileBase,
+  path,
+  pendingAssets,
+  onStage,
+}: {
+  label: string;
+  fileBase: string;
+  path: readonly PathPart[];
+  pendingAssets: ReadonlyMap<string, Uint8Array>;
+  onStage: (path: string, bytes: Uint8Array) => void;
+}) {
   const { profile, edit } = useEditor();
   let value: unknown = profile;
   for (const k of path) value = isObject(value) || Array.isArray(value) ? (value as Record<PathPart, unknown>)[k] : undefined;
@@ -404,7 +485,10 @@ function ProfileImagePicker({ label, fileBase, path, pendingAssets, onStage }: {
     let live = true;
     setStored(null);
     if (current !== '' && !pendingAssets.has(current)) {
-      readProfileAsset(current).then((b) => live && setStored(b), () => {});
+      readProfileAsset(current).then(
+        (b) => live && setStored(b),
+        () => {},
+      );
     }
     return () => {
       live = false;

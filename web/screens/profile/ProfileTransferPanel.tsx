@@ -107,7 +107,11 @@ export function ProfileTransferPanel({ revision, disabled, dirty, busy, onBusy, 
         const applied = await appliedProfileState();
         const row = await loadOwnRow();
         setChecked(false);
-        setPlan({ plan: made, current, review: reviewProfileChange(current, applied.snapshot, row as unknown as Record<string, unknown> | null, made.document) });
+        setPlan({
+          plan: made,
+          current,
+          review: reviewProfileChange(current, applied.snapshot, row as unknown as Record<string, unknown> | null, made.document),
+        });
       } catch (e) {
         fail(e);
       }
@@ -140,7 +144,15 @@ export function ProfileTransferPanel({ revision, disabled, dirty, busy, onBusy, 
   return (
     <div className="space-y-2">
       <div className="flex flex-wrap gap-2">
-        <button type="button" {...action('secondary')} disabled={off} onClick={() => { setIncludes({ bank: false, staff: false, assets: false }); setExportOpen(true); }}>
+        <button
+          type="button"
+          {...action('secondary')}
+          disabled={off}
+          onClick={() => {
+            setIncludes({ bank: false, staff: false, assets: false });
+            setExportOpen(true);
+          }}
+        >
           書き出し
         </button>
         <button type="button" {...action('secondary')} disabled={off} onClick={startImport}>
@@ -152,91 +164,112 @@ export function ProfileTransferPanel({ revision, disabled, dirty, busy, onBusy, 
       </p>
       {exportOpen && (
         <Modal open onEscape={running ? undefined : () => setExportOpen(false)} className="p-4">
-<div role="dialog" aria-modal="true" aria-labelledby="op-export-title" className="relative max-h-[90vh] w-full max-w-lg overflow-y-auto rounded-xl bg-white p-6 shadow-2xl">
-<h2 id="op-export-title" className="mb-3 text-base font-bold text-gray-900">自社情報を書き出す</h2>
-          <p className="text-sm text-gray-700">含める情報を選んでください。受け渡す相手と保存先を確かめてください。</p>
-          <div className="mt-3 space-y-2 text-sm">
-            {(
-              [
-                ['bank', '振込先口座を含める'],
-                ['staff', '担当者と資格（個人情報）を含める'],
-                ['assets', '印影・ロゴ・担当者印の画像を含める'],
-              ] as const
-            ).map(([key, label]) => (
-              <label key={key} className="flex items-center gap-2">
-                <input type="checkbox" checked={includes[key]} onChange={(e) => setIncludes({ ...includes, [key]: e.target.checked })} />
-                {label}
-              </label>
-            ))}
+          <div
+            role="dialog"
+            aria-modal="true"
+            aria-labelledby="op-export-title"
+            className="relative max-h-[90vh] w-full max-w-lg overflow-y-auto rounded-xl bg-white p-6 shadow-2xl"
+          >
+            <h2 id="op-export-title" className="mb-3 text-base font-bold text-gray-900">
+              自社情報を書き出す
+            </h2>
+            <p className="text-sm text-gray-700">含める情報を選んでください。受け渡す相手と保存先を確かめてください。</p>
+            <div className="mt-3 space-y-2 text-sm">
+              {(
+                [
+                  ['bank', '振込先口座を含める'],
+                  ['staff', '担当者と資格（個人情報）を含める'],
+                  ['assets', '印影・ロゴ・担当者印の画像を含める'],
+                ] as const
+              ).map(([key, label]) => (
+                <label key={key} className="flex items-center gap-2">
+                  <input type="checkbox" checked={includes[key]} onChange={(e) => setIncludes({ ...includes, [key]: e.target.checked })} />
+                  {label}
+                </label>
+              ))}
+            </div>
+            <p className="mt-2 text-xs text-gray-600">担当者印は「担当者と資格」と「画像」の両方を選んだときに含めます。手元にある参照画像だけが対象です。</p>
+            <div className="mt-5 flex justify-end gap-2">
+              <button type="button" {...action('secondary')} disabled={running} onClick={() => setExportOpen(false)}>
+                戻る
+              </button>
+              <button type="button" {...action('primary')} disabled={running} onClick={doExport}>
+                {running ? '書き出し中…' : '保存先を選んで書き出す'}
+              </button>
+            </div>
           </div>
-          <p className="mt-2 text-xs text-gray-600">担当者印は「担当者と資格」と「画像」の両方を選んだときに含めます。手元にある参照画像だけが対象です。</p>
-          <div className="mt-5 flex justify-end gap-2">
-            <button type="button" {...action('secondary')} disabled={running} onClick={() => setExportOpen(false)}>
-              戻る
-            </button>
-            <button type="button" {...action('primary')} disabled={running} onClick={doExport}>
-              {running ? '書き出し中…' : '保存先を選んで書き出す'}
-            </button>
-          </div>
-        </div>
-</Modal>
+        </Modal>
       )}
       {plan && (
         <Modal open onEscape={running ? undefined : () => setPlan(null)} className="p-4">
-<div role="dialog" aria-modal="true" aria-labelledby="op-import-title" className="relative max-h-[90vh] w-full max-w-3xl overflow-y-auto rounded-xl bg-white p-6 shadow-2xl">
-<h2 id="op-import-title" className="mb-3 text-base font-bold text-gray-900">取り込む変更を確認</h2>
-          <div className="space-y-3 text-sm">
-            <p>確認して取り込むと、共通の自社情報を更新します。ファイルに含めなかった口座・担当者は同じ会社IDの現在値を残します。</p>
-            <ProfileChangeReview rows={plan.review.rows} sections={plan.review.sections} bank={plan.review.bank} checked={checked} onChecked={setChecked} />
-            <p className="font-medium">共通ファイルの変更項目（{values.length}件）</p>
-            {values.length === 0 ? (
-              <p className="text-gray-600">項目の変更はありません。</p>
-            ) : (
-              <table className="w-full border-collapse text-left text-xs">
-                <thead className="sticky top-0 bg-gray-100">
-                  <tr>
-                    <th className="border px-2 py-1">項目</th>
-                    <th className="border px-2 py-1">変更前</th>
-                    <th className="border px-2 py-1">変更後</th>
-                  </tr>
-                </thead>
-                <tbody>
-                  {values.map((v) => (
-                    <tr key={v.path}>
-                      <td className="border px-2 py-1 align-top">{v.label}</td>
-                      <td className="border px-2 py-1 align-top whitespace-pre-wrap">{v.before}</td>
-                      <td className="border px-2 py-1 align-top whitespace-pre-wrap">{v.after}</td>
+          <div
+            role="dialog"
+            aria-modal="true"
+            aria-labelledby="op-import-title"
+            className="relative max-h-[90vh] w-full max-w-3xl overflow-y-auto rounded-xl bg-white p-6 shadow-2xl"
+          >
+            <h2 id="op-import-title" className="mb-3 text-base font-bold text-gray-900">
+              取り込む変更を確認
+            </h2>
+            <div className="space-y-3 text-sm">
+              <p>確認して取り込むと、共通の自社情報を更新します。ファイルに含めなかった口座・担当者は同じ会社IDの現在値を残します。</p>
+              <ProfileChangeReview rows={plan.review.rows} sections={plan.review.sections} bank={plan.review.bank} checked={checked} onChecked={setChecked} />
+              <p className="font-medium">共通ファイルの変更項目（{values.length}件）</p>
+              {values.length === 0 ? (
+                <p className="text-gray-600">項目の変更はありません。</p>
+              ) : (
+                <table className="w-full border-collapse text-left text-xs">
+                  <thead className="sticky top-0 bg-gray-100">
+                    <tr>
+                      <th className="border px-2 py-1">項目</th>
+                      <th className="border px-2 py-1">変更前</th>
+                      <th className="border px-2 py-1">変更後</th>
                     </tr>
-                  ))}
-                </tbody>
-              </table>
-            )}
-            <p className="font-medium">画像（{plan.plan.assets.length}件）</p>
-            <ul className="text-xs">
-              {plan.plan.assets.map((a) => (
-                <li key={a.path}>
-                  {a.path}
-                  {a.status === 'added' ? '（追加）' : a.status === 'replaced' ? '（置換）' : '（同じ）'}
-                </li>
-              ))}
-            </ul>
-            <p className="text-xs text-gray-600">画像の保存に失敗すると、自社情報だけ保存済みになる場合があります。その場合は内容を読み直し、同じファイルから取り込み直してください。</p>
-            {plan.plan.issues.map((i, k) => (
-              <p key={k} className={`text-xs ${i.severity === 'error' ? 'text-red-700' : 'text-amber-700'}`}>
-                {i.message}（項目: {i.path}）
+                  </thead>
+                  <tbody>
+                    {values.map((v) => (
+                      <tr key={v.path}>
+                        <td className="border px-2 py-1 align-top">{v.label}</td>
+                        <td className="border px-2 py-1 align-top whitespace-pre-wrap">{v.before}</td>
+                        <td className="border px-2 py-1 align-top whitespace-pre-wrap">{v.after}</td>
+                      </tr>
+                    ))}
+                  </tbody>
+                </table>
+              )}
+              <p className="font-medium">画像（{plan.plan.assets.length}件）</p>
+              <ul className="text-xs">
+                {plan.plan.assets.map((a) => (
+                  <li key={a.path}>
+                    {a.path}
+                    {a.status === 'added' ? '（追加）' : a.status === 'replaced' ? '（置換）' : '（同じ）'}
+                  </li>
+                ))}
+              </ul>
+              <p className="text-xs text-gray-600">
+                画像の保存に失敗すると、自社情報だけ保存済みになる場合があります。その場合は内容を読み直し、同じファイルから取り込み直してください。
               </p>
-            ))}
+              {plan.plan.issues.map((i, k) => (
+                <p key={k} className={`text-xs ${i.severity === 'error' ? 'text-red-700' : 'text-amber-700'}`}>
+                  {i.message}（項目: {i.path}）
+                </p>
+              ))}
+            </div>
+            <div className="mt-5 flex justify-end gap-2">
+              <button type="button" {...action('secondary')} disabled={running} onClick={() => setPlan(null)}>
+                取り込まない
+              </button>
+              <button
+                type="button"
+                {...action('primary')}
+                disabled={running || hasError || !bankChangeConfirmed(plan.review.bank, checked)}
+                onClick={confirmImport}
+              >
+                {running ? '取り込み中…' : '確認して取り込む'}
+              </button>
+            </div>
           </div>
-          <div className="mt-5 flex justify-end gap-2">
-            <button type="button" {...action('secondary')} disabled={running} onClick={() => setPlan(null)}>
-              取り込まない
-            </button>
-            <button type="button" {...action('primary')} disabled={running || hasError || !bankChangeConfirmed(plan.review.bank, checked)} onClick={confirmImport}>
-              {running ? '取り込み中…' : '確認して取り込む'}
-            </button>
-          </div>
-        </div>
-</Modal>
+        </Modal>
       )}
     </div>
   );

@@ -24,13 +24,19 @@ describe('editor model', () => {
   });
 
   it('issue texts: errors stop saving, warnings carry their expiry', () => {
-    expect(issueText({ code: 'E_NAME_REQUIRED', severity: 'error', path: 'profiles[0].basic.name', message: '商号は必須です。' })).toBe('【基本情報】商号は必須です。（保存できません）');
-    expect(issueText({ code: 'W_X', severity: 'warning', path: 'profiles[0].otherLicenses[0].expiresOn', message: '期限が近い', expiresOn: '2026-06-01' })).toBe('【その他の許可・登録】期限が近い（期限 2026-06-01）');
+    expect(issueText({ code: 'E_NAME_REQUIRED', severity: 'error', path: 'profiles[0].basic.name', message: '商号は必須です。' })).toBe(
+      '【基本情報】商号は必須です。（保存できません）',
+    );
+    expect(
+      issueText({ code: 'W_X', severity: 'warning', path: 'profiles[0].otherLicenses[0].expiresOn', message: '期限が近い', expiresOn: '2026-06-01' }),
+    ).toBe('【その他の許可・登録】期限が近い（期限 2026-06-01）');
   });
 
   it('the saved message tells the revision, the row and the history', () => {
     expect(savedMessage(1, null, null)).toBe('保存しました（第1版）。会社の画面の自社にも反映しました。');
-    expect(savedMessage(3, 'x', 'y')).toBe('保存しました（第3版）。会社への反映に失敗しました（x）。再度保存して反映してください。変更履歴は書けませんでした（y）。');
+    expect(savedMessage(3, 'x', 'y')).toBe(
+      '保存しました（第3版）。会社への反映に失敗しました（x）。再度保存して反映してください。変更履歴は書けませんでした（y）。',
+    );
   });
 
   it('import values are labelled by their parents and shown as text', () => {

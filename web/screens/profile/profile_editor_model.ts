@@ -22,7 +22,10 @@ export function setAt<T>(root: T, path: readonly PathPart[], value: unknown): T 
   if (path.length === 0) return value as T;
   const [head, ...rest] = path;
   const base: unknown = root;
-  const copy = (Array.isArray(base) ? [...(base as unknown[])] : isObject(base) ? { ...base } : typeof head === 'number' ? [] : {}) as Record<PathPart, unknown>;
+  const copy = (Array.isArray(base) ? [...(base as unknown[])] : isObject(base) ? { ...base } : typeof head === 'number' ? [] : {}) as Record<
+    PathPart,
+    unknown
+  >;
   copy[head] = setAt(copy[head], rest, value);
   return copy as T;
 }
@@ -45,7 +48,8 @@ export function issueText(issue: ProfileIssue): string {
 
 export function saveFailureText(e: unknown, describe: (e: unknown) => string): string {
   if (e instanceof ProfileError) {
-    if (e.code === 'E_NEWER_FORMAT') return '保存していません。新しい版の Obrivan 製品が作ったファイルのため、この版では保存できません。Calverond を更新してください。';
+    if (e.code === 'E_NEWER_FORMAT')
+      return '保存していません。新しい版の Obrivan 製品が作ったファイルのため、この版では保存できません。Calverond を更新してください。';
     if (e.code === 'E_NAME_REQUIRED') return '保存していません。商号（会社名）を入れてください。';
     if (e.code === 'E_NO_PROFILE') return '保存していません。会社が1件もありません。';
     return `保存していません。${describe(e)}`;
@@ -119,7 +123,10 @@ function display(value: unknown, key?: string): string {
   if (value === null || value === undefined || value === '') return '（なし）';
   if (typeof value === 'boolean') return value ? 'はい' : 'いいえ';
   if (Array.isArray(value)) return value.length === 0 ? '（なし）' : value.map((v) => display(v)).join('\n');
-  if (isObject(value)) return Object.entries(value).map(([k, v]) => `${fieldLabel(k)}: ${display(v)}`).join('\n');
+  if (isObject(value))
+    return Object.entries(value)
+      .map(([k, v]) => `${fieldLabel(k)}: ${display(v)}`)
+      .join('\n');
   void key;
   return String(value);
 }

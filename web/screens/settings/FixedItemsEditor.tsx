@@ -9,7 +9,15 @@ import { useToast } from '../ui/Toast';
 import { saveFormSettingsNow } from '../../output/form_settings';
 import { DEFAULT_ENTRANT_EDUCATION_ITEMS, DEFAULT_SAFETY_PLAN_ITEMS, formOptions, setFormOption, type SafetyPlanItem } from '../../output/form_options';
 import { FIXED_ITEMS_MAX } from '../../output/safety_plan';
-import { FIXED_ITEMS_TEXTS as T, ITEM_PLACEHOLDER, PLAN_HEADINGS, PLAN_PLACEHOLDERS, addRowLabel, addRowLimitTooltip, checkFixedItems } from '../../output/fixed_items_rules';
+import {
+  FIXED_ITEMS_TEXTS as T,
+  ITEM_PLACEHOLDER,
+  PLAN_HEADINGS,
+  PLAN_PLACEHOLDERS,
+  addRowLabel,
+  addRowLimitTooltip,
+  checkFixedItems,
+} from '../../output/fixed_items_rules';
 
 const INPUT = 'w-full rounded-md border border-gray-300 px-2 py-1 text-sm';
 const PLAN_KEYS = ['category', 'content', 'responsible', 'schedule'] as const;
@@ -74,9 +82,17 @@ export function FixedItemsEditor({ onClose }: FixedItemsEditorProps) {
   return (
     <>
       <Modal open onEscape={asking ? undefined : requestClose} onBackdrop={requestClose}>
-        <div role="dialog" aria-modal="true" aria-labelledby={titleId} className="flex max-h-[90vh] w-[860px] max-w-full flex-col rounded-lg bg-white shadow-xl" data-testid="fixed-items-editor">
+        <div
+          role="dialog"
+          aria-modal="true"
+          aria-labelledby={titleId}
+          className="flex max-h-[90vh] w-[860px] max-w-full flex-col rounded-lg bg-white shadow-xl"
+          data-testid="fixed-items-editor"
+        >
           <div className="flex items-center justify-between border-b border-gray-200 px-5 py-3">
-            <h2 id={titleId} className="text-base font-bold text-gray-900">{T.title}</h2>
+            <h2 id={titleId} className="text-base font-bold text-gray-900">
+              {T.title}
+            </h2>
             <button type="button" {...action('link')} aria-label="閉じる" onClick={requestClose}>
               <X size={18} aria-hidden />
             </button>
@@ -91,7 +107,9 @@ export function FixedItemsEditor({ onClose }: FixedItemsEditorProps) {
             <section>
               <h3 className="mb-2 font-bold">{T.planSection}</h3>
               <div className="grid grid-cols-[7rem_1fr_8rem_8rem_2rem] gap-2 text-xs text-gray-600">
-                {PLAN_HEADINGS.map((h) => <span key={h}>{h}</span>)}
+                {PLAN_HEADINGS.map((h) => (
+                  <span key={h}>{h}</span>
+                ))}
                 <span />
               </div>
               {plan.map((r, i) => (
@@ -105,7 +123,13 @@ export function FixedItemsEditor({ onClose }: FixedItemsEditorProps) {
                       onChange={(e) => setPlan(plan.map((p, j) => (j === i ? { ...p, [k]: e.target.value } : p)))}
                     />
                   ))}
-                  <button type="button" {...action('link')} title={T.deleteRow} aria-label={T.deleteRow} onClick={() => setPlan(plan.filter((_, j) => j !== i))}>
+                  <button
+                    type="button"
+                    {...action('link')}
+                    title={T.deleteRow}
+                    aria-label={T.deleteRow}
+                    onClick={() => setPlan(plan.filter((_, j) => j !== i))}
+                  >
                     <Trash2 size={16} aria-hidden />
                   </button>
                 </div>
@@ -117,8 +141,19 @@ export function FixedItemsEditor({ onClose }: FixedItemsEditorProps) {
               {items.map((t, i) => (
                 <div key={i} className="mt-1 grid grid-cols-[2rem_1fr_2rem] items-center gap-2" data-testid="item-row">
                   <span className="text-right text-gray-600">{i + 1}.</span>
-                  <input className={INPUT} value={t} placeholder={ITEM_PLACEHOLDER} onChange={(e) => setItems(items.map((s, j) => (j === i ? e.target.value : s)))} />
-                  <button type="button" {...action('link')} title={T.deleteRow} aria-label={T.deleteRow} onClick={() => setItems(items.filter((_, j) => j !== i))}>
+                  <input
+                    className={INPUT}
+                    value={t}
+                    placeholder={ITEM_PLACEHOLDER}
+                    onChange={(e) => setItems(items.map((s, j) => (j === i ? e.target.value : s)))}
+                  />
+                  <button
+                    type="button"
+                    {...action('link')}
+                    title={T.deleteRow}
+                    aria-label={T.deleteRow}
+                    onClick={() => setItems(items.filter((_, j) => j !== i))}
+                  >
                     <Trash2 size={16} aria-hidden />
                   </button>
                 </div>
@@ -141,10 +176,18 @@ export function FixedItemsEditor({ onClose }: FixedItemsEditorProps) {
               {T.reset}
             </button>
             {/* In the footer, so the refusal is seen without scrolling the lists. */}
-            {error !== '' && <p role="alert" className="mx-3 flex-1 text-right text-sm text-red-700">{error}</p>}
+            {error !== '' && (
+              <p role="alert" className="mx-3 flex-1 text-right text-sm text-red-700">
+                {error}
+              </p>
+            )}
             <div className="flex shrink-0 gap-2">
-              <button type="button" {...action('secondary')} onClick={requestClose}>{T.cancel}</button>
-              <button type="button" {...action('primary')} disabled={saving} onClick={() => void save()}>{T.save}</button>
+              <button type="button" {...action('secondary')} onClick={requestClose}>
+                {T.cancel}
+              </button>
+              <button type="button" {...action('primary')} disabled={saving} onClick={() => void save()}>
+                {T.save}
+              </button>
             </div>
           </div>
         </div>

@@ -310,14 +310,28 @@ function OverrideForm({ onCancel, onAdd, onBadAmount }: { onCancel: () => void; 
           <label htmlFor={`${id}-general`} className={LABEL}>
             {single ? '金額（万円）' : '建築一式工事以外（万円）'}
           </label>
-          <input id={`${id}-general`} className={INPUT} inputMode="decimal" placeholder="例: 5000" value={general} onChange={(e) => setGeneral(e.target.value)} />
+          <input
+            id={`${id}-general`}
+            className={INPUT}
+            inputMode="decimal"
+            placeholder="例: 5000"
+            value={general}
+            onChange={(e) => setGeneral(e.target.value)}
+          />
         </div>
         {!single && (
           <div className="space-y-1">
             <label htmlFor={`${id}-building`} className={LABEL}>
               建築一式工事（万円）
             </label>
-            <input id={`${id}-building`} className={INPUT} inputMode="decimal" placeholder="例: 8000" value={building} onChange={(e) => setBuilding(e.target.value)} />
+            <input
+              id={`${id}-building`}
+              className={INPUT}
+              inputMode="decimal"
+              placeholder="例: 8000"
+              value={building}
+              onChange={(e) => setBuilding(e.target.value)}
+            />
           </div>
         )}
         <div className="space-y-1 sm:col-span-2">

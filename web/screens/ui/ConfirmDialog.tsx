@@ -52,12 +52,7 @@ export function ConfirmDialog({
   const danger = variant === 'danger';
   return (
     <Modal open={open} layer="confirm" className="p-4" onEscape={cancel} onBackdrop={cancel} initialFocus={confirmRef} backdropTestId="confirm-backdrop">
-      <div
-        role="alertdialog"
-        aria-modal="true"
-        aria-labelledby="confirm-dialog-title"
-        className="relative w-full max-w-md rounded-xl bg-white p-6 shadow-2xl"
-      >
+      <div role="alertdialog" aria-modal="true" aria-labelledby="confirm-dialog-title" className="relative w-full max-w-md rounded-xl bg-white p-6 shadow-2xl">
         <div className="flex items-start gap-4">
           <div className={`flex h-10 w-10 shrink-0 items-center justify-center rounded-full ${danger ? 'bg-red-100' : 'bg-yellow-100'}`}>
             <TriangleAlert className={`h-5 w-5 ${danger ? 'text-red-600' : 'text-yellow-600'}`} aria-hidden />

@@ -3,7 +3,17 @@ import { ChevronDown, ChevronUp } from 'lucide-react';
 import { action } from './buttons';
 
 /** A link-styled toggle that shows its children in a light-blue box. */
-export function Disclosure({ label, children, defaultOpen = false, className = '' }: { label: ReactNode; children: ReactNode; defaultOpen?: boolean; className?: string }) {
+export function Disclosure({
+  label,
+  children,
+  defaultOpen = false,
+  className = '',
+}: {
+  label: ReactNode;
+  children: ReactNode;
+  defaultOpen?: boolean;
+  className?: string;
+}) {
   const [open, setOpen] = useState(defaultOpen);
   const id = useId();
   return (

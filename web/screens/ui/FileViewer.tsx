@@ -17,10 +17,7 @@ export interface FileViewerProps {
 }
 
 type View =
-  | { state: 'loading' }
-  | { state: 'image'; url: string }
-  | { state: 'pdf'; data: Uint8Array }
-  | { state: 'failed'; message: string; showPath: boolean };
+  { state: 'loading' } | { state: 'image'; url: string } | { state: 'pdf'; data: Uint8Array } | { state: 'failed'; message: string; showPath: boolean };
 
 function CopyPathButton({ path }: { path: string }) {
   const copy = () => {
@@ -87,7 +84,13 @@ export function FileViewer({ path, name, onClose }: FileViewerProps) {
       </div>
     );
   else if (view.state === 'failed')
-    body = view.showPath ? <PathNote text={view.message} path={path} /> : <p className="p-8 text-sm whitespace-pre-wrap break-words text-red-800" role="alert">{view.message}</p>;
+    body = view.showPath ? (
+      <PathNote text={view.message} path={path} />
+    ) : (
+      <p className="p-8 text-sm whitespace-pre-wrap break-words text-red-800" role="alert">
+        {view.message}
+      </p>
+    );
   else if (view.state === 'image')
     body = (
       <div className="flex h-full items-center justify-center p-4">
@@ -110,7 +113,14 @@ export function FileViewer({ path, name, onClose }: FileViewerProps) {
           <h2 id="file-viewer-title" className="min-w-0 flex-1 truncate text-base font-bold text-gray-900">
             {name}
           </h2>
-          <button ref={closeRef} type="button" title={T.close} aria-label={T.close} className="rounded p-1 text-gray-500 hover:bg-gray-100 hover:text-gray-800" onClick={onClose}>
+          <button
+            ref={closeRef}
+            type="button"
+            title={T.close}
+            aria-label={T.close}
+            className="rounded p-1 text-gray-500 hover:bg-gray-100 hover:text-gray-800"
+            onClick={onClose}
+          >
             <X className="h-5 w-5" aria-hidden />
           </button>
         </div>

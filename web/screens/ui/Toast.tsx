@@ -54,7 +54,12 @@ export function ToastProvider({ children }: { children: ReactNode }) {
               >
                 {style.icon}
                 <p className="flex-1 whitespace-pre-wrap break-words">{item.message}</p>
-                <button type="button" aria-label="知らせを閉じる" className="shrink-0 rounded p-0.5 opacity-70 hover:opacity-100" onClick={() => remove(item.id)}>
+                <button
+                  type="button"
+                  aria-label="知らせを閉じる"
+                  className="shrink-0 rounded p-0.5 opacity-70 hover:opacity-100"
+                  onClick={() => remove(item.id)}
+                >
                   <X className="h-4 w-4" aria-hidden />
                 </button>
               </div>

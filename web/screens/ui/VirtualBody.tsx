@@ -30,7 +30,17 @@ function viewOf(parent: HTMLElement): { top: number; height: number } {
   return { top: r.top, height: parent.clientHeight };
 }
 
-export function VirtualBody({ count, rowHeight, columns, renderRow }: { count: number; rowHeight: number; columns: number; renderRow: (index: number) => ReactNode }) {
+export function VirtualBody({
+  count,
+  rowHeight,
+  columns,
+  renderRow,
+}: {
+  count: number;
+  rowHeight: number;
+  columns: number;
+  renderRow: (index: number) => ReactNode;
+}) {
   const body = useRef<HTMLTableSectionElement>(null);
   const [range, setRange] = useState<RowRange>(() => rowRange(count, rowHeight, 0, FIRST_RANGE_HEIGHT, 0));
   const [focused, setFocused] = useState<number | null>(null);
@@ -75,7 +85,11 @@ export function VirtualBody({ count, rowHeight, columns, renderRow }: { count: n
     setFocused(index);
     // The rows either side of the focus are put in at once, before the next
     // key press: a held-down Tab outruns the scroll event.
-    setRange((r) => (index - 1 < r.start || index + 2 > r.end ? { start: Math.max(0, Math.min(r.start, index - OVERSCAN)), end: Math.min(count, Math.max(r.end, index + OVERSCAN + 1)) } : r));
+    setRange((r) =>
+      index - 1 < r.start || index + 2 > r.end
+        ? { start: Math.max(0, Math.min(r.start, index - OVERSCAN)), end: Math.min(count, Math.max(r.end, index + OVERSCAN + 1)) }
+        : r,
+    );
   };
   const onBlur = (e: FocusEvent) => {
     if (!body.current?.contains(e.relatedTarget)) setFocused(null);

@@ -18,12 +18,63 @@ describe('rowRange', () => {
 
 describe('rowSegments', () => {
   test.each([
-    ['window only, gaps both sides', 100, { start: 10, end: 20 }, null, [{ kind: 'gap', rows: 10 }, { kind: 'rows', start: 10, end: 20 }, { kind: 'gap', rows: 80 }]],
-    ['focused row far above the window stays', 100, { start: 50, end: 60 }, 3, [{ kind: 'gap', rows: 3 }, { kind: 'rows', start: 3, end: 4 }, { kind: 'gap', rows: 46 }, { kind: 'rows', start: 50, end: 60 }, { kind: 'gap', rows: 40 }]],
-    ['focused row just after the window joins it', 100, { start: 0, end: 10 }, 10, [{ kind: 'rows', start: 0, end: 11 }, { kind: 'gap', rows: 89 }]],
-    ['focused row just before the window joins it', 100, { start: 10, end: 20 }, 9, [{ kind: 'gap', rows: 9 }, { kind: 'rows', start: 9, end: 20 }, { kind: 'gap', rows: 80 }]],
+    [
+      'window only, gaps both sides',
+      100,
+      { start: 10, end: 20 },
+      null,
+      [
+        { kind: 'gap', rows: 10 },
+        { kind: 'rows', start: 10, end: 20 },
+        { kind: 'gap', rows: 80 },
+      ],
+    ],
+    [
+      'focused row far above the window stays',
+      100,
+      { start: 50, end: 60 },
+      3,
+      [
+        { kind: 'gap', rows: 3 },
+        { kind: 'rows', start: 3, end: 4 },
+        { kind: 'gap', rows: 46 },
+        { kind: 'rows', start: 50, end: 60 },
+        { kind: 'gap', rows: 40 },
+      ],
+    ],
+    [
+      'focused row just after the window joins it',
+      100,
+      { start: 0, end: 10 },
+      10,
+      [
+        { kind: 'rows', start: 0, end: 11 },
+        { kind: 'gap', rows: 89 },
+      ],
+    ],
+    [
+      'focused row just before the window joins it',
+      100,
+      { start: 10, end: 20 },
+      9,
+      [
+        { kind: 'gap', rows: 9 },
+        { kind: 'rows', start: 9, end: 20 },
+        { kind: 'gap', rows: 80 },
+      ],
+    ],
     ['focused row inside the window changes nothing', 30, { start: 0, end: 30 }, 12, [{ kind: 'rows', start: 0, end: 30 }]],
-    ['focused row with an empty window', 5, { start: 5, end: 5 }, 2, [{ kind: 'gap', rows: 2 }, { kind: 'rows', start: 2, end: 3 }, { kind: 'gap', rows: 2 }]],
+    [
+      'focused row with an empty window',
+      5,
+      { start: 5, end: 5 },
+      2,
+      [
+        { kind: 'gap', rows: 2 },
+        { kind: 'rows', start: 2, end: 3 },
+        { kind: 'gap', rows: 2 },
+      ],
+    ],
     ['focus past a shortened list is ignored', 5, { start: 0, end: 5 }, 9, [{ kind: 'rows', start: 0, end: 5 }]],
   ] as const)('%s', (_, count, range, keep, segments) => {
     const got = rowSegments(count, range, keep);

@@ -4,11 +4,7 @@ import { useEffect, useLayoutEffect, useRef } from 'react';
 import { isScrolledToEnd, parseTermsMarkdown, splitBold, type TermsBlock } from './terms_markdown';
 
 function Runs({ text }: { text: string }) {
-  return (
-    <>
-      {splitBold(text).map((run, i) => (run.bold ? <strong key={i}>{run.text}</strong> : <span key={i}>{run.text}</span>))}
-    </>
-  );
+  return <>{splitBold(text).map((run, i) => (run.bold ? <strong key={i}>{run.text}</strong> : <span key={i}>{run.text}</span>))}</>;
 }
 
 function Block({ block }: { block: TermsBlock }) {

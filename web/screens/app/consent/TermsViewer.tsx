@@ -29,7 +29,12 @@ export function TermsViewer({ open, onClose }: { open: boolean; onClose: () => v
 
   return (
     <Modal open={open} onEscape={onClose} onBackdrop={onClose}>
-      <div role="dialog" aria-modal="true" aria-labelledby="terms-viewer-title" className="relative flex h-[85vh] w-full max-w-3xl flex-col overflow-hidden rounded-xl bg-white shadow-2xl">
+      <div
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby="terms-viewer-title"
+        className="relative flex h-[85vh] w-full max-w-3xl flex-col overflow-hidden rounded-xl bg-white shadow-2xl"
+      >
         <header className="flex items-center gap-2 bg-green-800 px-5 py-3 text-white">
           <FileText className="h-5 w-5" aria-hidden />
           <h2 id="terms-viewer-title" className="flex-1 font-bold">

@@ -55,9 +55,28 @@ describe('parseTermsMarkdown', () => {
 
 describe('consent helpers', () => {
   it.each([
-    ['**a** b', [{ text: 'a', bold: true }, { text: ' b', bold: false }]],
-    ['前**太字**後', [{ text: '前', bold: false }, { text: '太字', bold: true }, { text: '後', bold: false }]],
-    ['前**残り全部', [{ text: '前', bold: false }, { text: '残り全部', bold: true }]],
+    [
+      '**a** b',
+      [
+        { text: 'a', bold: true },
+        { text: ' b', bold: false },
+      ],
+    ],
+    [
+      '前**太字**後',
+      [
+        { text: '前', bold: false },
+        { text: '太字', bold: true },
+        { text: '後', bold: false },
+      ],
+    ],
+    [
+      '前**残り全部',
+      [
+        { text: '前', bold: false },
+        { text: '残り全部', bold: true },
+      ],
+    ],
     ['****', []],
   ])('splitBold(%j)', (line, runs) => expect(splitBold(line)).toEqual(runs));
 

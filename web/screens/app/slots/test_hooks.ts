@@ -79,7 +79,11 @@ export function installTestHooks(): void {
 
 /** Throws while rendering when the tests have broken this page. */
 export function PageFault({ page }: { page: string }) {
-  useSyncExternalStore(subscribe, () => version, () => version);
+  useSyncExternalStore(
+    subscribe,
+    () => version,
+    () => version,
+  );
   if (broken.has(page)) throw new Error(`テスト用に壊した画面です（${page}）`);
   return null;
 }
