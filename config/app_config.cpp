@@ -5,14 +5,10 @@ namespace calverond::config {
 std::string content_security_policy() {
   const std::string connect = "'self' ipc: " + std::string(kIpcOrigin) + " " + std::string(kOllamaOrigin);
   const std::pair<const char*, std::string> directives[] = {
-      {"default-src", "'self'"},
-      {"script-src", "'self' 'wasm-unsafe-eval'"},
-      {"worker-src", "'self'"},
-      {"style-src", "'self' 'unsafe-inline'"},
-      {"img-src", "'self' data: blob:"},
-      {"font-src", "'self' data:"},
-      {"connect-src", connect},
-      {"frame-src", "'self' blob:"},
+      {"default-src", "'self'"},         {"script-src", "'self' 'wasm-unsafe-eval'"},
+      {"worker-src", "'self'"},          {"style-src", "'self' 'unsafe-inline'"},
+      {"img-src", "'self' data: blob:"}, {"font-src", "'self' data:"},
+      {"connect-src", connect},          {"frame-src", "'self' blob:"},
       {"object-src", "'self' blob:"},
   };
   std::string csp;

@@ -34,21 +34,61 @@ const ModuleKeys kGranted[] = {
       "write_file", "write_text_file"}},
     {"image", {"from_bytes", "from_path", "new", "rgba", "size"}},
     {"menu",
-     {"append", "create_default", "get", "insert", "is_checked", "is_enabled", "items", "new", "popup", "prepend",
-      "remove", "remove_at", "set_accelerator", "set_as_app_menu", "set_as_help_menu_for_nsapp", "set_as_window_menu",
-      "set_as_windows_menu_for_nsapp", "set_checked", "set_enabled", "set_icon", "set_text", "text"}},
+     {"append",
+      "create_default",
+      "get",
+      "insert",
+      "is_checked",
+      "is_enabled",
+      "items",
+      "new",
+      "popup",
+      "prepend",
+      "remove",
+      "remove_at",
+      "set_accelerator",
+      "set_as_app_menu",
+      "set_as_help_menu_for_nsapp",
+      "set_as_window_menu",
+      "set_as_windows_menu_for_nsapp",
+      "set_checked",
+      "set_enabled",
+      "set_icon",
+      "set_text",
+      "text"}},
     {"path", {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve", "resolve_directory"}},
     {"resources", {"close"}},
     {"sql", {"close", "execute", "load", "select"}},
     {"tray",
-     {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template", "set_menu",
-      "set_show_menu_on_left_click", "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"}},
+     {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template", "set_menu", "set_show_menu_on_left_click",
+      "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"}},
     {"webview", {"get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size"}},
     {"window",
-     {"available_monitors", "current_monitor", "cursor_position", "get_all_windows", "inner_position", "inner_size",
-      "internal_toggle_maximize", "is_always_on_top", "is_closable", "is_decorated", "is_enabled", "is_focused",
-      "is_fullscreen", "is_maximizable", "is_maximized", "is_minimizable", "is_minimized", "is_resizable",
-      "is_visible", "monitor_from_point", "outer_position", "outer_size", "primary_monitor", "scale_factor", "theme",
+     {"available_monitors",
+      "current_monitor",
+      "cursor_position",
+      "get_all_windows",
+      "inner_position",
+      "inner_size",
+      "internal_toggle_maximize",
+      "is_always_on_top",
+      "is_closable",
+      "is_decorated",
+      "is_enabled",
+      "is_focused",
+      "is_fullscreen",
+      "is_maximizable",
+      "is_maximized",
+      "is_minimizable",
+      "is_minimized",
+      "is_resizable",
+      "is_visible",
+      "monitor_from_point",
+      "outer_position",
+      "outer_size",
+      "primary_monitor",
+      "scale_factor",
+      "theme",
       "title"}},
 };
 
@@ -83,21 +123,21 @@ const KeyGrants kSpecialGrants[] = {
 constexpr std::string_view kShared = "$DATA/Obrivan/Shared";
 constexpr std::string_view kSharedBelow = "$DATA/Obrivan/Shared/**";
 
-const std::initializer_list<std::string_view> kWritable = {"$APPDATA/**", "$DESKTOP/**", "$DOCUMENT/**",
-                                                           "$DOWNLOAD/**", kShared, kSharedBelow};
-const std::initializer_list<std::string_view> kReadable = {"$APPDATA/**", "$DESKTOP/**",  "$DOCUMENT/**", "$DOWNLOAD/**",
-                                                           "$RESOURCE/**", kShared, kSharedBelow};
+const std::initializer_list<std::string_view> kWritable = {"$APPDATA/**",  "$DESKTOP/**", "$DOCUMENT/**",
+                                                           "$DOWNLOAD/**", kShared,       kSharedBelow};
+const std::initializer_list<std::string_view> kReadable = {
+    "$APPDATA/**", "$DESKTOP/**", "$DOCUMENT/**", "$DOWNLOAD/**", "$RESOURCE/**", kShared, kSharedBelow};
 
 // Scopes 1 to 8, in order.
 const std::initializer_list<std::string_view> kCommandScopes[] = {
-    kWritable,                                        // 1: write_file, open, write
-    kWritable,                                        // 2: write_text_file
-    kReadable,                                        // 3: read_text_file
-    kReadable,                                        // 4: read_file
-    kWritable,                                        // 5: mkdir
-    kWritable,                                        // 6: exists
-    {kShared, kSharedBelow},                          // 7: rename
-    {"$APPDATA/pellumo/**", kShared, kSharedBelow},   // 8: remove
+    kWritable,                                       // 1: write_file, open, write
+    kWritable,                                       // 2: write_text_file
+    kReadable,                                       // 3: read_text_file
+    kReadable,                                       // 4: read_file
+    kWritable,                                       // 5: mkdir
+    kWritable,                                       // 6: exists
+    {kShared, kSharedBelow},                         // 7: rename
+    {"$APPDATA/pellumo/**", kShared, kSharedBelow},  // 8: remove
 };
 
 shell::LabelPattern main_window_pattern() {

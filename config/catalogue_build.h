@@ -59,9 +59,9 @@ inline PermissionSet default_allowing(std::initializer_list<std::string_view> co
 }
 
 // Steps of the one straight pass that builds the catalogue, in catalogue order.
-void add_core_manifests(PermissionCatalogue& catalogue);     // "core" … "core:tray"
-void add_view_manifests(PermissionCatalogue& catalogue);     // "core:webview", "core:window"
-void add_plugin_manifests(PermissionCatalogue& catalogue);   // "dialog", "fs", "log", "sql"
+void add_core_manifests(PermissionCatalogue& catalogue);    // "core" … "core:tray"
+void add_view_manifests(PermissionCatalogue& catalogue);    // "core:webview", "core:window"
+void add_plugin_manifests(PermissionCatalogue& catalogue);  // "dialog", "fs", "log", "sql"
 // Parts of the "fs" manifest.
 void add_fs_scope_permissions(PermissionManifest& fs);
 void add_fs_sets(PermissionManifest& fs);

@@ -35,32 +35,64 @@ void add_core_manifests(PermissionCatalogue& catalogue) {
                       default_allowing({"version", "name", "shell_version", "identifier", "bundle_type",
                                         "register_listener", "remove_listener"})));
 
-  catalogue.manifests.insert_or_assign(
-      "core:event", module_manifest({"emit", "emit_to", "listen", "unlisten"},
-                                    default_allowing({"listen", "unlisten", "emit", "emit_to"})));
+  catalogue.manifests.insert_or_assign("core:event",
+                                       module_manifest({"emit", "emit_to", "listen", "unlisten"},
+                                                       default_allowing({"listen", "unlisten", "emit", "emit_to"})));
 
   catalogue.manifests.insert_or_assign(
       "core:image", module_manifest({"from_bytes", "from_path", "new", "rgba", "size"},
                                     default_allowing({"new", "from_bytes", "from_path", "rgba", "size"})));
 
-  catalogue.manifests.insert_or_assign(
-      "core:menu",
-      module_manifest({"append", "create_default", "get", "insert", "is_checked", "is_enabled", "items", "new",
-                       "popup", "prepend", "remove", "remove_at", "set_accelerator", "set_as_app_menu",
-                       "set_as_help_menu_for_nsapp", "set_as_window_menu", "set_as_windows_menu_for_nsapp",
-                       "set_checked", "set_enabled", "set_icon", "set_text", "text"},
-                      default_allowing({"new", "append", "prepend", "insert", "remove", "remove_at", "items", "get",
-                                        "popup", "create_default", "set_as_app_menu", "set_as_window_menu", "text",
-                                        "set_text", "is_enabled", "set_enabled", "set_accelerator",
-                                        "set_as_windows_menu_for_nsapp", "set_as_help_menu_for_nsapp", "is_checked",
-                                        "set_checked", "set_icon"})));
+  catalogue.manifests.insert_or_assign("core:menu", module_manifest({"append",
+                                                                     "create_default",
+                                                                     "get",
+                                                                     "insert",
+                                                                     "is_checked",
+                                                                     "is_enabled",
+                                                                     "items",
+                                                                     "new",
+                                                                     "popup",
+                                                                     "prepend",
+                                                                     "remove",
+                                                                     "remove_at",
+                                                                     "set_accelerator",
+                                                                     "set_as_app_menu",
+                                                                     "set_as_help_menu_for_nsapp",
+                                                                     "set_as_window_menu",
+                                                                     "set_as_windows_menu_for_nsapp",
+                                                                     "set_checked",
+                                                                     "set_enabled",
+                                                                     "set_icon",
+                                                                     "set_text",
+                                                                     "text"},
+                                                                    default_allowing({"new",
+                                                                                      "append",
+                                                                                      "prepend",
+                                                                                      "insert",
+                                                                                      "remove",
+                                                                                      "remove_at",
+                                                                                      "items",
+                                                                                      "get",
+                                                                                      "popup",
+                                                                                      "create_default",
+                                                                                      "set_as_app_menu",
+                                                                                      "set_as_window_menu",
+                                                                                      "text",
+                                                                                      "set_text",
+                                                                                      "is_enabled",
+                                                                                      "set_enabled",
+                                                                                      "set_accelerator",
+                                                                                      "set_as_windows_menu_for_nsapp",
+                                                                                      "set_as_help_menu_for_nsapp",
+                                                                                      "is_checked",
+                                                                                      "set_checked",
+                                                                                      "set_icon"})));
 
   catalogue.manifests.insert_or_assign(
-      "core:path",
-      module_manifest({"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve",
-                       "resolve_directory"},
-                      default_allowing({"resolve_directory", "resolve", "normalize", "join", "dirname", "extname",
-                                        "basename", "is_absolute"})));
+      "core:path", module_manifest({"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve",
+                                    "resolve_directory"},
+                                   default_allowing({"resolve_directory", "resolve", "normalize", "join", "dirname",
+                                                     "extname", "basename", "is_absolute"})));
 
   catalogue.manifests.insert_or_assign("core:resources", module_manifest({"close"}, default_allowing({"close"})));
 

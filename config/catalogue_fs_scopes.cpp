@@ -7,7 +7,7 @@ namespace calverond::config::catalogue {
 namespace {
 
 // The base-folder words other than "app", in map order.
-constexpr std::string_view kWords[] = {"appcache", "appconfig", "appdata", "applocaldata", "applog", "audio",
+constexpr std::string_view kWords[] = {"appcache", "appconfig", "appdata", "applocaldata", "applog",   "audio",
                                        "cache",    "config",    "data",    "desktop",      "document", "download",
                                        "exe",      "font",      "home",    "localdata",    "log",      "picture",
                                        "public",   "resource",  "runtime", "temp",         "template", "video"};
@@ -21,8 +21,7 @@ std::string variable_of(std::string_view word) {
   return v;
 }
 
-Permission scope_permission(std::string identifier, const std::vector<std::string>& variables,
-                            std::string_view tail) {
+Permission scope_permission(std::string identifier, const std::vector<std::string>& variables, std::string_view tail) {
   Permission p;
   p.identifier = std::move(identifier);
   std::vector<ScopeEntry> entries;
@@ -65,7 +64,8 @@ void add_fs_scope_permissions(PermissionManifest& fs) {
 void add_fs_sets(PermissionManifest& fs) {
   add_word_sets(fs, "app");
   for (std::string_view word : kWords) add_word_sets(fs, word);
-  fs.sets.insert_or_assign("deny-default", make_set("deny-default", {"deny-webview-data-linux", "deny-webview-data-windows"}));
+  fs.sets.insert_or_assign("deny-default",
+                           make_set("deny-default", {"deny-webview-data-linux", "deny-webview-data-windows"}));
 }
 
 }  // namespace calverond::config::catalogue

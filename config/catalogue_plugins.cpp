@@ -8,10 +8,31 @@ namespace {
 
 PermissionManifest fs_manifest() {
   PermissionManifest fs;
-  add_command_pairs(fs, {"copy_file", "create", "exists", "fstat", "ftruncate", "lstat", "mkdir", "open", "read",
-                         "read_dir", "read_file", "read_text_file", "read_text_file_lines",
-                         "read_text_file_lines_next", "remove", "rename", "seek", "size", "stat", "truncate",
-                         "unwatch", "watch", "write", "write_file", "write_text_file"});
+  add_command_pairs(fs, {"copy_file",
+                         "create",
+                         "exists",
+                         "fstat",
+                         "ftruncate",
+                         "lstat",
+                         "mkdir",
+                         "open",
+                         "read",
+                         "read_dir",
+                         "read_file",
+                         "read_text_file",
+                         "read_text_file_lines",
+                         "read_text_file_lines_next",
+                         "remove",
+                         "rename",
+                         "seek",
+                         "size",
+                         "stat",
+                         "truncate",
+                         "unwatch",
+                         "watch",
+                         "write",
+                         "write_file",
+                         "write_text_file"});
   // Two allow permissions are wider than the rule; their deny twins are not.
   put(fs, allow_permission("allow-read-text-file-lines", {"read_text_file_lines", "read_text_file_lines_next"}));
   put(fs, allow_permission("allow-write-file", {"write_file", "open", "write"}));
@@ -34,12 +55,13 @@ PermissionManifest fs_manifest() {
   put(fs, allow_permission("scope", {}));
   put(fs, allow_permission("write-all", {"mkdir", "create", "copy_file", "remove", "rename", "truncate", "ftruncate",
                                          "write", "write_file", "write_text_file"}));
-  put(fs, allow_permission("write-files", {"create", "copy_file", "remove", "rename", "truncate", "ftruncate",
-                                           "write", "write_file", "write_text_file"}));
+  put(fs, allow_permission("write-files", {"create", "copy_file", "remove", "rename", "truncate", "ftruncate", "write",
+                                           "write_file", "write_text_file"}));
 
   add_fs_scope_permissions(fs);
   add_fs_sets(fs);
-  fs.default_set = make_set("default", {"create-app-specific-dirs", "read-app-specific-dirs-recursive", "deny-default"});
+  fs.default_set =
+      make_set("default", {"create-app-specific-dirs", "read-app-specific-dirs-recursive", "deny-default"});
   return fs;
 }
 
@@ -49,7 +71,8 @@ void add_plugin_manifests(PermissionCatalogue& catalogue) {
   {
     PermissionManifest dialog;
     add_command_pairs(dialog, {"ask", "confirm", "message", "open", "save"});
-    dialog.default_set = make_set("default", {"allow-ask", "allow-confirm", "allow-message", "allow-save", "allow-open"});
+    dialog.default_set =
+        make_set("default", {"allow-ask", "allow-confirm", "allow-message", "allow-save", "allow-open"});
     catalogue.manifests.insert_or_assign("dialog", std::move(dialog));
   }
   catalogue.manifests.insert_or_assign("fs", fs_manifest());

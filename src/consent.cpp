@@ -103,7 +103,7 @@ std::optional<ConsentRecord> parse_consent_record(std::string_view text) {
 
   ConsentRecord r;
   const std::pair<const char*, std::string*> members[] = {
-      {"agreed_at", &r.agreed_at}, {"product", &r.product},       {"app_version", &r.app_version},
+      {"agreed_at", &r.agreed_at},       {"product", &r.product}, {"app_version", &r.app_version},
       {"terms_sha256", &r.terms_sha256}, {"method", &r.method},
   };
   for (const auto& [key, field] : members) {

@@ -46,9 +46,8 @@ std::string lossy_utf8(std::string_view s) {
 bool ends_with_ci(std::string_view s, std::string_view suffix) {
   if (s.size() < suffix.size()) return false;
   s = s.substr(s.size() - suffix.size());
-  return std::equal(s.begin(), s.end(), suffix.begin(), [](char a, char b) {
-    return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-  });
+  return std::equal(s.begin(), s.end(), suffix.begin(),
+                    [](char a, char b) { return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b; });
 }
 
 // The hand-off root, opened, or why not.
@@ -100,7 +99,8 @@ bool valid_folder_name(std::string_view name) { return is_valid_handoff_name(nam
 
 // Reads the file `file` of an opened hand-off folder, at most `limit` bytes.
 // A link is refused as leading outside; only a regular file is read.
-Result<std::vector<std::uint8_t>> read_file_bounded(const DirHandle& folder, std::string_view file, std::uint64_t limit) {
+Result<std::vector<std::uint8_t>> read_file_bounded(const DirHandle& folder, std::string_view file,
+                                                    std::uint64_t limit) {
   auto handle = folder.open_file_no_follow(file);
   if (!handle) return fail(handle.failure().kind == OsFailureKind::is_link ? kOutside : handle.failure().text);
   auto type = handle->type();
@@ -135,13 +135,17 @@ bool is_valid_handoff_name(std::string_view name) {
 }
 
 Result<std::vector<HandoffEntry>> pellumo_list_handoffs(const SharedDirState& shared,
-                                                         const Result<fs::path>& default_shared) {
+                                                        const Result<fs::path>& default_shared) {
   Root root = open_handoff_root(shared, default_shared, DirHandle::Access::list);
   switch (root.state) {
-    case Root::State::open: break;
-    case Root::State::missing: return std::vector<HandoffEntry>{};
-    case Root::State::unreadable: return fail(kRootUnreadable + root.text);
-    case Root::State::refused: return fail(root.text);
+    case Root::State::open:
+      break;
+    case Root::State::missing:
+      return std::vector<HandoffEntry>{};
+    case Root::State::unreadable:
+      return fail(kRootUnreadable + root.text);
+    case Root::State::refused:
+      return fail(root.text);
   }
   auto names = root.dir.entry_names();
   if (!names) return fail(names.failure().text);
@@ -187,9 +191,11 @@ Result<std::vector<HandoffEntry>> pellumo_list_handoffs(const SharedDirState& sh
   return entries;
 }
 
-Result<std::vector<std::uint8_t>> pellumo_read_file(const SharedDirState& shared, const Result<fs::path>& default_shared,
-                                                     std::string_view folder, std::string_view file) {
-  if (!ends_with_ci(file, ".jpg") && !ends_with_ci(file, ".jpeg") && !ends_with_ci(file, ".png")) return fail(kNotImage);
+Result<std::vector<std::uint8_t>> pellumo_read_file(const SharedDirState& shared,
+                                                    const Result<fs::path>& default_shared, std::string_view folder,
+                                                    std::string_view file) {
+  if (!ends_with_ci(file, ".jpg") && !ends_with_ci(file, ".jpeg") && !ends_with_ci(file, ".png"))
+    return fail(kNotImage);
   // The shared folder's own error comes first; the name rule comes before
   // the folders are opened, so a bad name gets its own text whatever the
   // disk holds (no hand-off folder at all included).

@@ -44,11 +44,11 @@ bool is_valid_handoff_name(std::string_view name);
 // folder of this run; `default_shared` is the folder used when it names none
 // (Obrivan/Shared below the data folder, or why that cannot be known).
 Result<std::vector<HandoffEntry>> pellumo_list_handoffs(const SharedDirState& shared,
-                                                         const Result<std::filesystem::path>& default_shared);
+                                                        const Result<std::filesystem::path>& default_shared);
 
 // The bytes of one JPEG or PNG file of a hand-off folder.
 Result<std::vector<std::uint8_t>> pellumo_read_file(const SharedDirState& shared,
-                                                     const Result<std::filesystem::path>& default_shared,
-                                                     std::string_view folder, std::string_view file);
+                                                    const Result<std::filesystem::path>& default_shared,
+                                                    std::string_view folder, std::string_view file);
 
 }  // namespace calverond

@@ -44,13 +44,16 @@ std::string text_at(int x, int y, int size, const std::string& text) {
 const Page& a4_page() {
   static const Page page = [] {
     const std::vector<std::string> rows{
-        "株式会社山田建設 東京都中央区1-2-3", "工事名称 新築工事 鉄骨造三号棟", "作業員 中村太郎 電話番号 03-1234-5678",
-        "期間 2024年6月12日 から 2025年3月31日", "安全管理計画書 第12号 ABC-4567", "現場住所 大阪市中区 4-5-6",
+        "株式会社山田建設 東京都中央区1-2-3",    "工事名称 新築工事 鉄骨造三号棟",
+        "作業員 中村太郎 電話番号 03-1234-5678", "期間 2024年6月12日 から 2025年3月31日",
+        "安全管理計画書 第12号 ABC-4567",        "現場住所 大阪市中区 4-5-6",
     };
     std::string args = text_at(500, 150, 56, "安全管理計画書");
-    for (int i = 0; i < 30; ++i) args += text_at(140, 260 + 62 * i, 34, rows[i % rows.size()] + " " + std::to_string(i + 1));
-    args += "-fill none -stroke black -strokewidth 3 -draw 'rectangle 120,2150 1530,2290' "
-            "-draw 'line 520,2150 520,2290' -stroke none -fill black ";
+    for (int i = 0; i < 30; ++i)
+      args += text_at(140, 260 + 62 * i, 34, rows[i % rows.size()] + " " + std::to_string(i + 1));
+    args +=
+        "-fill none -stroke black -strokewidth 3 -draw 'rectangle 120,2150 1530,2290' "
+        "-draw 'line 520,2150 520,2290' -stroke none -fill black ";
     args += text_at(160, 2235, 40, "備考") + text_at(560, 2235, 40, "機械 材料 数量 100");
     char dir[] = "/tmp/calverond-ocr-bench-XXXXXX";
     if (!mkdtemp(dir)) std::abort();
@@ -75,13 +78,14 @@ const Page& a4_page() {
 // One command call, the blocking work run in place; answers the JSON text.
 std::string recognize_once(const Page& page, std::shared_ptr<OcrState> state, size_t* lines) {
   std::string json;
-  ocr_recognize("bench", page.width, page.height, page.grey, std::move(state), process_ocr_engine(),
-                [](std::function<void()> work) { work(); },
-                [&](calverond::Result<std::vector<OcrLine>> r) {
-                  if (!r) std::abort();
-                  *lines = r->size();
-                  json = ocr_lines_json(*r);
-                });
+  ocr_recognize(
+      "bench", page.width, page.height, page.grey, std::move(state), process_ocr_engine(),
+      [](std::function<void()> work) { work(); },
+      [&](calverond::Result<std::vector<OcrLine>> r) {
+        if (!r) std::abort();
+        *lines = r->size();
+        json = ocr_lines_json(*r);
+      });
   return json;
 }
 
@@ -112,7 +116,8 @@ void BM_OcrRecognizeA4(benchmark::State& st) {
   const Page& page = a4_page();
   auto state = std::make_shared<OcrState>();
   size_t lines = 0;
-  measure_pages(st, [&] { benchmark::DoNotOptimize(recognize_once(page, state, &lines)); }, lines);
+  measure_pages(
+      st, [&] { benchmark::DoNotOptimize(recognize_once(page, state, &lines)); }, lines);
 }
 BENCHMARK(BM_OcrRecognizeA4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -142,7 +147,8 @@ const FormPage& form_page() {
   static const ProcessTempDir dir;
   static const FormPage form = [] {
     FormPage f{dir.path, dir.path + "/form.pgm", {}};
-    const std::string cmd = testing::scan_command(1654, 2339, testing::form_args(0, 20), 1.0, f.dir + "/form.jpg", f.pgm);
+    const std::string cmd =
+        testing::scan_command(1654, 2339, testing::form_args(0, 20), 1.0, f.dir + "/form.jpg", f.pgm);
     if (std::system(cmd.c_str()) != 0) std::abort();
     std::ifstream in(f.pgm, std::ios::binary);
     std::string magic;
@@ -177,14 +183,15 @@ void BM_FormPageAgainstTesseract(benchmark::State& st) {
   size_t lines = 0;
   std::string text;
   auto read_ours = [&] {
-    ocr_recognize("bench", form.page.width, form.page.height, form.page.grey, state, process_ocr_engine(),
-                  [](std::function<void()> work) { work(); },
-                  [&](calverond::Result<std::vector<OcrLine>> r) {
-                    if (!r) std::abort();
-                    lines = r->size();
-                    text.clear();
-                    for (const auto& l : *r) text += l.text + "\n";
-                  });
+    ocr_recognize(
+        "bench", form.page.width, form.page.height, form.page.grey, state, process_ocr_engine(),
+        [](std::function<void()> work) { work(); },
+        [&](calverond::Result<std::vector<OcrLine>> r) {
+          if (!r) std::abort();
+          lines = r->size();
+          text.clear();
+          for (const auto& l : *r) text += l.text + "\n";
+        });
   };
   const double ours_ns = measure_pages(st, read_ours, lines);
   st.counters["cer_pct"] = 100.0 * error_rate(text);
@@ -194,7 +201,8 @@ void BM_FormPageAgainstTesseract(benchmark::State& st) {
     return;
   }
   const std::string out = form.dir + "/tesseract";
-  const std::string cmd = "tesseract " + testing::quoted(form.pgm) + " " + testing::quoted(out) + " -l jpn >/dev/null 2>&1";
+  const std::string cmd =
+      "tesseract " + testing::quoted(form.pgm) + " " + testing::quoted(out) + " -l jpn >/dev/null 2>&1";
   double tess_ns = 0;
   for (int i = 0; i < 3; ++i) {
     const auto t0 = std::chrono::steady_clock::now();

@@ -52,8 +52,8 @@ std::optional<BackupName> check_backup_name(std::string_view name) {
 
   BackupName out;
   out.kind = "before-" + std::string(kind);
-  out.taken_at = std::string(date) + " " + std::string(time.substr(0, 2)) + ":" + std::string(time.substr(2, 2)) +
-                 ":" + std::string(time.substr(4, 2));
+  out.taken_at = std::string(date) + " " + std::string(time.substr(0, 2)) + ":" + std::string(time.substr(2, 2)) + ":" +
+                 std::string(time.substr(4, 2));
   out.sort_key = std::string(date) + std::string(time);
   out.sort_key.resize(date.size() + 9, '0');
   return out;

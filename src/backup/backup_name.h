@@ -13,9 +13,18 @@ namespace calverond::backup {
 // The kinds of copy besides "daily", each named after the operation it
 // precedes. A file of kind K is listed as "before-K".
 inline constexpr std::array<std::string_view, 12> kBeforeKinds = {
-    "import",           "restore",           "delete-worker",        "delete-sample",
-    "delete-company",   "delete-project",    "remove-company",       "delete-custom-doc",
-    "delete-sign-preset", "delete-master-record", "delete-project-record", "refresh-company-record",
+    "import",
+    "restore",
+    "delete-worker",
+    "delete-sample",
+    "delete-company",
+    "delete-project",
+    "remove-company",
+    "delete-custom-doc",
+    "delete-sign-preset",
+    "delete-master-record",
+    "delete-project-record",
+    "refresh-company-record",
 };
 
 bool is_backup_kind(std::string_view kind);

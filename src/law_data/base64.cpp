@@ -1,7 +1,7 @@
 #include "law_data/base64.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 namespace calverond::law_data {

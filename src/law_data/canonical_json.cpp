@@ -230,18 +230,20 @@ class Parser {
     return idx;
   }
 
-
-
   Result<std::uint32_t> read_hex4() {
     if (s_.size() - pos_ < 4) return fail("bad escape");
     std::uint32_t v = 0;
     for (int i = 0; i < 4; ++i) {
       char c = s_[pos_++];
       v <<= 4;
-      if (c >= '0' && c <= '9') v |= c - '0';
-      else if (c >= 'a' && c <= 'f') v |= c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') v |= c - 'A' + 10;
-      else return fail("bad escape");
+      if (c >= '0' && c <= '9')
+        v |= c - '0';
+      else if (c >= 'a' && c <= 'f')
+        v |= c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F')
+        v |= c - 'A' + 10;
+      else
+        return fail("bad escape");
     }
     return v;
   }
@@ -383,11 +385,19 @@ std::string JsonDocument::canonical(std::uint32_t index) const {
   auto open = [&](std::uint32_t idx) {
     const JsonNode& n = nodes_[idx];
     switch (n.kind) {
-      case JsonKind::null: out += "null"; break;
-      case JsonKind::boolean: out += n.boolean ? "true" : "false"; break;
+      case JsonKind::null:
+        out += "null";
+        break;
+      case JsonKind::boolean:
+        out += n.boolean ? "true" : "false";
+        break;
       case JsonKind::integer:
-      case JsonKind::real: out += n.text; break;
-      case JsonKind::string: append_json_string(out, n.text); break;
+      case JsonKind::real:
+        out += n.text;
+        break;
+      case JsonKind::string:
+        append_json_string(out, n.text);
+        break;
       case JsonKind::array:
         out += '[';
         stack.push_back(Frame{idx, 0});

@@ -29,12 +29,18 @@ using json_syntax::Span;
 std::string describe(std::string_view raw) {
   if (raw.empty()) return "value";
   switch (raw[0]) {
-    case '[': return "sequence";
-    case '{': return "map";
-    case 't': return "boolean `true`";
-    case 'f': return "boolean `false`";
-    case 'n': return "null";
-    default: break;
+    case '[':
+      return "sequence";
+    case '{':
+      return "map";
+    case 't':
+      return "boolean `true`";
+    case 'f':
+      return "boolean `false`";
+    case 'n':
+      return "null";
+    default:
+      break;
   }
   try {
     auto v = nlohmann::json::parse(raw);
@@ -62,7 +68,8 @@ bool is_integer_token(std::string_view t) {
 
 Result<std::uint64_t> decode_u64(std::string_view raw, std::string_view expected) {
   if (is_integer_token(raw)) {
-    if (raw[0] == '-') return fail("invalid value: integer `" + std::string(raw) + "`, expected " + std::string(expected));
+    if (raw[0] == '-')
+      return fail("invalid value: integer `" + std::string(raw) + "`, expected " + std::string(expected));
     std::uint64_t v = 0;
     auto [ptr, ec] = std::from_chars(raw.data(), raw.data() + raw.size(), v);
     if (ec == std::errc() && ptr == raw.data() + raw.size()) return v;

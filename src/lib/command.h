@@ -128,8 +128,8 @@ using Reply = std::function<void(Answer)>;
 struct CommandSpec {
   std::string_view name;
   std::span<const ArgSpec> args;
-  Answer (*sync)(Args& args) = nullptr;               // synchronous commands
-  void (*async)(Args args, Reply reply) = nullptr;    // ocr_recognize, ollama_request
+  Answer (*sync)(Args& args) = nullptr;             // synchronous commands
+  void (*async)(Args args, Reply reply) = nullptr;  // ocr_recognize, ollama_request
 };
 
 // The fixed table of the application's commands.

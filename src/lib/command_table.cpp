@@ -28,26 +28,10 @@ extern const CommandSpec kOllamaCancel;
 namespace {
 
 const CommandSpec* const kTable[] = {
-    &kQuitApp,
-    &kOpenVideoGuide,
-    &kGetEulaStatus,
-    &kRecordEulaConsent,
-    &kBackupSave,
-    &kBackupList,
-    &kBackupRead,
-    &kBackupOpenFolder,
-    &kBackupDailyNeeded,
-    &kEncodeShiftJis,
-    &kShiftJisIssues,
-    &kGetSharedDir,
-    &kLawKeyStatus,
-    &kVerifyLawData,
-    &kPellumoListHandoffs,
-    &kPellumoReadFile,
-    &kOcrRecognize,
-    &kOcrCancel,
-    &kOllamaRequest,
-    &kOllamaCancel,
+    &kQuitApp,         &kOpenVideoGuide, &kGetEulaStatus,    &kRecordEulaConsent, &kBackupSave,
+    &kBackupList,      &kBackupRead,     &kBackupOpenFolder, &kBackupDailyNeeded, &kEncodeShiftJis,
+    &kShiftJisIssues,  &kGetSharedDir,   &kLawKeyStatus,     &kVerifyLawData,     &kPellumoListHandoffs,
+    &kPellumoReadFile, &kOcrRecognize,   &kOcrCancel,        &kOllamaRequest,     &kOllamaCancel,
 };
 
 }  // namespace

@@ -5,9 +5,9 @@
 
 #include "config/app_context.h"
 #include "lib/command.h"
+#include "lib/plugins.h"
 #include "lib/setup_app.h"
 #include "lib/states.h"
-#include "lib/plugins.h"
 #include "platform/thread.h"
 
 namespace calverond::lib {

@@ -27,7 +27,9 @@ inline float cubic(float t) {
 }  // namespace
 
 Perspective solve_perspective(const Box& box, uint32_t cw, uint32_t ch) {
-  const double src[4][2] = {{0, 0}, {static_cast<double>(cw), 0}, {static_cast<double>(cw), static_cast<double>(ch)},
+  const double src[4][2] = {{0, 0},
+                            {static_cast<double>(cw), 0},
+                            {static_cast<double>(cw), static_cast<double>(ch)},
                             {0, static_cast<double>(ch)}};
   double m[8][9] = {};
   for (int i = 0; i < 4; ++i) {

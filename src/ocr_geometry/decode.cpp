@@ -109,9 +109,12 @@ bool has_visible_character(const std::string& text) {
   while (i < n) {
     char32_t c = s[i];
     size_t len = 1;
-    if (c >= 0xF0) len = 4, c &= 0x07;
-    else if (c >= 0xE0) len = 3, c &= 0x0F;
-    else if (c >= 0xC0) len = 2, c &= 0x1F;
+    if (c >= 0xF0)
+      len = 4, c &= 0x07;
+    else if (c >= 0xE0)
+      len = 3, c &= 0x0F;
+    else if (c >= 0xC0)
+      len = 2, c &= 0x1F;
     for (size_t k = 1; k < len && i + k < n; ++k) c = (c << 6) | (s[i + k] & 0x3F);
     if (!is_unicode_space(c)) return true;
     i += len;

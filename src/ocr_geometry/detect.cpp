@@ -218,8 +218,9 @@ Result<std::vector<Box>> detect_boxes(const std::vector<float>& map, uint64_t wi
     if (!check()) return fail(kOcrFailureText);
     std::stable_sort(pts.begin(), pts.end(),
                      [](const Point& a, const Point& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
-    pts.erase(std::unique(pts.begin(), pts.end(), [](const Point& a, const Point& b) { return a.x == b.x && a.y == b.y; }),
-              pts.end());
+    pts.erase(
+        std::unique(pts.begin(), pts.end(), [](const Point& a, const Point& b) { return a.x == b.x && a.y == b.y; }),
+        pts.end());
     const std::vector<Point> hull = convex_hull(pts);
     if (hull.size() < 3) continue;
     const Box b = order_corners(min_area_rect(hull));

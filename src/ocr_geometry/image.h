@@ -21,12 +21,12 @@ struct Image {
 
 // The page as the detector and the crop cutter need it.
 struct PreparedPage {
-  uint64_t width = 0;       // w: scaled width (also the padded width)
-  uint64_t height = 0;      // h: scaled height before padding
-  uint64_t pad = 0;         // black rows added above, and as many below
-  Image padded;             // three channels, width × (height + 2·pad)
-  uint64_t det_width = 0;   // detector input width
-  uint64_t det_height = 0;  // detector input height
+  uint64_t width = 0;            // w: scaled width (also the padded width)
+  uint64_t height = 0;           // h: scaled height before padding
+  uint64_t pad = 0;              // black rows added above, and as many below
+  Image padded;                  // three channels, width × (height + 2·pad)
+  uint64_t det_width = 0;        // detector input width
+  uint64_t det_height = 0;       // detector input height
   std::vector<float> det_input;  // [1, 3, det_height, det_width]
 };
 

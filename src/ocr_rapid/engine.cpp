@@ -220,9 +220,9 @@ Result<TensorOut> OcrEngine::run_ocr_session(OcrModel model, std::vector<float> 
 
   const Session& s = impl_->sessions[static_cast<int>(model)];
   ValueHandle in;
-  if (!ok(api, api->CreateTensorWithDataAsOrtValue(impl_->cpu.p, input.data(), input.size() * sizeof(float),
-                                                   shape.data(), shape.size(), ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT,
-                                                   &in.p))) {
+  if (!ok(api,
+          api->CreateTensorWithDataAsOrtValue(impl_->cpu.p, input.data(), input.size() * sizeof(float), shape.data(),
+                                              shape.size(), ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT, &in.p))) {
     return failure;
   }
   const char* in_names[] = {s.input_name.c_str()};

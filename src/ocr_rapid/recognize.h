@@ -14,7 +14,7 @@
 namespace calverond::ocr {
 
 struct OcrLine {
-  std::string text;  // as decoded, not trimmed
+  std::string text;    // as decoded, not trimmed
   float score = 0.0f;  // 0.5 to 1, rounded to 5 decimals
   // Top-left, top-right, bottom-right, bottom-left in pixels of the page as sent.
   std::array<std::array<float, 2>, 4> box{};

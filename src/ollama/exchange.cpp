@@ -11,8 +11,7 @@ constexpr std::size_t kReadPiece = 8192;
 
 }  // namespace
 
-std::string build_http_request(std::string_view path, const std::optional<std::string>& body,
-                               std::uint16_t port) {
+std::string build_http_request(std::string_view path, const std::optional<std::string>& body, std::uint16_t port) {
   std::string request;
   request.reserve(160 + path.size() + (body ? body->size() : 0));
   request += body ? "POST " : "GET ";
@@ -27,8 +26,8 @@ std::string build_http_request(std::string_view path, const std::optional<std::s
   return request;
 }
 
-Result<OllamaResponse> ollama_exchange(std::string_view path, const std::optional<std::string>& body,
-                                       OllamaJob& job, const ExchangeSettings& settings) {
+Result<OllamaResponse> ollama_exchange(std::string_view path, const std::optional<std::string>& body, OllamaJob& job,
+                                       const ExchangeSettings& settings) {
   if (job.cancelled.load()) return unavailable();
 
   auto connected = platform::TcpStream::connect_loopback(settings.port, settings.connect_timeout);

@@ -36,7 +36,6 @@ bool is_atomic_temp_name(std::string_view name, std::string_view target_name);
 // planted in the folder can redirect the write. On any failure the temporary
 // file is removed and the target is untouched. The target's folder must
 // exist. Answers nothing on success.
-std::optional<AtomicWriteError> write_file_atomically(const std::filesystem::path& target,
-                                                      std::string_view content);
+std::optional<AtomicWriteError> write_file_atomically(const std::filesystem::path& target, std::string_view content);
 
 }  // namespace calverond::platform

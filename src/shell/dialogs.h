@@ -37,7 +37,8 @@ class DialogProvider {
   virtual ~DialogProvider() = default;
   // Called on the event-loop thread; `done` may run later, on that thread.
   virtual void open(const OpenDialogOptions& options, std::function<void(Picked)> done) = 0;
-  virtual void save(const SaveDialogOptions& options, std::function<void(std::optional<std::filesystem::path>)> done) = 0;
+  virtual void save(const SaveDialogOptions& options,
+                    std::function<void(std::optional<std::filesystem::path>)> done) = 0;
   // Simple message boxes; `done` gets whether the user confirmed.
   virtual void message(const std::string& title, const std::string& text, bool ask, std::function<void(bool)> done) = 0;
 };

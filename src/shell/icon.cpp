@@ -43,10 +43,14 @@ constexpr std::array<std::uint8_t, kSize * kSize * 4> make_icon() {
       Rgb c = kTile;
       const bool in_sheet = x >= 9 && x <= 24 && y >= 6 && y <= 26 && !(x > 19 && y < 11 && (x - 19) > (y - 6));
       const bool in_fold = x >= 19 && y <= 11 && (x - 19) <= (y - 6);
-      if (in_fold) c = kFold;
-      else if (in_sheet) c = kSheet;
+      if (in_fold)
+        c = kFold;
+      else if (in_sheet)
+        c = kSheet;
       const double w = 1.3 * 1.3;
-      if (in_sheet && (segment_distance2(x, y, 12.5, 17.5, 15.5, 20.5) <= w || segment_distance2(x, y, 15.5, 20.5, 21, 14.5) <= w)) c = kTile;
+      if (in_sheet &&
+          (segment_distance2(x, y, 12.5, 17.5, 15.5, 20.5) <= w || segment_distance2(x, y, 15.5, 20.5, 21, 14.5) <= w))
+        c = kTile;
       px[i] = c.r;
       px[i + 1] = c.g;
       px[i + 2] = c.b;

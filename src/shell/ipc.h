@@ -15,8 +15,8 @@ namespace calverond::shell {
 struct Payload {
   enum class Kind { Json, Bytes };
   Kind kind = Kind::Json;
-  std::string json = "{}";           // the JSON text when kind == Json
-  std::vector<std::uint8_t> bytes;   // the body when kind == Bytes
+  std::string json = "{}";          // the JSON text when kind == Json
+  std::vector<std::uint8_t> bytes;  // the body when kind == Bytes
 };
 
 // The bytes of an answer, held in whichever container produced them, so a
@@ -52,11 +52,11 @@ class Responder {
 };
 
 struct IpcCall {
-  std::string command;                       // URL-decoded command name
+  std::string command;  // URL-decoded command name
   Payload payload;
   std::map<std::string, std::string> headers;  // lower-case names
   std::string window_label = "main";
-  bool local_origin = true;                  // the call comes from the application's own pages
+  bool local_origin = true;  // the call comes from the application's own pages
   std::shared_ptr<Responder> responder;
 };
 

@@ -11,9 +11,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::array<std::string_view, 23> kVariables = {
-    "$APPCACHE", "$APPCONFIG", "$APPDATA", "$APPLOCALDATA", "$APPLOG",  "$AUDIO",    "$CACHE",   "$CONFIG",
-    "$DATA",     "$DESKTOP",   "$DOCUMENT", "$DOWNLOAD",    "$EXE",     "$FONT",     "$HOME",    "$LOCALDATA",
-    "$PICTURE",  "$PUBLIC",    "$RESOURCE", "$RUNTIME",     "$TEMP",    "$TEMPLATE", "$VIDEO"};
+    "$APPCACHE", "$APPCONFIG", "$APPDATA",  "$APPLOCALDATA", "$APPLOG", "$AUDIO",    "$CACHE", "$CONFIG",
+    "$DATA",     "$DESKTOP",   "$DOCUMENT", "$DOWNLOAD",     "$EXE",    "$FONT",     "$HOME",  "$LOCALDATA",
+    "$PICTURE",  "$PUBLIC",    "$RESOURCE", "$RUNTIME",      "$TEMP",   "$TEMPLATE", "$VIDEO"};
 
 struct BaseDirName {
   std::string_view name;
@@ -21,14 +21,14 @@ struct BaseDirName {
 };
 
 constexpr BaseDirName kBaseDirs[] = {
-    {"Audio", "$AUDIO"},       {"Cache", "$CACHE"},         {"Config", "$CONFIG"},
-    {"Data", "$DATA"},         {"LocalData", "$LOCALDATA"}, {"Document", "$DOCUMENT"},
-    {"Download", "$DOWNLOAD"}, {"Picture", "$PICTURE"},     {"Public", "$PUBLIC"},
-    {"Video", "$VIDEO"},       {"Resource", "$RESOURCE"},   {"Temp", "$TEMP"},
-    {"AppConfig", "$APPCONFIG"}, {"AppData", "$APPDATA"},   {"AppLocalData", "$APPLOCALDATA"},
-    {"AppCache", "$APPCACHE"}, {"AppLog", "$APPLOG"},       {"Desktop", "$DESKTOP"},
-    {"Executable", "$EXE"},    {"Font", "$FONT"},           {"Home", "$HOME"},
-    {"Runtime", "$RUNTIME"},   {"Template", "$TEMPLATE"},
+    {"Audio", "$AUDIO"},         {"Cache", "$CACHE"},         {"Config", "$CONFIG"},
+    {"Data", "$DATA"},           {"LocalData", "$LOCALDATA"}, {"Document", "$DOCUMENT"},
+    {"Download", "$DOWNLOAD"},   {"Picture", "$PICTURE"},     {"Public", "$PUBLIC"},
+    {"Video", "$VIDEO"},         {"Resource", "$RESOURCE"},   {"Temp", "$TEMP"},
+    {"AppConfig", "$APPCONFIG"}, {"AppData", "$APPDATA"},     {"AppLocalData", "$APPLOCALDATA"},
+    {"AppCache", "$APPCACHE"},   {"AppLog", "$APPLOG"},       {"Desktop", "$DESKTOP"},
+    {"Executable", "$EXE"},      {"Font", "$FONT"},           {"Home", "$HOME"},
+    {"Runtime", "$RUNTIME"},     {"Template", "$TEMPLATE"},
 };
 
 std::optional<fs::path> ok(const Result<fs::path>& r) {

@@ -12,8 +12,8 @@
 namespace calverond::shell {
 
 struct VariableFolder {
-  bool is_variable = false;                    // one of the 23 variables, byte for byte
-  std::optional<std::filesystem::path> folder; // nothing when the system names no folder
+  bool is_variable = false;                     // one of the 23 variables, byte for byte
+  std::optional<std::filesystem::path> folder;  // nothing when the system names no folder
 };
 
 class PathVariables {

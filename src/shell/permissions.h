@@ -23,7 +23,7 @@ struct ScopeEntry {
 };
 
 struct Permission {
-  std::string identifier;                  // "allow-version", equal to its key
+  std::string identifier;  // "allow-version", equal to its key
   std::vector<std::string> allowed_commands;
   std::vector<std::string> denied_commands;
   std::optional<std::vector<ScopeEntry>> allowed_scope;
@@ -34,9 +34,9 @@ struct Permission {
 };
 
 struct PermissionSet {
-  std::string identifier;                  // "default" for a default set
-  std::string description;                 // present, may be empty
-  std::vector<std::string> members;        // references, in the order given
+  std::string identifier;            // "default" for a default set
+  std::string description;           // present, may be empty
+  std::vector<std::string> members;  // references, in the order given
 };
 
 // Maps order their keys byte by byte, the shorter first on a common prefix
@@ -84,10 +84,10 @@ class LabelPattern {
 struct ResolvedCommand {
   enum class Context { Local, Remote };
   Context context = Context::Local;
-  std::string remote_url;                  // Remote only; no grant here uses it
+  std::string remote_url;  // Remote only; no grant here uses it
   std::vector<LabelPattern> windows;
   std::vector<LabelPattern> webviews;
-  std::optional<std::uint64_t> scope;      // a key of command_scopes
+  std::optional<std::uint64_t> scope;  // a key of command_scopes
 };
 
 struct CommandScope {

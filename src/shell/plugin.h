@@ -15,10 +15,10 @@ struct CommandScope;
 
 // What a granted plugin call carries besides the IPC call itself.
 struct PluginCall {
-  std::string command;                         // "read_file" of "plugin:fs|read_file"
-  IpcCall& ipc;                                // payload, headers, responder
+  std::string command;  // "read_file" of "plugin:fs|read_file"
+  IpcCall& ipc;         // payload, headers, responder
   AppHandle& app;
-  std::vector<const CommandScope*> scopes;     // the scopes the applying grants name, then the plugin's global scope
+  std::vector<const CommandScope*> scopes;  // the scopes the applying grants name, then the plugin's global scope
 };
 
 class Plugin {

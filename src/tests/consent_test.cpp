@@ -71,14 +71,21 @@ TEST(TermsText, LineEndsAreNormalisedBeforeHashing) {
     std::string raw, normalised;
   };
   const Case cases[] = {
-      {"a\nb\n", "a\nb\n"},     {"a\r\nb\r\n", "a\nb\n"}, {"a\rb\r", "a\nb\n"},
-      {"a\r\r\nb", "a\n\nb"},   {"a\n\rb", "a\n\nb"},     {"no end", "no end"},
-      {"\r\n\r\n", "\n\n"},     {"", ""},                 {"  spaced  \r\n", "  spaced  \n"},
+      {"a\nb\n", "a\nb\n"},
+      {"a\r\nb\r\n", "a\nb\n"},
+      {"a\rb\r", "a\nb\n"},
+      {"a\r\r\nb", "a\n\nb"},
+      {"a\n\rb", "a\n\nb"},
+      {"no end", "no end"},
+      {"\r\n\r\n", "\n\n"},
+      {"", ""},
+      {"  spaced  \r\n", "  spaced  \n"},
   };
   for (const Case& c : cases) EXPECT_EQ(normalize_terms_text(c.raw), c.normalised) << c.raw;
   // LF, CRLF and CR versions of one text give one digest.
   EXPECT_EQ(sha256_hex(normalize_terms_text(kTerms)), sha256_hex(kTermsLf));
-  EXPECT_EQ(get_eula_status(fail("x"), kTerms).terms_sha256, get_eula_status(fail("x"), "# 利用規約\r\r## 第1条\r\r1. 同意してください。\r").terms_sha256);
+  EXPECT_EQ(get_eula_status(fail("x"), kTerms).terms_sha256,
+            get_eula_status(fail("x"), "# 利用規約\r\r## 第1条\r\r1. 同意してください。\r").terms_sha256);
   EXPECT_EQ(sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   const uint8_t bytes[] = {0x00, 0x0f, 0xa0, 0xff};
   EXPECT_EQ(hex_lower(bytes), "000fa0ff");
@@ -90,10 +97,11 @@ TEST(TermsText, LineEndsAreNormalisedBeforeHashing) {
 TEST(TermsText, EmbeddedTextIsTheTermsFile) {
   const fs::path source = fs::path(__FILE__).parent_path().parent_path().parent_path() / "web" / "shell" / "terms.md";
   ASSERT_TRUE(fs::exists(source)) << source;
-  const std::string py = run("python3 -c \"import sys,hashlib; t=open(sys.argv[1],'rb').read()"
-                             ".replace(b'\\r\\n',b'\\n').replace(b'\\r',b'\\n'); "
-                             "print(hashlib.sha256(t).hexdigest(), end='')\" " +
-                             source.string());
+  const std::string py =
+      run("python3 -c \"import sys,hashlib; t=open(sys.argv[1],'rb').read()"
+          ".replace(b'\\r\\n',b'\\n').replace(b'\\r',b'\\n'); "
+          "print(hashlib.sha256(t).hexdigest(), end='')\" " +
+          source.string());
   const EulaStatus status = get_eula_status(fail("x"), embedded_terms_text());
   EXPECT_EQ(status.terms_sha256, py);
 
@@ -133,7 +141,8 @@ TEST_F(ConsentTest, RecordFilesReadAsTheirReasons) {
       {"repeated extra member", rec(all + R"(,"note":1,"note":2)"), "ok"},
       {"upper-case digest", rec(at + "," + product + "," + version + R"(,"terms_sha256": ")" + upper + "\"," + method),
        "terms_changed"},
-      {"older terms", rec(at + "," + product + "," + version + R"(,"terms_sha256": ")" + sha256_hex("old") + "\"," + method),
+      {"older terms",
+       rec(at + "," + product + "," + version + R"(,"terms_sha256": ")" + sha256_hex("old") + "\"," + method),
        "terms_changed"},
       {"missing method", rec(at + "," + product + "," + version + "," + digest), "no_record"},
       {"duplicate member", rec(all + "," + at), "no_record"},
@@ -198,17 +207,22 @@ TEST_F(ConsentTest, RecordedConsentReadsBackAndIsWrittenInFieldOrder) {
   EXPECT_EQ(after.reason, "ok");
   EXPECT_EQ(after.agreed_at, std::optional<std::string>(*agreed));
 
-  const std::string expected = "{\n"
-                               "  \"agreed_at\": \"2025-04-01T09:30:15+09:00\",\n"
-                               "  \"product\": \"Calverond\",\n"
-                               "  \"app_version\": \"1.15.8\",\n"
-                               "  \"terms_sha256\": \"" + digest() + "\",\n"
-                               "  \"method\": \"in_app_clickwrap\"\n"
-                               "}";
+  const std::string expected =
+      "{\n"
+      "  \"agreed_at\": \"2025-04-01T09:30:15+09:00\",\n"
+      "  \"product\": \"Calverond\",\n"
+      "  \"app_version\": \"1.15.8\",\n"
+      "  \"terms_sha256\": \"" +
+      digest() +
+      "\",\n"
+      "  \"method\": \"in_app_clickwrap\"\n"
+      "}";
   EXPECT_EQ(slurp(file()), expected);
   // Python reads the same five members in the same order.
-  const std::string py = run("python3 -c \"import json,sys; print(' '.join(k for k, v in "
-                             "json.load(open(sys.argv[1]), object_pairs_hook=list)), end='')\" " + file().string());
+  const std::string py =
+      run("python3 -c \"import json,sys; print(' '.join(k for k, v in "
+          "json.load(open(sys.argv[1]), object_pairs_hook=list)), end='')\" " +
+          file().string());
   EXPECT_EQ(py, "agreed_at product app_version terms_sha256 method");
   EXPECT_FALSE(fs::exists(app_ / "eula_consent.json.tmp"));
 
@@ -290,7 +304,8 @@ TEST_F(ConsentTest, ReadOnlyFolderKeepsTheOldRecord) {
   const std::string old = slurp(file());
   fs::permissions(root_, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
   fs::permissions(root_ / "share", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
-  fs::permissions(app_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(app_,
+                  fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec);
 
   Result<std::string> r = fail("");
   {

@@ -140,8 +140,10 @@ TEST_F(HandoffReader, NoSharedSettingAndNoRootIsAnEmptyList) {
 TEST_F(HandoffReader, BadNamesAreRefusedBeforeTheFoldersAreOpened) {
   state_ = SharedDirState{};
   default_ = base_ / "no-such-folder";
-  for (const auto& [folder, file] : {std::pair<std::string, std::string>{"..", "b.jpg"}, {"h", "x/../b.jpg"},
-                                     {".hidden", "b.png"}, {"h", "../b.jpeg"}}) {
+  for (const auto& [folder, file] : {std::pair<std::string, std::string>{"..", "b.jpg"},
+                                     {"h", "x/../b.jpg"},
+                                     {".hidden", "b.png"},
+                                     {"h", "../b.jpeg"}}) {
     auto r = read(folder, file);
     ASSERT_FALSE(r.ok()) << folder << "/" << file;
     EXPECT_EQ(r.error(), kBadName) << folder << "/" << file;
@@ -185,7 +187,7 @@ TEST_F(HandoffReader, ListsFoldersWithAManifestNewestNameFirst) {
     EXPECT_TRUE(e.manifest.has_value() != e.error.has_value()) << e.folder;
   }
   EXPECT_EQ(folders, (std::vector<std::string>{"\xE7\x8F\xBE\xE5\xA0\xB4", "handoff_20240315_a", "handoff_20240101_a",
-                                                "abc", "ab"}));
+                                               "abc", "ab"}));
   EXPECT_EQ((*r)[1].manifest.value_or(""), "{\"n\":2}");
 }
 
@@ -203,12 +205,12 @@ TEST_F(HandoffReader, ManifestProblemsMarkOnlyTheirEntry) {
   std::map<std::string, std::string> errors;
   for (const auto& e : *r) errors[e.folder] = e.error.value_or("(manifest)");
   EXPECT_EQ(errors, (std::map<std::string, std::string>{{"good", "(manifest)"},
-                                                         {"latin1", kNotUtf8},
-                                                         {"bad:name", kBadName},
-                                                         {"trailing.", kBadName},
-                                                         {"name\xEF\xBF\xBD", kBadName},
-                                                         {"dir-manifest", kNotPhoto},
-                                                         {"fifo", kNotPhoto}}));
+                                                        {"latin1", kNotUtf8},
+                                                        {"bad:name", kBadName},
+                                                        {"trailing.", kBadName},
+                                                        {"name\xEF\xBF\xBD", kBadName},
+                                                        {"dir-manifest", kNotPhoto},
+                                                        {"fifo", kNotPhoto}}));
 }
 
 TEST_F(HandoffReader, ManifestSizeLimitIsExact) {
@@ -331,18 +333,12 @@ TEST_F(HandoffReader, ReadFileRefusals) {
   struct {
     std::string folder, file, message;
   } cases[] = {
-      {"h", "p.gif", kNotImage},
-      {"h", "photo", kNotImage},
-      {"h", "a.jpeg.txt", kNotImage},
-      {"h", "../h/a.jpeg", kBadName},
-      {"..", "a.jpeg", kBadName},
-      {".hidden", "x.jpg", kBadName},
-      {"h", "a..jpg", kBadName},
-      {"", "a.jpeg", kBadName},
-      {"h", "dir.jpg", kNotPhoto},
-      {"h", "missing.jpg", kNotFound},
-      {"missing", "a.jpg", kNotFound},
-      {"plain-file", "a.jpg", "Not a directory (os error 20)"},
+      {"h", "p.gif", kNotImage},       {"h", "photo", kNotImage},
+      {"h", "a.jpeg.txt", kNotImage},  {"h", "../h/a.jpeg", kBadName},
+      {"..", "a.jpeg", kBadName},      {".hidden", "x.jpg", kBadName},
+      {"h", "a..jpg", kBadName},       {"", "a.jpeg", kBadName},
+      {"h", "dir.jpg", kNotPhoto},     {"h", "missing.jpg", kNotFound},
+      {"missing", "a.jpg", kNotFound}, {"plain-file", "a.jpg", "Not a directory (os error 20)"},
   };
   for (const auto& c : cases) {
     auto r = read(c.folder, c.file);

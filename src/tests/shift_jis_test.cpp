@@ -58,9 +58,10 @@ TEST(EncodeShiftJis, OutputDecodesWithAnIndependentReader) {
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::filesystem::path dir = tmpl;
   { std::ofstream(dir / "out.csv", std::ios::binary) << *r; }
-  const std::string cmd = "python3 -c \"import sys; sys.stdout.buffer.write(open(sys.argv[1],'rb').read()"
-                          ".decode('cp932').encode('utf-8'))\" " +
-                          (dir / "out.csv").string() + " > " + (dir / "back.txt").string();
+  const std::string cmd =
+      "python3 -c \"import sys; sys.stdout.buffer.write(open(sys.argv[1],'rb').read()"
+      ".decode('cp932').encode('utf-8'))\" " +
+      (dir / "out.csv").string() + " > " + (dir / "back.txt").string();
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   std::ifstream in(dir / "back.txt", std::ios::binary);
   std::string back((std::istreambuf_iterator<char>(in)), {});
@@ -109,7 +110,8 @@ TEST(EncodeShiftJis, EncodableCharactersAreThoseAnIndependentDecoderYields) {
       "    c, b = line.split()\n"
       "    ours[int(c, 16)] = bytes.fromhex(b)\n"
       "image = set()\n"
-      "seqs = [bytes([b]) for b in range(256)] + [bytes([l, t]) for l in range(0x81, 0x100) for t in range(0x40, 0x100)]\n"
+      "seqs = [bytes([b]) for b in range(256)] + [bytes([l, t]) for l in range(0x81, 0x100) for t in range(0x40, "
+      "0x100)]\n"
       "for s in seqs:\n"
       "    try:\n"
       "        d = s.decode('cp932')\n"

@@ -105,7 +105,9 @@ TEST_F(BackupCommand, RefusalsAreOneText) {
     ordered_json payload;
     const char* error;
   } cases[] = {
-      {"backup_save", {{"kind", "backup"}, {"json", "{\"data\":{}}"}}, "バックアップの種類が正しくありません（backup）"},
+      {"backup_save",
+       {{"kind", "backup"}, {"json", "{\"data\":{}}"}},
+       "バックアップの種類が正しくありません（backup）"},
       {"backup_save", {{"kind", "import"}, {"json", "[]"}}, "バックアップの中身に data がありません"},
       {"backup_read", {{"name", "../calverond.db"}}, "バックアップのファイル名が正しくありません（../calverond.db）"},
   };

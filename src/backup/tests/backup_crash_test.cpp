@@ -87,7 +87,8 @@ TEST_F(BackupCrashTest, KilledSaveLeavesTheWholeCopyOrNothing) {
     // A later save removes the left-over temporary file once it is stale,
     // and a left-over never blocks the next save.
     const bool leftover = fs::exists(backups_ / (name + ".tmp"));
-    auto later = backup_save(app_, "import", R"({"data":{}})", std::chrono::system_clock::now() + std::chrono::minutes(2));
+    auto later =
+        backup_save(app_, "import", R"({"data":{}})", std::chrono::system_clock::now() + std::chrono::minutes(2));
     ASSERT_TRUE(later) << later.error();
     EXPECT_FALSE(fs::exists(backups_ / (name + ".tmp")));
     if (leftover) {

@@ -74,13 +74,15 @@ class BackupMemoryTest : public backup_test::TempAppData {};
 // About 14 MB in the shape of a real backup: many small rows of several
 // columns, numbers, texts and nulls.
 std::string large_backup() {
-  std::string text = R"({"version":"1.1.0","exported_at":"2026-05-01T05:30:15.123Z","app":"Calverond","data":{"workers":[)";
+  std::string text =
+      R"({"version":"1.1.0","exported_at":"2026-05-01T05:30:15.123Z","app":"Calverond","data":{"workers":[)";
   text.reserve(15u << 20);
   for (int id = 1; text.size() < (14u << 20); ++id) {
     if (id > 1) text += ',';
-    text += R"({"id":)" + std::to_string(id) +
-            R"(,"company_id":3,"last_name":"山田","first_name":"太郎","kana":"ヤマダ タロウ","birth_date":"1980-04-01",)"
-            R"("blood_type":null,"health_check_date":"2025-10-01","note":"高所作業あり","rate":1.5,"active":true})";
+    text +=
+        R"({"id":)" + std::to_string(id) +
+        R"(,"company_id":3,"last_name":"山田","first_name":"太郎","kana":"ヤマダ タロウ","birth_date":"1980-04-01",)"
+        R"("blood_type":null,"health_check_date":"2025-10-01","note":"高所作業あり","rate":1.5,"active":true})";
   }
   text += "]}}";
   return text;

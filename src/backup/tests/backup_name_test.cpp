@@ -7,10 +7,10 @@
 
 namespace {
 
+using backup_test::jst;
 using calverond::backup::before_backup_name;
 using calverond::backup::check_backup_name;
 using calverond::backup::daily_backup_name;
-using backup_test::jst;
 
 struct Valid {
   const char* name;

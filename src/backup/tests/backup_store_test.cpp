@@ -193,17 +193,25 @@ TEST_F(BackupStoreTest, RetentionKeepsTheNewestOfEachGroup) {
   const auto t = jst(2026, 5, 1, 12);
   const Case cases[] = {
       {"15 daily + new daily", dailies(1, 15), "daily", {"daily_2026-03-01.json"}},
-      {"20 other + new import: the new one is never counted", cat(befores("import", 1, 10), befores("delete-worker", 11, 10)),
-       "import", {}},
+      {"20 other + new import: the new one is never counted",
+       cat(befores("import", 1, 10), befores("delete-worker", 11, 10)),
+       "import",
+       {}},
       {"21 other + new import",
-       cat(befores("delete-company", 1, 1), cat(befores("import", 2, 10), befores("delete-worker", 12, 10))), "import",
+       cat(befores("delete-company", 1, 1), cat(befores("import", 2, 10), befores("delete-worker", 12, 10))),
+       "import",
        {"before-delete-company_2026-04-01_120000000.json"}},
-      {"22 before-restore + new restore", befores("restore", 1, 22), "restore",
+      {"22 before-restore + new restore",
+       befores("restore", 1, 22),
+       "restore",
        {"before-restore_2026-04-02_120000000.json", "before-restore_2026-04-01_120000000.json"}},
-      {"restore copies do not count against other kinds", cat(befores("restore", 1, 20), befores("import", 1, 20)),
-       "delete-sample", {}},
+      {"restore copies do not count against other kinds",
+       cat(befores("restore", 1, 20), befores("import", 1, 20)),
+       "delete-sample",
+       {}},
       {"every group over its limit: daily first, then restore, then the others",
-       cat(dailies(1, 16), cat(befores("restore", 1, 21), befores("remove-company", 1, 21))), "import",
+       cat(dailies(1, 16), cat(befores("restore", 1, 21), befores("remove-company", 1, 21))),
+       "import",
        {"daily_2026-03-02.json", "daily_2026-03-01.json", "before-restore_2026-04-01_120000000.json",
         "before-remove-company_2026-04-01_120000000.json"}},
   };
@@ -256,15 +264,16 @@ TEST_F(BackupStoreTest, StaleTemporaryFilesAreRemovedAndReported) {
     fs::last_write_time(backups_ / name, std::chrono::file_clock::from_sys(now - age));
   };
   touch("before-import_2026-05-01_101010123.json.tmp", std::chrono::seconds(61));
-  touch("daily_2026-04-29.json.0a1b2c3d.tmp", std::chrono::seconds(61));  // as the writer names them
+  touch("daily_2026-04-29.json.0a1b2c3d.tmp", std::chrono::seconds(61));   // as the writer names them
   touch("daily_2026-04-28.json.0a1b2c3.tmp", std::chrono::seconds(3600));  // not its form
   touch("daily_2026-04-30.json.tmp", std::chrono::seconds(60));
-  touch("before-import_2026-05-01_115959000.json.tmp", std::chrono::seconds(59));  // a save still writing
+  touch("before-import_2026-05-01_115959000.json.tmp", std::chrono::seconds(59));     // a save still writing
   touch("before-import_2026-05-01_120001000.json.tmp", std::chrono::seconds(-3600));  // from the future
   touch("notes.tmp", std::chrono::seconds(3600));
   touch("notes.json.tmp", std::chrono::seconds(3600));
   fs::create_directory(backups_ / "daily_2026-01-01.json.tmp");
-  fs::last_write_time(backups_ / "daily_2026-01-01.json.tmp", std::chrono::file_clock::from_sys(now - std::chrono::hours(1)));
+  fs::last_write_time(backups_ / "daily_2026-01-01.json.tmp",
+                      std::chrono::file_clock::from_sys(now - std::chrono::hours(1)));
 
   auto r = backup_save(app(), "delete-company", kJson, now);
   ASSERT_TRUE(r) << r.error();
@@ -272,8 +281,9 @@ TEST_F(BackupStoreTest, StaleTemporaryFilesAreRemovedAndReported) {
   std::sort(removed.begin(), removed.end());
   EXPECT_EQ(removed, (std::vector<std::string>{"before-import_2026-05-01_101010123.json.tmp",
                                                "daily_2026-04-29.json.0a1b2c3d.tmp", "daily_2026-04-30.json.tmp"}));
-  for (const char* kept : {"daily_2026-04-28.json.0a1b2c3.tmp", "before-import_2026-05-01_115959000.json.tmp", "before-import_2026-05-01_120001000.json.tmp",
-                           "notes.tmp", "notes.json.tmp", "daily_2026-01-01.json.tmp"})
+  for (const char* kept :
+       {"daily_2026-04-28.json.0a1b2c3.tmp", "before-import_2026-05-01_115959000.json.tmp",
+        "before-import_2026-05-01_120001000.json.tmp", "notes.tmp", "notes.json.tmp", "daily_2026-01-01.json.tmp"})
     EXPECT_TRUE(fs::exists(backups_ / kept)) << kept;
 }
 
@@ -283,7 +293,8 @@ TEST_F(BackupStoreTest, PrunedCopiesComeBeforeRemovedTemporaryFiles) {
   for (int d = 1; d <= 15; ++d) days.push_back(daily_backup_name(jst(2026, 3, d)));
   make_files(days);
   put(backups_ / "daily_2026-04-01.json.tmp", "x");
-  fs::last_write_time(backups_ / "daily_2026-04-01.json.tmp", std::chrono::file_clock::from_sys(now - std::chrono::hours(2)));
+  fs::last_write_time(backups_ / "daily_2026-04-01.json.tmp",
+                      std::chrono::file_clock::from_sys(now - std::chrono::hours(2)));
   auto r = backup_save(app(), "daily", kJson, now);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->removed, (std::vector<std::string>{"daily_2026-03-01.json", "daily_2026-04-01.json.tmp"}));
@@ -369,8 +380,9 @@ TEST_F(BackupStoreTest, FolderThatCannotBeCreated) {
 }
 
 TEST_F(BackupStoreTest, ListIsNewestFirstWithFieldsFromTheName) {
-  make_files({"daily_2026-05-02.json", "before-restore_2026-05-01_235959999.json", "notes.json", "daily_2026-05-01.json.tmp",
-              "before-import_2026-05-01_101010.json", "before-import_2026-05-01_101009999.json"});
+  make_files({"daily_2026-05-02.json", "before-restore_2026-05-01_235959999.json", "notes.json",
+              "daily_2026-05-01.json.tmp", "before-import_2026-05-01_101010.json",
+              "before-import_2026-05-01_101009999.json"});
   put(backups_ / "before-import_2026-05-02_080000000.json", std::string(1234, 'x'));
   fs::create_directory(backups_ / "daily_2026-06-01.json");
   fs::create_symlink(backups_ / "daily_2026-05-02.json", backups_ / "daily_2026-06-02.json");

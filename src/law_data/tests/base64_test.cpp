@@ -30,16 +30,16 @@ TEST(Base64Strict, AcceptsExactlyTheStandardEncoding) {
 
 TEST(Base64Strict, RefusesEverythingElse) {
   const char* refused[] = {
-      "Zg",        // padding missing
-      "Zm8",       // padding missing
-      "Zg=",       // short padding
-      "Zg===",     // too much padding
-      "====",      //
-      "Z===",      //
-      "Zh==",      // leftover bits set in the last character
-      "Zm9=",      // leftover bits set
-      "Zm9v\n",    // line feed
-      "Zm9v YmFy", // blank
+      "Zg",         // padding missing
+      "Zm8",        // padding missing
+      "Zg=",        // short padding
+      "Zg===",      // too much padding
+      "====",       //
+      "Z===",       //
+      "Zh==",       // leftover bits set in the last character
+      "Zm9=",       // leftover bits set
+      "Zm9v\n",     // line feed
+      "Zm9v YmFy",  // blank
       "Zm9v\r\nYmFy",
       "-_-_",      // URL-safe alphabet
       "Zg==Zg==",  // padding in the middle

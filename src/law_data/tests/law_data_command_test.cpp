@@ -102,7 +102,8 @@ TEST_F(LawDataCommand, KeyStatusReportsAnUnusableKeyWithoutRejecting) {
   Captured c = call("law_key_status", "[]");
   ASSERT_EQ(c.status, 200);
   EXPECT_EQ(json::parse(c.body),
-            json::parse(R"({"configured":false,"fingerprint":"","message":"法令データの公開鍵が短すぎます（2048 ビット）"})"));
+            json::parse(
+                R"({"configured":false,"fingerprint":"","message":"法令データの公開鍵が短すぎます（2048 ビット）"})"));
   EXPECT_EQ(c.body.find("\"configured\""), 1u);  // keys in ascending order
   EXPECT_LT(c.body.find("\"fingerprint\""), c.body.find("\"message\""));
 

@@ -112,7 +112,8 @@ TEST_F(LawData, SignedFileVerifiesWhateverTheLayoutAndAnswersTheSignedText) {
            file(kPayloadAsWritten, sig),
            file(kPayloadReordered, sig),
            // Members of the envelope beside payload and signature are not signed.
-           "\n  {\"comment\": \"改訂\", \"signature\": " + sig + ", \"payload\": " + kPayloadAsWritten + ", \"v\": 2}\r\n",
+           "\n  {\"comment\": \"改訂\", \"signature\": " + sig + ", \"payload\": " + kPayloadAsWritten +
+               ", \"v\": 2}\r\n",
        }) {
     auto out = verify_law_data(pub3072_, content);
     ASSERT_TRUE(out.ok()) << out.error();

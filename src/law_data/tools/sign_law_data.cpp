@@ -109,7 +109,8 @@ int sign_command(const char* key_path, const char* payload_path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && std::string(argv[1]) == "canonical" && argc <= 3) return canonical_command(argc == 3 ? argv[2] : nullptr);
+  if (argc >= 2 && std::string(argv[1]) == "canonical" && argc <= 3)
+    return canonical_command(argc == 3 ? argv[2] : nullptr);
   if (argc == 4 && std::string(argv[1]) == "sign") return sign_command(argv[2], argv[3]);
   return usage();
 }

@@ -11,8 +11,8 @@ namespace {
 using nlohmann::ordered_json;
 
 constexpr ArgSpec kListArgs[] = {handle_arg(), state_arg<SharedDirState>()};
-constexpr ArgSpec kReadArgs[] = {handle_arg(), state_arg<SharedDirState>(), {"folder", ArgKind::Text},
-                                 {"file", ArgKind::Text}};
+constexpr ArgSpec kReadArgs[] = {
+    handle_arg(), state_arg<SharedDirState>(), {"folder", ArgKind::Text}, {"file", ArgKind::Text}};
 
 // The folder used when the environment names none: Obrivan/Shared below the
 // data folder, resolved as the path resolver resolves $DATA.

@@ -45,11 +45,8 @@ nlohmann::ordered_json lines_json(const std::vector<ocr::OcrLine>& lines) {
 }
 
 constexpr ArgSpec kRecognizeArgs[] = {
-    {"id", ArgKind::Text},
-    {"width", ArgKind::Count},
-    {"height", ArgKind::Count},
-    {"pixels", ArgKind::ByteList},
-    state_arg<ocr::OcrState>(),
+    {"id", ArgKind::Text},         {"width", ArgKind::Count},  {"height", ArgKind::Count},
+    {"pixels", ArgKind::ByteList}, state_arg<ocr::OcrState>(),
 };
 void ocr_recognize_body(Args args, Reply reply) {
   shell::Runtime& runtime = args.app().runtime();

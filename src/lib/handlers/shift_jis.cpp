@@ -1,6 +1,6 @@
 // Adapters of the Shift_JIS commands: encode_shift_jis and shift_jis_issues.
-#include "lib/command.h"
 #include "shift_jis.h"
+#include "lib/command.h"
 
 namespace calverond::lib {
 namespace {

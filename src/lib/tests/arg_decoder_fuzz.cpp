@@ -3,10 +3,10 @@
 // decoded on a thread with a small stack, so that anything recursing once
 // per nesting level fails within the fuzzer's input sizes, long before a
 // real payload of the same shape would exhaust the event loop's stack.
+#include <pthread.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <pthread.h>
 #include <string>
 
 #include "lib/command.h"

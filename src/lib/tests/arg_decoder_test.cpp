@@ -8,7 +8,7 @@
 namespace calverond::lib {
 namespace {
 
-constexpr ArgSpec kArgs[] = {{"id", ArgKind::Text},        {"width", ArgKind::Count},
+constexpr ArgSpec kArgs[] = {{"id", ArgKind::Text},         {"width", ArgKind::Count},
                              {"pixels", ArgKind::ByteList}, {"body", ArgKind::OptionalText},
                              {"cells", ArgKind::TextList},  {"allowLossy", ArgKind::Flag}};
 const CommandSpec kSpec{"probe", kArgs, nullptr};
@@ -92,7 +92,8 @@ TEST(ArgDecoder, MalformedPayloadsAreRefusedWhole) {
       {R"({"id":"a","x":"\u12G4"})", "invalid escape at line 1 column 18"},
       {R"({"id":"a","x":"\udc00"})", "lone leading surrogate in hex escape at line 1 column 16"},
       {R"({"id":"a","x":"\ud800x"})", "lone leading surrogate in hex escape at line 1 column 16"},
-      {"{\"id\":\"a\",\"x\":\"\t\"}", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 16"},
+      {"{\"id\":\"a\",\"x\":\"\t\"}",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 16"},
       {"{\"id\":\"a\",\"x\":\"\xff\"}", "invalid unicode code point at line 1 column 16"},
       {"{\"id\":\"a\",\n\"x\":[1 2]}", "expected `,` or `]` at line 2 column 8"},
       {R"({"id":"a"} x)", "trailing characters at line 1 column 12"},

@@ -42,8 +42,10 @@ class HandoffCommand : public ::testing::Test {
   }
   void TearDown() override {
     for (const auto& [name, value] : saved_env_) {
-      if (value) setenv(name, value->c_str(), 1);
-      else unsetenv(name);
+      if (value)
+        setenv(name, value->c_str(), 1);
+      else
+        unsetenv(name);
     }
     fs::remove_all(base_);
   }
@@ -86,8 +88,8 @@ TEST_F(HandoffCommand, PhotoIsAnsweredAsRawBytes) {
 TEST_F(HandoffCommand, SharedFolderRefusalIsTheAnswer) {
   shared_->error = "OBRIVAN_SHARED_DIR が絶対パスではありません: shared";
   shared_->from_env = true;
-  for (const auto& [command, payload] : {std::pair{"pellumo_list_handoffs", "{}"},
-                                         std::pair{"pellumo_read_file", R"({"folder":"a","file":"b.jpg"})"}}) {
+  for (const auto& [command, payload] :
+       {std::pair{"pellumo_list_handoffs", "{}"}, std::pair{"pellumo_read_file", R"({"folder":"a","file":"b.jpg"})"}}) {
     Captured c = call(command, payload);
     EXPECT_EQ(c.status, 400) << command;
     EXPECT_EQ(json::parse(c.body), "OBRIVAN_SHARED_DIR が絶対パスではありません: shared") << command;

@@ -33,7 +33,8 @@ std::string rendered_payload(const std::string& id) {
   const auto file = dir / "line.pgm";
   const std::string cmd =
       "convert -size 700x120 xc:white -font Noto-Sans-CJK-JP -fill black -pointsize 40 -annotate +40+75 "
-      "'工事名称 ABC-123' -colorspace Gray -depth 8 pgm:" + file.string();
+      "'工事名称 ABC-123' -colorspace Gray -depth 8 pgm:" +
+      file.string();
   EXPECT_EQ(std::system(cmd.c_str()), 0);
   std::ifstream in(file, std::ios::binary);
   std::string magic;
@@ -74,7 +75,8 @@ TEST(OcrHandler, RefusalsAndCancel) {
     int status;
     const char* body_part;
   } cases[] = {
-      {"negative width", "ocr_recognize", R"({"id":"a","width":-1,"height":1,"pixels":[0]})", 400, "invalid args `width`"},
+      {"negative width", "ocr_recognize", R"({"id":"a","width":-1,"height":1,"pixels":[0]})", 400,
+       "invalid args `width`"},
       {"pixel above 255", "ocr_recognize", R"({"id":"a","width":1,"height":1,"pixels":[256]})", 400,
        "invalid args `pixels`"},
       {"wrong byte count", "ocr_recognize", R"({"id":"a","width":2,"height":2,"pixels":[0,0,0]})", 400,

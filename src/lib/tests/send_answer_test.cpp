@@ -29,12 +29,14 @@ TEST(SendAnswer, EachKindReachesThePageAsItShould) {
   };
   const Case cases[] = {
       {"null", Answer::null(), 200, "application/json", "null"},
-      {"record keeps its field order", Answer::json(rec), 200, "application/json", R"({"taken_at":"2026-12-16","size":12})"},
+      {"record keeps its field order", Answer::json(rec), 200, "application/json",
+       R"({"taken_at":"2026-12-16","size":12})"},
       {"written JSON text as it is", Answer::json_text(R"(["a\"b",1])"), 200, "application/json", R"(["a\"b",1])"},
       {"bytes as a JSON array", Answer::byte_array({0, 7, 255}), 200, "application/json", "[0,7,255]"},
       {"no bytes", Answer::byte_array({}), 200, "application/json", "[]"},
       {"raw bytes", Answer::raw_bytes({0x89, 'P', 0}), 200, "application/octet-stream", std::string("\x89P\0", 3)},
-      {"error text", Answer::error("バックアップを読めません（x）"), 400, "application/json", "\"バックアップを読めません（x）\""},
+      {"error text", Answer::error("バックアップを読めません（x）"), 400, "application/json",
+       "\"バックアップを読めません（x）\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -105,8 +105,9 @@ inline std::string scan_command(uint64_t w, uint64_t h, const std::string& args,
   std::ostringstream deg;
   deg << degrees;
   return "convert -size " + size + " xc:white -fill black " + args + " -background white -rotate " + deg.str() +
-         " -gravity center -extent " + size + " -seed 7 -attenuate 0.25 +noise Gaussian -colorspace Gray -quality 80 jpg:" +
-         quoted(jpg) + " && convert " + quoted(jpg) + " -colorspace Gray -depth 8 pgm:" + quoted(pgm);
+         " -gravity center -extent " + size +
+         " -seed 7 -attenuate 0.25 +noise Gaussian -colorspace Gray -quality 80 jpg:" + quoted(jpg) + " && convert " +
+         quoted(jpg) + " -colorspace Gray -depth 8 pgm:" + quoted(pgm);
 }
 
 }  // namespace calverond::ocr::testing

@@ -68,7 +68,9 @@ TEST(OcrRecognize, AcceptsGreyAndColourAndLongestIds) {
     const char* name;
     std::string id;
     int channels;
-  } cases[] = {{"grey", "a", 1}, {"colour", "b", 3}, {"80-byte id", std::string(80, 'x'), 1},
+  } cases[] = {{"grey", "a", 1},
+               {"colour", "b", 3},
+               {"80-byte id", std::string(80, 'x'), 1},
                {"80 bytes of Japanese and two letters", repeat("安", 26) + "ab", 1}};
   for (const auto& c : cases) {
     auto state = std::make_shared<OcrState>();
@@ -133,16 +135,17 @@ TEST(OcrCancel, CancelledJobFailsAndTheNextOneRuns) {
 TEST(OcrRecognize, WorkDroppedWithoutRunningStillAnswersAndUnregisters) {
   auto state = std::make_shared<OcrState>();
   Reply reply;
-  ocr_recognize("dropped", 200, 100, bar_page(200, 100), state, tiny_engine(), [](std::function<void()>) {},
-                reply.callback());
+  ocr_recognize(
+      "dropped", 200, 100, bar_page(200, 100), state, tiny_engine(), [](std::function<void()>) {}, reply.callback());
   ASSERT_TRUE(reply.answered());
   EXPECT_EQ(reply.wait().error(), kOcrFailureText);
   EXPECT_EQ(reply.calls, 1);
   EXPECT_TRUE(state->jobs.empty());
 
   Reply thrown;
-  ocr_recognize("refused", 200, 100, bar_page(200, 100), state, tiny_engine(),
-                [](std::function<void()>) { throw std::runtime_error("pool closed"); }, thrown.callback());
+  ocr_recognize(
+      "refused", 200, 100, bar_page(200, 100), state, tiny_engine(),
+      [](std::function<void()>) { throw std::runtime_error("pool closed"); }, thrown.callback());
   EXPECT_EQ(thrown.wait().error(), kOcrFailureText);
   EXPECT_TRUE(state->jobs.empty());
 }

@@ -22,14 +22,14 @@
 namespace calverond::ocr {
 namespace {
 
-using testing::Reply;
-using testing::Threads;
+using testing::code_points;
+using testing::edit_distance;
 using testing::form_args;
 using testing::form_lines;
 using testing::quoted;
+using testing::Reply;
 using testing::text_at;
-using testing::code_points;
-using testing::edit_distance;
+using testing::Threads;
 
 constexpr const char* kFont = "Noto-Sans-CJK-JP";
 
@@ -54,7 +54,6 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-
 // Reads a binary 8-bit PGM.
 Page read_pgm(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -77,7 +76,6 @@ Page render(const TempDir& dir, uint64_t w, uint64_t h, const std::string& args)
   return read_pgm(out);
 }
 
-
 // A page as a scanner gives it (see scan_command).
 Page render_scan(const TempDir& dir, uint64_t w, uint64_t h, const std::string& args, double degrees) {
   const auto out = dir.path() / "scan.pgm";
@@ -85,8 +83,6 @@ Page render_scan(const TempDir& dir, uint64_t w, uint64_t h, const std::string& 
   if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "convert failed: " << cmd;
   return read_pgm(out);
 }
-
-
 
 Result<std::vector<OcrLine>> recognize(const std::string& id, const Page& page) {
   auto state = std::make_shared<OcrState>();
@@ -195,7 +191,8 @@ TEST(OcrEndToEnd, BlankPageAnswersNothing) {
 // finds it registered, and that a cancellation reaches a running inference.
 Page busy_page(const TempDir& dir) {
   std::string args;
-  for (int i = 0; i < 40; ++i) args += text_at(120, 120 + 55 * i, 34, "株式会社山田建設 工事名称 新築工事 第" + std::to_string(i) + "号") + " ";
+  for (int i = 0; i < 40; ++i)
+    args += text_at(120, 120 + 55 * i, 34, "株式会社山田建設 工事名称 新築工事 第" + std::to_string(i) + "号") + " ";
   return render(dir, 1654, 2339, args);
 }
 
@@ -292,7 +289,7 @@ TEST(OcrEndToEnd, LongUprightLineIsReadWhateverSharesThePage) {
   TempDir dir;
   const std::string long_line =
       "令和6年10月1日から令和7年9月30日まで 第12回 日本建設工業株式会社 目黒区目黒1丁目2番3号 電話03-3791-0794";
-  const std::vector<std::string> shorts{"作業員名簿", "安全衛生計画書", "工事名称", "元請会社", "提出日",
+  const std::vector<std::string> shorts{"作業員名簿", "安全衛生計画書", "工事名称",     "元請会社", "提出日",
                                         "現場代理人", "作業所長",       "施工体制台帳", "持込機械", "有機溶剤"};
   for (size_t n = 1; n <= shorts.size(); ++n) {
     std::string args = "-font " + std::string(kFont) + " ";

@@ -15,7 +15,8 @@ Image pattern(uint64_t w, uint64_t h) {
   Image im{w, h, std::vector<uint8_t>(w * h * 3)};
   for (uint64_t y = 0; y < h; ++y)
     for (uint64_t x = 0; x < w; ++x)
-      for (uint64_t c = 0; c < 3; ++c) im.bytes[(y * w + x) * 3 + c] = static_cast<uint8_t>((x * 7 + y * 13 + c * 50) % 256);
+      for (uint64_t c = 0; c < 3; ++c)
+        im.bytes[(y * w + x) * 3 + c] = static_cast<uint8_t>((x * 7 + y * 13 + c * 50) % 256);
   return im;
 }
 
@@ -90,7 +91,10 @@ TEST(CutCrops, ChecksTheJobBeforeEachCrop) {
   const Image src = pattern(60, 60);
   std::vector<Box> boxes{rect(0, 0, 10, 10), rect(10, 10, 30, 20), rect(5, 5, 15, 15)};
   int calls = 0;
-  auto ok = cut_crops(src, boxes, [&] { ++calls; return true; });
+  auto ok = cut_crops(src, boxes, [&] {
+    ++calls;
+    return true;
+  });
   ASSERT_TRUE(ok.ok());
   EXPECT_EQ(ok->size(), 3u);
   EXPECT_EQ(calls, 3);
@@ -124,9 +128,9 @@ TEST(DecodeGreedy, CollapsesRepeatsButNotAcrossBlanks) {
 
 TEST(DecodeGreedy, TiesGoToTheHighestIndexAndScoresAreRounded) {
   const auto dict = dictionary(6);
-  std::vector<float> probs{0.4f, 0.4f, 0.1f, 0.0f, 0.0f, 0.1f,   // blank ties class 1: class 1
+  std::vector<float> probs{0.4f, 0.4f, 0.1f,      0.0f, 0.0f, 0.1f,  // blank ties class 1: class 1
                            0.1f, 0.0f, 0.123456f, 0.0f, 0.0f, 0.0f,
-                           0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};  // all equal: the space (class 5)
+                           0.0f, 0.0f, 0.0f,      0.0f, 0.0f, 0.0f};  // all equal: the space (class 5)
   const DecodedLine line = decode_greedy(probs.data(), 3, dict);
   EXPECT_EQ(line.text, dict[1] + dict[2] + " ");
   EXPECT_FLOAT_EQ(line.score, round5((0.4f + 0.12346f + 0.0f) / 3.0f));
@@ -139,9 +143,9 @@ TEST(KeepLine, ScoreAndVisibleCharacters) {
     float score;
     bool keep;
   } cases[] = {
-      {" abc ", 0.9f, true},       {"   ", 0.99f, false},          {"\u3000", 0.99f, false},
-      {"\u3000文", 0.99f, true},   {"a", 0.5f, true},              {"a", 0.49999f, false},
-      {"", 1.0f, false},           {"\t\u00A0\u2003", 1.0f, false}, {"漢字", 0.5f, true},
+      {" abc ", 0.9f, true}, {"   ", 0.99f, false},  {"\u3000", 0.99f, false}, {"\u3000文", 0.99f, true},
+      {"a", 0.5f, true},     {"a", 0.49999f, false}, {"", 1.0f, false},        {"\t\u00A0\u2003", 1.0f, false},
+      {"漢字", 0.5f, true},
   };
   for (const auto& c : cases) EXPECT_EQ(keep_line(DecodedLine{c.text, c.score}), c.keep) << c.text << " " << c.score;
 }
@@ -199,12 +203,10 @@ TEST(Orientation, BetterOfTwoReadings) {
     DecodedLine a, b;
     bool a_better;
   } cases[] = {
-      {{"令和6年", 0.99f}, {"セ9L0", 0.62f}, true},
-      {{"セ9L0", 0.62f}, {"令和6年", 0.99f}, false},
-      {{"甲", 0.8f}, {"乙", 0.8f}, false},
-      {{"甲", 0.5f}, {"   ", 0.9f}, true},   // only the first is kept
-      {{"甲", 0.5f}, {"乙", 0.49f}, true},   // only the first is kept
-      {{"甲", 0.3f}, {"乙", 0.2f}, true},    // neither is kept: the score decides
+      {{"令和6年", 0.99f}, {"セ9L0", 0.62f}, true}, {{"セ9L0", 0.62f}, {"令和6年", 0.99f}, false},
+      {{"甲", 0.8f}, {"乙", 0.8f}, false},          {{"甲", 0.5f}, {"   ", 0.9f}, true},  // only the first is kept
+      {{"甲", 0.5f}, {"乙", 0.49f}, true},                                                // only the first is kept
+      {{"甲", 0.3f}, {"乙", 0.2f}, true},  // neither is kept: the score decides
   };
   for (const auto& c : cases) EXPECT_EQ(better_reading(c.a, c.b), c.a_better) << c.a.text << " / " << c.b.text;
 }

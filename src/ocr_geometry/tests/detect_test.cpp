@@ -130,7 +130,10 @@ TEST(DetectBoxes, OnlyTheLastThousandRegionsAreExamined) {
 TEST(DetectBoxes, ChecksTheJobEvery32RowsAndStopsWhenTold) {
   Map m(10, 65);
   int calls = 0;
-  auto r = detect_boxes(m.p, m.w, m.h, [&] { ++calls; return true; });
+  auto r = detect_boxes(m.p, m.w, m.h, [&] {
+    ++calls;
+    return true;
+  });
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(calls, 3);  // rows 0, 32 and 64; no region
 

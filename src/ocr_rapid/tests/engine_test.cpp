@@ -171,11 +171,18 @@ TEST(ValidateOcrImage, SizesAndByteCounts) {
     uint64_t w, h, bytes;
     bool ok;
   } cases[] = {
-      {4, 3, 36, true},         {4, 3, 12, true},          {4, 3, 13, false},         {0, 3, 0, false},
-      {4, 0, 0, false},         {1, 12'000'000, 12'000'000, true}, {1, 12'000'001, 12'000'001, false},
-      {UINT64_MAX, 2, 0, false}, {4000, 3000, 36'000'000, true},
+      {4, 3, 36, true},
+      {4, 3, 12, true},
+      {4, 3, 13, false},
+      {0, 3, 0, false},
+      {4, 0, 0, false},
+      {1, 12'000'000, 12'000'000, true},
+      {1, 12'000'001, 12'000'001, false},
+      {UINT64_MAX, 2, 0, false},
+      {4000, 3000, 36'000'000, true},
   };
-  for (const auto& c : cases) EXPECT_EQ(validate_ocr_image(c.w, c.h, c.bytes).ok(), c.ok) << c.w << "x" << c.h << " " << c.bytes;
+  for (const auto& c : cases)
+    EXPECT_EQ(validate_ocr_image(c.w, c.h, c.bytes).ok(), c.ok) << c.w << "x" << c.h << " " << c.bytes;
 }
 
 }  // namespace

@@ -80,7 +80,8 @@ TEST_F(ModelPrep, WritesTheListWithoutItsFinalLineFeed) {
   EXPECT_EQ(file("det.onnx"), testing::tiny_model("det.onnx"));
   // The engine accepts the prepared recogniser.
   const std::string det = file("det.onnx"), cls = file("cls.onnx"), rec = file("rec.onnx");
-  auto engine = build_ocr_engine(OcrModels{{det.data(), det.size()}, {cls.data(), cls.size()}, {rec.data(), rec.size()}});
+  auto engine =
+      build_ocr_engine(OcrModels{{det.data(), det.size()}, {cls.data(), cls.size()}, {rec.data(), rec.size()}});
   ASSERT_TRUE(engine.ok());
   EXPECT_EQ((*engine)->dictionary().size(), 5u);
 }
@@ -99,8 +100,10 @@ TEST_F(ModelPrep, CharacterListOfEveryKindOfRecogniser) {
     const char* metadata;  // the prepared recogniser's list when ok
     const char* log;       // part of the step's output
   } cases[] = {
-      {"no list, fitting dictionary", "rec_no_character.onnx", "dict.txt", "甲\n乙\n丙\n", true, "甲\n乙\n丙", "3 characters, 5 classes"},
-      {"own fitting list, another dictionary", "rec.onnx", "dict.txt", "丁\n戊\n己", true, "丁\n戊\n己", "is replaced by"},
+      {"no list, fitting dictionary", "rec_no_character.onnx", "dict.txt", "甲\n乙\n丙\n", true, "甲\n乙\n丙",
+       "3 characters, 5 classes"},
+      {"own fitting list, another dictionary", "rec.onnx", "dict.txt", "丁\n戊\n己", true, "丁\n戊\n己",
+       "is replaced by"},
       {"own list ending in a line feed, fitting dictionary", "rec_character_lf.onnx", "dict.txt", "丁\n戊\n己\n", true,
        "丁\n戊\n己", "its own character list (4 lines) is replaced"},
       {"own fitting list, no dictionary", "rec.onnx", "-", "", true, "甲\n乙\n丙", "3 characters, 5 classes"},
@@ -108,7 +111,8 @@ TEST_F(ModelPrep, CharacterListOfEveryKindOfRecogniser) {
        "5 classes but the character list has 4 lines"},
       {"no list, four lines", "rec_no_character.onnx", "dict.txt", "甲\n乙\n丙\n丁", false, "",
        "5 classes but the character list has 4 lines"},
-      {"own list, two lines", "rec.onnx", "dict.txt", "甲\n乙\n", false, "", "5 classes but the character list has 2 lines"},
+      {"own list, two lines", "rec.onnx", "dict.txt", "甲\n乙\n", false, "",
+       "5 classes but the character list has 2 lines"},
       {"own list ending in a line feed, four lines", "rec_character_lf.onnx", "dict.txt", "甲\n乙\n丙\n丁\n", false, "",
        "5 classes but the character list has 4 lines"},
       {"no list, empty dictionary", "rec_no_character.onnx", "dict.txt", "", false, "", "is empty"},
@@ -127,7 +131,8 @@ TEST_F(ModelPrep, CharacterListOfEveryKindOfRecogniser) {
     EXPECT_EQ(character_metadata(), c.metadata) << c.name;
     // The engine accepts the prepared recogniser: blank, three characters, space.
     const std::string det = file("det.onnx"), cls = file("cls.onnx"), rec = file("rec.onnx");
-    auto engine = build_ocr_engine(OcrModels{{det.data(), det.size()}, {cls.data(), cls.size()}, {rec.data(), rec.size()}});
+    auto engine =
+        build_ocr_engine(OcrModels{{det.data(), det.size()}, {cls.data(), cls.size()}, {rec.data(), rec.size()}});
     ASSERT_TRUE(engine.ok()) << c.name;
     EXPECT_EQ((*engine)->dictionary().size(), 5u) << c.name;
   }

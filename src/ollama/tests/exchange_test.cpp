@@ -46,8 +46,8 @@ TEST(BuildRequest, GetWithoutBodyAndPostWithOne) {
 }
 
 TEST(Exchange, AnswersTheServersStatusAndBody) {
-  FakeServer server(FakeServer::answer(http("HTTP/1.1 200 OK", "Content-Type: application/json\r\n",
-                                            R"({"version":"0.9.0"})")));
+  FakeServer server(
+      FakeServer::answer(http("HTTP/1.1 200 OK", "Content-Type: application/json\r\n", R"({"version":"0.9.0"})")));
   OllamaJob job;
   auto result = ollama_exchange("/api/version", std::nullopt, job, on_port(server.port()));
   ASSERT_TRUE(result.ok()) << result.error();

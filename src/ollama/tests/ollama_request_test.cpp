@@ -154,8 +154,8 @@ TEST(OllamaRequest, WorkThatRunsLaterAnswersOnlyOnce) {
   auto state = state_on_port(server.port());
   std::function<void()> kept;
   ReplyBox box;
-  ollama_request(state, "later", "/api/version", std::nullopt, [&](std::function<void()> w) { kept = w; },
-                 box.reply());
+  ollama_request(
+      state, "later", "/api/version", std::nullopt, [&](std::function<void()> w) { kept = w; }, box.reply());
   EXPECT_FALSE(box.answered());
   EXPECT_EQ(state->running(), 1u);
   kept();

@@ -44,15 +44,16 @@ TEST(ServerPort, SendsExactlyTheseBytes) {
             "Content-Type: application/json\r\n"
             "Content-Length: 0\r\n"
             "\r\n");
-  EXPECT_EQ(requests[1], "POST /api/generate HTTP/1.0\r\n"
-                         "Host: 127.0.0.1:11434\r\n"
-                         "Connection: close\r\n"
-                         "Content-Type: application/json\r\n"
-                         "Content-Length: " +
-                             std::to_string(kGenerate.size()) +
-                             "\r\n"
-                             "\r\n" +
-                             kGenerate);
+  EXPECT_EQ(requests[1],
+            "POST /api/generate HTTP/1.0\r\n"
+            "Host: 127.0.0.1:11434\r\n"
+            "Connection: close\r\n"
+            "Content-Type: application/json\r\n"
+            "Content-Length: " +
+                std::to_string(kGenerate.size()) +
+                "\r\n"
+                "\r\n" +
+                kGenerate);
 }
 
 struct AnswerCase {

@@ -70,9 +70,7 @@ class FakeServer {
 
   // Sends `bytes` and closes.
   static Script answer(std::string bytes) {
-    return [bytes = std::move(bytes)](platform::TcpStream& s, const std::atomic<bool>&) {
-      (void)s.write_all(bytes);
-    };
+    return [bytes = std::move(bytes)](platform::TcpStream& s, const std::atomic<bool>&) { (void)s.write_all(bytes); };
   }
 
   // Sends `bytes`, then keeps the connection open until the client closes

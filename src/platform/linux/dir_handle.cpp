@@ -17,9 +17,12 @@ namespace {
 
 OsFailure failure_from_errno(int err) {
   OsFailureKind kind = OsFailureKind::other;
-  if (err == ENOENT) kind = OsFailureKind::not_found;
-  else if (err == ENOTDIR) kind = OsFailureKind::not_directory;
-  else if (err == ELOOP) kind = OsFailureKind::is_link;
+  if (err == ENOENT)
+    kind = OsFailureKind::not_found;
+  else if (err == ENOTDIR)
+    kind = OsFailureKind::not_directory;
+  else if (err == ELOOP)
+    kind = OsFailureKind::is_link;
   return OsFailure{kind, os_error_text(err)};
 }
 

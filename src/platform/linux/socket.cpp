@@ -31,8 +31,7 @@ sockaddr_in loopback_address(std::uint16_t port) {
 int wait_for(int handle, short events, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                      std::chrono::steady_clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() < 0) left = std::chrono::milliseconds(0);
     pollfd entry{handle, events, 0};
     int rc = ::poll(&entry, 1, static_cast<int>(left.count()));
@@ -117,7 +116,8 @@ Status TcpStream::write_all(std::string_view bytes) {
 
 Status TcpStream::write_all(std::string_view first, std::string_view second) {
   while (!first.empty()) {
-    iovec parts[2] = {{const_cast<char*>(first.data()), first.size()}, {const_cast<char*>(second.data()), second.size()}};
+    iovec parts[2] = {{const_cast<char*>(first.data()), first.size()},
+                      {const_cast<char*>(second.data()), second.size()}};
     msghdr msg{};
     msg.msg_iov = parts;
     msg.msg_iovlen = second.empty() ? 1 : 2;

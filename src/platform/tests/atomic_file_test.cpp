@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <optional>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,7 +72,7 @@ TEST(AtomicTempName, IsTheTargetNameWithEightHexDigits) {
     bool temp;
   };
   const Case cases[] = {
-      {"a.json.0123abcd.tmp", true}, {"a.json.tmp", false},          {"a.json.0123ABCD.tmp", false},
+      {"a.json.0123abcd.tmp", true}, {"a.json.tmp", false},           {"a.json.0123ABCD.tmp", false},
       {"a.json.0123abc.tmp", false}, {"a.json.0123abcde.tmp", false}, {"b.json.0123abcd.tmp", false},
       {"a.json0123abcd.tmp", false}, {"a.json.0123abcd.tmpx", false}, {"a.json.0123abcd", false},
   };

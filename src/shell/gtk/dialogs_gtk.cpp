@@ -35,8 +35,10 @@ void add_filters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters
     GtkFileFilter* filter = gtk_file_filter_new();
     gtk_file_filter_set_name(filter, f.name.c_str());
     for (const auto& ext : f.extensions) {
-      if (ext == "*" || ext.empty()) gtk_file_filter_add_pattern(filter, "*");
-      else gtk_file_filter_add_pattern(filter, any_case_pattern(ext).c_str());
+      if (ext == "*" || ext.empty())
+        gtk_file_filter_add_pattern(filter, "*");
+      else
+        gtk_file_filter_add_pattern(filter, any_case_pattern(ext).c_str());
     }
     gtk_file_chooser_add_filter(chooser, filter);  // takes the floating reference
   }
@@ -72,7 +74,8 @@ std::vector<fs::path> chosen_files(GtkFileChooser* chooser) {
 void GtkDialogs::open(const OpenDialogOptions& options, std::function<void(Picked)> done) {
   const GtkFileChooserAction action =
       options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
-  const char* title = options.title.empty() ? (options.directory ? "フォルダを選択" : "ファイルを選択") : options.title.c_str();
+  const char* title =
+      options.title.empty() ? (options.directory ? "フォルダを選択" : "ファイルを選択") : options.title.c_str();
   GtkFileChooserNative* native = gtk_file_chooser_native_new(title, parent_, action, "選択(_O)", "キャンセル(_C)");
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
@@ -125,11 +128,9 @@ void GtkDialogs::save(const SaveDialogOptions& options, std::function<void(std::
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
 }
 
-void GtkDialogs::message(const std::string& title, const std::string& text, bool ask,
-                         std::function<void(bool)> done) {
+void GtkDialogs::message(const std::string& title, const std::string& text, bool ask, std::function<void(bool)> done) {
   const auto flags = static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT);
-  GtkWidget* dialog = gtk_message_dialog_new(parent_, flags,
-                                             ask ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
+  GtkWidget* dialog = gtk_message_dialog_new(parent_, flags, ask ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
                                              ask ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s", text.c_str());
   if (!title.empty()) gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
   using Callback = std::function<void(bool)>;

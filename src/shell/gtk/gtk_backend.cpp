@@ -38,8 +38,8 @@ void finish(WebKitURISchemeRequest* request, int status, const char* content_typ
   auto* held = new Body(std::move(body));
   const std::string_view bytes = held->view();
   const gsize size = bytes.size();
-  GBytes* gb =
-      g_bytes_new_with_free_func(bytes.data(), size, [](gpointer p) { delete static_cast<Body*>(p); }, held);
+  GBytes* gb = g_bytes_new_with_free_func(
+      bytes.data(), size, [](gpointer p) { delete static_cast<Body*>(p); }, held);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(gb);
   g_bytes_unref(gb);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
@@ -58,7 +58,8 @@ void finish(WebKitURISchemeRequest* request, int status, const char* content_typ
 
 class SchemeResponder final : public Responder {
  public:
-  explicit SchemeResponder(WebKitURISchemeRequest* request) : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
+  explicit SchemeResponder(WebKitURISchemeRequest* request)
+      : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
   ~SchemeResponder() override {
     if (request_) {
       auto* r = request_;
@@ -327,9 +328,9 @@ Result<int> GtkBackend::run(Application& app) {
   }
   const WindowIcon& icon = app.context().icon;
   if (icon.rgba) {
-    GdkPixbuf* pb = gdk_pixbuf_new_from_data(icon.rgba, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-                                             static_cast<int>(icon.height), static_cast<int>(icon.width * 4), nullptr,
-                                             nullptr);
+    GdkPixbuf* pb =
+        gdk_pixbuf_new_from_data(icon.rgba, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                 static_cast<int>(icon.height), static_cast<int>(icon.width * 4), nullptr, nullptr);
     gtk_window_set_icon(GTK_WINDOW(win), pb);
     g_object_unref(pb);
   }
@@ -356,44 +357,49 @@ Result<int> GtkBackend::run(Application& app) {
 }
 
 void run_probe(GtkBackend::Impl* im) {
-  g_timeout_add(100, [](gpointer data) -> gboolean {
-    auto* im = static_cast<GtkBackend::Impl*>(data);
-    static const char kReady[] = "return document.documentElement.dataset.ipcReady === '1';";
-    webkit_web_view_call_async_javascript_function(
-        im->view, kReady, -1, nullptr, nullptr, nullptr, nullptr,
-        [](GObject* src, GAsyncResult* res, gpointer data) {
-          auto* im = static_cast<GtkBackend::Impl*>(data);
-          JSCValue* ready = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(src), res, nullptr);
-          const bool ok = ready && jsc_value_to_boolean(ready);
-          if (ready) g_object_unref(ready);
-          if (!ok) {
-            run_probe(im);  // not yet: ask again shortly
-            return;
-          }
-          webkit_web_view_call_async_javascript_function(
-              im->view, im->options.probe_script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-              [](GObject* src, GAsyncResult* res, gpointer data) {
-                auto* im = static_cast<GtkBackend::Impl*>(data);
-                GError* err = nullptr;
-                JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(src), res, &err);
-                std::string out;
-                if (v) {
-                  char* t = jsc_value_to_string(v);
-                  out = t ? t : "";
-                  g_free(t);
-                  g_object_unref(v);
-                } else {
-                  out = std::string("error: ") + (err ? err->message : "unknown");
-                  if (err) g_error_free(err);
-                }
-                if (im->options.on_probe_result) im->options.on_probe_result(out);
-                im->app->exit(0);
-              },
-              im);
-        },
-        im);
-    return G_SOURCE_REMOVE;
-  }, im);
+  g_timeout_add(
+      100,
+      [](gpointer data) -> gboolean {
+        auto* im = static_cast<GtkBackend::Impl*>(data);
+        static const char kReady[] = "return document.documentElement.dataset.ipcReady === '1';";
+        webkit_web_view_call_async_javascript_function(
+            im->view, kReady, -1, nullptr, nullptr, nullptr, nullptr,
+            [](GObject* src, GAsyncResult* res, gpointer data) {
+              auto* im = static_cast<GtkBackend::Impl*>(data);
+              JSCValue* ready =
+                  webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(src), res, nullptr);
+              const bool ok = ready && jsc_value_to_boolean(ready);
+              if (ready) g_object_unref(ready);
+              if (!ok) {
+                run_probe(im);  // not yet: ask again shortly
+                return;
+              }
+              webkit_web_view_call_async_javascript_function(
+                  im->view, im->options.probe_script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                  [](GObject* src, GAsyncResult* res, gpointer data) {
+                    auto* im = static_cast<GtkBackend::Impl*>(data);
+                    GError* err = nullptr;
+                    JSCValue* v =
+                        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(src), res, &err);
+                    std::string out;
+                    if (v) {
+                      char* t = jsc_value_to_string(v);
+                      out = t ? t : "";
+                      g_free(t);
+                      g_object_unref(v);
+                    } else {
+                      out = std::string("error: ") + (err ? err->message : "unknown");
+                      if (err) g_error_free(err);
+                    }
+                    if (im->options.on_probe_result) im->options.on_probe_result(out);
+                    im->app->exit(0);
+                  },
+                  im);
+            },
+            im);
+        return G_SOURCE_REMOVE;
+      },
+      im);
 }
 
 Window* GtkBackend::window(std::string_view label) {

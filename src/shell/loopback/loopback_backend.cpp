@@ -42,14 +42,22 @@ HttpResponse text_response(int status, std::string text) {
 
 const char* reason(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 411: return "Length Required";
-    case 413: return "Payload Too Large";
-    default: return "Error";
+    case 200:
+      return "OK";
+    case 400:
+      return "Bad Request";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 411:
+      return "Length Required";
+    case 413:
+      return "Payload Too Large";
+    default:
+      return "Error";
   }
 }
 
@@ -262,7 +270,8 @@ struct LoopbackBackend::Impl {
   }
 
   HttpResponse route(HttpRequest& req) {
-    if (auto it = req.headers.find("host"); it == req.headers.end() || it->second != "127.0.0.1:" + std::to_string(port))
+    if (auto it = req.headers.find("host");
+        it == req.headers.end() || it->second != "127.0.0.1:" + std::to_string(port))
       return text_response(403, "forbidden");
     bool via_query = false;
     if (!authorised(req, &via_query)) return text_response(403, "forbidden");
@@ -285,7 +294,8 @@ struct LoopbackBackend::Impl {
     if (req.method == "GET" && req.path.rfind("/ipc/", 0) != 0 && req.path.rfind("/__test/", 0) != 0) {
       HttpResponse r = serve_asset(req);
       if (via_query)
-        r.headers.emplace_back("Set-Cookie", std::string(kCookie) + "=" + token + "; Path=/; HttpOnly; SameSite=Strict");
+        r.headers.emplace_back("Set-Cookie",
+                               std::string(kCookie) + "=" + token + "; Path=/; HttpOnly; SameSite=Strict");
       return r;
     }
     return text_response(405, "method not allowed");

@@ -22,9 +22,11 @@ Result<std::vector<FileFilter>> filters_of(const json& options, std::string_view
     if (!name) return name.error();
     filter.name = name->value_or("");
     if (auto e = f.find("extensions"); e != f.end() && !e->is_null()) {
-      if (!e->is_array()) return fail(plugin_args::invalid_args("extensions", command, "invalid type: expected an array"));
+      if (!e->is_array())
+        return fail(plugin_args::invalid_args("extensions", command, "invalid type: expected an array"));
       for (const auto& ext : *e) {
-        if (!ext.is_string()) return fail(plugin_args::invalid_args("extensions", command, "invalid type: expected a string"));
+        if (!ext.is_string())
+          return fail(plugin_args::invalid_args("extensions", command, "invalid type: expected a string"));
         filter.extensions.push_back(ext.get<std::string>());
       }
     }
@@ -129,8 +131,10 @@ bool DialogPlugin::handle(PluginCall& call) {
     plugin_args::reject(*call.ipc.responder, options.error());
     return true;
   }
-  if (c == "open") open_dialog(call, *options);
-  else save_dialog(call, *options);
+  if (c == "open")
+    open_dialog(call, *options);
+  else
+    save_dialog(call, *options);
   return true;
 }
 

@@ -151,7 +151,8 @@ class FsWork {
     std::ifstream in(p, std::ios::binary);
     if (!in) return fail(os_error("failed to open file at path", p, last_errno()));
     std::error_code ec;
-    if (fs::is_directory(p, ec)) return fail(os_error("failed to read file at path", p, std::make_error_code(std::errc::is_a_directory)));
+    if (fs::is_directory(p, ec))
+      return fail(os_error("failed to read file at path", p, std::make_error_code(std::errc::is_a_directory)));
     std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) return fail(os_error("failed to read file at path", p, last_errno()));
     return data;
@@ -202,7 +203,8 @@ class FsWork {
   Status write_bytes(const fs::path& p, std::string_view data, bool append, bool create) {
     std::error_code ec;
     if (!create && !fs::exists(p, ec))
-      return fail(os_error("failed to open file at path", p, std::make_error_code(std::errc::no_such_file_or_directory)));
+      return fail(
+          os_error("failed to open file at path", p, std::make_error_code(std::errc::no_such_file_or_directory)));
     if (fs::is_directory(p, ec))
       return fail(os_error("failed to open file at path", p, std::make_error_code(std::errc::is_a_directory)));
     std::ofstream out(p, std::ios::binary | (append ? std::ios::app : std::ios::trunc));

@@ -24,8 +24,10 @@ std::string normalize(std::string_view p) {
     i = j + 1;
     if (part.empty() || part == ".") continue;
     if (part == "..") {
-      if (!out.empty() && out.back() != "..") out.pop_back();
-      else if (!absolute) out.push_back(part);
+      if (!out.empty() && out.back() != "..")
+        out.pop_back();
+      else if (!absolute)
+        out.push_back(part);
       continue;
     }
     out.push_back(part);

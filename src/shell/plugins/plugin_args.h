@@ -65,7 +65,9 @@ inline Result<json> parse_object(const Payload& payload, std::string_view comman
 // `args`, so a long text can be moved out rather than copied.
 inline Status check_required_string(const json& args, std::string_view key, std::string_view command) {
   auto it = args.find(std::string(key));
-  if (it == args.end() || it->is_null()) return fail(invalid_args(key, command, "command " + std::string(command) + " missing required key " + std::string(key)));
+  if (it == args.end() || it->is_null())
+    return fail(
+        invalid_args(key, command, "command " + std::string(command) + " missing required key " + std::string(key)));
   if (!it->is_string()) return fail(invalid_args(key, command, "invalid type: expected a string"));
   return ok_status();
 }

@@ -14,7 +14,8 @@ using plugin_args::json;
 
 Result<fs::path> sqlite_url_path(std::string_view url, const fs::path& data_dir) {
   constexpr std::string_view kScheme = "sqlite:";
-  if (url.substr(0, kScheme.size()) != kScheme) return fail("データベースの URL は sqlite: で始めてください: " + std::string(url));
+  if (url.substr(0, kScheme.size()) != kScheme)
+    return fail("データベースの URL は sqlite: で始めてください: " + std::string(url));
   const std::string_view name = url.substr(kScheme.size());
   if (auto s = check_path_text(name); !s) return s.error();
   const fs::path rel(name);
@@ -61,7 +62,9 @@ bool SqlPlugin::handle(PluginCall& call) {
       if (pools_.count(db) == 0) {
         std::error_code ec;
         fs::create_directories(file->parent_path(), ec);
-        if (ec) return plugin_args::reject(*responder, "データフォルダを作れません（" + file->parent_path().string() + ": " + ec.message() + "）");
+        if (ec)
+          return plugin_args::reject(
+              *responder, "データフォルダを作れません（" + file->parent_path().string() + ": " + ec.message() + "）");
         auto opened = SqlitePool::open(*file, options_);
         if (!opened) return plugin_args::reject(*responder, opened.error());
         pools_.emplace(db, std::move(*opened));

@@ -110,7 +110,9 @@ class CallReader {
 
   CallReader(json& root, SqlValues& values) : dom_(root, false), values_(values) {}
 
-  bool null() { return scalar([&] { values_.push_null(); }, [&] { return dom_.null(); }, true); }
+  bool null() {
+    return scalar([&] { values_.push_null(); }, [&] { return dom_.null(); }, true);
+  }
   bool boolean(bool b) {
     return scalar([&] { values_.push_integer(b ? 1 : 0); }, [&] { return dom_.boolean(b); });
   }
@@ -133,10 +135,18 @@ class CallReader {
     return scalar([&] { values_.mark_container(); }, [&] { return dom_.binary(b); });
   }
 
-  bool start_object(std::size_t n) { return open(false, [&] { return dom_.start_object(n); }); }
-  bool start_array(std::size_t n) { return open(true, [&] { return dom_.start_array(n); }); }
-  bool end_object() { return close([&] { return dom_.end_object(); }); }
-  bool end_array() { return close([&] { return dom_.end_array(); }); }
+  bool start_object(std::size_t n) {
+    return open(false, [&] { return dom_.start_object(n); });
+  }
+  bool start_array(std::size_t n) {
+    return open(true, [&] { return dom_.start_array(n); });
+  }
+  bool end_object() {
+    return close([&] { return dom_.end_object(); });
+  }
+  bool end_array() {
+    return close([&] { return dom_.end_array(); });
+  }
 
   bool key(string_t& k) {
     if (skip_ > 0) return true;
@@ -215,8 +225,8 @@ class CallReader {
 
   nlohmann::detail::json_sax_dom_parser<json> dom_;
   SqlValues& values_;
-  int depth_ = 0;         // arrays and objects open, the body's own included
-  int skip_ = 0;          // levels open inside a container that is not read
+  int depth_ = 0;           // arrays and objects open, the body's own included
+  int skip_ = 0;            // levels open inside a container that is not read
   bool at_values_ = false;  // the next value is the top-level "values"
   bool in_values_ = false;  // inside the top-level "values" array
 };
@@ -232,7 +242,8 @@ Result<SqlCallArgs> parse_sql_call(const Payload& payload, std::string_view comm
     return out;
   }
   if (plugin_args::nesting_exceeds(payload.json, plugin_args::kMaxNesting))
-    return fail(plugin_args::invalid_args("payload", command, "recursion limit exceeded: nested deeper than 128 levels"));
+    return fail(
+        plugin_args::invalid_args("payload", command, "recursion limit exceeded: nested deeper than 128 levels"));
   // No decoded text is longer than its JSON form.
   out.values.reserve_text(payload.json.size());
   CallReader reader(out.object, out.values);

@@ -33,9 +33,7 @@ bool ident_char(unsigned char c) {
          c >= 0x80;
 }
 
-bool ident_start(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
-}
+bool ident_start(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80; }
 
 std::string db_error(sqlite3* db) { return sqlite3_errmsg(db); }
 
@@ -196,9 +194,9 @@ constexpr size_t kRewriteFromParameters = 16;
 
 struct RewrittenStatement {
   sqlite3_stmt* st = nullptr;
-  size_t length = 0;             // of the original statement text
+  size_t length = 0;              // of the original statement text
   std::vector<unsigned> numbers;  // the N of each "?" in order
-  bool kept = false;             // the batch's cache owns `st`
+  bool kept = false;              // the batch's cache owns `st`
 };
 
 // A restore's INSERTs of one table differ only in their numbers, so their
@@ -333,7 +331,8 @@ Result<std::uint64_t> run_statements(sqlite3* db, const std::string& sql, const 
         }
         // Only "$N" gets past the scan of the whole text.
         const unsigned n = name && name[0] == '$' ? static_cast<unsigned>(std::strtoul(name + 1, nullptr, 10)) : 0;
-        if (n == 0 || n > values.size()) return fail("SQL のパラメータ " + std::string(name ? name : "?") + " に値がありません");
+        if (n == 0 || n > values.size())
+          return fail("SQL のパラメータ " + std::string(name ? name : "?") + " に値がありません");
         if (!bind_value(st, i, values, values[n - 1])) return fail(db_error(db));
       }
     }
@@ -584,8 +583,7 @@ Result<SqlitePool::Connection> SqlitePool::acquire() {
       }
       return c;
     }
-    if (cv_.wait_until(lock, deadline) == std::cv_status::timeout && idle_.empty() &&
-        open_ >= options_.max_connections)
+    if (cv_.wait_until(lock, deadline) == std::cv_status::timeout && idle_.empty() && open_ >= options_.max_connections)
       return fail("データベースの接続がすべて使用中のまま時間切れになりました");
   }
 }

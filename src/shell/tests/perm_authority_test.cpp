@@ -21,15 +21,15 @@ TEST(CommandAuthority, GrantsExactlyTheCapabilityKeys) {
   };
   const Case cases[] = {
       {"plugin:fs|read_file", "main", true, true},
-      {"plugin:fs|Read_file", "main", true, false},          // case differs in one letter
-      {"plugin:fs|readFile", "main", true, false},           // camel case
-      {"plugin:fs|copy_file", "main", true, false},          // in the catalogue, not granted
+      {"plugin:fs|Read_file", "main", true, false},  // case differs in one letter
+      {"plugin:fs|readFile", "main", true, false},   // camel case
+      {"plugin:fs|copy_file", "main", true, false},  // in the catalogue, not granted
       {"plugin:window|close", "main", true, false},
       {"plugin:log|log", "main", true, false},
-      {"plugin:dialog|ask", "main", true, true},             // granted, never called
+      {"plugin:dialog|ask", "main", true, true},  // granted, never called
       {"plugin:dialog|confirm", "main", true, true},
       {"plugin:dialog|message", "main", true, true},
-      {"plugin:fs|scope-app-index", "main", true, true},     // names no command of the plugin
+      {"plugin:fs|scope-app-index", "main", true, true},  // names no command of the plugin
       {"plugin:app|version", "main", true, true},
       {"plugin:app|shell_version", "main", true, true},
       {"plugin:app|set_app_theme", "main", true, false},
@@ -37,9 +37,9 @@ TEST(CommandAuthority, GrantsExactlyTheCapabilityKeys) {
       {"plugin:window|toggle_maximize", "main", true, false},
       {"plugin:webview|print", "main", true, false},
       {"plugin:sql|execute", "main", true, true},
-      {"plugin:sql|execute", "Main", true, false},           // window patterns keep letter case
-      {"plugin:sql|execute", "settings", true, false},       // another window
-      {"plugin:sql|execute", "main", false, false},          // a page of another origin
+      {"plugin:sql|execute", "Main", true, false},      // window patterns keep letter case
+      {"plugin:sql|execute", "settings", true, false},  // another window
+      {"plugin:sql|execute", "main", false, false},     // a page of another origin
       {"plugin:fs|", "main", true, false},
       {"plugin:", "main", true, false},
   };
@@ -104,8 +104,8 @@ TEST(LabelPattern, GlobsOverTheWholeLabel) {
     const char* label;
     bool match;
   };
-  const Case cases[] = {{"main", "main", true},   {"main", "main2", false}, {"main", "MAIN", false},
-                        {"m*", "main", true},     {"ma?n", "main", true},   {"[mn]ain", "nain", true},
+  const Case cases[] = {{"main", "main", true},     {"main", "main2", false}, {"main", "MAIN", false},
+                        {"m*", "main", true},       {"ma?n", "main", true},   {"[mn]ain", "nain", true},
                         {"[!m]ain", "main", false}, {"*", "", true}};
   for (const auto& c : cases) {
     auto p = LabelPattern::compile(c.pattern);

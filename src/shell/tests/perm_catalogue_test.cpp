@@ -26,7 +26,7 @@ const ResolvedCapability& capability() {
 struct Resolved {
   std::vector<std::string> allowed;  // in order of first appearance
   std::vector<std::string> denied;
-  std::vector<std::string> scope;    // allowed scope paths
+  std::vector<std::string> scope;  // allowed scope paths
 };
 
 void resolve_into(std::string_view reference, std::string_view manifest_key, Resolved& out) {
@@ -58,11 +58,20 @@ TEST(PermissionCatalogue, ManifestsInByteOrderWithTheirFigures) {
   };
   // Commands are counted from the permissions themselves: every command that
   // some permission of the manifest allows or denies, scope identifiers aside.
-  const Row rows[] = {{"core", 0, 0, 0, 9},          {"core:app", 14, 28, 0, 7},    {"core:event", 4, 8, 0, 4},
-                      {"core:image", 5, 10, 0, 5},   {"core:menu", 22, 44, 0, 22},  {"core:path", 8, 16, 0, 8},
-                      {"core:resources", 1, 2, 0, 1}, {"core:tray", 11, 22, 0, 11}, {"core:webview", 18, 36, 0, 4},
-                      {"core:window", 76, 152, 0, 26}, {"dialog", 5, 10, 0, 5},     {"fs", 25, 136, 151, 3},
-                      {"log", 1, 2, 0, 1},           {"sql", 4, 8, 0, 3}};
+  const Row rows[] = {{"core", 0, 0, 0, 9},
+                      {"core:app", 14, 28, 0, 7},
+                      {"core:event", 4, 8, 0, 4},
+                      {"core:image", 5, 10, 0, 5},
+                      {"core:menu", 22, 44, 0, 22},
+                      {"core:path", 8, 16, 0, 8},
+                      {"core:resources", 1, 2, 0, 1},
+                      {"core:tray", 11, 22, 0, 11},
+                      {"core:webview", 18, 36, 0, 4},
+                      {"core:window", 76, 152, 0, 26},
+                      {"dialog", 5, 10, 0, 5},
+                      {"fs", 25, 136, 151, 3},
+                      {"log", 1, 2, 0, 1},
+                      {"sql", 4, 8, 0, 3}};
   ASSERT_EQ(catalogue().manifests.size(), std::size(rows));
   size_t permissions = 0, sets = 0, i = 0;
   for (const auto& [key, m] : catalogue().manifests) {
@@ -179,10 +188,10 @@ TEST(PermissionCatalogue, DefaultSetsGrantWhatTheyShould) {
   EXPECT_EQ(std::count(app.allowed.begin(), app.allowed.end(), "set_app_theme"), 0);
   EXPECT_EQ(resolve("core:menu:default").allowed.front(), "new");
   EXPECT_EQ(resolve("core:menu:default").allowed.back(), "set_icon");
-  EXPECT_EQ(resolve("fs:default").allowed,
-            (std::vector<std::string>{"mkdir", "scope-app-index", "read_dir", "read_file", "read_text_file",
-                                      "read_text_file_lines", "read_text_file_lines_next", "exists",
-                                      "scope-app-recursive"}));
+  EXPECT_EQ(
+      resolve("fs:default").allowed,
+      (std::vector<std::string>{"mkdir", "scope-app-index", "read_dir", "read_file", "read_text_file",
+                                "read_text_file_lines", "read_text_file_lines_next", "exists", "scope-app-recursive"}));
   EXPECT_TRUE(resolve("fs:default").scope.empty());
   EXPECT_TRUE(resolve("fs:deny-default").allowed.empty());
   EXPECT_EQ(resolve("sql:default").allowed, (std::vector<std::string>{"close", "load", "select"}));
@@ -205,10 +214,10 @@ TEST(PermissionCatalogue, ScopePermissionsAndSetsOfTheFileSystem) {
     entries += p.allowed_scope->size();
     const bool index = id.size() > 6 && id.substr(id.size() - 6) == "-index";
     const bool recursive = id.find("-recursive") != std::string::npos;
-    const size_t vars = id.rfind("scope-app", 0) == 0 && (id == "scope-app" || id == "scope-app-index" ||
-                                                           id == "scope-app-recursive")
-                            ? 5
-                            : 1;
+    const size_t vars =
+        id.rfind("scope-app", 0) == 0 && (id == "scope-app" || id == "scope-app-index" || id == "scope-app-recursive")
+            ? 5
+            : 1;
     EXPECT_EQ(p.allowed_scope->size(), index ? vars : 2 * vars);
     for (size_t k = 0; k < p.allowed_scope->size(); ++k) {
       const std::string& path = (*p.allowed_scope)[k].path;
@@ -288,9 +297,9 @@ std::map<std::string, std::vector<std::optional<std::uint64_t>>> expected_grants
   grant("fs", "fs:allow-read-dir", std::nullopt);
   grant("fs", "fs:allow-stat", std::nullopt);
   std::uint64_t n = 1;
-  for (const char* p : {"fs:allow-write-file", "fs:allow-write-text-file", "fs:allow-read-text-file",
-                        "fs:allow-read-file", "fs:allow-mkdir", "fs:allow-exists", "fs:allow-rename",
-                        "fs:allow-remove"})
+  for (const char* p :
+       {"fs:allow-write-file", "fs:allow-write-text-file", "fs:allow-read-text-file", "fs:allow-read-file",
+        "fs:allow-mkdir", "fs:allow-exists", "fs:allow-rename", "fs:allow-remove"})
     grant("fs", p, n++);
   return grants;
 }
@@ -326,8 +335,8 @@ TEST(MainCapability, CommandScopesHoldWhatTheirPermissionsName) {
   ASSERT_EQ(cap.command_scopes.size(), 8u);
   size_t entries = 0;
   const char* sources[] = {"fs:allow-write-file", "fs:allow-write-text-file", "fs:allow-read-text-file",
-                           "fs:allow-read-file", "fs:allow-mkdir", "fs:allow-exists", "fs:allow-rename",
-                           "fs:allow-remove"};
+                           "fs:allow-read-file",  "fs:allow-mkdir",           "fs:allow-exists",
+                           "fs:allow-rename",     "fs:allow-remove"};
   std::uint64_t n = 1;
   for (const auto& [number, scope] : cap.command_scopes) {
     EXPECT_EQ(number, n);

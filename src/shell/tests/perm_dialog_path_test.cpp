@@ -31,7 +31,9 @@ class DialogTest : public ::testing::Test {
     auto g = authority.decide("plugin:fs|" + command, "main", true);
     return call_plugin(fsp, app, command, json_payload(args), g->scopes);
   }
-  void queue(const json& answers) { ASSERT_TRUE(app.queued_dialogs().push_json(json{{"answers", answers}}.dump()).ok()); }
+  void queue(const json& answers) {
+    ASSERT_TRUE(app.queued_dialogs().push_json(json{{"answers", answers}}.dump()).ok());
+  }
 
   TempDir tmp;
   FakeApp app{tmp.path() / "appdata"};
@@ -61,7 +63,8 @@ TEST_F(DialogTest, FilePicksAndSaveAdmitOnlyThoseFiles) {
   std::ofstream(a) << "a";
   std::ofstream(b) << "b";
   queue({json::array({a.string(), b.string()}), out.string(), nullptr});
-  auto files = dialog("open", {{"options", {{"multiple", true}, {"filters", {{{"name", "PDF"}, {"extensions", {"pdf"}}}}}}}});
+  auto files =
+      dialog("open", {{"options", {{"multiple", true}, {"filters", {{{"name", "PDF"}, {"extensions", {"pdf"}}}}}}}});
   ASSERT_TRUE(files.ok()) << files.error();
   EXPECT_EQ(files.json(), json::array({a.string(), b.string()}));
   EXPECT_TRUE(fs_call("read_file", {{"path", a.string()}}).ok());
@@ -99,15 +102,23 @@ TEST(PathText, HelpersOnSlashSeparatedPaths) {
     const char* out;
   };
   const Case cases[] = {
-      {"normalize", {"/a/./b/../c/"}, "/a/c/"}, {"normalize", {""}, "."},
-      {"normalize", {"../a/.."}, ".."},         {"normalize", {"/.."}, "/"},
+      {"normalize", {"/a/./b/../c/"}, "/a/c/"},
+      {"normalize", {""}, "."},
+      {"normalize", {"../a/.."}, ".."},
+      {"normalize", {"/.."}, "/"},
       {"join", {"/home/u", "書類", "a.pdf"}, "/home/u/書類/a.pdf"},
-      {"join", {"a/", "", "/b"}, "a/b"},        {"join", {}, "."},
-      {"resolve", {"x", "/abs", "y/"}, "/abs/y"}, {"resolve", {"x"}, "/cwd/x"},
-      {"basename", {"/a/b.pdf/"}, "b.pdf"},     {"basename", {"/"}, ""},
-      {"dirname", {"/a/b/c"}, "/a/b"},          {"dirname", {"a"}, "."},
-      {"dirname", {"/a"}, "/"},                 {"extname", {"/a/b.tar.gz"}, ".gz"},
-      {"extname", {"/a/.bashrc"}, ""},          {"extname", {"a."}, "."},
+      {"join", {"a/", "", "/b"}, "a/b"},
+      {"join", {}, "."},
+      {"resolve", {"x", "/abs", "y/"}, "/abs/y"},
+      {"resolve", {"x"}, "/cwd/x"},
+      {"basename", {"/a/b.pdf/"}, "b.pdf"},
+      {"basename", {"/"}, ""},
+      {"dirname", {"/a/b/c"}, "/a/b"},
+      {"dirname", {"a"}, "."},
+      {"dirname", {"/a"}, "/"},
+      {"extname", {"/a/b.tar.gz"}, ".gz"},
+      {"extname", {"/a/.bashrc"}, ""},
+      {"extname", {"a."}, "."},
   };
   for (const auto& c : cases) {
     const std::string fn = c.fn;

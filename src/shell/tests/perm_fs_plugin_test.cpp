@@ -121,7 +121,8 @@ TEST_F(FsPluginTest, WriteFileRefusalsWriteNothing) {
 TEST_F(FsPluginTest, TextFilesWithAppendAndCreate) {
   const std::string p = (shared / "history/2025-01.jsonl").string();
   ASSERT_TRUE(call("mkdir", {{"path", (shared / "history").string()}}).ok());
-  auto no_create = call("write_text_file", {{"path", p}, {"data", "x"}, {"options", {{"append", true}, {"create", false}}}});
+  auto no_create =
+      call("write_text_file", {{"path", p}, {"data", "x"}, {"options", {{"append", true}, {"create", false}}}});
   EXPECT_NE(no_create.error().find("(os error 2)"), std::string::npos) << no_create.error();
   ASSERT_TRUE(call("write_text_file", {{"path", p}, {"data", "一行目\n"}, {"options", {{"append", true}}}}).ok());
   ASSERT_TRUE(call("write_text_file", {{"path", p}, {"data", "二行目\n"}, {"options", {{"append", true}}}}).ok());
@@ -129,7 +130,8 @@ TEST_F(FsPluginTest, TextFilesWithAppendAndCreate) {
   ASSERT_TRUE(call("write_text_file", {{"path", p}, {"data", "置換"}}).ok());
   EXPECT_EQ(read_all(p), "置換");
   // Relative to the "Data" base folder, as the shared store addresses it.
-  auto rel = call("read_text_file", {{"path", "Obrivan/Shared/history/2025-01.jsonl"}, {"options", {{"baseDir", "Data"}}}});
+  auto rel =
+      call("read_text_file", {{"path", "Obrivan/Shared/history/2025-01.jsonl"}, {"options", {{"baseDir", "Data"}}}});
   ASSERT_TRUE(rel.ok()) << rel.error();
   EXPECT_EQ(rel.json(), "置換");
 }
@@ -142,7 +144,9 @@ TEST_F(FsPluginTest, FoldersExistenceRenameAndRemove) {
   EXPECT_NE(call("mkdir", {{"path", (shared / "a").string()}}).error().find("(os error 17)"), std::string::npos);
 
   std::ofstream(shared / "tmp.json") << "{}";
-  ASSERT_TRUE(call("rename", {{"oldPath", (shared / "tmp.json").string()}, {"newPath", (shared / "company-profile.json").string()}}).ok());
+  ASSERT_TRUE(call("rename", {{"oldPath", (shared / "tmp.json").string()},
+                              {"newPath", (shared / "company-profile.json").string()}})
+                  .ok());
   EXPECT_TRUE(fs::exists(shared / "company-profile.json"));
   std::ofstream(docs / "x.pdf") << "x";
   auto moved = call("rename", {{"oldPath", (docs / "x.pdf").string()}, {"newPath", (docs / "y.pdf").string()}});
@@ -166,9 +170,9 @@ TEST_F(FsPluginTest, RemovingOrRenamingALinkLeavesWhatItPointsTo) {
   fs::create_symlink(shared / "kept/profile.json", shared / "alias.json");
   fs::create_directory_symlink(shared / "kept", shared / "alias-dir");
 
-  ASSERT_TRUE(call("rename", {{"oldPath", (shared / "alias.json").string()},
-                              {"newPath", (shared / "renamed.json").string()}})
-                  .ok());
+  ASSERT_TRUE(
+      call("rename", {{"oldPath", (shared / "alias.json").string()}, {"newPath", (shared / "renamed.json").string()}})
+          .ok());
   EXPECT_TRUE(fs::is_symlink(shared / "renamed.json"));
   EXPECT_FALSE(fs::exists(fs::symlink_status(shared / "alias.json")));
   EXPECT_EQ(read_all(shared / "kept/profile.json"), "{}");
@@ -217,8 +221,9 @@ TEST_F(FsPluginTest, ArgumentsAreDecodedStrictly) {
   EXPECT_NE(bad_json.error().find("invalid args"), std::string::npos);
   EXPECT_NE(call("exists", {{"path", 5}}).error().find("invalid args `path` for command `exists`"), std::string::npos);
   EXPECT_NE(call("exists", json::object()).error().find("missing required key path"), std::string::npos);
-  EXPECT_NE(call("write_text_file", {{"path", docs.string() + std::string("/a\0b", 4)}, {"data", "x"}}).error().find("NUL"),
-            std::string::npos);
+  EXPECT_NE(
+      call("write_text_file", {{"path", docs.string() + std::string("/a\0b", 4)}, {"data", "x"}}).error().find("NUL"),
+      std::string::npos);
   EXPECT_TRUE(fs::is_empty(docs));
   EXPECT_FALSE(call_plugin(*plugin, app, "copy_file", json_payload(json::object())).handled);
 }

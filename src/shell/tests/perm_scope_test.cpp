@@ -57,9 +57,9 @@ class ScopeTest : public ::testing::Test {
     fs::create_directory_symlink(outside, docs / "escape");
     fs::create_symlink(outside / "planted.txt", docs / "planted");  // dangling, points outside
     fs::create_directory_symlink(docs / "sub", docs / "inner");
-    const std::map<std::string, fs::path> folders = {
-        {"$APPDATA", appdata}, {"$DATA", data}, {"$DOCUMENT", docs}, {"$DESKTOP", home / "Desktop"},
-        {"$RESOURCE", exe},    {"$HOME", home}};
+    const std::map<std::string, fs::path> folders = {{"$APPDATA", appdata}, {"$DATA", data},
+                                                     {"$DOCUMENT", docs},   {"$DESKTOP", home / "Desktop"},
+                                                     {"$RESOURCE", exe},    {"$HOME", home}};
     variables = PathVariables([folders](std::string_view v) -> std::optional<fs::path> {
       auto it = folders.find(std::string(v));
       if (it == folders.end()) return std::nullopt;
@@ -89,10 +89,10 @@ TEST_F(ScopeTest, CapabilityScopesDecideEachCommand) {
   const std::string D = docs.string(), S = shared.string(), A = appdata.string(), E = exe.string();
   const Case cases[] = {
       {"write_file", D + "/sub/new.pdf", Expect::Admit},
-      {"write_file", D, Expect::Forbidden},                          // the folder itself
+      {"write_file", D, Expect::Forbidden},  // the folder itself
       {"write_file", outside.string() + "/x.txt", Expect::Forbidden},
       {"write_text_file", home.string() + "/Desktop/a.txt", Expect::Admit},
-      {"exists", S, Expect::Admit},                                  // "$DATA/Obrivan/Shared"
+      {"exists", S, Expect::Admit},  // "$DATA/Obrivan/Shared"
       {"exists", D, Expect::Forbidden},
       {"mkdir", S + "/history", Expect::Admit},
       {"read_file", E + "/model.bin", Expect::Admit},
@@ -102,16 +102,16 @@ TEST_F(ScopeTest, CapabilityScopesDecideEachCommand) {
       {"rename", S + "/company-profile.json", Expect::Admit},
       {"remove", A + "/pellumo/photo.jpg", Expect::Admit},
       {"remove", A + "/calverond.db", Expect::Forbidden},
-      {"read_dir", D, Expect::Forbidden},                            // only the run-time scope lists folders
+      {"read_dir", D, Expect::Forbidden},  // only the run-time scope lists folders
       {"stat", D + "/sub/report.pdf", Expect::Forbidden},
       {"write_file", home.string() + "/documents/sub/new.pdf", Expect::Admit},  // letter case only
       {"write_file", home.string() + "/DOCUMENTS/Sub/New.PDF", Expect::Admit},
       {"write_file", D + "/sub/../sub/new.pdf", Expect::Traversal},  // leads back inside, still refused
       {"read_file", D + "/../Documents/sub/report.pdf", Expect::Traversal},
-      {"read_file", D + "/escape/secret.txt", Expect::Forbidden},    // link from inside to outside
-      {"write_file", D + "/escape/new.txt", Expect::Forbidden},      // through the link, not yet existing
-      {"write_file", D + "/planted", Expect::Forbidden},             // dangling link to outside
-      {"read_file", D + "/inner/report.pdf", Expect::Admit},         // link that stays inside
+      {"read_file", D + "/escape/secret.txt", Expect::Forbidden},             // link from inside to outside
+      {"write_file", D + "/escape/new.txt", Expect::Forbidden},               // through the link, not yet existing
+      {"write_file", D + "/planted", Expect::Forbidden},                      // dangling link to outside
+      {"read_file", D + "/inner/report.pdf", Expect::Admit},                  // link that stays inside
       {"write_file", home.string() + "/Downloads/a.pdf", Expect::Forbidden},  // no Downloads folder here
       {"write_file", D + "/sub/./new.pdf", Expect::Admit},
       {"write_file", D + "//sub/new.pdf", Expect::Admit},
@@ -140,13 +140,13 @@ TEST_F(ScopeTest, CapabilityScopesDecideEachCommand) {
 // the path a command then creates: a dangling link cannot reach outside.
 TEST_F(ScopeTest, DotDotInLinkTargetsIsResolvedBeforeMatching) {
   const fs::path sub = docs / "sub";
-  fs::create_symlink("missing/../../../escaped_dir", sub / "evil");             // → home/escaped_dir
-  fs::create_symlink("chain2/deeper", sub / "chain1");                          // a chain of two links
-  fs::create_symlink("gone/../../../../escaped", sub / "chain2");              // → tmp/escaped
-  fs::create_symlink(outside / "missing/../new", sub / "absolute");             // absolute, outside
-  fs::create_symlink("missing/../kept", sub / "stays");                         // → Documents/sub/kept
-  fs::create_symlink("missing/../../../../escaped", shared / "evil");          // → .local/escaped
-  fs::create_symlink("missing/../kept", shared / "stays");                      // → Shared/kept
+  fs::create_symlink("missing/../../../escaped_dir", sub / "evil");    // → home/escaped_dir
+  fs::create_symlink("chain2/deeper", sub / "chain1");                 // a chain of two links
+  fs::create_symlink("gone/../../../../escaped", sub / "chain2");      // → tmp/escaped
+  fs::create_symlink(outside / "missing/../new", sub / "absolute");    // absolute, outside
+  fs::create_symlink("missing/../kept", sub / "stays");                // → Documents/sub/kept
+  fs::create_symlink("missing/../../../../escaped", shared / "evil");  // → .local/escaped
+  fs::create_symlink("missing/../kept", shared / "stays");             // → Shared/kept
   const std::string D = sub.string(), S = shared.string();
   struct Case {
     const char* command;
@@ -298,12 +298,24 @@ TEST(Glob, PathPatterns) {
     bool match;
   };
   const Case cases[] = {
-      {"/d/*", "/d/a", true},         {"/d/*", "/d/a/b", false},        {"/d/*", "/d", false},
-      {"/d/**", "/d/a/b/c", true},    {"/d/**", "/d", false},           {"/d/**/x", "/d/x", true},
-      {"/d/**/x", "/d/a/b/x", true},  {"/d/?.txt", "/d/a.txt", true},   {"/d/?.txt", "/d/ab.txt", false},
-      {"/d/?.txt", "/d/書.txt", true}, {"/d/[ab].txt", "/d/b.txt", true}, {"/d/[!ab].txt", "/d/b.txt", false},
-      {"/d/[a-c]*", "/d/Cat", true},  {"/D/Docs/*", "/d/docs/x", true}, {"/d/*", "/d/.hidden", true},
-      {"/d/**", "/d/.git/config", true}, {"/d/[[]x]", "/d/[x]", true}, {"/d/x", "d/x", false},
+      {"/d/*", "/d/a", true},
+      {"/d/*", "/d/a/b", false},
+      {"/d/*", "/d", false},
+      {"/d/**", "/d/a/b/c", true},
+      {"/d/**", "/d", false},
+      {"/d/**/x", "/d/x", true},
+      {"/d/**/x", "/d/a/b/x", true},
+      {"/d/?.txt", "/d/a.txt", true},
+      {"/d/?.txt", "/d/ab.txt", false},
+      {"/d/?.txt", "/d/書.txt", true},
+      {"/d/[ab].txt", "/d/b.txt", true},
+      {"/d/[!ab].txt", "/d/b.txt", false},
+      {"/d/[a-c]*", "/d/Cat", true},
+      {"/D/Docs/*", "/d/docs/x", true},
+      {"/d/*", "/d/.hidden", true},
+      {"/d/**", "/d/.git/config", true},
+      {"/d/[[]x]", "/d/[x]", true},
+      {"/d/x", "d/x", false},
   };
   for (const auto& c : cases) EXPECT_EQ(glob_match_path(c.pattern, c.path), c.match) << c.pattern << " ~ " << c.path;
   EXPECT_EQ(glob_escape("/a*b?[c]"), "/a[*]b[?][[]c]");

@@ -109,13 +109,15 @@ TEST_F(SqlPluginTest, PragmaRowsKeepThePragmaColumnNames) {
 }
 
 TEST_F(SqlPluginTest, FailedBatchDoesNotLeaveItsTransactionOpen) {
-  ASSERT_TRUE(execute("CREATE TABLE p(id INTEGER PRIMARY KEY, name TEXT);"
-                      "CREATE TABLE c(id INTEGER PRIMARY KEY, pid INTEGER REFERENCES p(id) DEFERRABLE INITIALLY DEFERRED)")
-                  .ok());
+  ASSERT_TRUE(
+      execute("CREATE TABLE p(id INTEGER PRIMARY KEY, name TEXT);"
+              "CREATE TABLE c(id INTEGER PRIMARY KEY, pid INTEGER REFERENCES p(id) DEFERRABLE INITIALLY DEFERRED)")
+          .ok());
   // The deferred key fails only at COMMIT, after both inserts have run.
-  auto failed = execute("BEGIN IMMEDIATE;\nINSERT OR ROLLBACK INTO p(id, name) VALUES (1, $1);\n"
-                        "INSERT OR ROLLBACK INTO c(pid) VALUES ($2);\nCOMMIT",
-                        {"親", 99});
+  auto failed = execute(
+      "BEGIN IMMEDIATE;\nINSERT OR ROLLBACK INTO p(id, name) VALUES (1, $1);\n"
+      "INSERT OR ROLLBACK INTO c(pid) VALUES ($2);\nCOMMIT",
+      {"親", 99});
   ASSERT_FALSE(failed.ok());
   EXPECT_NE(failed.error().find("FOREIGN KEY constraint failed"), std::string::npos) << failed.error();
   // The interface's own ROLLBACKs may land on other connections; here none
@@ -174,7 +176,8 @@ TEST_F(SqlPluginTest, ParametersBindByNumberWhateverTheirSpelling) {
       {"SELECT $1$2 AS a, $2 AS b, $1 AS c", {"x", "y"}, {{"a", "x"}, {"b", "y"}, {"c", "x"}}},
       {"SELECT $2(t) AS a, $1 AS b", {"x", "y"}, {{"a", "y"}, {"b", "x"}}},
       {"SELECT /* $9 */ $1 AS a, '$2' AS b, $2 || \"$1\" AS c FROM (SELECT 'q' AS \"$1\")",
-       {"x", "y"}, {{"a", "x"}, {"b", "$2"}, {"c", "yq"}}},
+       {"x", "y"},
+       {{"a", "x"}, {"b", "$2"}, {"c", "yq"}}},
   };
   for (const auto& c : cases) {
     auto r = select(c.query, c.values);
@@ -188,8 +191,8 @@ TEST_F(SqlPluginTest, ParametersBindByNumberWhateverTheirSpelling) {
   std::string insert = "CREATE TABLE w(k INTEGER, v TEXT, first TEXT);\nINSERT INTO w VALUES ";
   json values = json::array();
   for (int k = 1; k <= kRows; ++k) {
-    insert += (k > 1 ? ", " : "") + std::string("(") + std::to_string(k) + ", $" + std::to_string(kRows + 1 - k) +
-              ", $1)";
+    insert +=
+        (k > 1 ? ", " : "") + std::string("(") + std::to_string(k) + ", $" + std::to_string(kRows + 1 - k) + ", $1)";
     values.push_back("v" + std::to_string(k));
   }
   auto w = execute(insert, values);
@@ -221,9 +224,10 @@ TEST_F(SqlPluginTest, TenConcurrentCallersAllSucceed) {
   for (int c = 0; c < kCallers; ++c) {
     callers.emplace_back([&, c] {
       for (int r = 0; r < kRounds; ++r) {
-        auto w = execute("BEGIN IMMEDIATE;\nINSERT OR ROLLBACK INTO hits VALUES ($1, $2, $3);\n"
-                         "INSERT OR ROLLBACK INTO hits VALUES ($1, $2, $3);\nCOMMIT",
-                         {c, r, "x"});
+        auto w = execute(
+            "BEGIN IMMEDIATE;\nINSERT OR ROLLBACK INTO hits VALUES ($1, $2, $3);\n"
+            "INSERT OR ROLLBACK INTO hits VALUES ($1, $2, $3);\nCOMMIT",
+            {c, r, "x"});
         auto s = select("SELECT count(*) AS n FROM hits WHERE caller = $1", {c});
         if (!w.ok()) failures[c] = w.error();
         if (!s.ok()) failures[c] = s.error();
@@ -294,21 +298,22 @@ TEST(SqlitePool, NumberedParameterScan) {
   }
 }
 
-
 // The select answer is written as text while SQLite steps; it must stay the
 // exact text of the document-tree answer it replaced.
 TEST(SqlitePool, RowsAsTextEqualTheDocumentDump) {
   TempDir tmp;
   auto pool = SqlitePool::open(tmp.path() / "rows.db");
   ASSERT_TRUE(pool.ok()) << pool.error();
-  ASSERT_TRUE((*pool)->execute("CREATE TABLE a(id INTEGER, name TEXT); CREATE TABLE b(id INTEGER, a_id INTEGER, v);"
-                               "INSERT INTO a VALUES (1, 'x'), (2, NULL);"
-                               "INSERT INTO b VALUES (10, 1, 0.5), (11, 1, x'00ff'), (12, 2, 'é')",
-                               json::array())
+  ASSERT_TRUE((*pool)
+                  ->execute("CREATE TABLE a(id INTEGER, name TEXT); CREATE TABLE b(id INTEGER, a_id INTEGER, v);"
+                            "INSERT INTO a VALUES (1, 'x'), (2, NULL);"
+                            "INSERT INTO b VALUES (10, 1, 0.5), (11, 1, x'00ff'), (12, 2, 'é')",
+                            json::array())
                   .ok());
   const char* queries[] = {
       "SELECT 9223372036854775807 AS max, -9223372036854775808 AS min, 0 AS zero",
-      "SELECT 0.1 AS a, 1e300 AS b, -0.0 AS c, 4.9e-324 AS d, 1e999 AS inf, -1e999 AS ninf, 2.0 AS whole, 123456789.125 AS e",
+      "SELECT 0.1 AS a, 1e300 AS b, -0.0 AS c, 4.9e-324 AS d, 1e999 AS inf, -1e999 AS ninf, 2.0 AS whole, "
+      "123456789.125 AS e",
       "SELECT 'quote\" back\\\\ slash/' AS t, char(1, 8, 9, 10, 12, 13, 31, 127) AS controls, '日本語 𠮷 😀' AS wide",
       "SELECT CAST(x'ff41c0af' AS TEXT) AS bad, CAST(x'41e381' AS TEXT) AS cut, CAST(x'eda080' AS TEXT) AS surrogate",
       "SELECT x'' AS empty, x'00017fff' AS bytes, NULL AS none",
@@ -325,11 +330,11 @@ TEST(SqlitePool, RowsAsTextEqualTheDocumentDump) {
     EXPECT_EQ(*text, tree->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) << q;
   }
   // Refusals are the same too.
-  EXPECT_EQ((*pool)->select_json("SELECT $2", json::array({1})).error(), (*pool)->select("SELECT $2", json::array({1})).error());
+  EXPECT_EQ((*pool)->select_json("SELECT $2", json::array({1})).error(),
+            (*pool)->select("SELECT $2", json::array({1})).error());
   EXPECT_EQ((*pool)->select_json("SELECT * FROM missing", json::array()).error(),
             (*pool)->select("SELECT * FROM missing", json::array()).error());
 }
-
 
 // Statements with many "$N" reach SQLite as bare "?": the values must still
 // land where their numbers say, across a batch, with repeated numbers and
@@ -348,7 +353,8 @@ TEST(SqlitePool, ManyNumberedParametersBindWhereTheirNumbersSay) {
     values.push_back(i);
     const size_t k = values.size();
     values.push_back("v" + std::to_string(i));
-    sql += (i ? ", (" : "(") + ("$" + std::to_string(k)) + ", $" + std::to_string(k + 1) + ", $1, $" + std::to_string(k > 3 ? k - 2 : 1) + ")";
+    sql += (i ? ", (" : "(") + ("$" + std::to_string(k)) + ", $" + std::to_string(k + 1) + ", $1, $" +
+           std::to_string(k > 3 ? k - 2 : 1) + ")";
   }
   sql += ";\nUPDATE t SET c = 'trigger;like' WHERE k = $" + std::to_string(values.size() + 1) + ";\nCOMMIT";
   values.push_back(59);

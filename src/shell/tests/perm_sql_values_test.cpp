@@ -41,8 +41,8 @@ class SqlValuesTest : public ::testing::Test {
   }
   // A select of what $1 bound, with SQLite's name for its kind.
   std::string bound(const std::string& values) {
-    return run("select", R"({"db":"sqlite:calverond.db","query":"SELECT $1 AS v, typeof($1) AS t","values":[)" +
-                             values + "]}");
+    return run("select",
+               R"({"db":"sqlite:calverond.db","query":"SELECT $1 AS v, typeof($1) AS t","values":[)" + values + "]}");
   }
 
   TempDir tmp;
@@ -137,7 +137,8 @@ TEST_F(SqlValuesTest, MalformedValuesAreRefusedWithTheSameTexts) {
        "ERR invalid args `db` for command `select`: command select missing required key db"},
       {R"({"db":"sqlite:calverond.db","query":1,"values":"x"})",
        "ERR invalid args `query` for command `select`: invalid type: expected a string"},
-      {R"({"db":"sqlite:other.db","query":"SELECT $1","values":"x"})", "ERR データベースが読み込まれていません: sqlite:other.db"},
+      {R"({"db":"sqlite:other.db","query":"SELECT $1","values":"x"})",
+       "ERR データベースが読み込まれていません: sqlite:other.db"},
       {R"({"db":"sqlite:calverond.db","query":"SELECT $1\u0000","values":"x"})",
        "ERR SQL の文に使えない文字（NUL）が含まれています"},
       {head + R"(,"values":[[1],2,3]})", kinds},
