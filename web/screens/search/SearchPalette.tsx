@@ -11,6 +11,7 @@ import type { Destination } from '../app/navigation';
 import type { SearchPaletteProps } from '../app/slots/types';
 import { topModalHost } from '../ui/modal_stack';
 import { searchFeatures, type FeatureEntry } from './feature_index';
+import { createProjectReader } from './project_reader';
 
 export const EMPTY_PROJECTS_MESSAGE = 'まず工事を登録してください。工事一覧を開きました。';
 export const PROJECTS_FAILED_MESSAGE = '工事の一覧を読み込めませんでした。探し直してください。';
@@ -38,7 +39,7 @@ export function SearchPalette({ project, onNavigate, onProject, onEmpty }: Searc
   const root = useRef<HTMLDivElement>(null);
   const field = useRef<HTMLInputElement>(null);
   const list = useRef<HTMLUListElement>(null);
-  const readSerial = useRef(0);
+  const reader = useMemo(() => createProjectReader(getProjects), []);
 
   const entries = useMemo(() => searchFeatures(query), [query]);
   const inProjects = choice.kind === 'projects';
@@ -46,19 +47,19 @@ export function SearchPalette({ project, onNavigate, onProject, onEmpty }: Searc
   const rowCount = choice.kind === 'projects' ? (choice.projects?.length ?? 0) : entries.length;
 
   const close = useCallback(() => {
-    readSerial.current += 1;
+    reader.cancel();
     setOpen(false);
     // A project read dropped by closing would leave the choice waiting forever.
     setChoice((c) => (c.kind === 'projects' && c.projects === null ? { kind: 'features' } : c));
-  }, []);
+  }, [reader]);
 
   const reset = useCallback(() => {
-    readSerial.current += 1;
+    reader.cancel();
     setOpen(false);
     setQuery('');
     setActive(0);
     setChoice({ kind: 'features' });
-  }, []);
+  }, [reader]);
 
   const choose = (entry: FeatureEntry) => {
     setStatus('');
@@ -73,27 +74,21 @@ export function SearchPalette({ project, onNavigate, onProject, onEmpty }: Searc
       onProject(project, destination);
       return;
     }
-    const mine = ++readSerial.current;
     setChoice({ kind: 'projects', destination, projects: null });
     setActive(0);
-    getProjects().then(
-      (projects) => {
-        if (mine !== readSerial.current) return;
-        if (projects.length === 0) {
-          reset();
-          // The message says the list was opened, so it waits until it was.
-          onEmpty(() => setStatus(EMPTY_PROJECTS_MESSAGE));
-          return;
-        }
-        setChoice({ kind: 'projects', destination, projects });
-      },
-      (e: unknown) => {
-        if (mine !== readSerial.current) return;
-        console.error('工事の一覧を読み込めませんでした', e);
+    reader.start((outcome) => {
+      if (outcome.kind === 'list') {
+        setChoice({ kind: 'projects', destination, projects: outcome.projects });
+      } else if (outcome.kind === 'empty') {
+        reset();
+        // The message says the list was opened, so it waits until it was.
+        onEmpty(() => setStatus(EMPTY_PROJECTS_MESSAGE));
+      } else {
+        console.error('工事の一覧を読み込めませんでした', outcome.error);
         setChoice({ kind: 'features' });
         setStatus(PROJECTS_FAILED_MESSAGE);
-      },
-    );
+      }
+    });
   };
 
   const chooseProject = (picked: ProjectRecord) => {
@@ -185,7 +180,7 @@ export function SearchPalette({ project, onNavigate, onProject, onEmpty }: Searc
             value={query}
             onFocus={() => setOpen(true)}
             onChange={(e) => {
-              readSerial.current += 1;
+              reader.cancel();
               setQuery(e.target.value);
               setChoice({ kind: 'features' });
               setActive(0);
