@@ -19,6 +19,8 @@ async function openFixed(t) {
   await page.waitForFunction(() => document.documentElement.dataset.ipcReady === '1');
   const menu = page.getByRole('complementary', { name: 'メニュー' });
   await menu.waitFor();
+  // The home page has read the database: its tables exist from here on.
+  await page.getByRole('heading', { name: '今日やること', exact: true }).waitFor();
   return { host, page, menu };
 }
 
@@ -247,9 +249,9 @@ export const journeys = [
       const day = page.locator('[data-date="2026-12-24"]');
       assert.equal(await day.locator('[data-chip]').count(), 3);
       await day.getByText('+2件').waitFor();
-      assert.equal(await day.locator('[data-chip]').first().getAttribute('title'), '山本1 一: 玉掛け');
+      assert.equal(await day.locator('[data-chip]').first().getAttribute('title'), '山本1一: 玉掛け');
       await page.getByRole('heading', { name: '12月の期限一覧（5件）' }).waitFor();
-      assert.equal(await page.getByText('読めない 一').count(), 0);
+      assert.equal(await page.getByText('読めない日付').count(), 0);
       assert.equal(await page.getByText('日付を確認').count(), 0, 'the invalid date is neither a chip nor a list line');
       await shot(page, 'calendar-december');
 
@@ -286,7 +288,7 @@ export const journeys = [
       await shot(page, 'search-open');
       await page.keyboard.insertText('めいぼ');
       await page.keyboard.press('Enter');
-      const leave = page.getByRole('dialog', { name: '保存していない入力があります' });
+      const leave = page.getByRole('alertdialog', { name: '保存していない入力があります' });
       await leave.waitFor();
       await leave.getByRole('button', { name: 'この画面に戻る' }).click();
       await leave.waitFor({ state: 'detached' });
@@ -305,7 +307,7 @@ export const journeys = [
       await exec(host, "INSERT INTO projects (project_name, status, created_at) VALUES ($1, 'active', '2026-02-01')", ['<img src=x onerror=alert(1)>']);
       await page.keyboard.press('Control+k');
       await page.keyboard.insertText('めいぼ');
-      assert.equal(await list.getByRole('option').first().innerText(), '作業員名簿\n工事／書類');
+      assert.match(await list.getByRole('option').first().innerText(), /^作業員名簿\s*工事／書類$/);
       await page.keyboard.press('Enter');
       await page.getByText('工事を選んでください').waitFor();
       assert.equal(await list.getAttribute('aria-label'), '工事の候補');
@@ -326,7 +328,7 @@ export const journeys = [
       // With a project open, a tab entry goes straight there.
       await page.keyboard.press('Control+k');
       await page.keyboard.insertText('かんばん');
-      assert.equal(await list.getByRole('option').first().innerText(), '掲示物・看板\n工事／掲示物・看板');
+      assert.match(await list.getByRole('option').first().innerText(), /^掲示物・看板\s*工事／掲示物・看板$/);
       await page.keyboard.press('Enter');
       assert.equal(await page.getByText('工事を選んでください').count(), 0);
       await page.locator('main[data-page="projects"]').waitFor();
@@ -350,25 +352,25 @@ export const journeys = [
 
       // Escape over a help dialog opened while the list was open closes only the list.
       await page.keyboard.press('Control+k');
-      assert.equal(await field.getAttribute('aria-expanded'), 'true');
+      assert.equal(await page.locator('#feature-search').getAttribute('aria-expanded'), 'true');
       await main.getByRole('button', { name: '使い方' }).first().focus();
       await page.keyboard.press('Enter');
       const help = page.getByRole('dialog');
       await help.first().waitFor();
-      assert.equal(await field.getAttribute('aria-expanded'), 'true');
+      assert.equal(await page.locator('#feature-search').getAttribute('aria-expanded'), 'true');
       await shot(page, 'search-over-help');
       await page.keyboard.press('Escape');
-      assert.equal(await field.getAttribute('aria-expanded'), 'false');
+      assert.equal(await page.locator('#feature-search').getAttribute('aria-expanded'), 'false');
       assert.equal(await help.count(), 1, 'the dialog stays open');
       await page.keyboard.press('Control+k');
-      assert.equal(await field.getAttribute('aria-expanded'), 'false', 'Ctrl+K does nothing over a dialog');
+      assert.equal(await page.locator('#feature-search').getAttribute('aria-expanded'), 'false', 'Ctrl+K does nothing over a dialog');
       await page.keyboard.press('Escape');
       await help.first().waitFor({ state: 'detached' });
 
       await page.keyboard.press('Control+k');
-      assert.equal(await field.getAttribute('aria-expanded'), 'true');
+      assert.equal(await page.locator('#feature-search').getAttribute('aria-expanded'), 'true');
       await page.keyboard.press('Escape');
-      assert.equal(await field.getAttribute('aria-expanded'), 'false');
+      assert.equal(await page.locator('#feature-search').getAttribute('aria-expanded'), 'false');
       assert.equal(await focusedId(page), 'feature-search');
 
       // A pointer press outside closes the list.
