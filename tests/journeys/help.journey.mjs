@@ -44,7 +44,7 @@ export const journeys = [
     async run(t) {
       const { page } = await openAgreed(t);
 
-      const opener = page.locator('main').getByRole('button', { name: '使い方' });
+      const opener = page.locator('main').getByRole('button', { name: '使い方', exact: true });
       await opener.click();
       const dialog = page.getByRole('dialog', { name: 'ホームの使い方' });
       await dialog.waitFor();
@@ -83,7 +83,7 @@ export const journeys = [
         ['書類のやりとり', '書類のやりとりの使い方', 'exchange'],
       ]) {
         await sidebarItem(page, item).click();
-        await page.locator('main').getByRole('button', { name: '使い方' }).click();
+        await page.locator('main').getByRole('button', { name: '使い方', exact: true }).click();
         const d = page.getByRole('dialog', { name: title });
         await d.waitFor();
         await screenshot(page, shot);
@@ -169,7 +169,7 @@ export const journeys = [
       assert.equal((await launches(host)).length, 2);
 
       // The light form in a help dialog asks the same host command.
-      await page.locator('main').getByRole('button', { name: '使い方' }).click();
+      await page.locator('main').getByRole('button', { name: '使い方', exact: true }).click();
       const dialog = page.getByRole('dialog', { name: 'ホームの使い方' });
       await dialog.getByRole('button', { name: '操作解説動画を見る' }).dblclick();
       await page.waitForTimeout(300);
