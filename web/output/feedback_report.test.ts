@@ -28,13 +28,13 @@ describe('feedbackReportText', () => {
     const countLines = lines.slice(start, lines.indexOf('', start));
     expect(countLines).toHaveLength(2);
     // a title shorter than 16 characters is padded with ideographic spaces to 16
-    expect(countLines[0]).toMatch(/^  \S+\u3000*: 2 件$/);
+    expect(countLines[0]).toMatch(/^ {2}\S+\u3000*: 2 件$/);
     expect([...countLines[0].slice(2, countLines[0].indexOf(': '))]).toHaveLength(16);
     expect(countLines[1]).toBe('  no_such_type_with_a_very_long_name: 1 件');
     expect(lines).toContain('  提出済み: 3 件 / うち受理: 1 件 / 差戻し: 1 件');
     expect(lines.filter((l) => l.startsWith('  - ['))).toEqual([
       '  - [差戻し] no_such_type_with_a_very_long_name (2026-01-03): （メモなし）',
-      expect.stringMatching(/^  - \[提出済み\] .+ \(2026-01-04\): 押印漏れ$/),
+      expect.stringMatching(/^ {2}- \[提出済み\] .+ \(2026-01-04\): 押印漏れ$/),
     ]);
   });
 });
