@@ -113,9 +113,11 @@ export const journeys = [
 
       // The preview of 251 workers shows 200 and says how many more are exported.
       for (let i = 0; i < 250; i++) {
-        await exec(host, "INSERT INTO workers (company_id, last_name, first_name, last_name_kana, first_name_kana) VALUES (1, '一覧', $1, '', '')", [
-          `作業員${String(i).padStart(3, '0')}`,
-        ]);
+        await exec(
+          host,
+          "INSERT INTO workers (company_id, last_name, first_name, last_name_kana, first_name_kana, birth_date) VALUES (1, '一覧', $1, '', '', '')",
+          [`作業員${String(i).padStart(3, '0')}`],
+        );
       }
       await page.locator('#data-export .grid > div').nth(1).getByRole('button', { name: 'プレビュー' }).click();
       const preview = page.getByRole('dialog', { name: /プレビュー: 作業員マスタ/ });

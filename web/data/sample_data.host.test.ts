@@ -262,9 +262,10 @@ describe('removeSampleData', () => {
     const rebar = await id("SELECT id FROM companies WHERE company_name = '【見本】鉄筋工業'");
     await db.execute("INSERT INTO companies (id, company_name, representative) VALUES (900, '見本建設', 'x'), (901, '実在工業', 'y')");
     await db.execute("INSERT INTO projects (id, project_name) VALUES (900, '実在の工事')");
-    await db.execute("INSERT INTO workers (company_id, last_name, first_name, last_name_kana, first_name_kana) VALUES ($1, '追加', '作業員', '', '')", [
-      foundation,
-    ]);
+    await db.execute(
+      "INSERT INTO workers (company_id, last_name, first_name, last_name_kana, first_name_kana, birth_date) VALUES ($1, '追加', '作業員', '', '', '')",
+      [foundation],
+    );
     await db.execute("INSERT INTO project_companies (project_id, company_id, role) VALUES (900, 901, '元請'), (900, $1, '1次')", [rebar]);
     await db.execute("INSERT INTO project_companies (project_id, company_id, role, parent_company_id) VALUES (900, 900, '2次', $1)", [rebar]);
     await db.execute("INSERT INTO project_machines (project_id, company_id, machine_name) VALUES (900, $1, '実在の機械')", [rebar]);

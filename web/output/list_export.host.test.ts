@@ -100,13 +100,13 @@ describe('CSV', () => {
       },
     });
     expect(declined).toBeNull();
-    expect(asked[0]).toEqual(['行2・1列目「作業員姓」: 𠮷（1文字）', '行2・3列目「資格名」: 😀（1文字）']);
+    expect(asked[0]).toEqual(['行4・1列目「作業員姓」: 𠮷（1文字）', '行4・3列目「資格名」: 😀（1文字）']);
 
     const accepted = target('csv');
     await queueDialogAnswers(host, [accepted]);
     expect(await exportList('qualifications', 'csv', { encoding: 'shift_jis', confirmLoss: () => Promise.resolve(true) })).toBe(accepted);
     const text = execFileSync('iconv', ['-f', 'CP932', '-t', 'UTF-8', accepted], { encoding: 'utf8' });
-    expect(text.split('\r\n')[1]).toBe('?田,花子,足場特別教育?,特別教育,,,,1990-01-02,A社');
+    expect(text.split('\r\n')[3]).toBe('?田,花子,足場特別教育?,特別教育,,,,1990-01-02,A社');
   });
 
   it('without a loss question, a Shift_JIS export of lost characters is refused by the encoder', async () => {
@@ -149,7 +149,7 @@ describe('spreadsheet', () => {
 describe('PDF', () => {
   it('61 rows: three A4 landscape pages of 30, 30 and 1 rows, fonts embedded, structure sound', async () => {
     const db = await getDb();
-    for (let i = 0; i < 58; i++) {
+    for (let i = 0; i < 59; i++) {
       await db.execute("INSERT INTO companies (company_name, representative) VALUES ($1, 'r')", [`行会社${String(i).padStart(3, '0')}`]);
     }
     const path = target('pdf');
