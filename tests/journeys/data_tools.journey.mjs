@@ -77,6 +77,10 @@ export const journeys = [
       await page.keyboard.press('Enter');
       assert.match(await banner(page, '作業員インポート完了'), /作業員インポート完了: 1件追加/);
       await shot(page, PREFIX, '03-import-done');
+      await page.setViewportSize({ width: 900, height: 600 });
+      await page.locator('#data-export .grid').scrollIntoViewIfNeeded();
+      await shot(page, PREFIX, '03b-export-900');
+      await page.setViewportSize({ width: 1200, height: 800 });
       assert.deepEqual(await sql(host, 'SELECT last_name, first_name, birth_date FROM workers'), [
         { last_name: '見本', first_name: '太郎', birth_date: '1980-05-15' },
       ]);
@@ -142,19 +146,19 @@ export const journeys = [
       await page.keyboard.press('Enter');
       await banner(page, '見本データを投入しました');
       assert.deepEqual(await sql(host, "SELECT COUNT(*) AS n FROM companies WHERE company_name LIKE '【見本】%'"), [{ n: 3 }]);
-      await page.getByRole('button', { name: '見本データを削除' }).click();
-      await page.getByRole('alertdialog', { name: '見本データを削除しますか' }).waitFor();
-      await page.keyboard.press('Enter');
-      await banner(page, '見本データ（【見本】付き）を削除しました。');
-      await page.getByTestId('sample-badge').filter({ hasText: '未投入' }).waitFor();
-
-      // The copies: an import copy and three sample copies, plus older ones planted here.
+      // Three older daily copies, planted before the last operation reads the list again: seven in all.
       for (let i = 1; i <= 3; i++) {
         writeFileSync(
           join(host.appData, 'backups', `daily_2026-01-0${i}.json`),
           readFileSync(join(host.appData, 'backups', execFileSync('ls', [join(host.appData, 'backups')], { encoding: 'utf8' }).split('\n')[0])),
         );
       }
+      await page.getByRole('button', { name: '見本データを削除' }).click();
+      await page.getByRole('alertdialog', { name: '見本データを削除しますか' }).waitFor();
+      await page.keyboard.press('Enter');
+      await banner(page, '見本データ（【見本】付き）を削除しました。');
+      await page.getByTestId('sample-badge').filter({ hasText: '未投入' }).waitFor();
+
       await page.locator('#data-sample > summary').click();
       await openSection(page, 'data-backup');
       const list = page.getByTestId('backup-list');

@@ -49,7 +49,7 @@ function Banner() {
   const ref = useRef<HTMLDivElement>(null);
   useEffect(() => {
     if (!message) return;
-    ref.current?.scrollIntoView?.({ behavior: 'smooth', block: 'nearest' });
+    ref.current?.scrollIntoView?.({ block: 'nearest' });
     if (message.details.length > 0) return;
     const timer = setTimeout(clearMessage, 8000);
     return () => clearTimeout(timer);
@@ -276,18 +276,23 @@ export function DataToolsPage({ onNavigate, focusSection }: DataToolsPageProps) 
             </div>
             <div className="grid gap-3 sm:grid-cols-3">
               {LIST_CARDS.map(({ type, label }) => (
-                <div key={type} className="flex items-center justify-between gap-2 rounded-md border border-gray-200 bg-gray-50 px-3 py-2">
-                  <span className="font-medium text-gray-900">{label}</span>
-                  <span className="flex gap-1.5">
-                    <button type="button" {...action('secondary', 'px-2 py-1')} title="出力前に中身を確認" onClick={() => void openPreview(type, label)}>
+                <div key={type} className="space-y-2 rounded-md border border-gray-200 bg-gray-50 px-3 py-2">
+                  <p className="font-medium whitespace-nowrap text-gray-900">{label}</p>
+                  <div className="flex flex-wrap gap-1.5">
+                    <button
+                      type="button"
+                      {...action('secondary', 'px-2 py-1 whitespace-nowrap')}
+                      title="出力前に中身を確認"
+                      onClick={() => void openPreview(type, label)}
+                    >
                       <Eye className="h-4 w-4" aria-hidden />
                       プレビュー
                     </button>
-                    <button type="button" {...action('primary', 'px-2 py-1')} disabled={busy} onClick={() => void exportOne(type, label)}>
+                    <button type="button" {...action('primary', 'px-3 py-1 whitespace-nowrap')} disabled={busy} onClick={() => void exportOne(type, label)}>
                       <Download className="h-4 w-4" aria-hidden />
                       出力
                     </button>
-                  </span>
+                  </div>
                 </div>
               ))}
             </div>
