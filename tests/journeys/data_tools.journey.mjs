@@ -188,4 +188,21 @@ export const journeys = [
       await page.getByRole('dialog', { name: 'フィードバックレポート' }).waitFor({ state: 'detached' });
     },
   },
+  {
+    name: 'opened on a named section, the page unfolds it and brings it into view',
+    async run(t) {
+      const host = await t.startHost();
+      await agree(host);
+      await exec(host, "CREATE TABLE IF NOT EXISTS app_settings (key TEXT PRIMARY KEY, value TEXT NOT NULL DEFAULT '', updated_at TEXT)");
+      await exec(host, 'INSERT INTO app_settings (key, value) VALUES ($1, $2)', ['restore_in_progress', ' ']);
+      const page = await t.open(host);
+      await page.setViewportSize({ width: 1200, height: 800 });
+      const notice = page.getByRole('alertdialog', { name: '復元が途中で止まりました' });
+      await notice.getByRole('button', { name: '設定とデータを開く' }).click();
+      await page.getByTestId('backup-list').or(page.getByText('まだありません（次に起動したときに今日の分を残します）。')).first().waitFor();
+      await eventually(() => page.locator('#data-backup').evaluate((el) => el.open), 'backup section open');
+      assert.equal(await page.locator('details[open]').count(), 1);
+      await shot(page, PREFIX, '12-opened-on-backup');
+    },
+  },
 ];
