@@ -150,6 +150,8 @@ export async function buildListData(type: ListType, projectId?: number | null): 
 
 /** A lone surrogate cannot be encoded in any form: it becomes U+FFFD first. */
 export function wellFormed(text: string): string {
+  const check = (text as { isWellFormed?: () => boolean }).isWellFormed;
+  if (check && check.call(text)) return text;
   return text.replace(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g, '\uFFFD');
 }
 
