@@ -171,10 +171,15 @@ class CallReader {
     return dom();
   }
 
+  // Every array and object opened raises `depth_` and every close lowers
+  // it, skipped ones included, so `depth_` is always the document's own
+  // depth: a "values" key inside a skipped object is never taken for the
+  // call's, and a close never reaches the builder for a level it lacks.
   template <typename Dom>
   bool open(bool array, Dom dom) {
     if (skip_ > 0) {
       ++skip_;
+      ++depth_;
       return true;
     }
     if (at_values_) {
