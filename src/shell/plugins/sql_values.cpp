@@ -236,6 +236,8 @@ Result<SqlCallArgs> parse_sql_call(const Payload& payload, std::string_view comm
     out.object = json::object();
     return out;
   }
+  if (plugin_args::has_raw_nul(payload.json))
+    return fail(plugin_args::invalid_args("payload", command, "expected a JSON object"));
   if (plugin_args::nesting_exceeds(payload.json, plugin_args::kMaxNesting))
     return fail(plugin_args::invalid_args("payload", command, "recursion limit exceeded: nested deeper than 128 levels"));
   // No decoded text is longer than its JSON form.
