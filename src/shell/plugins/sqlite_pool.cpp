@@ -39,6 +39,9 @@ bool ident_start(unsigned char c) {
 
 std::string db_error(sqlite3* db) { return sqlite3_errmsg(db); }
 
+constexpr std::string_view kTransactionLeftOpen =
+    "SQL の呼び出しがトランザクションを開いたまま終わったため、取り消しました（BEGIN と COMMIT は同じ呼び出しに入れてください）";
+
 // Binds one value; false when SQLite refuses it.
 bool bind_value(sqlite3_stmt* st, int index, const SqlValues& values, const SqlValue& v) {
   switch (v.kind) {
@@ -590,10 +593,10 @@ Result<SqlitePool::Connection> SqlitePool::acquire() {
   }
 }
 
-void SqlitePool::release(Connection c) {
+void SqlitePool::release(Connection c, bool reusable) {
   std::lock_guard lock(mu_);
   const auto now = std::chrono::steady_clock::now();
-  if (closed_ || now - c.created > options_.max_lifetime) {
+  if (!reusable || closed_ || now - c.created > options_.max_lifetime) {
     close_connection(c);
     --open_;
   } else {
@@ -607,19 +610,27 @@ class SqlitePool::Lease {
  public:
   Lease(SqlitePool& pool, Connection c) : pool_(pool), c_(c) {}
   ~Lease() {
-    // A failed text may have left its transaction open (a batch that failed
-    // at COMMIT, say); the caller's "ROLLBACK" may reach another pooled
-    // connection, so the write lock would stay held here. End it now.
-    if (!sqlite3_get_autocommit(c_.db) && failed_) sqlite3_exec(c_.db, "ROLLBACK", nullptr, nullptr, nullptr);
-    pool_.release(c_);
+    // A transaction never outlives its call. A failed text may have left
+    // one open (a batch that failed at COMMIT, say), and a text that began
+    // one without ending it would have every later call that gets this
+    // pooled connection write into it, unseen by others until some call
+    // happened to end it. The caller's "ROLLBACK" may reach another
+    // connection, so it ends here; a connection that cannot end it is
+    // closed rather than pooled.
+    roll_back_open_transaction();
+    pool_.release(c_, sqlite3_get_autocommit(c_.db) != 0);
   }
   sqlite3* db() const { return c_.db; }
-  void mark_failed() { failed_ = true; }
+  // Whether the call left a transaction open; it is rolled back.
+  bool roll_back_open_transaction() {
+    if (sqlite3_get_autocommit(c_.db)) return false;
+    sqlite3_exec(c_.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return true;
+  }
 
  private:
   SqlitePool& pool_;
   Connection c_;
-  bool failed_ = false;
 };
 
 Result<ExecuteResult> SqlitePool::execute(const std::string& sql, const SqlValues& values) {
@@ -628,10 +639,8 @@ Result<ExecuteResult> SqlitePool::execute(const std::string& sql, const SqlValue
   if (!c) return c.error();
   Lease lease(*this, *c);
   auto changed = run_statements(lease.db(), sql, values, nullptr);
-  if (!changed) {
-    lease.mark_failed();
-    return changed.error();
-  }
+  if (!changed) return changed.error();
+  if (lease.roll_back_open_transaction()) return fail(std::string(kTransactionLeftOpen));
   return ExecuteResult{*changed, sqlite3_last_insert_rowid(lease.db())};
 }
 
@@ -650,10 +659,8 @@ Result<ordered_json> SqlitePool::select(const std::string& sql, const SqlValues&
     }
     rows.push_back(std::move(row));
   });
-  if (!done) {
-    lease.mark_failed();
-    return done.error();
-  }
+  if (!done) return done.error();
+  if (lease.roll_back_open_transaction()) return fail(std::string(kTransactionLeftOpen));
   return rows;
 }
 
@@ -679,10 +686,8 @@ Result<std::string> SqlitePool::select_json(const std::string& sql, const SqlVal
     }
     out += '}';
   });
-  if (!done) {
-    lease.mark_failed();
-    return done.error();
-  }
+  if (!done) return done.error();
+  if (lease.roll_back_open_transaction()) return fail(std::string(kTransactionLeftOpen));
   out += ']';
   return out;
 }

@@ -128,6 +128,64 @@ TEST_F(SqlPluginTest, FailedBatchDoesNotLeaveItsTransactionOpen) {
   EXPECT_TRUE(batch.ok()) << batch.error();
 }
 
+// What another process reading the file sees: the sqlite3 shell's output.
+std::string read_with_shell(const fs::path& file, const std::string& sql) {
+  const std::string cmd = "sqlite3 -readonly '" + file.string() + "' \"" + sql + "\" 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return "<no shell>";
+  std::string out;
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, p)) out += buf;
+  pclose(p);
+  return out;
+}
+
+TEST_F(SqlPluginTest, ATransactionNeverOutlivesItsCall) {
+  ASSERT_TRUE(execute("CREATE TABLE t(x INTEGER)").ok());
+  const std::string left_open =
+      "SQL の呼び出しがトランザクションを開いたまま終わったため、取り消しました（BEGIN と COMMIT は同じ呼び出しに入れてください）";
+  struct Case {
+    std::string command;
+    std::string query;
+    int kept;  // rows of 1 committed before the transaction left open
+  };
+  const Case cases[] = {
+      {"execute", "BEGIN IMMEDIATE; INSERT INTO t VALUES (1)", 0},
+      {"execute", "BEGIN; INSERT INTO t VALUES (1); SELECT 1", 0},
+      {"execute", "SAVEPOINT s; INSERT INTO t VALUES (1)", 0},
+      {"execute", "BEGIN IMMEDIATE; INSERT INTO t VALUES (1); COMMIT; BEGIN; INSERT INTO t VALUES (1)", 1},
+      {"select", "BEGIN; INSERT INTO t VALUES (1) RETURNING x", 0},
+      {"select", "BEGIN; SELECT count(*) AS n FROM t", 0},
+  };
+  int rows = 0, ones = 0;
+  for (const auto& c : cases) {
+    auto opened = call(c.command, {{"db", kDb}, {"query", c.query}, {"values", json::array()}});
+    EXPECT_FALSE(opened.ok()) << c.query;
+    EXPECT_EQ(opened.error(), left_open) << c.query;
+    // A plain insert in a later call commits on its own, whichever pooled
+    // connection it gets.
+    auto plain = execute("INSERT INTO t VALUES (2)");
+    ASSERT_TRUE(plain.ok()) << plain.error();
+    rows += 1 + c.kept;
+    ones += c.kept;
+    // Another process sees exactly what was committed: every plain insert,
+    // nothing of a transaction left open.
+    EXPECT_EQ(read_with_shell(file(), "SELECT count(*), coalesce(sum(x = 1), 0) FROM t"),
+              std::to_string(rows) + "|" + std::to_string(ones) + "\n")
+        << c.query;
+    // Nothing is left for a later ROLLBACK to undo.
+    auto rollback = execute("ROLLBACK");
+    EXPECT_FALSE(rollback.ok());
+    EXPECT_NE(rollback.error().find("no transaction is active"), std::string::npos) << rollback.error();
+  }
+  EXPECT_EQ(read_with_shell(file(), "SELECT group_concat(x, ',') FROM t"), "2,2,2,1,2,2,2\n");
+  // A transaction begun and ended in one call is untouched.
+  auto whole = execute("BEGIN IMMEDIATE; INSERT INTO t VALUES (3); COMMIT");
+  ASSERT_TRUE(whole.ok()) << whole.error();
+  EXPECT_EQ(whole.json(), json::array({1, 8}));
+  EXPECT_EQ(read_with_shell(file(), "SELECT count(*) FROM t WHERE x = 3"), "1\n");
+}
+
 TEST_F(SqlPluginTest, BadInputIsRefusedAndWritesNothing) {
   ASSERT_TRUE(execute("CREATE TABLE t(a TEXT, b TEXT)").ok());
   struct Case {
