@@ -1,5 +1,6 @@
-// The test host as a whole process: what OCR does when the file beside the
-// executable named like ONNX Runtime is no library. Timings here only
+// The test host as a whole process: what its memory does while callers
+// announce bodies they never send, and what OCR does when the file beside
+// the executable named like ONNX Runtime is no library. Timings here only
 // guard against a hang; they are printed, never asserted.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -94,6 +95,46 @@ TEST(TestHostProcess, ARuntimeLibraryThatIsNoFileFailsOcrAlone) {
     EXPECT_EQ(sql.status, 200) << sql.body;
     EXPECT_EQ(host.call("ocr_recognize", ocr_body(), 60s).status, c.status);
   }
+}
+
+TEST(TestHostProcess, AnnouncedBodiesCommitNoMemoryBeforeTheyArrive) {
+  Scratch scratch;
+  TestHostProcess host(CALVEROND_TESTHOST, scratch.path());
+  ASSERT_EQ(host.call("get_shared_dir", "{}").status, 200);
+  const long before = host.rss_kib();
+  ASSERT_GT(before, 0);
+  constexpr std::size_t kAnnounced = 500'000'000;
+  const std::string target = "/ipc/plugin%3Asql%7Cselect";
+
+  // Without the token, or naming another host: refused on the head alone.
+  for (int i = 0; i < 4; ++i) {
+    auto conn = platform::TcpStream::connect_loopback(host.port(), 5s);
+    ASSERT_TRUE(conn.ok()) << conn.error();
+    ASSERT_TRUE(conn->set_read_timeout(30s).ok());
+    std::string head = host.head(target, kAnnounced, i == 3);
+    if (i == 3) head.replace(head.find("127.0.0.1:"), 9, "localhost");
+    ASSERT_TRUE(conn->write_all(head).ok());
+    EXPECT_EQ(TestHostProcess::read_reply(*conn).status, 403) << i;
+  }
+  // With the token, the body is awaited, and only what arrives is held.
+  std::vector<platform::TcpStream> waiting;
+  for (int i = 0; i < 4; ++i) {
+    auto conn = platform::TcpStream::connect_loopback(host.port(), 5s);
+    ASSERT_TRUE(conn.ok()) << conn.error();
+    ASSERT_TRUE(conn->write_all(host.head(target, kAnnounced, true) + R"({"db":)").ok());
+    waiting.push_back(std::move(*conn));
+  }
+  // Sampled for a while, as the heads are read on the host's own threads.
+  long peak = 0;
+  for (int i = 0; i < 15; ++i) {
+    std::this_thread::sleep_for(100ms);
+    peak = std::max(peak, host.rss_kib());
+  }
+  std::cout << "[ figures  ] host RSS " << before / 1024 << " MiB before, at most " << peak / 1024
+            << " MiB with eight 500 MB bodies announced\n";
+  EXPECT_LT(peak - before, 64 * 1024) << "RSS grew from " << before << " KiB to " << peak << " KiB";
+  // The host still answers.
+  EXPECT_EQ(host.call("get_shared_dir", "{}").status, 200);
 }
 
 }  // namespace
