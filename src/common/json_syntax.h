@@ -241,16 +241,35 @@ class Scanner {
     } else {
       return fail_at(p, p == s ? "expected value" : "invalid number");
     }
-    // Up to 18 digits always fit a 64-bit integer: only longer integers,
-    // fractions and exponents can overflow.
-    if (refuse_overflow_ && (p - digits > 18 || (p < end_ && (*p == '.' || *p == 'e' || *p == 'E')))) {
-      const char* e = rest_of_number(p);
-      if (!e) return nullptr;
-      if (!nlohmann::json::accept(std::string_view(s, static_cast<std::size_t>(e - s))))
-        return fail_at(s, "number overflow");
-      return e;
+    if (!refuse_overflow_) return rest_of_number(p);
+    const char* e = rest_of_number(p);
+    if (!e) return nullptr;
+    // Only a number whose magnitude may reach 1e308 can overflow a double;
+    // the document library judges those few (its reader is exactly the
+    // reference), and every other number is taken as read.
+    if (may_overflow(static_cast<std::size_t>(p - digits), p, e) &&
+        !nlohmann::json::accept(std::string_view(s, static_cast<std::size_t>(e - s))))
+      return fail_at(s, "number overflow");
+    return e;
+  }
+
+  // Whether a number with `integer_digits` before its fraction, and its
+  // fraction and exponent in `p` .. `e`, may be 1e308 or more. Its value is
+  // below 10^(integer digits + exponent), and any value below 10^308 is
+  // below the largest double, so anything within that bound is safe.
+  static bool may_overflow(std::size_t integer_digits, const char* p, const char* e) {
+    while (p < e && *p != 'e' && *p != 'E') ++p;
+    long long exponent = 0;
+    if (p < e) {
+      ++p;
+      const bool negative = p < e && *p == '-';
+      if (p < e && (*p == '-' || *p == '+')) ++p;
+      // Held at a bound beyond any text's length, so it cannot wrap.
+      for (; p < e; ++p)
+        if (exponent < 1'000'000'000'000'000) exponent = exponent * 10 + (*p - '0');
+      if (negative) exponent = -exponent;
     }
-    return rest_of_number(p);
+    return static_cast<long long>(integer_digits) + exponent > 308;
   }
 
   // The fraction and exponent of a number whose integer digits end at `p`.
