@@ -170,21 +170,103 @@ std::optional<std::vector<std::string_view>> statement_parameter_names(std::stri
   return names;
 }
 
-// Where the statement that starts the text ends, read as SQLite reads it:
-// just past the ";" after which the text so far is a complete statement
-// (a trigger's body holds semicolons of its own), else the end of the text.
+// Whether the text up to and including the ";" at `semicolon` is a complete
+// statement by SQLite's own judgement.
+bool complete_through(std::string_view sql, size_t semicolon) {
+  return sqlite3_complete(std::string(sql.substr(0, semicolon + 1)).c_str()) != 0;
+}
+
+// The tokens and states by which SQLite judges a text complete
+// (sqlite3_complete): a ";" ends a statement, except inside the body of a
+// CREATE [TEMP] TRIGGER, which ends only at "END ;". EXPLAIN may stand
+// before either.
+enum CompletionToken : unsigned char { kSemi, kSpace, kOther, kExplain, kCreate, kTemp, kTrigger, kEnd };
+enum CompletionState : unsigned char {
+  kNothingYet,     // only white space so far
+  kComplete,       // just past a statement's ";"
+  kInStatement,
+  kAfterExplain,
+  kAfterCreate,    // CREATE [TEMP]
+  kInTrigger,
+  kTriggerSemi,    // a ";" inside a trigger's body
+  kTriggerEnd,     // "; END" inside a trigger's body
+};
+constexpr CompletionState kNextState[8][8] = {
+    //                 ;          space         other         EXPLAIN       CREATE        TEMP          TRIGGER       END
+    /* nothing yet */ {kComplete, kNothingYet,  kInStatement, kAfterExplain, kAfterCreate, kInStatement, kInStatement, kInStatement},
+    /* complete    */ {kComplete, kComplete,    kInStatement, kAfterExplain, kAfterCreate, kInStatement, kInStatement, kInStatement},
+    /* statement   */ {kComplete, kInStatement, kInStatement, kInStatement,  kInStatement, kInStatement, kInStatement, kInStatement},
+    /* EXPLAIN     */ {kComplete, kAfterExplain, kAfterExplain, kInStatement, kAfterCreate, kInStatement, kInStatement, kInStatement},
+    /* CREATE      */ {kComplete, kAfterCreate, kInStatement, kInStatement,  kInStatement, kAfterCreate, kInTrigger,   kInStatement},
+    /* trigger     */ {kTriggerSemi, kInTrigger, kInTrigger,  kInTrigger,    kInTrigger,   kInTrigger,   kInTrigger,   kInTrigger},
+    /* trigger ;   */ {kTriggerSemi, kTriggerSemi, kInTrigger, kInTrigger,   kInTrigger,   kInTrigger,   kInTrigger,   kTriggerEnd},
+    /* trigger END */ {kComplete, kTriggerEnd,  kInTrigger,   kInTrigger,    kInTrigger,   kInTrigger,   kInTrigger,   kInTrigger},
+};
+
+CompletionToken keyword_token(std::string_view word) {
+  auto is = [&](std::string_view k) {
+    if (word.size() != k.size()) return false;
+    for (size_t i = 0; i < k.size(); ++i)
+      if ((word[i] | 0x20) != k[i]) return false;
+    return true;
+  };
+  if (is("create")) return kCreate;
+  if (is("trigger")) return kTrigger;
+  if (is("temp") || is("temporary")) return kTemp;
+  if (is("end")) return kEnd;
+  if (is("explain")) return kExplain;
+  return kOther;
+}
+
+}  // namespace
+
+// One pass follows SQLite's judgement token by token, so a trigger of
+// thousands of statements costs its length, not the square of it (asking
+// SQLite at every ";" rereads the text so far each time). The ";" found is
+// confirmed by SQLite itself; should the two ever differ, every later ";"
+// is put to SQLite instead.
 size_t statement_length(std::string_view sql) {
   const size_t n = sql.size();
+  CompletionState state = kNothingYet;
   for (size_t i = 0; i < n;) {
+    const unsigned char c = static_cast<unsigned char>(sql[i]);
+    CompletionToken token = kOther;
     if (size_t past = skip_quoted_or_comment(sql, i); past != i) {
+      // A text, name or comment left open runs to the end: no later ";" ends anything.
+      if (past > n) return n;
+      token = c == '-' || c == '/' ? kSpace : kOther;
       i = past;
-      continue;
+    } else if (c == ';') {
+      token = kSemi;
+      ++i;
+    } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+      token = kSpace;
+      ++i;
+    } else if (ident_char(c)) {
+      const size_t start = i;
+      while (i < n && ident_char(static_cast<unsigned char>(sql[i]))) ++i;
+      token = keyword_token(sql.substr(start, i - start));
+    } else {
+      ++i;
     }
-    if (sql[i] == ';' && sqlite3_complete(std::string(sql.substr(0, i + 1)).c_str())) return i + 1;
-    ++i;
+    state = kNextState[state][token];
+    if (token == kSemi && state == kComplete) {
+      if (complete_through(sql, i - 1)) return i;
+      for (; i < n;) {
+        if (size_t past = skip_quoted_or_comment(sql, i); past != i) {
+          i = past;
+          continue;
+        }
+        if (sql[i] == ';' && complete_through(sql, i)) return i + 1;
+        ++i;
+      }
+      return n;
+    }
   }
   return n;
 }
+
+namespace {
 
 // SQLite looks up every named parameter in its list of the names seen so
 // far, while it parses and again while it writes the program, so a statement

@@ -98,6 +98,12 @@ class SqlitePool : public std::enable_shared_from_this<SqlitePool> {
   bool closed_ = false;
 };
 
+// Where the statement that starts `sql` ends, as SQLite judges a text
+// complete (sqlite3_complete): just past the first ";" after which the text
+// is a complete statement (a trigger's body holds ";" of its own), else the
+// end of the text.
+size_t statement_length(std::string_view sql);
+
 // The highest $N of a statement text, read the way SQLite tokenises it
 // (strings, quoted names and comments skipped). Fails on any other kind of
 // parameter ("?", ":name", "@name", "$name") and on $0.

@@ -186,6 +186,37 @@ TEST_F(SqlPluginTest, ATransactionNeverOutlivesItsCall) {
   EXPECT_EQ(read_with_shell(file(), "SELECT count(*) FROM t WHERE x = 3"), "1\n");
 }
 
+// The end of a statement by SQLite's own judgement, asked at every ";".
+size_t reference_statement_length(std::string_view sql) {
+  for (size_t i = 0; i < sql.size(); ++i)
+    if (sql[i] == ';' && sqlite3_complete(std::string(sql.substr(0, i + 1)).c_str())) return i + 1;
+  return sql.size();
+}
+
+TEST(StatementLength, EndsWhereSqliteJudgesTheTextComplete) {
+  std::vector<std::string> texts = {
+      "SELECT 1; SELECT 2", "SELECT ';'; SELECT 2", "SELECT \";\"; x", "SELECT `;`;", "SELECT [;]; x", "SELECT 1 -- ;\n; x",
+      "SELECT 1 /* ; */ ; x", "SELECT 'it''s;'; x", "SELECT 1 /* ;", "SELECT ';", "SELECT [;", "  ;  ;", "", ";", "SELECT 1",
+      "CREATE TRIGGER t AFTER INSERT ON a BEGIN INSERT INTO b VALUES (1); INSERT INTO b VALUES (2); END; SELECT 1",
+      "create temp trigger t after insert on a begin select 1; end ; x", "CREATE TEMPORARY TRIGGER t BEGIN x; END;",
+      "CREATE TRIGGER t BEGIN SELECT 'END;'; END; x", "CREATE TRIGGER t BEGIN SELECT 1; end_x; END; y",
+      "CREATE TRIGGER t BEGIN SELECT 1;END;y", "CREATE TRIGGER t BEGIN SELECT 1; END -- ;\n ; y",
+      "CREATE TRIGGER t BEGIN SELECT 1; /* END; */ END; y", "CREATE TRIGGER t BEGIN SELECT 1; ; ; END; y",
+      "CREATE TABLE trigger_log(x); SELECT 1", "CREATE TABLE t(x); CREATE TRIGGER a BEGIN x; END;",
+      "EXPLAIN CREATE TRIGGER t BEGIN x; END; y", "EXPLAIN QUERY PLAN SELECT 1; y", "EXPLAIN SELECT 1; y",
+      "CREATE VIEW v AS SELECT 1 AS trigger; x", "CREATE UNIQUE TRIGGER t BEGIN x; END; y", "CREATE\tTRIGGER t BEGIN x;\fEND\r;y",
+      "CREATE TRIGGER t BEGIN SELECT 1; END", "CREATE TRIGGER t BEGIN SELECT 1; END x; END; y", "SELECT 1 AS end; END; x",
+      "CREATE TRIGGER \"t;\" BEGIN SELECT [a;b]; END; y", "CREATE TRIGGER t BEGIN SELECT 1; END\v; y", "SELECT 1\v; y",
+      "CREATE TRIGGER t BEGIN SELECT $1; END; y", "CREATE trigger$ t; y", "CREATE TRIGGER t BEGIN SELECT 1; 1END; END; y",
+      "CREATE TRIGGER t BEGIN SELECT 1; \xE3\x81\x82END; END; y", "SELECT 1 -", "SELECT 1 --", "SELECT 1 /", "SELECT 1 /**/; y",
+  };
+  // Every cut of those texts too.
+  const size_t whole = texts.size();
+  for (size_t t = 0; t < whole; ++t)
+    for (size_t n = 0; n < texts[t].size(); ++n) texts.push_back(texts[t].substr(0, n));
+  for (const auto& t : texts) EXPECT_EQ(statement_length(t), reference_statement_length(t)) << t;
+}
+
 TEST_F(SqlPluginTest, BadInputIsRefusedAndWritesNothing) {
   ASSERT_TRUE(execute("CREATE TABLE t(a TEXT, b TEXT)").ok());
   struct Case {
