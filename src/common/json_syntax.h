@@ -93,7 +93,7 @@ class Scanner {
       for (;;) {
         if (open.empty()) return p;
         const bool in_list = open.back() == '[';
-        if (in_list) p = skip_plain_integers(p);
+        if (in_list) p = skip_plain_numbers(p);
         p = skip_ws(p, end_);
         if (p >= end_) return fail_eof(in_list ? "EOF while parsing a list" : "EOF while parsing an object");
         if (*p == ',') {
@@ -167,21 +167,30 @@ class Scanner {
  private:
   const char* fail_eof(std::string_view what) { return fail_at(end_, what); }
 
-  // Pixel lists, by far the largest payloads, are long runs of ",123": such
-  // elements (digits without a leading zero, followed by "," or "]") are
-  // passed over in a tight loop. Answers the first comma or bracket that does
-  // not start such an element; what is left is read by the general rules.
-  const char* skip_plain_integers(const char* p) const {
+  // Pixel lists, by far the largest payloads, are long runs of ",123", and a
+  // backup's columns of reals runs of ",-12.375": such elements (an optional
+  // minus, digits without a leading zero, an optional fraction, followed by
+  // "," or "]") are passed over in a tight loop. Answers the first comma or
+  // bracket that does not start such an element; what is left is read by
+  // the general rules.
+  const char* skip_plain_numbers(const char* p) const {
     while (p < end_ && *p == ',') {
       const char* q = p + 1;
+      if (q < end_ && *q == '-') ++q;
+      const char* digits = q;
       if (q >= end_ || !is_digit(*q)) break;
       if (*q == '0') {
         ++q;
       } else {
         while (q < end_ && is_digit(*q)) ++q;
       }
+      if (refuse_overflow_ && q - digits > 18) break;  // long enough to overflow: read by number()
+      if (q < end_ && *q == '.') {
+        ++q;
+        if (q >= end_ || !is_digit(*q)) break;
+        while (q < end_ && is_digit(*q)) ++q;
+      }
       if (q >= end_ || (*q != ',' && *q != ']')) break;
-      if (refuse_overflow_ && q - p > 19) break;  // long enough to overflow: read by number()
       p = q;
     }
     return p;

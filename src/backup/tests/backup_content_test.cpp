@@ -95,6 +95,12 @@ TEST(BackupContent, TakesAndRefusesWhatTheDocumentReaderDid) {
       "{\"data\":{},\"x\":\"a\tb\"}", "{\"data\":{}}\xFF", R"({"\u0064ata":{}})", R"({"data":{},"data":[]})", R"({"data":[],"data":{}})",
       R"({"x":{"data":{}}})", R"([{"data":{}}])", "[]", "{}", "\"data\"", "1", "null", "", " ", R"({"data":{}}{})", R"({"data":{})",
       R"({"data")", R"({"data":)", R"({"data" {}})", R"({data:{}})", R"({'data':{}})",
+      // Lists of reals, read by the scanner's quick path for list elements.
+      R"({"data":{"r":[1.5,-2.25,0.0,-0,-0.5,10.125]}})", R"({"data":{"r":[1.5,1.]}})", R"({"data":{"r":[1.5,-]}})",
+      R"({"data":{"r":[1.5,-.5]}})", R"({"data":{"r":[1.5,-01.5]}})", R"({"data":{"r":[1.5,00.5]}})",
+      R"({"data":{"r":[1.5,1.5e3,2]}})", R"({"data":{"r":[1.5,1.5.5]}})", R"({"data":{"r":[1.5,--1]}})",
+      R"({"data":{"r":[1.5,1.5 ,2]}})", R"({"data":{"r":[1.5,1.5)", R"({"data":{"r":[1.5,-)", R"({"data":{"r":[1.5,2.)",
+      R"({"data":{"r":[0,-0.0e0,)" + std::string(30, '9') + ".5]}}", R"({"data":{"r":[1,)" + std::string(400, '9') + ".5]}}",
   };
   for (const std::string& t : texts) EXPECT_EQ(verdict(t), reference_verdict(t)) << shown(t);
 }
