@@ -133,21 +133,26 @@ TEST(BackupContent, NumbersNearTheLargestDoubleAreJudgedAlike) {
 }
 
 TEST(BackupContent, EveryCutAndChangedByteOfABackupIsJudgedAlike) {
-  const std::string base =
-      R"({"version":"1.1.0","app":"Calverond","data":{"companies":[{"id":1,"name":"見本\"建設\\","fax":null,"r":0.30000000000000004,"b":[0,255]}],"x":[]}})";
+  const std::string bases[] = {
+      R"({"version":"1.1.0","app":"Calverond","data":{"companies":[{"id":1,"name":"見本\"建設\\","fax":null,"r":0.30000000000000004,"b":[0,255]}],"x":[]}})",
+      // A column of reals and negative numbers, as a list.
+      R"({"data":{"r":[12.5,-0.25,0,-7,1e2,3.0,-10.125]}})",
+  };
   const std::string replacements = std::string("\"\\,:[]{}0-.eE+ atnu\x01\x7F") + "\xFF\xE3";
   int checked = 0;
-  for (std::size_t i = 0; i <= base.size(); ++i) {
-    const std::string cut = base.substr(0, i);
-    EXPECT_EQ(verdict(cut), reference_verdict(cut)) << shown(cut);
-    if (i == base.size()) break;
-    const std::string dropped = base.substr(0, i) + base.substr(i + 1);
-    EXPECT_EQ(verdict(dropped), reference_verdict(dropped)) << shown(dropped);
-    for (char r : replacements) {
-      std::string changed = base;
-      changed[i] = r;
-      EXPECT_EQ(verdict(changed), reference_verdict(changed)) << shown(changed);
-      ++checked;
+  for (const std::string& base : bases) {
+    for (std::size_t i = 0; i <= base.size(); ++i) {
+      const std::string cut = base.substr(0, i);
+      EXPECT_EQ(verdict(cut), reference_verdict(cut)) << shown(cut);
+      if (i == base.size()) break;
+      const std::string dropped = base.substr(0, i) + base.substr(i + 1);
+      EXPECT_EQ(verdict(dropped), reference_verdict(dropped)) << shown(dropped);
+      for (char r : replacements) {
+        std::string changed = base;
+        changed[i] = r;
+        EXPECT_EQ(verdict(changed), reference_verdict(changed)) << shown(changed);
+        ++checked;
+      }
     }
   }
   EXPECT_GT(checked, 2000);
