@@ -59,7 +59,8 @@ test-journeys:
 test-window:
 	CALVEROND_APP=$(abspath $(BUILD))/calverond bash tests/window/run.sh
 
-# A short fuzzing run of the IPC argument decoder; `make fuzz` runs longer.
+# A short fuzzing run of the IPC argument decoder and the SQL call reader;
+# `make fuzz` runs longer.
 test-fuzz:
 	bash tests/fuzz/run.sh 15
 

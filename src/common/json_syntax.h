@@ -93,7 +93,7 @@ class Scanner {
       for (;;) {
         if (open.empty()) return p;
         const bool in_list = open.back() == '[';
-        if (in_list) p = skip_plain_integers(p);
+        if (in_list) p = skip_plain_numbers(p);
         p = skip_ws(p, end_);
         if (p >= end_) return fail_eof(in_list ? "EOF while parsing a list" : "EOF while parsing an object");
         if (*p == ',') {
@@ -167,21 +167,30 @@ class Scanner {
  private:
   const char* fail_eof(std::string_view what) { return fail_at(end_, what); }
 
-  // Pixel lists, by far the largest payloads, are long runs of ",123": such
-  // elements (digits without a leading zero, followed by "," or "]") are
-  // passed over in a tight loop. Answers the first comma or bracket that does
-  // not start such an element; what is left is read by the general rules.
-  const char* skip_plain_integers(const char* p) const {
+  // Pixel lists, by far the largest payloads, are long runs of ",123", and a
+  // backup's columns of reals runs of ",-12.375": such elements (an optional
+  // minus, digits without a leading zero, an optional fraction, followed by
+  // "," or "]") are passed over in a tight loop. Answers the first comma or
+  // bracket that does not start such an element; what is left is read by
+  // the general rules.
+  const char* skip_plain_numbers(const char* p) const {
     while (p < end_ && *p == ',') {
       const char* q = p + 1;
+      if (q < end_ && *q == '-') ++q;
+      const char* digits = q;
       if (q >= end_ || !is_digit(*q)) break;
       if (*q == '0') {
         ++q;
       } else {
         while (q < end_ && is_digit(*q)) ++q;
       }
+      if (refuse_overflow_ && q - digits > 18) break;  // long enough to overflow: read by number()
+      if (q < end_ && *q == '.') {
+        ++q;
+        if (q >= end_ || !is_digit(*q)) break;
+        while (q < end_ && is_digit(*q)) ++q;
+      }
       if (q >= end_ || (*q != ',' && *q != ']')) break;
-      if (refuse_overflow_ && q - p > 19) break;  // long enough to overflow: read by number()
       p = q;
     }
     return p;
@@ -241,16 +250,35 @@ class Scanner {
     } else {
       return fail_at(p, p == s ? "expected value" : "invalid number");
     }
-    // Up to 18 digits always fit a 64-bit integer: only longer integers,
-    // fractions and exponents can overflow.
-    if (refuse_overflow_ && (p - digits > 18 || (p < end_ && (*p == '.' || *p == 'e' || *p == 'E')))) {
-      const char* e = rest_of_number(p);
-      if (!e) return nullptr;
-      if (!nlohmann::json::accept(std::string_view(s, static_cast<std::size_t>(e - s))))
-        return fail_at(s, "number overflow");
-      return e;
+    if (!refuse_overflow_) return rest_of_number(p);
+    const char* e = rest_of_number(p);
+    if (!e) return nullptr;
+    // Only a number whose magnitude may reach 1e308 can overflow a double;
+    // the document library judges those few (its reader is exactly the
+    // reference), and every other number is taken as read.
+    if (may_overflow(static_cast<std::size_t>(p - digits), p, e) &&
+        !nlohmann::json::accept(std::string_view(s, static_cast<std::size_t>(e - s))))
+      return fail_at(s, "number overflow");
+    return e;
+  }
+
+  // Whether a number with `integer_digits` before its fraction, and its
+  // fraction and exponent in `p` .. `e`, may be 1e308 or more. Its value is
+  // below 10^(integer digits + exponent), and any value below 10^308 is
+  // below the largest double, so anything within that bound is safe.
+  static bool may_overflow(std::size_t integer_digits, const char* p, const char* e) {
+    while (p < e && *p != 'e' && *p != 'E') ++p;
+    long long exponent = 0;
+    if (p < e) {
+      ++p;
+      const bool negative = p < e && *p == '-';
+      if (p < e && (*p == '-' || *p == '+')) ++p;
+      // Held at a bound beyond any text's length, so it cannot wrap.
+      for (; p < e; ++p)
+        if (exponent < 1'000'000'000'000'000) exponent = exponent * 10 + (*p - '0');
+      if (negative) exponent = -exponent;
     }
-    return rest_of_number(p);
+    return static_cast<long long>(integer_digits) + exponent > 308;
   }
 
   // The fraction and exponent of a number whose integer digits end at `p`.

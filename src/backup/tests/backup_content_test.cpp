@@ -144,26 +144,104 @@ TEST(BackupContent, TakesAndRefusesWhatTheDocumentReaderDid) {
       R"({"data" {}})",
       R"({data:{}})",
       R"({'data':{}})",
+      // Lists of reals, read by the scanner's quick path for list elements.
+      R"({"data":{"r":[1.5,-2.25,0.0,-0,-0.5,10.125]}})",
+      R"({"data":{"r":[1.5,1.]}})",
+      R"({"data":{"r":[1.5,-]}})",
+      R"({"data":{"r":[1.5,-.5]}})",
+      R"({"data":{"r":[1.5,-01.5]}})",
+      R"({"data":{"r":[1.5,00.5]}})",
+      R"({"data":{"r":[1.5,1.5e3,2]}})",
+      R"({"data":{"r":[1.5,1.5.5]}})",
+      R"({"data":{"r":[1.5,--1]}})",
+      R"({"data":{"r":[1.5,1.5 ,2]}})",
+      R"({"data":{"r":[1.5,1.5)",
+      R"({"data":{"r":[1.5,-)",
+      R"({"data":{"r":[1.5,2.)",
+      R"({"data":{"r":[0,-0.0e0,)" + std::string(30, '9') + ".5]}}",
+      R"({"data":{"r":[1,)" + std::string(400, '9') + ".5]}}",
   };
   for (const std::string& t : texts) EXPECT_EQ(verdict(t), reference_verdict(t)) << shown(t);
 }
 
+// Only a number that may reach 1e308 goes to the document library; these
+// sit on either side of that bound, and of the largest double itself.
+TEST(BackupContent, NumbersNearTheLargestDoubleAreJudgedAlike) {
+  const std::string zeros(400, '0');
+  const std::vector<std::string> numbers = {
+      "1e308",
+      "-1e308",
+      "1e309",
+      "-1e309",
+      "9.99e307",
+      "10e307",
+      "123e306",
+      "200e306",
+      "1.7976931348623157e308",
+      "1.7976931348623158e308",
+      "1.7976931348623159e308",
+      "179769313486231570e291",
+      "179769313486231581e291",
+      "0.0000001e315",
+      "0.5e308",
+      "0e999",
+      "0e99999999999999999999999",
+      "1e00000000000000000000000000308",
+      "1e00000000000000000000000000309",
+      "1E+308",
+      "1E+309",
+      "1e-99999999999999999999999",
+      "-0.0e400",
+      std::string(308, '9'),
+      std::string(309, '9'),
+      "-" + std::string(309, '1'),
+      std::string(308, '9') + ".9",
+      std::string(308, '9') + ".9e0",
+      std::string(300, '9') + "e8",
+      std::string(300, '9') + "e9",
+      "1" + zeros + "e-100",
+      "1" + zeros + "e-92",
+      "1" + zeros + "e-91",
+      "0." + zeros + "1e400",
+      "0." + zeros + "1e710",
+      "1e" + std::string(40, '9'),
+      "1e-" + std::string(40, '9'),
+      "1" + zeros + "e-" + std::string(30, '9'),
+  };
+  int refused = 0;
+  for (const std::string& n : numbers) {
+    for (const std::string& t : {R"({"data":{},"x":)" + n + "}", R"({"data":{"t":[1,)" + n + ",2]}}"}) {
+      const std::string expected = reference_verdict(t);
+      EXPECT_EQ(verdict(t), expected) << shown(n);
+      refused += expected != "ok";
+    }
+  }
+  // Both sides of the bound are present.
+  EXPECT_GT(refused, 10);
+  EXPECT_LT(refused, 2 * static_cast<int>(numbers.size()) - 10);
+}
+
 TEST(BackupContent, EveryCutAndChangedByteOfABackupIsJudgedAlike) {
-  const std::string base =
-      R"({"version":"1.1.0","app":"Calverond","data":{"companies":[{"id":1,"name":"見本\"建設\\","fax":null,"r":0.30000000000000004,"b":[0,255]}],"x":[]}})";
+  const std::string bases[] = {
+      R"({"version":"1.1.0","app":"Calverond","data":{"companies":[{"id":1,"name":"見本\"建設\\","fax":null,"r":0.30000000000000004,"b":[0,255]}],"x":[]}})",
+      // A column of reals and negative numbers, as a list.
+      R"({"data":{"r":[12.5,-0.25,0,-7,1e2,3.0,-10.125]}})",
+  };
   const std::string replacements = std::string("\"\\,:[]{}0-.eE+ atnu\x01\x7F") + "\xFF\xE3";
   int checked = 0;
-  for (std::size_t i = 0; i <= base.size(); ++i) {
-    const std::string cut = base.substr(0, i);
-    EXPECT_EQ(verdict(cut), reference_verdict(cut)) << shown(cut);
-    if (i == base.size()) break;
-    const std::string dropped = base.substr(0, i) + base.substr(i + 1);
-    EXPECT_EQ(verdict(dropped), reference_verdict(dropped)) << shown(dropped);
-    for (char r : replacements) {
-      std::string changed = base;
-      changed[i] = r;
-      EXPECT_EQ(verdict(changed), reference_verdict(changed)) << shown(changed);
-      ++checked;
+  for (const std::string& base : bases) {
+    for (std::size_t i = 0; i <= base.size(); ++i) {
+      const std::string cut = base.substr(0, i);
+      EXPECT_EQ(verdict(cut), reference_verdict(cut)) << shown(cut);
+      if (i == base.size()) break;
+      const std::string dropped = base.substr(0, i) + base.substr(i + 1);
+      EXPECT_EQ(verdict(dropped), reference_verdict(dropped)) << shown(dropped);
+      for (char r : replacements) {
+        std::string changed = base;
+        changed[i] = r;
+        EXPECT_EQ(verdict(changed), reference_verdict(changed)) << shown(changed);
+        ++checked;
+      }
     }
   }
   EXPECT_GT(checked, 2000);

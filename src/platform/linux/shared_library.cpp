@@ -1,13 +1,99 @@
 #include "platform/shared_library.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <vector>
+
+#include "platform/os_error.h"
 
 namespace calverond::platform {
 
+namespace {
+
+// A shared library holds at least an ELF header, and none that we load comes
+// near a gigabyte.
+constexpr off_t kMinLibraryBytes = 64;
+constexpr off_t kMaxLibraryBytes = off_t{1} << 30;
+
+// The folders the loader searches, in its order, for a bare name the
+// executable asks for: LD_LIBRARY_PATH, the run path with $ORIGIN expanded,
+// then the system's folders.
+std::vector<std::string> search_folders() {
+  std::vector<std::string> folders;
+  void* self = ::dlopen(nullptr, RTLD_NOW);
+  if (self == nullptr) return folders;
+  Dl_serinfo size{};
+  if (::dlinfo(self, RTLD_DI_SERINFOSIZE, &size) == 0 && size.dls_size >= sizeof(Dl_serinfo)) {
+    std::vector<std::max_align_t> buffer(size.dls_size / sizeof(std::max_align_t) + 1);
+    auto* info = reinterpret_cast<Dl_serinfo*>(buffer.data());
+    if (::dlinfo(self, RTLD_DI_SERINFOSIZE, info) == 0 && ::dlinfo(self, RTLD_DI_SERINFO, info) == 0)
+      for (unsigned i = 0; i < info->dls_cnt; ++i)
+        if (info->dls_serpath[i].dls_name && *info->dls_serpath[i].dls_name)
+          folders.emplace_back(info->dls_serpath[i].dls_name);
+  }
+  ::dlclose(self);
+  return folders;
+}
+
+// Whether a library stands at `path` (false: nothing there). The loader
+// opens a candidate with a plain blocking open() while holding its lock, so
+// a FIFO there would stop it until a writer came, and with it every thread
+// being started. A candidate is therefore opened here first, without waiting
+// and without following a link, and must be a regular file of a library's
+// size; anything else fails the load instead of reaching the loader.
+Result<bool> check_candidate(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ENOENT || err == ENOTDIR) return false;
+    if (err == ELOOP) return fail(path + ": a link, not a library file");
+    return fail(path + ": " + os_error_text(err));
+  }
+  struct stat st {};
+  const int rc = ::fstat(fd, &st);
+  const int err = errno;
+  ::close(fd);
+  if (rc != 0) return fail(path + ": " + os_error_text(err));
+  if (!S_ISREG(st.st_mode)) return fail(path + ": not a regular file");
+  if (st.st_size < kMinLibraryBytes || st.st_size > kMaxLibraryBytes)
+    return fail(path + ": not the size of a library (" + std::to_string(st.st_size) + " bytes)");
+  return true;
+}
+
+// The file the loader would map for `file`, checked.
+Result<std::string> find_library(const std::string& file) {
+  if (file.find('/') != std::string::npos) {
+    auto there = check_candidate(file);
+    if (!there) return there.error();
+    if (!*there) return fail(file + ": cannot open shared object file: " + os_error_text(ENOENT));
+    return file;
+  }
+  for (const std::string& folder : search_folders()) {
+    const std::string path = folder + "/" + file;
+    auto there = check_candidate(path);
+    if (!there) return there.error();
+    if (*there) return path;
+  }
+  return fail(file + ": cannot open shared object file: " + os_error_text(ENOENT));
+}
+
+}  // namespace
+
 Result<void*> load_library_symbol(const std::string& file, const std::string& symbol) {
+  // The loader is handed the checked file's path, never the bare name, so
+  // it opens nothing that was not checked. (A file swapped in between needs
+  // write access to the executable's own folder.)
+  auto path = find_library(file);
+  if (!path) return path.error();
   // Loading the same file again only takes another reference; the handle is
   // never closed, since the symbols stay in use until the process ends.
-  void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* handle = ::dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* why = ::dlerror();
     return fail(why ? why : "cannot load " + file);

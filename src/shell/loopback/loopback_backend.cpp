@@ -2,6 +2,7 @@
 
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <future>
@@ -18,6 +19,8 @@ namespace {
 
 constexpr std::size_t kMaxHeader = 64 * 1024;
 constexpr std::size_t kMaxBody = 512u * 1024 * 1024;
+// How far ahead of the bytes received a body's buffer is grown.
+constexpr std::size_t kBodyStep = 1024 * 1024;
 constexpr const char* kCookie = "calverond_token";
 
 struct HttpRequest {
@@ -269,12 +272,16 @@ struct LoopbackBackend::Impl {
     return fut.get();
   }
 
-  HttpResponse route(HttpRequest& req) {
+  // Whether the head names this host and carries the token; judged before
+  // any of the body is read.
+  bool admitted(const HttpRequest& req, bool* via_query) const {
     if (auto it = req.headers.find("host");
         it == req.headers.end() || it->second != "127.0.0.1:" + std::to_string(port))
-      return text_response(403, "forbidden");
-    bool via_query = false;
-    if (!authorised(req, &via_query)) return text_response(403, "forbidden");
+      return false;
+    return authorised(req, via_query);
+  }
+
+  HttpResponse route(HttpRequest& req, bool via_query) {
     if (req.method == "POST" && req.path.rfind("/ipc/", 0) == 0) return ipc(req);
     if (req.method == "POST" && req.path == "/__test/dialog") {
       auto st = dialogs.push_json(req.body);
@@ -301,8 +308,8 @@ struct LoopbackBackend::Impl {
     return text_response(405, "method not allowed");
   }
 
-  // Reads one request; false when the connection should close.
-  static bool read_request(platform::TcpStream& conn, std::string& buf, HttpRequest& req, int* error_status) {
+  // Reads one request's head; false when the connection should close.
+  static bool read_head(platform::TcpStream& conn, std::string& buf, HttpRequest& req, int* error_status) {
     *error_status = 0;
     std::size_t end;
     while ((end = buf.find("\r\n\r\n")) == std::string::npos) {
@@ -338,6 +345,12 @@ struct LoopbackBackend::Impl {
       if (colon != std::string::npos) req.headers[lower(line.substr(0, colon))] = trim(line.substr(colon + 1));
       pos = e + 2;
     }
+    return true;
+  }
+
+  // Reads the body its head announces; false when the connection should close.
+  static bool read_body(platform::TcpStream& conn, std::string& buf, HttpRequest& req, int* error_status) {
+    *error_status = 0;
     if (req.headers.count("transfer-encoding")) {
       *error_status = 411;
       return false;
@@ -356,12 +369,16 @@ struct LoopbackBackend::Impl {
       return false;
     }
     // The body is read straight into its final place: a restore sends tens
-    // of megabytes, and every intermediate copy adds to the host's peak.
+    // of megabytes, and every intermediate copy adds to the host's peak. The
+    // announced length is only reserved, which touches no memory; the buffer
+    // grows into it as the bytes arrive, so a length announced and never
+    // sent costs nothing.
     if (buf.size() < length) {
+      buf.reserve(length);
       std::size_t filled = buf.size();
-      buf.resize(length);
       while (filled < length) {
-        auto got = conn.read_some(buf.data() + filled, length - filled);
+        if (filled == buf.size()) buf.resize(std::min(length, filled + kBodyStep));
+        auto got = conn.read_some(buf.data() + filled, buf.size() - filled);
         if (got.status != platform::TcpStream::ReadStatus::data) return false;
         filled += got.size;
       }
@@ -392,11 +409,22 @@ struct LoopbackBackend::Impl {
     for (;;) {
       HttpRequest req;
       int error_status = 0;
-      if (!read_request(conn, buf, req, &error_status)) {
+      if (!read_head(conn, buf, req, &error_status)) {
         if (error_status) write_response(conn, text_response(error_status, "bad request"), true);
         break;
       }
-      HttpResponse r = route(req);
+      // A caller without the token gets no further than its head: nothing
+      // is allocated for its body, which is never read.
+      bool via_query = false;
+      if (!admitted(req, &via_query)) {
+        write_response(conn, text_response(403, "forbidden"), true);
+        break;
+      }
+      if (!read_body(conn, buf, req, &error_status)) {
+        if (error_status) write_response(conn, text_response(error_status, "bad request"), true);
+        break;
+      }
+      HttpResponse r = route(req, via_query);
       bool close = lower(req.headers["connection"]) == "close";
       write_response(conn, r, close);
       if (close) break;

@@ -293,7 +293,7 @@ Result<json> write_file_args(const IpcCall& ipc) {
   if (auto o = ipc.headers.find("options"); o != ipc.headers.end()) {
     auto text = url_decode(o->second);
     if (!text) return text.error();
-    if (plugin_args::nesting_exceeds(*text, plugin_args::kMaxNesting))
+    if (plugin_args::has_raw_nul(*text) || plugin_args::nesting_exceeds(*text, plugin_args::kMaxNesting))
       return fail(plugin_args::invalid_args("options", "write_file", "expected a JSON object"));
     json opts = json::parse(*text, nullptr, false);
     if (opts.is_discarded() || !(opts.is_object() || opts.is_null()))

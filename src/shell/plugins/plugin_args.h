@@ -49,10 +49,16 @@ inline bool nesting_exceeds(std::string_view text, int limit) {
   return false;
 }
 
+// JSON never holds a raw NUL byte, yet the document library's reader takes
+// one for the end of the text: "{…}" NUL "{…}" would pass as its first
+// object, and what follows the NUL would be read by no one.
+inline bool has_raw_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
 // The JSON object of a call; an empty body counts as {}.
 inline Result<json> parse_object(const Payload& payload, std::string_view command) {
   if (payload.kind != Payload::Kind::Json) return fail(invalid_args("payload", command, "expected a JSON object"));
   if (payload.json.empty()) return json::object();
+  if (has_raw_nul(payload.json)) return fail(invalid_args("payload", command, "expected a JSON object"));
   if (nesting_exceeds(payload.json, kMaxNesting))
     return fail(invalid_args("payload", command, "recursion limit exceeded: nested deeper than 128 levels"));
   json value = json::parse(payload.json, nullptr, false);

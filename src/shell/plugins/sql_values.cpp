@@ -181,10 +181,15 @@ class CallReader {
     return dom();
   }
 
+  // Every array and object opened raises `depth_` and every close lowers
+  // it, skipped ones included, so `depth_` is always the document's own
+  // depth: a "values" key inside a skipped object is never taken for the
+  // call's, and a close never reaches the builder for a level it lacks.
   template <typename Dom>
   bool open(bool array, Dom dom) {
     if (skip_ > 0) {
       ++skip_;
+      ++depth_;
       return true;
     }
     if (at_values_) {
@@ -241,6 +246,8 @@ Result<SqlCallArgs> parse_sql_call(const Payload& payload, std::string_view comm
     out.object = json::object();
     return out;
   }
+  if (plugin_args::has_raw_nul(payload.json))
+    return fail(plugin_args::invalid_args("payload", command, "expected a JSON object"));
   if (plugin_args::nesting_exceeds(payload.json, plugin_args::kMaxNesting))
     return fail(
         plugin_args::invalid_args("payload", command, "recursion limit exceeded: nested deeper than 128 levels"));

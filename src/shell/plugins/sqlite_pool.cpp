@@ -37,6 +37,10 @@ bool ident_start(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' &
 
 std::string db_error(sqlite3* db) { return sqlite3_errmsg(db); }
 
+constexpr std::string_view kTransactionLeftOpen =
+    "SQL の呼び出しがトランザクションを開いたまま終わったため、取り消しました（BEGIN と COMMIT "
+    "は同じ呼び出しに入れてください）";
+
 // Binds one value; false when SQLite refuses it.
 bool bind_value(sqlite3_stmt* st, int index, const SqlValues& values, const SqlValue& v) {
   switch (v.kind) {
@@ -165,21 +169,110 @@ std::optional<std::vector<std::string_view>> statement_parameter_names(std::stri
   return names;
 }
 
-// Where the statement that starts the text ends, read as SQLite reads it:
-// just past the ";" after which the text so far is a complete statement
-// (a trigger's body holds semicolons of its own), else the end of the text.
+// Whether the text up to and including the ";" at `semicolon` is a complete
+// statement by SQLite's own judgement.
+bool complete_through(std::string_view sql, size_t semicolon) {
+  return sqlite3_complete(std::string(sql.substr(0, semicolon + 1)).c_str()) != 0;
+}
+
+// The tokens and states by which SQLite judges a text complete
+// (sqlite3_complete): a ";" ends a statement, except inside the body of a
+// CREATE [TEMP] TRIGGER, which ends only at "END ;". EXPLAIN may stand
+// before either.
+enum CompletionToken : unsigned char { kSemi, kSpace, kOther, kExplain, kCreate, kTemp, kTrigger, kEnd };
+enum CompletionState : unsigned char {
+  kNothingYet,  // only white space so far
+  kComplete,    // just past a statement's ";"
+  kInStatement,
+  kAfterExplain,
+  kAfterCreate,  // CREATE [TEMP]
+  kInTrigger,
+  kTriggerSemi,  // a ";" inside a trigger's body
+  kTriggerEnd,   // "; END" inside a trigger's body
+};
+constexpr CompletionState kNextState[8][8] = {
+    //                 ;          space         other         EXPLAIN       CREATE        TEMP          TRIGGER END
+    /* nothing yet */ {kComplete, kNothingYet, kInStatement, kAfterExplain, kAfterCreate, kInStatement, kInStatement,
+                       kInStatement},
+    /* complete    */
+    {kComplete, kComplete, kInStatement, kAfterExplain, kAfterCreate, kInStatement, kInStatement, kInStatement},
+    /* statement   */
+    {kComplete, kInStatement, kInStatement, kInStatement, kInStatement, kInStatement, kInStatement, kInStatement},
+    /* EXPLAIN     */
+    {kComplete, kAfterExplain, kAfterExplain, kInStatement, kAfterCreate, kInStatement, kInStatement, kInStatement},
+    /* CREATE      */
+    {kComplete, kAfterCreate, kInStatement, kInStatement, kInStatement, kAfterCreate, kInTrigger, kInStatement},
+    /* trigger     */
+    {kTriggerSemi, kInTrigger, kInTrigger, kInTrigger, kInTrigger, kInTrigger, kInTrigger, kInTrigger},
+    /* trigger ;   */
+    {kTriggerSemi, kTriggerSemi, kInTrigger, kInTrigger, kInTrigger, kInTrigger, kInTrigger, kTriggerEnd},
+    /* trigger END */ {kComplete, kTriggerEnd, kInTrigger, kInTrigger, kInTrigger, kInTrigger, kInTrigger, kInTrigger},
+};
+
+CompletionToken keyword_token(std::string_view word) {
+  auto is = [&](std::string_view k) {
+    if (word.size() != k.size()) return false;
+    for (size_t i = 0; i < k.size(); ++i)
+      if ((word[i] | 0x20) != k[i]) return false;
+    return true;
+  };
+  if (is("create")) return kCreate;
+  if (is("trigger")) return kTrigger;
+  if (is("temp") || is("temporary")) return kTemp;
+  if (is("end")) return kEnd;
+  if (is("explain")) return kExplain;
+  return kOther;
+}
+
+}  // namespace
+
+// One pass follows SQLite's judgement token by token, so a trigger of
+// thousands of statements costs its length, not the square of it (asking
+// SQLite at every ";" rereads the text so far each time). The ";" found is
+// confirmed by SQLite itself; should the two ever differ, every later ";"
+// is put to SQLite instead.
 size_t statement_length(std::string_view sql) {
   const size_t n = sql.size();
+  CompletionState state = kNothingYet;
   for (size_t i = 0; i < n;) {
+    const unsigned char c = static_cast<unsigned char>(sql[i]);
+    CompletionToken token = kOther;
     if (size_t past = skip_quoted_or_comment(sql, i); past != i) {
+      // A text, name or comment left open runs to the end: no later ";" ends anything.
+      if (past > n) return n;
+      token = c == '-' || c == '/' ? kSpace : kOther;
       i = past;
-      continue;
+    } else if (c == ';') {
+      token = kSemi;
+      ++i;
+    } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+      token = kSpace;
+      ++i;
+    } else if (ident_char(c)) {
+      const size_t start = i;
+      while (i < n && ident_char(static_cast<unsigned char>(sql[i]))) ++i;
+      token = keyword_token(sql.substr(start, i - start));
+    } else {
+      ++i;
     }
-    if (sql[i] == ';' && sqlite3_complete(std::string(sql.substr(0, i + 1)).c_str())) return i + 1;
-    ++i;
+    state = kNextState[state][token];
+    if (token == kSemi && state == kComplete) {
+      if (complete_through(sql, i - 1)) return i;
+      for (; i < n;) {
+        if (size_t past = skip_quoted_or_comment(sql, i); past != i) {
+          i = past;
+          continue;
+        }
+        if (sql[i] == ';' && complete_through(sql, i)) return i + 1;
+        ++i;
+      }
+      return n;
+    }
   }
   return n;
 }
+
+namespace {
 
 // SQLite looks up every named parameter in its list of the names seen so
 // far, while it parses and again while it writes the program, so a statement
@@ -588,10 +681,10 @@ Result<SqlitePool::Connection> SqlitePool::acquire() {
   }
 }
 
-void SqlitePool::release(Connection c) {
+void SqlitePool::release(Connection c, bool reusable) {
   std::lock_guard lock(mu_);
   const auto now = std::chrono::steady_clock::now();
-  if (closed_ || now - c.created > options_.max_lifetime) {
+  if (!reusable || closed_ || now - c.created > options_.max_lifetime) {
     close_connection(c);
     --open_;
   } else {
@@ -605,19 +698,27 @@ class SqlitePool::Lease {
  public:
   Lease(SqlitePool& pool, Connection c) : pool_(pool), c_(c) {}
   ~Lease() {
-    // A failed text may have left its transaction open (a batch that failed
-    // at COMMIT, say); the caller's "ROLLBACK" may reach another pooled
-    // connection, so the write lock would stay held here. End it now.
-    if (!sqlite3_get_autocommit(c_.db) && failed_) sqlite3_exec(c_.db, "ROLLBACK", nullptr, nullptr, nullptr);
-    pool_.release(c_);
+    // A transaction never outlives its call. A failed text may have left
+    // one open (a batch that failed at COMMIT, say), and a text that began
+    // one without ending it would have every later call that gets this
+    // pooled connection write into it, unseen by others until some call
+    // happened to end it. The caller's "ROLLBACK" may reach another
+    // connection, so it ends here; a connection that cannot end it is
+    // closed rather than pooled.
+    roll_back_open_transaction();
+    pool_.release(c_, sqlite3_get_autocommit(c_.db) != 0);
   }
   sqlite3* db() const { return c_.db; }
-  void mark_failed() { failed_ = true; }
+  // Whether the call left a transaction open; it is rolled back.
+  bool roll_back_open_transaction() {
+    if (sqlite3_get_autocommit(c_.db)) return false;
+    sqlite3_exec(c_.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return true;
+  }
 
  private:
   SqlitePool& pool_;
   Connection c_;
-  bool failed_ = false;
 };
 
 Result<ExecuteResult> SqlitePool::execute(const std::string& sql, const SqlValues& values) {
@@ -626,10 +727,8 @@ Result<ExecuteResult> SqlitePool::execute(const std::string& sql, const SqlValue
   if (!c) return c.error();
   Lease lease(*this, *c);
   auto changed = run_statements(lease.db(), sql, values, nullptr);
-  if (!changed) {
-    lease.mark_failed();
-    return changed.error();
-  }
+  if (!changed) return changed.error();
+  if (lease.roll_back_open_transaction()) return fail(std::string(kTransactionLeftOpen));
   return ExecuteResult{*changed, sqlite3_last_insert_rowid(lease.db())};
 }
 
@@ -648,10 +747,8 @@ Result<ordered_json> SqlitePool::select(const std::string& sql, const SqlValues&
     }
     rows.push_back(std::move(row));
   });
-  if (!done) {
-    lease.mark_failed();
-    return done.error();
-  }
+  if (!done) return done.error();
+  if (lease.roll_back_open_transaction()) return fail(std::string(kTransactionLeftOpen));
   return rows;
 }
 
@@ -677,10 +774,8 @@ Result<std::string> SqlitePool::select_json(const std::string& sql, const SqlVal
     }
     out += '}';
   });
-  if (!done) {
-    lease.mark_failed();
-    return done.error();
-  }
+  if (!done) return done.error();
+  if (lease.roll_back_open_transaction()) return fail(std::string(kTransactionLeftOpen));
   out += ']';
   return out;
 }

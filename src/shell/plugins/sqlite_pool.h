@@ -47,15 +47,17 @@ class SqlitePool : public std::enable_shared_from_this<SqlitePool> {
 
   // Runs every statement of `sql` with `values` (a JSON array of numbers,
   // texts, booleans and nulls) bound to $1, $2 …. A failure answers SQLite's
-  // text; a transaction that the failed text left open on the connection is
-  // rolled back before the connection returns to the pool.
+  // text. No transaction outlives the call: one that the text left open
+  // (failed or not) is rolled back before the connection returns to the
+  // pool, and a text that ran to its end with one open fails for it.
   Result<ExecuteResult> execute(const std::string& sql, const SqlValues& values);
   Result<ExecuteResult> execute(const std::string& sql, const nlohmann::json& values) {
     return execute(sql, SqlValues::from_json(values));
   }
   // The rows of every statement, as objects keyed by column name in column
   // order: integers and reals as numbers, text as strings, NULL as null,
-  // blobs as arrays of byte values.
+  // blobs as arrays of byte values. A transaction left open fails the call
+  // as for `execute`.
   Result<nlohmann::ordered_json> select(const std::string& sql, const SqlValues& values);
   Result<nlohmann::ordered_json> select(const std::string& sql, const nlohmann::json& values) {
     return select(sql, SqlValues::from_json(values));
@@ -83,7 +85,8 @@ class SqlitePool : public std::enable_shared_from_this<SqlitePool> {
   SqlitePool(std::filesystem::path file, SqlPoolOptions options);
   Result<Connection> connect(bool create);
   Result<Connection> acquire();
-  void release(Connection c);
+  // Pools `c` again, or closes it when it is not `reusable`.
+  void release(Connection c, bool reusable);
   static void close_connection(Connection& c);
 
   std::filesystem::path file_;
@@ -94,6 +97,12 @@ class SqlitePool : public std::enable_shared_from_this<SqlitePool> {
   unsigned open_ = 0;
   bool closed_ = false;
 };
+
+// Where the statement that starts `sql` ends, as SQLite judges a text
+// complete (sqlite3_complete): just past the first ";" after which the text
+// is a complete statement (a trigger's body holds ";" of its own), else the
+// end of the text.
+size_t statement_length(std::string_view sql);
 
 // The highest $N of a statement text, read the way SQLite tokenises it
 // (strings, quoted names and comments skipped). Fails on any other kind of

@@ -108,6 +108,7 @@ TEST_F(FsPluginTest, WriteFileRefusalsWriteNothing) {
       {{{"path", url_encode(inside) + "%00.x"}}, "NUL"},
       {{{"path", url_encode(docs.string()) + "/..%2Fa.pdf"}}, "cannot traverse directory"},
       {{{"path", url_encode(inside)}, {"options", "%7Bbad"}}, "invalid args `options`"},
+      {{{"path", url_encode(inside)}, {"options", "%7B%7D%00%7B%22x%22%7D"}}, "invalid args `options`"},
   };
   for (const auto& c : cases) {
     auto w = write_file(c.headers, "data");

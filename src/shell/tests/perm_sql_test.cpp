@@ -130,6 +130,128 @@ TEST_F(SqlPluginTest, FailedBatchDoesNotLeaveItsTransactionOpen) {
   EXPECT_TRUE(batch.ok()) << batch.error();
 }
 
+// What another process reading the file sees: the sqlite3 shell's output.
+std::string read_with_shell(const fs::path& file, const std::string& sql) {
+  const std::string cmd = "sqlite3 -readonly '" + file.string() + "' \"" + sql + "\" 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return "<no shell>";
+  std::string out;
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, p)) out += buf;
+  pclose(p);
+  return out;
+}
+
+TEST_F(SqlPluginTest, ATransactionNeverOutlivesItsCall) {
+  ASSERT_TRUE(execute("CREATE TABLE t(x INTEGER)").ok());
+  const std::string left_open =
+      "SQL の呼び出しがトランザクションを開いたまま終わったため、取り消しました（BEGIN と COMMIT "
+      "は同じ呼び出しに入れてください）";
+  struct Case {
+    std::string command;
+    std::string query;
+    int kept;  // rows of 1 committed before the transaction left open
+  };
+  const Case cases[] = {
+      {"execute", "BEGIN IMMEDIATE; INSERT INTO t VALUES (1)", 0},
+      {"execute", "BEGIN; INSERT INTO t VALUES (1); SELECT 1", 0},
+      {"execute", "SAVEPOINT s; INSERT INTO t VALUES (1)", 0},
+      {"execute", "BEGIN IMMEDIATE; INSERT INTO t VALUES (1); COMMIT; BEGIN; INSERT INTO t VALUES (1)", 1},
+      {"select", "BEGIN; INSERT INTO t VALUES (1) RETURNING x", 0},
+      {"select", "BEGIN; SELECT count(*) AS n FROM t", 0},
+  };
+  int rows = 0, ones = 0;
+  for (const auto& c : cases) {
+    auto opened = call(c.command, {{"db", kDb}, {"query", c.query}, {"values", json::array()}});
+    EXPECT_FALSE(opened.ok()) << c.query;
+    EXPECT_EQ(opened.error(), left_open) << c.query;
+    // A plain insert in a later call commits on its own, whichever pooled
+    // connection it gets.
+    auto plain = execute("INSERT INTO t VALUES (2)");
+    ASSERT_TRUE(plain.ok()) << plain.error();
+    rows += 1 + c.kept;
+    ones += c.kept;
+    // Another process sees exactly what was committed: every plain insert,
+    // nothing of a transaction left open.
+    EXPECT_EQ(read_with_shell(file(), "SELECT count(*), coalesce(sum(x = 1), 0) FROM t"),
+              std::to_string(rows) + "|" + std::to_string(ones) + "\n")
+        << c.query;
+    // Nothing is left for a later ROLLBACK to undo.
+    auto rollback = execute("ROLLBACK");
+    EXPECT_FALSE(rollback.ok());
+    EXPECT_NE(rollback.error().find("no transaction is active"), std::string::npos) << rollback.error();
+  }
+  EXPECT_EQ(read_with_shell(file(), "SELECT group_concat(x, ',') FROM t"), "2,2,2,1,2,2,2\n");
+  // A transaction begun and ended in one call is untouched.
+  auto whole = execute("BEGIN IMMEDIATE; INSERT INTO t VALUES (3); COMMIT");
+  ASSERT_TRUE(whole.ok()) << whole.error();
+  EXPECT_EQ(whole.json(), json::array({1, 8}));
+  EXPECT_EQ(read_with_shell(file(), "SELECT count(*) FROM t WHERE x = 3"), "1\n");
+}
+
+// The end of a statement by SQLite's own judgement, asked at every ";".
+size_t reference_statement_length(std::string_view sql) {
+  for (size_t i = 0; i < sql.size(); ++i)
+    if (sql[i] == ';' && sqlite3_complete(std::string(sql.substr(0, i + 1)).c_str())) return i + 1;
+  return sql.size();
+}
+
+TEST(StatementLength, EndsWhereSqliteJudgesTheTextComplete) {
+  std::vector<std::string> texts = {
+      "SELECT 1; SELECT 2",
+      "SELECT ';'; SELECT 2",
+      "SELECT \";\"; x",
+      "SELECT `;`;",
+      "SELECT [;]; x",
+      "SELECT 1 -- ;\n; x",
+      "SELECT 1 /* ; */ ; x",
+      "SELECT 'it''s;'; x",
+      "SELECT 1 /* ;",
+      "SELECT ';",
+      "SELECT [;",
+      "  ;  ;",
+      "",
+      ";",
+      "SELECT 1",
+      "CREATE TRIGGER t AFTER INSERT ON a BEGIN INSERT INTO b VALUES (1); INSERT INTO b VALUES (2); END; SELECT 1",
+      "create temp trigger t after insert on a begin select 1; end ; x",
+      "CREATE TEMPORARY TRIGGER t BEGIN x; END;",
+      "CREATE TRIGGER t BEGIN SELECT 'END;'; END; x",
+      "CREATE TRIGGER t BEGIN SELECT 1; end_x; END; y",
+      "CREATE TRIGGER t BEGIN SELECT 1;END;y",
+      "CREATE TRIGGER t BEGIN SELECT 1; END -- ;\n ; y",
+      "CREATE TRIGGER t BEGIN SELECT 1; /* END; */ END; y",
+      "CREATE TRIGGER t BEGIN SELECT 1; ; ; END; y",
+      "CREATE TABLE trigger_log(x); SELECT 1",
+      "CREATE TABLE t(x); CREATE TRIGGER a BEGIN x; END;",
+      "EXPLAIN CREATE TRIGGER t BEGIN x; END; y",
+      "EXPLAIN QUERY PLAN SELECT 1; y",
+      "EXPLAIN SELECT 1; y",
+      "CREATE VIEW v AS SELECT 1 AS trigger; x",
+      "CREATE UNIQUE TRIGGER t BEGIN x; END; y",
+      "CREATE\tTRIGGER t BEGIN x;\fEND\r;y",
+      "CREATE TRIGGER t BEGIN SELECT 1; END",
+      "CREATE TRIGGER t BEGIN SELECT 1; END x; END; y",
+      "SELECT 1 AS end; END; x",
+      "CREATE TRIGGER \"t;\" BEGIN SELECT [a;b]; END; y",
+      "CREATE TRIGGER t BEGIN SELECT 1; END\v; y",
+      "SELECT 1\v; y",
+      "CREATE TRIGGER t BEGIN SELECT $1; END; y",
+      "CREATE trigger$ t; y",
+      "CREATE TRIGGER t BEGIN SELECT 1; 1END; END; y",
+      "CREATE TRIGGER t BEGIN SELECT 1; \xE3\x81\x82END; END; y",
+      "SELECT 1 -",
+      "SELECT 1 --",
+      "SELECT 1 /",
+      "SELECT 1 /**/; y",
+  };
+  // Every cut of those texts too.
+  const size_t whole = texts.size();
+  for (size_t t = 0; t < whole; ++t)
+    for (size_t n = 0; n < texts[t].size(); ++n) texts.push_back(texts[t].substr(0, n));
+  for (const auto& t : texts) EXPECT_EQ(statement_length(t), reference_statement_length(t)) << t;
+}
+
 TEST_F(SqlPluginTest, BadInputIsRefusedAndWritesNothing) {
   ASSERT_TRUE(execute("CREATE TABLE t(a TEXT, b TEXT)").ok());
   struct Case {

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "shell/plugins/sql_plugin.h"
 #include "shell/plugins/sql_values.h"
 #include "shell/tests/perm_support.h"
+#include "shell/tests/sql_call_reading.h"
 
 namespace calverond::shell {
 namespace {
@@ -150,6 +152,111 @@ TEST_F(SqlValuesTest, MalformedValuesAreRefusedWithTheSameTexts) {
   EXPECT_EQ(run("execute", R"({"db":"sqlite:calverond.db","query":"SELECT $2, $1","values":[1,"x"]})"), "[0,0]");
   // An empty body is an empty object.
   EXPECT_EQ(run("select", ""), "ERR invalid args `db` for command `select`: command select missing required key db");
+}
+
+// Bodies that once crashed the host or bound values the document refuses:
+// containers inside a skipped container lost count of the depth.
+TEST_F(SqlValuesTest, NestedContainersAmongTheValuesAreRefusedAndLeaveLaterMembersAlone) {
+  const std::string kinds = "ERR SQL の値には数値・文字列・真偽値・null だけが使えます";
+  const std::string not_array = "ERR SQL の値は配列で渡してください";
+  const std::string query = R"("db":"sqlite:calverond.db","query":"SELECT $1 AS a, $2 AS b")";
+  struct Case {
+    std::string body;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {R"({"values":[[[]]],"a":0,)" + query + "}", kinds},
+      {R"({"values":[[1,[2]],3],)" + query + "}", kinds},
+      {"{" + query + R"(,"values":[1,{"a":[2]}]})", kinds},
+      {R"({"values":{"a":[]},"other":{"values":[1,2]},)" + query + "}", not_array},
+      {R"({"values":{"a":{"b":[[]]}},"values2":[1],)" + query + "}", not_array},
+      // A skipped container before the real values must not hide them.
+      {R"({"x":[{"values":[[[1]]]}],"values":[[[]],{"a":[]}],"after":{"values":[1,2]},)" + query + "}", kinds},
+      {R"({"o":{"a":[[]],"values":{"b":[]}},"values":[1,2],)" + query + "}", R"([{"a":1,"b":2}])"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(run("select", c.body), c.answer) << c.body;
+    const bool refused = c.answer.rfind("ERR ", 0) == 0;
+    EXPECT_EQ(run("execute", c.body), refused ? c.answer : "[0,0]") << c.body;
+  }
+  // The plugin still answers afterwards.
+  EXPECT_EQ(run("select", "{" + query + R"(,"values":[3,"x"]})"), R"([{"a":3,"b":"x"}])");
+}
+
+// The one-pass reader against the document path: the same verdict, the same
+// other members and the same values for containers of every shape nested at
+// every position of "values", as "values" itself, and in other members
+// before and after it.
+TEST(SqlCallReading, EveryBodyReadsAsTheDocumentReadsIt) {
+  const std::vector<std::string> containers = {"[]",
+                                               "{}",
+                                               "[[]]",
+                                               "[[[]]]",
+                                               "[1,[2]]",
+                                               "[[1,[2]],3]",
+                                               R"({"a":[]})",
+                                               R"({"a":[2]})",
+                                               R"({"a":{"b":[]}})",
+                                               R"({"values":[1,2]})",
+                                               R"([{"values":[3]}])",
+                                               R"({"a":[],"values":"x"})",
+                                               R"([{},[{"a":[[]]}],{}])",
+                                               R"({"a":{"values":{"values":[[4]]}}})"};
+  const std::vector<std::string> scalars = {"1", R"("t")", "null", "2.5", "true", "-7", "18446744073709551615"};
+  const std::string head = R"("db":"sqlite:calverond.db","query":"SELECT $1")";
+  auto list = [](const std::vector<std::string>& items) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + items[i];
+    return out + "]";
+  };
+  std::vector<std::string> bodies = {
+      R"({"values":[[[]]],"a":0})",
+      R"({"values":[[1,[2]],3],"a":0})",
+      "{" + head + R"(,"values":[1,{"a":[2]}]})",
+      R"({"values":{"a":[]},"other":{"values":[1,2]},"db":"sqlite:calverond.db","query":"SELECT $1 AS a, $2 AS b"})",
+      "",
+      "{}",
+      "[]",
+      "1",
+      R"({"values":null})",
+      R"({"values":[1],"values":[[2]],"values":[3]})",
+      R"({"values":[[2]],"values":{"a":[]},"values":[4,5]})"};
+  for (const auto& c : containers) {
+    // At every position among the values.
+    for (std::size_t at = 0; at <= scalars.size(); ++at) {
+      std::vector<std::string> items(scalars.begin(), scalars.begin() + static_cast<std::ptrdiff_t>(at));
+      items.push_back(c);
+      items.insert(items.end(), scalars.begin() + static_cast<std::ptrdiff_t>(at), scalars.end());
+      bodies.push_back("{" + head + R"(,"values":)" + list(items) + R"(,"after":{"values":[9]},"z":0})");
+      bodies.push_back(R"({"values":)" + list(items) + "," + head + "}");
+    }
+    // As "values" itself, and as a container nested within one of its items.
+    bodies.push_back(R"({"values":)" + c + R"(,"other":{"values":[1,2]},)" + head + "}");
+    bodies.push_back(R"({"values":[[)" + c + R"(],{"k":)" + c + R"(}],"values2":[1],)" + head + "}");
+    // In other members, before and after the values, at every position of theirs.
+    bodies.push_back(R"({"o":)" + c + R"(,"values":[1,"x"],"p":)" + c + "," + head + "}");
+    for (std::size_t at = 0; at <= 2; ++at) {
+      std::vector<std::string> items = {"1", R"({"values":[0]})"};
+      items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), c);
+      bodies.push_back(R"({"o":)" + list(items) + R"(,"values":[5],"p":{"k":)" + list(items) + "}," + head + "}");
+      bodies.push_back("{" + head + R"(,"values":[5],"o":)" + list(items) + "}");
+    }
+  }
+  // Every body above cut short, and with a raw NUL after it.
+  const std::size_t whole = bodies.size();
+  for (std::size_t i = 0; i < whole; ++i) {
+    const std::string b = bodies[i];
+    for (std::size_t n = 0; n < b.size(); n += 7) bodies.push_back(b.substr(0, n));
+    bodies.push_back(b + std::string(1, '\0') + R"({"query":"x"})");
+  }
+  int read = 0;
+  for (const auto& b : bodies) {
+    const std::string expected = testing::read_by_document(b);
+    EXPECT_EQ(testing::read_in_one_pass(b), expected) << b;
+    read += expected.rfind("ok ", 0) == 0;
+  }
+  // The table is not all refusals.
+  EXPECT_GT(read, 200);
 }
 
 TEST(SqlValues, ConvertedFromADocumentTheyKeepEveryKindAndRefusal) {
