@@ -18,7 +18,7 @@ import { Disclosure } from '../ui/Disclosure';
 import { useToast } from '../ui/Toast';
 import { CompanyRecordPanel } from './CompanyRecordPanel';
 import { CompanyRow, type StaffSuggestions } from './CompanyRow';
-import type { StructureData } from './StructureTab';
+import type { StructureData } from './structure_data';
 
 const GUIDANCE: readonly [string, string][] = [
   ['上位会社', '＝その会社に工事を注文した会社です（元請は空欄）。施工体系図・施工体制台帳の階層に使います。'],

@@ -14,7 +14,7 @@ import { HintText } from '../ui/HintText';
 import { useToast } from '../ui/Toast';
 import { CompanyChoice } from './CompanyChoice';
 import { projectPeriodText } from './period';
-import type { StructureData } from './StructureTab';
+import type { StructureData } from './structure_data';
 
 const MACHINE_FIELDS = [
   'company_id',

@@ -10,7 +10,7 @@ import { projectNextSteps, type NextStep } from '../../rules/project_next_steps'
 import { ProjectForm } from '../master/ProjectForm';
 import { action } from '../ui/buttons';
 import { useToast } from '../ui/Toast';
-import type { InnerFocus } from './StructureTab';
+import type { InnerFocus } from './structure_data';
 
 const unset = (v: string | null | undefined) => (v === null || v === undefined || v.trim() === '' ? '未設定' : v);
 

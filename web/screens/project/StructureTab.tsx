@@ -3,46 +3,16 @@
 // the same six lists while active and after every change, then refresh the page.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { describeError } from '../../core/errors';
-import { getCompanies, getWorkers } from '../../data/db_companies';
-import { getProjectCompanies, getProjectMachines, getProjectWorkers, getSiteRecords } from '../../data/db_projects';
-import type { CompanyRecord, MachineRecord, ProjectCompanyRecord, ProjectRecord, ProjectWorkerRecord, SiteRecord, WorkerRecord } from '../../data/records';
+import type { ProjectRecord } from '../../data/records';
 import { SITE_RECORD_KIND_KEYS, SITE_RECORD_KINDS, type SiteRecordKind } from '../../data/site_record_kinds';
-import type { SiteRecordLists } from '../../data/site_records';
 import { LoadErrorPanel } from '../ui/LoadErrorPanel';
 import { useToast } from '../ui/Toast';
 import { BringInsEditor } from './BringInsEditor';
 import { CompaniesView } from './CompaniesView';
 import { MachinesView } from './MachinesView';
 import { TabRow } from './TabRow';
+import { readStructure, type InnerFocus, type StructureData } from './structure_data';
 import { NO_CHECKS, WorkersView, type EntryChecks } from './WorkersView';
-
-export interface InnerFocus {
-  tab: 'workers' | 'companies';
-  serial: number;
-}
-
-export interface StructureData {
-  projectWorkers: ProjectWorkerRecord[];
-  projectCompanies: ProjectCompanyRecord[];
-  workers: WorkerRecord[];
-  companies: CompanyRecord[];
-  machines: MachineRecord[];
-  siteRecords: SiteRecordLists<SiteRecord>;
-}
-
-async function readStructure(projectId: number): Promise<StructureData> {
-  const [projectWorkers, projectCompanies, workers, companies, machines, vehicles, chemicals, firePermits] = await Promise.all([
-    getProjectWorkers(projectId),
-    getProjectCompanies(projectId),
-    getWorkers(),
-    getCompanies(),
-    getProjectMachines(projectId),
-    getSiteRecords('vehicles', projectId),
-    getSiteRecords('chemicals', projectId),
-    getSiteRecords('fire_permits', projectId),
-  ]);
-  return { projectWorkers, projectCompanies, workers, companies, machines, siteRecords: { vehicles, chemicals, fire_permits: firePermits } };
-}
 
 export interface StructureTabProps {
   project: ProjectRecord;
@@ -52,6 +22,8 @@ export interface StructureTabProps {
   onChanged: () => Promise<void>;
   focusInner: InnerFocus | null;
 }
+
+export type { InnerFocus } from './structure_data';
 
 export function StructureTab({ project, section, active, refreshKey, onChanged, focusInner }: StructureTabProps) {
   const { toast } = useToast();

@@ -16,7 +16,7 @@ import { ConfirmDialog } from '../ui/ConfirmDialog';
 import { HintText } from '../ui/HintText';
 import { useToast } from '../ui/Toast';
 import { SearchBox } from '../master/MasterPage';
-import type { StructureData } from './StructureTab';
+import type { StructureData } from './structure_data';
 
 /** Entry-check results by worker, and the order in which workers were first checked. */
 export interface EntryChecks {
