@@ -38,7 +38,7 @@ async function seed(host) {
       ])
     )[1];
   const ids = {
-    prime: await company('元請建設', { own: 1 }),
+    prime: await company('元請建設'),
     first: await company('一次工業'),
     second: await company('二次設備<b>'),
   };
@@ -54,7 +54,9 @@ async function seed(host) {
   // Two errors (a health check years old, an expired qualification) and a warning (no pension type).
   ids.risky = await worker('期限', '切子', ids.first, { health: '2020-01-01', pension: '' });
   await exec(host, "INSERT INTO qualifications (worker_id, qualification_name, expiry_date) VALUES ($1, '玉掛け技能講習', '2020-03-31')", [ids.risky]);
-  await exec(host, "INSERT INTO workers (company_id, last_name, first_name, retired_at) VALUES ($1, '退職', '済男', '2020-01-01')", [ids.first]);
+  await exec(host, "INSERT INTO workers (company_id, last_name, first_name, birth_date, retired_at) VALUES ($1, '退職', '済男', '1980-01-01', '2020-01-01')", [
+    ids.first,
+  ]);
   ids.project = (
     await exec(
       host,
@@ -74,6 +76,7 @@ export const journeys = [
       await page.setViewportSize({ width: 1200, height: 800 });
       const menu = page.getByRole('complementary', { name: 'メニュー' });
       await menu.waitFor();
+      await page.getByRole('heading', { name: 'ホーム' }).waitFor();
       await schemaReady(host);
       const ids = await seed(host);
 
