@@ -149,6 +149,22 @@ export const journeys = [
       await amount.press('Tab');
       await page.waitForFunction(async () => document.querySelector('[aria-label="一次工業の請負金額"]')?.value === '1200000');
       assert.equal((await sql(host, 'SELECT contract_amount FROM project_companies WHERE company_id = $1', [ids.first]))[0].contract_amount, 1200000);
+      // An impossible date stays in its field with a message and is not stored; an era date is rewritten and saved.
+      const contractDate = page.locator(`#pc-${ids.first}-contractDate`);
+      await contractDate.fill('2025-02-30');
+      await contractDate.press('Tab');
+      await page.locator(`#pc-${ids.first}-contractDate-msg`, { hasText: '契約日を日付として読めません' }).waitFor();
+      assert.equal((await sql(host, 'SELECT contract_date FROM project_companies WHERE company_id = $1', [ids.first]))[0].contract_date ?? '', '');
+      await contractDate.fill('R8.4.1');
+      await contractDate.press('Tab');
+      await page.locator(`#pc-${ids.first}-contractDate-msg`).waitFor({ state: 'detached' });
+      assert.equal(await contractDate.inputValue(), '2026-04-01');
+      for (let i = 0; i < 100; i++) {
+        const [r] = await sql(host, 'SELECT contract_date FROM project_companies WHERE company_id = $1', [ids.first]);
+        if (r.contract_date === '2026-04-01') break;
+        assert.ok(i < 99, 'the era date was saved');
+        await new Promise((res) => setTimeout(res, 50));
+      }
       await structure.getByRole('combobox', { name: '二次設備<b>の階層' }).selectOption('2次');
       await structure.getByRole('combobox', { name: '二次設備<b>の階層' }).scrollIntoViewIfNeeded();
       await shot(page, 'companies');

@@ -121,6 +121,7 @@ export function CompanyRow({
   const { toast } = useToast();
   const [drafts, setDrafts] = useState<Record<string, string>>({});
   const [amount, setAmount] = useState<string | null>(null);
+  const [messages, setMessages] = useState<Record<string, string>>({});
   const name = row.company_name || '（会社名なし）';
   const own = Number(row.is_own_company) === 1;
   const prefix = `pc-${row.company_id}`;
@@ -151,7 +152,17 @@ export function CompanyRow({
     if (!(e.target instanceof HTMLInputElement)) return;
     const typed = drafts[f.key];
     if (typed === undefined) return;
-    const value = f.input === 'date' ? (normalizeDate(typed) ?? typed) : typed;
+    let value = typed;
+    if (f.input === 'date' && typed.trim() !== '') {
+      const date = normalizeDate(typed);
+      // An impossible or unreadable date stays in the field with its message and is not stored.
+      if (date === null) {
+        setMessages((m) => ({ ...m, [f.key]: `${f.label}を日付として読めません。YYYY-MM-DD（令和の形も可）で入れてください` }));
+        return;
+      }
+      value = date;
+    }
+    setMessages(({ [f.key]: _m, ...rest }) => rest);
     if (value !== textOf(row[f.column])) await save({ [f.key]: value }, '工事-会社情報の更新に失敗しました');
     setDrafts(({ [f.key]: _, ...rest }) => rest);
   };
@@ -244,7 +255,7 @@ export function CompanyRow({
         </p>
       )}
 
-      <MasterFieldsProvider value={{ idPrefix: prefix, values, set: (k, v) => setDrafts((d) => ({ ...d, [k]: String(v) })), messages: {} }}>
+      <MasterFieldsProvider value={{ idPrefix: prefix, values, set: (k, v) => setDrafts((d) => ({ ...d, [k]: String(v) })), messages }}>
         <div className="grid grid-cols-1 gap-3 sm:grid-cols-2 lg:grid-cols-3">
           {FIELDS.filter((f) => !f.primeOnly || storedRole === PRIME_ROLE).map((f) => {
             if (f.input === 'select') {
