@@ -239,6 +239,8 @@ export const journeys = [
       assert.equal(backups(host, 'before-remove-company').length, 1);
       assert.equal((await sql(host, 'SELECT parent_company_id FROM project_companies WHERE company_id = $1', [ids.second]))[0].parent_company_id, null);
 
+      // A failed first load of the bring-ins lists says so in place, with a retry, instead of empty lists.
+      await exec(host, 'ALTER TABLE project_machines RENAME TO project_machines_away');
       // The tab row by keyboard: arrows, Home and End; bring-ins mounts on its first visit.
       await page.getByRole('tab', { name: '体制' }).focus();
       await page.keyboard.press('ArrowRight');
@@ -257,6 +259,12 @@ export const journeys = [
         'project-panel-keeping',
       ]);
       await page.getByRole('tab', { name: '持ち込み' }).click();
+      const failedPanel = page.locator('#project-panel-bring-ins');
+      await failedPanel.getByText('持ち込みを読み込めませんでした。登録したデータは消えていません。').waitFor();
+      assert.equal(await failedPanel.getByText('持込機械が登録されていません', { exact: false }).count(), 0);
+      await shot(page, 'bring-ins-load-error');
+      await exec(host, 'ALTER TABLE project_machines_away RENAME TO project_machines');
+      await failedPanel.getByRole('button', { name: '読み直す' }).click();
 
       // Bring-ins: the project's period, the specific-kind fields, deletion behind a backup.
       const bring = page.locator('#project-panel-bring-ins');
