@@ -131,7 +131,7 @@ export const journeys = [
 
       // A company's own descendants are not offered as its parent.
       await structure.getByRole('combobox', { name: '二次設備<b>の上位会社' }).selectOption({ label: '一次工業' });
-      await page.waitForFunction(() => document.querySelectorAll('[aria-label="元請建設の上位会社"] option').length === 1);
+      await page.waitForFunction(() => document.querySelectorAll('[aria-label="一次工業の上位会社"] option').length === 2);
       assert.deepEqual(await optionTexts(structure.getByRole('combobox', { name: '元請建設の上位会社' })), ['（なし＝元請）']);
       assert.deepEqual(await optionTexts(structure.getByRole('combobox', { name: '一次工業の上位会社' })), ['（なし＝元請）', '元請建設']);
       const diagram = structure.getByRole('tree');
@@ -210,10 +210,20 @@ export const journeys = [
       assert.equal(backups(host, 'before-delete-project-record').length, 1);
 
       // The record panel after an address change, and the refresh behind a backup.
+      // Imported data may close a loop of ordering companies: every company still shows once, the loop is flagged.
+      await exec(host, 'UPDATE project_companies SET parent_company_id = $1 WHERE company_id = $2', [ids.second, ids.prime]);
       await exec(host, "UPDATE companies SET address = '新町9-9' WHERE id = $1", [ids.first]);
       await page.getByRole('tab', { name: '概要' }).click();
       await page.getByRole('tab', { name: '体制' }).click();
       await structure.getByRole('tab', { name: /現場に入る会社/ }).click();
+      // The loop hangs from its first member in the tree; that member's parent is the one flagged.
+      const loopParent = structure.getByRole('combobox', { name: '一次工業の上位会社' });
+      await loopParent.locator('option', { hasText: '（注文の関係が輪になっています・選び直してください）' }).waitFor({ state: 'attached' });
+      assert.equal(await structure.getByText('注文の関係が輪になっています。選び直してください').count(), 1);
+      assert.equal(await structure.getByRole('tree').locator('[role=treeitem]').count(), 3, 'every company of the loop shows once');
+      await loopParent.scrollIntoViewIfNeeded();
+      await shot(page, 'parent-loop');
+      await exec(host, 'UPDATE project_companies SET parent_company_id = NULL WHERE company_id = $1', [ids.prime]);
       const records = structure.locator('[data-company-records]');
       await records.getByText('住所：記録「本町1」 → 今「新町9-9」').waitFor();
       await records.getByText('今の会社情報と違う会社 1 社').waitFor();

@@ -18,6 +18,7 @@ import { Disclosure } from '../ui/Disclosure';
 import { useToast } from '../ui/Toast';
 import { CompanyRecordPanel } from './CompanyRecordPanel';
 import { CompanyRow, type StaffSuggestions } from './CompanyRow';
+import { loopClosingCompanies } from './diagram_tree';
 import type { StructureData } from './structure_data';
 
 const GUIDANCE: readonly [string, string][] = [
@@ -61,6 +62,7 @@ export function CompaniesView({ project, data, onChanged }: { project: ProjectRe
   const [withWorkers, setWithWorkers] = useState(true);
   const [query, setQuery] = useState('');
   const suggestions = useMemo(staffSuggestions, []);
+  const loops = useMemo(() => loopClosingCompanies(data.projectCompanies), [data.projectCompanies]);
 
   const assigned = useMemo(() => new Set(data.projectCompanies.map((c) => c.company_id)), [data.projectCompanies]);
   const candidates = useMemo(() => data.companies.filter((c) => !assigned.has(c.id)), [data.companies, assigned]);
@@ -143,6 +145,7 @@ export function CompaniesView({ project, data, onChanged }: { project: ProjectRe
                 row={row}
                 rows={data.projectCompanies}
                 suggestions={suggestions}
+                closesLoop={loops.has(row.company_id)}
                 onChanged={onChanged}
                 onRemove={() => void askRemove(row)}
               />

@@ -108,6 +108,7 @@ export function CompanyRow({
   row,
   rows,
   suggestions,
+  closesLoop,
   onChanged,
   onRemove,
 }: {
@@ -115,6 +116,8 @@ export function CompanyRow({
   row: ProjectCompanyRecord;
   rows: readonly ProjectCompanyRecord[];
   suggestions: StaffSuggestions;
+  /** The stored parent closes a loop of ordering companies (imported data). */
+  closesLoop: boolean;
   onChanged: () => Promise<void>;
   onRemove: () => void;
 }) {
@@ -129,8 +132,7 @@ export function CompanyRow({
   const ids = useMemo(() => new Set(rows.map((r) => r.company_id)), [rows]);
   const descendants = useMemo(() => companyDescendants(rows, row.company_id), [rows, row.company_id]);
   const status = parentStatus(row.parent_company_id, row.company_id, ids);
-  // A stored parent among the row's own descendants (imported data) closes a loop.
-  const loop = status === 'assigned' && descendants.has(Number(row.parent_company_id));
+  const loop = status === 'assigned' && closesLoop;
   const parentValue = status === 'none' ? '' : status === 'invalid' ? INVALID_PARENT : loop ? LOOP_PARENT : String(row.parent_company_id);
   const parentChoices = rows.filter((r) => r.company_id !== row.company_id && !descendants.has(r.company_id));
 
@@ -212,7 +214,7 @@ export function CompanyRow({
           <span className="text-gray-700">上位会社（注文した会社）:</span>
           <select
             aria-label={`${name}の上位会社`}
-            className={`${INPUT} max-w-72 ${status === 'invalid' || loop ? 'border-amber-500 bg-amber-50' : ''}`}
+            className={`${INPUT} max-w-md ${status === 'invalid' || loop ? 'border-amber-500 bg-amber-50' : ''}`}
             value={parentValue}
             onChange={(e) => void save({ parentCompanyId: e.target.value === '' ? null : Number(e.target.value) }, '上位会社の更新に失敗しました')}
           >

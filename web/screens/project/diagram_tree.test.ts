@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { ProjectCompanyRecord } from '../../data/records';
-import { diagramTree, type DiagramTreeEntry } from './diagram_tree';
+import { diagramTree, loopClosingCompanies, type DiagramTreeEntry } from './diagram_tree';
 
 const pc = (company_id: number, parent_company_id: number | null, role = '1次') =>
   ({ company_id, parent_company_id, role, company_name: `会社${company_id}` }) as ProjectCompanyRecord;
@@ -32,5 +32,14 @@ describe('diagramTree', () => {
       ],
     );
     expect(tree[0].workers).toEqual(['山田 太郎']);
+  });
+});
+
+describe('loopClosingCompanies', () => {
+  it('names the first member of each loop only', () => {
+    expect([...loopClosingCompanies([pc(1, null, '元請'), pc(2, 4), pc(3, 2), pc(4, 3), pc(5, 6), pc(6, 5)])]).toEqual([2, 5]);
+  });
+  it('names nobody without a loop, with a parent outside the project or pointing at itself', () => {
+    expect([...loopClosingCompanies([pc(1, null, '元請'), pc(2, 1), pc(3, 99), pc(4, 4)])]).toEqual([]);
   });
 });

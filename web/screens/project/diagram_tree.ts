@@ -68,3 +68,23 @@ const DEPTH_EDGE = ['border-l-blue-500', 'border-l-green-500', 'border-l-yellow-
 export function depthEdge(depth: number): string {
   return DEPTH_EDGE[Math.min(Math.max(0, depth), DEPTH_EDGE.length - 1)];
 }
+
+/**
+ * The companies whose stored ordering company closes a loop: the first member of
+ * each loop, from which the tree hangs the others. Their parent link is the one
+ * the tree cannot draw, so the structure tab asks to choose it again.
+ */
+export function loopClosingCompanies(companies: readonly { company_id: number; parent_company_id: number | null }[]): Set<number> {
+  const ids = new Set(companies.map((c) => c.company_id));
+  const out = new Set<number>();
+  const order = walkCompanyOrder(
+    companies,
+    (c) => c.company_id,
+    (c) => (c.parent_company_id === null || c.parent_company_id === undefined ? null : Number(c.parent_company_id)),
+  );
+  for (const { item, depth } of order) {
+    const parent = item.parent_company_id === null ? null : Number(item.parent_company_id);
+    if (depth === 0 && parent !== null && parent !== item.company_id && ids.has(parent)) out.add(item.company_id);
+  }
+  return out;
+}
