@@ -147,7 +147,7 @@ export const journeys = [
       assert.equal(await amount.inputValue(), '0');
       await amount.fill('１，２００，０００円');
       await amount.press('Tab');
-      await page.waitForFunction(async () => document.querySelector('[aria-label="一次工業の請負金額"]')?.value === '1200000');
+      await page.waitForFunction(() => document.querySelector('[aria-label="一次工業の請負金額"]')?.value === '1200000');
       assert.equal((await sql(host, 'SELECT contract_amount FROM project_companies WHERE company_id = $1', [ids.first]))[0].contract_amount, 1200000);
       // An impossible date stays in its field with a message and is not stored; an era date is rewritten and saved.
       const contractDate = page.locator(`#pc-${ids.first}-contractDate`);
@@ -165,6 +165,10 @@ export const journeys = [
         assert.ok(i < 99, 'the era date was saved');
         await new Promise((res) => setTimeout(res, 50));
       }
+      // The project's whole period as the company's work period.
+      await structure.locator(`[data-project-company="${ids.first}"]`).getByRole('button', { name: '工事全体の工期を入れる（違えば直す）' }).click();
+      await page.waitForFunction((id) => document.querySelector(`#pc-${id}-workEndDate`)?.value === '2027-03-31', ids.first);
+      assert.equal(await page.getByRole('textbox', { name: '工期（開始）' }).first().inputValue(), '2026-04-01');
       await structure.getByRole('combobox', { name: '二次設備<b>の階層' }).selectOption('2次');
       await structure.getByRole('combobox', { name: '二次設備<b>の階層' }).scrollIntoViewIfNeeded();
       await shot(page, 'companies');

@@ -286,6 +286,27 @@ export function CompanyRow({
                 </div>
               );
             }
+            if (f.key === 'workEndDate') return null;
+            if (f.key === 'workStartDate') {
+              const end = FIELDS.find((x) => x.key === 'workEndDate')!;
+              // The period is one item of the ledger: two dates joined by 〜 under one label.
+              return (
+                <div key="period" role="group" aria-labelledby={`${prefix}-period`}>
+                  <span id={`${prefix}-period`} className="block text-sm font-medium text-gray-700">
+                    工期
+                  </span>
+                  <div className="flex items-start gap-1">
+                    <div className="min-w-0 flex-1" onBlur={(e) => void leaveField(f)(e)}>
+                      <TextField name={f.key} label="" srLabel="工期（開始）" kind="date" />
+                    </div>
+                    <span className="pt-3 text-gray-600">〜</span>
+                    <div className="min-w-0 flex-1" onBlur={(e) => void leaveField(end)(e)}>
+                      <TextField name={end.key} label="" srLabel="工期（終了）" kind="date" />
+                    </div>
+                  </div>
+                </div>
+              );
+            }
             const list = own && f.suggest ? `${prefix}-${f.suggest}` : undefined;
             return (
               <div key={f.key} onBlur={(e) => void leaveField(f)(e)}>
