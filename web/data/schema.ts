@@ -25,16 +25,24 @@ function identifier(name: string): string {
 }
 
 /** The SQL expression building the snapshot object from a `companies` row under the alias `c`. */
-const SNAPSHOT_JSON_SQL = 'json_object(' + SNAPSHOT_COMPANY_COLUMNS.map((c) => `'${c}', c.${c}`).join(', ') + ", '_recorded_at', date('now','localtime'))";
+export const SNAPSHOT_JSON_SQL =
+  'json_object(' + SNAPSHOT_COMPANY_COLUMNS.map((c) => `'${c}', c.${c}`).join(', ') + ", '_recorded_at', date('now','localtime'))";
 
-/** The column's value from the assignment's snapshot when it has one, else from the live company. */
+/** True in SQL when the assignment's snapshot is a JSON object; the inner CASE keeps `json_type` away from malformed text, which it would reject. */
+export function snapshotIsObjectSql(rowAlias = 'pc'): string {
+  const r = identifier(rowAlias);
+  return `(CASE WHEN json_valid(${r}.company_snapshot) THEN json_type(${r}.company_snapshot) END) = 'object'`;
+}
+
+/**
+ * The column's value from the assignment's snapshot when that is a JSON
+ * object, else from the live company: damaged or imported text in the
+ * snapshot must neither fail the read nor print blanks.
+ */
 export function snapshotColumnSql(column: string, rowAlias = 'pc', companyAlias = 'c'): string {
   const col = identifier(column);
-  const r = identifier(rowAlias);
   const c = identifier(companyAlias);
-  return (
-    `CASE WHEN ${r}.company_snapshot IS NOT NULL AND ${r}.company_snapshot != '' ` + `THEN json_extract(${r}.company_snapshot, '$.${col}') ELSE ${c}.${col} END`
-  );
+  return `CASE WHEN ${snapshotIsObjectSql(rowAlias)} THEN json_extract(${identifier(rowAlias)}.company_snapshot, '$.${col}') ELSE ${c}.${col} END`;
 }
 
 /** The 29 snapshot columns as a select list, each resolved through the snapshot. */
