@@ -5,6 +5,7 @@ import { Plus } from 'lucide-react';
 import { withBackupFirst } from '../../data/backup';
 import { companyDeleteMessage, createCompany, deleteCompany, getCompanies, getCompanyDeletionImpact, updateCompany } from '../../data/db';
 import type { CompanyDeletionImpact, CompanyInput, CompanyRecord } from '../../data/records';
+import { RecordChangedError, RecordGoneError } from '../../data/row_stamp';
 import { action } from '../ui/buttons';
 import { ConfirmDialog } from '../ui/ConfirmDialog';
 import { describeError } from '../../core/errors';
@@ -81,13 +82,14 @@ export function CompaniesPage() {
     const editing = form?.company ?? null;
     try {
       const input = values as unknown as CompanyInput;
-      if (editing) await updateCompany(editing.id, input);
+      if (editing) await updateCompany(editing.id, input, editing.updated_at);
       else await createCompany(input);
       closeForm();
       await load();
       toast(editing ? '会社情報を更新しました' : '会社を登録しました');
     } catch (e) {
-      toast(`保存に失敗しました: ${describeError(e)}`, 'error');
+      // A row changed or deleted elsewhere: the form stays open with its input.
+      toast(e instanceof RecordChangedError || e instanceof RecordGoneError ? e.message : `保存に失敗しました: ${describeError(e)}`, 'error');
       return;
     } finally {
       savingRef.current = false;

@@ -11,7 +11,16 @@ import { useLeaveGuard } from '../app/leave_guard';
 import { ScrollIntoView } from '../ui/ScrollIntoView';
 import { useToast } from '../ui/Toast';
 import { RESIDENCE_STATUSES, WORK_CATEGORIES } from '../../rules/foreign_options';
-import { formKeyDown, MasterFieldsProvider, useCloseConfirm, useDirtyReport, SelectField, TextField, type MasterValues } from './MasterForm';
+import {
+  formKeyDown,
+  MasterFieldsProvider,
+  normalizeFormValues,
+  useCloseConfirm,
+  useDirtyReport,
+  SelectField,
+  TextField,
+  type MasterValues,
+} from './MasterForm';
 
 const FIELDS = [
   'nationality',
@@ -54,6 +63,7 @@ export function ForeignWorkerPanel({
   const [saving, setSaving] = useState(false);
   const [saved, setSaved] = useState(false);
   const savingRef = useRef(false);
+  const formRef = useRef<HTMLFormElement>(null);
   const loadNumber = useRef(0);
 
   const load = useCallback(async () => {
@@ -101,9 +111,11 @@ export function ForeignWorkerPanel({
     if (!loaded || savingRef.current) return;
     savingRef.current = true;
     setSaving(true);
+    const clean = normalizeFormValues(formRef.current, values);
+    setValues(clean);
     try {
-      await saveForeignWorkerInfo(workerId, values);
-      setInitial(JSON.stringify(values));
+      await saveForeignWorkerInfo(workerId, clean);
+      setInitial(JSON.stringify(clean));
       setSaved(true);
       toast('外国人就労者情報を保存しました');
     } catch (e) {
@@ -125,7 +137,7 @@ export function ForeignWorkerPanel({
     <ScrollIntoView>
       <section aria-label={`外国人就労者情報: ${workerName}`} className="space-y-3 rounded-lg border border-gray-200 bg-white p-4">
         <MasterFieldsProvider value={{ idPrefix: 'foreign', values, set, messages: {} }}>
-          <form noValidate className="space-y-3" onSubmit={onSubmit} onKeyDown={(e) => formKeyDown(e, () => void save())}>
+          <form ref={formRef} noValidate className="space-y-3" onSubmit={onSubmit} onKeyDown={(e) => formKeyDown(e, () => void save())}>
             <div className="flex items-center justify-between gap-2">
               <h2 className="font-bold text-gray-900">
                 外国人就労者情報: {workerName}

@@ -56,6 +56,33 @@ function FieldMessage({ id, message }: { id: string; message: string | undefined
 
 export type TextKind = 'text' | 'date' | 'fold';
 
+/**
+ * What leaving a field makes of its text: a date in any accepted notation
+ * becomes "YYYY-MM-DD" (text that reads as no date stays, for the check to
+ * name), full-width digits and dashes become ASCII. Leaving the field and
+ * saving both use it, so every way of saving stores the same value.
+ */
+export function normalizeFieldValue(kind: TextKind, value: string): string {
+  if (kind === 'date') return normalizeDate(value) ?? value;
+  if (kind === 'fold') return foldFieldText(value);
+  return value;
+}
+
+/** The form's values with every text field cleaned up as leaving it would (a field saved by Ctrl+Enter before it was left). */
+export function normalizeFormValues<V extends Record<string, unknown>>(form: HTMLFormElement | null, values: V): V {
+  if (!form) return values;
+  let out = values;
+  for (const el of form.querySelectorAll<HTMLInputElement>('input[data-field][data-kind]')) {
+    const name = el.dataset.field ?? '';
+    const kind = el.dataset.kind as TextKind;
+    const v = values[name];
+    if (typeof v !== 'string') continue;
+    const n = normalizeFieldValue(kind, v);
+    if (n !== v) out = { ...out, [name]: n };
+  }
+  return out;
+}
+
 /** A one-line text field. Dates are text (an imported "S55.4.1" stays visible); leaving rewrites what reads as a date. */
 export function TextField({
   name,
@@ -81,13 +108,8 @@ export function TextField({
   const message = messages[name];
   const value = String(values[name] ?? '');
   const onBlur = () => {
-    if (kind === 'date') {
-      const d = normalizeDate(value);
-      if (d !== null && d !== value) set(name, d);
-    } else if (kind === 'fold') {
-      const f = foldFieldText(value);
-      if (f !== value) set(name, f);
-    }
+    const n = normalizeFieldValue(kind, value);
+    if (n !== value) set(name, n);
   };
   return (
     <div>
@@ -99,6 +121,8 @@ export function TextField({
         value={value}
         placeholder={kind === 'date' ? (placeholder ?? 'YYYY-MM-DD') : placeholder}
         list={list}
+        data-field={name}
+        data-kind={kind}
         aria-label={srLabel}
         aria-invalid={message ? true : undefined}
         aria-describedby={message ? `${id}-msg` : undefined}

@@ -6,7 +6,7 @@ import { Search, X } from 'lucide-react';
 import { describeError } from '../../core/errors';
 import { LoadErrorPanel } from '../ui/LoadErrorPanel';
 import type { FormCheckResult } from './form_validation';
-import { focusFirstInvalid, useFormCloseGuard, type FormCloseGuard, type MasterValues } from './MasterForm';
+import { focusFirstInvalid, normalizeFormValues, useFormCloseGuard, type FormCloseGuard, type MasterValues } from './MasterForm';
 
 export interface Loaded<T> {
   data: T | null;
@@ -150,13 +150,15 @@ export function useMasterForm(
 
   const submit = () => {
     if (options.saving) return;
-    const r = options.validate(values);
+    const clean = normalizeFormValues(formRef.current, values);
+    if (clean !== values) setValues(clean);
+    const r = options.validate(clean);
     setCheck(r);
     if (!r.valid) {
       requestAnimationFrame(() => focusFirstInvalid(formRef.current));
       return;
     }
-    options.onValid(values);
+    options.onValid(clean);
   };
 
   return { values, set, patch, check, guard, formRef, submit };

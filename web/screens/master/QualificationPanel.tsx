@@ -13,7 +13,16 @@ import { useLeaveGuard } from '../app/leave_guard';
 import { ScrollIntoView } from '../ui/ScrollIntoView';
 import { useToast } from '../ui/Toast';
 import { HandoffCopiesPanel } from '../exchange/HandoffCopiesPanel';
-import { formKeyDown, MasterFieldsProvider, useCloseConfirm, useDirtyReport, SelectField, TextField, type MasterValues } from './MasterForm';
+import {
+  formKeyDown,
+  MasterFieldsProvider,
+  normalizeFormValues,
+  useCloseConfirm,
+  useDirtyReport,
+  SelectField,
+  TextField,
+  type MasterValues,
+} from './MasterForm';
 import { qualificationExpiryBadge } from './qualification_badge';
 import { QUALIFICATION_TYPES } from './worker_options';
 
@@ -36,6 +45,7 @@ export function QualificationPanel({
   const [entry, setEntry] = useState<{ id: number | null; values: MasterValues; initial: string } | null>(null);
   const [saving, setSaving] = useState(false);
   const savingRef = useRef(false);
+  const formRef = useRef<HTMLFormElement>(null);
   const [deleting, setDeleting] = useState<QualificationRecord | null>(null);
   const loadNumber = useRef(0);
 
@@ -84,8 +94,10 @@ export function QualificationPanel({
     if (!entry || blankName || savingRef.current) return;
     savingRef.current = true;
     setSaving(true);
+    const clean = normalizeFormValues(formRef.current, entry.values);
+    setEntry((e) => (e ? { ...e, values: clean } : e));
     try {
-      const input = { ...entry.values, worker_id: workerId } as unknown as QualificationInput;
+      const input = { ...clean, worker_id: workerId } as unknown as QualificationInput;
       if (entry.id !== null) await updateQualification(entry.id, input);
       else await createQualification(input);
       setEntry(null);
@@ -148,6 +160,7 @@ export function QualificationPanel({
         {entry && (
           <MasterFieldsProvider value={{ idPrefix: 'qualification', values: entry.values, set, messages: {} }}>
             <form
+              ref={formRef}
               noValidate
               className="space-y-3 rounded-md border border-gray-200 bg-gray-50 p-3"
               onSubmit={onSubmit}

@@ -15,6 +15,7 @@ import {
   formKeyDown,
   MasterFieldsProvider,
   MessageList,
+  normalizeFormValues,
   SelectField,
   SubmitButtons,
   TextField,
@@ -71,13 +72,15 @@ export function WorkerForm({ worker, companies, onSave, onCancel, saving, onDirt
 
   const submit = () => {
     if (saving) return;
-    const r = validateWorkerInput(values);
+    const clean = normalizeFormValues(formRef.current, values);
+    if (clean !== values) setValues(clean);
+    const r = validateWorkerInput(clean);
     setCheck(r);
     if (!r.valid) {
       requestAnimationFrame(() => focusFirstInvalid(formRef.current));
       return;
     }
-    onSave(values);
+    onSave(clean);
   };
   const onSubmit = (e: FormEvent) => {
     e.preventDefault();

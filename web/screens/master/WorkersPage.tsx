@@ -7,6 +7,7 @@ import { createWorker, deleteWorker, getCompanies, getWorkers, updateWorker } fr
 import { normalizeDate, todayIso } from '../../data/dates';
 import type { CompanyRecord, WorkerInput, WorkerRecord } from '../../data/records';
 import { isRetired } from '../../data/retirement';
+import { RecordChangedError, RecordGoneError } from '../../data/row_stamp';
 import { ageAt, ageCategory, ageCategoryClass, ageCategoryLabel, INSURANCE_ISSUE_LABELS, socialInsuranceIssues } from '../../rules/worker_rules';
 import { action } from '../ui/buttons';
 import { ConfirmDialog } from '../ui/ConfirmDialog';
@@ -117,7 +118,7 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
     const editing = form?.worker ?? null;
     try {
       const input = values as unknown as WorkerInput;
-      if (editing) await updateWorker(editing.id, input);
+      if (editing) await updateWorker(editing.id, input, editing.updated_at);
       else await createWorker(input);
       closeForm();
       await load();
@@ -134,6 +135,7 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
   // database's link check; say so plainly, and offer only the companies that
   // remain. The form stays open with its input.
   const saveFailureText = async (e: unknown, companyId: number): Promise<string> => {
+    if (e instanceof RecordChangedError || e instanceof RecordGoneError) return e.message;
     try {
       const companies = await getCompanies();
       if (!companies.some((c) => c.id === companyId)) {
