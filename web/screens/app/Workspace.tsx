@@ -182,7 +182,7 @@ export function Workspace() {
 
   return (
     <>
-      <div className="flex h-screen overflow-hidden bg-gray-50" inert={busy !== null}>
+      <div className="flex h-screen overflow-clip bg-gray-50" inert={busy !== null}>
         <ErrorBoundary scope="part">
           <SettingsLoader />
         </ErrorBoundary>
@@ -207,7 +207,7 @@ export function Workspace() {
               onEmpty={guard(() => openPage('projects'))}
             />
           </ErrorBoundary>
-          <main ref={main} className="min-h-0 flex-1 overflow-y-auto" data-page={state.page}>
+          <main ref={main} className="relative min-h-0 flex-1 overflow-y-auto" data-page={state.page}>
             <ErrorBoundary scope="page" resetKey={pageResetKey(state)}>
               <div className="p-6">
                 <PageFault page={state.page} />

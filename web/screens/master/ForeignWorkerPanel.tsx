@@ -8,7 +8,6 @@ import { isSpecifiedSkilled1 } from '../../rules/worker_rules';
 import { action } from '../ui/buttons';
 import { describeError } from '../../core/errors';
 import { useLeaveGuard } from '../app/leave_guard';
-import { ScrollIntoView } from '../ui/ScrollIntoView';
 import { useToast } from '../ui/Toast';
 import { RESIDENCE_STATUSES, WORK_CATEGORIES } from '../../rules/foreign_options';
 import {
@@ -93,6 +92,10 @@ export function ForeignWorkerPanel({
   useEffect(() => {
     void load();
   }, [load]);
+  // Opened from a row far down a long list: the panel comes into view with the focus on its first field.
+  useEffect(() => {
+    if (loaded) formRef.current?.querySelector<HTMLElement>('input, select')?.focus();
+  }, [loaded]);
 
   useEffect(() => {
     if (!saved) return;
@@ -134,7 +137,7 @@ export function ForeignWorkerPanel({
   const skilled1 = isSpecifiedSkilled1(String(values.residence_status));
 
   return (
-    <ScrollIntoView>
+    <div>
       <section aria-label={`外国人就労者情報: ${workerName}`} className="space-y-3 rounded-lg border border-gray-200 bg-white p-4">
         <MasterFieldsProvider value={{ idPrefix: 'foreign', values, set, messages: {} }}>
           <form ref={formRef} noValidate className="space-y-3" onSubmit={onSubmit} onKeyDown={(e) => formKeyDown(e, () => void save())}>
@@ -197,6 +200,6 @@ export function ForeignWorkerPanel({
         </MasterFieldsProvider>
         {confirm.dialog}
       </section>
-    </ScrollIntoView>
+    </div>
   );
 }

@@ -10,7 +10,6 @@ import { action } from '../ui/buttons';
 import { ConfirmDialog } from '../ui/ConfirmDialog';
 import { describeError } from '../../core/errors';
 import { useLeaveGuard } from '../app/leave_guard';
-import { ScrollIntoView } from '../ui/ScrollIntoView';
 import { useToast } from '../ui/Toast';
 import { HandoffCopiesPanel } from '../exchange/HandoffCopiesPanel';
 import {
@@ -46,6 +45,17 @@ export function QualificationPanel({
   const [saving, setSaving] = useState(false);
   const savingRef = useRef(false);
   const formRef = useRef<HTMLFormElement>(null);
+  const sectionRef = useRef<HTMLElement>(null);
+  const [entryOpened, setEntryOpened] = useState(0);
+
+  // Opened from a row far down a long list: the panel comes into view with the focus in it.
+  useEffect(() => {
+    sectionRef.current?.querySelector<HTMLElement>('button, input, select')?.focus();
+  }, []);
+  // A new or edited qualification: the focus goes into its form.
+  useEffect(() => {
+    if (entryOpened > 0) formRef.current?.querySelector<HTMLElement>('input, select')?.focus();
+  }, [entryOpened]);
   const [deleting, setDeleting] = useState<QualificationRecord | null>(null);
   const loadNumber = useRef(0);
 
@@ -84,7 +94,10 @@ export function QualificationPanel({
           certificate_number: q.certificate_number ?? '',
         }
       : { ...EMPTY };
-    confirm.ask(unsaved, () => setEntry({ id: q?.id ?? null, values, initial: JSON.stringify(values) }));
+    confirm.ask(unsaved, () => {
+      setEntry({ id: q?.id ?? null, values, initial: JSON.stringify(values) });
+      setEntryOpened((n) => n + 1);
+    });
   };
 
   const set = (name: string, value: string | number) => setEntry((e) => (e ? { ...e, values: { ...e.values, [name]: value } } : e));
@@ -132,8 +145,8 @@ export function QualificationPanel({
   };
 
   return (
-    <ScrollIntoView>
-      <section aria-label={`${workerName} の資格一覧`} className="space-y-3 rounded-lg border border-gray-200 bg-white p-4">
+    <div>
+      <section ref={sectionRef} aria-label={`${workerName} の資格一覧`} className="space-y-3 rounded-lg border border-gray-200 bg-white p-4">
         <div className="flex items-center justify-between gap-2">
           <h2 className="font-bold text-gray-900">
             {workerName} の資格一覧 <span className="text-sm font-normal text-gray-500">({list.length}件)</span>
@@ -224,6 +237,6 @@ export function QualificationPanel({
           onCancel={() => setDeleting(null)}
         />
       </section>
-    </ScrollIntoView>
+    </div>
   );
 }
