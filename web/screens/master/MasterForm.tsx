@@ -211,12 +211,15 @@ export function MessageList({ errors, warnings }: { errors: readonly string[]; w
   if (errors.length === 0 && warnings.length === 0) return null;
   return (
     <div className="space-y-2" data-form-messages>
+      {/* The alert is a region around the list, so the list keeps its list semantics. */}
       {errors.length > 0 && (
-        <ul role="alert" className="list-disc rounded-md border border-red-300 bg-red-50 py-2 pl-8 pr-3 text-sm text-red-800">
-          {errors.map((m) => (
-            <li key={m}>{m}</li>
-          ))}
-        </ul>
+        <div role="alert">
+          <ul className="list-disc rounded-md border border-red-300 bg-red-50 py-2 pl-8 pr-3 text-sm text-red-800">
+            {errors.map((m) => (
+              <li key={m}>{m}</li>
+            ))}
+          </ul>
+        </div>
       )}
       {warnings.length > 0 && (
         <ul className="list-disc rounded-md border border-yellow-300 bg-yellow-50 py-2 pl-8 pr-3 text-sm text-yellow-900">

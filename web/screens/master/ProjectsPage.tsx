@@ -26,12 +26,12 @@ const TONE: Record<StatusTone, string> = {
 
 // The name, the client and the prime contractor share the width left.
 const COLUMNS: readonly ListColumn[] = [
-  { label: '工事名', min: 145 },
-  { label: '発注者', min: 145 },
-  { label: '元請', min: 145 },
+  { label: '工事名', min: 140 },
+  { label: '発注者', min: 140 },
+  { label: '元請', min: 140 },
   { label: '工期', width: 184 },
-  { label: '状態', width: 96 },
-  { label: '操作', width: 200 },
+  { label: '状態', width: 88 },
+  { label: '操作', width: 224 },
 ];
 
 const dash = (v: string | null | undefined) => (v === null || v === undefined || v.trim() === '' ? '-' : v);
