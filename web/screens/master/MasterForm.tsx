@@ -2,6 +2,7 @@
 // their own message, keyboard handling for a day at the keyboard, and the close
 // guard that asks before unsaved input is thrown away.
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
+import { ChevronDown } from 'lucide-react';
 import { normalizeDate } from '../../data/dates';
 import { action } from '../ui/buttons';
 import { ConfirmDialog } from '../ui/ConfirmDialog';
@@ -160,20 +161,25 @@ export function SelectField({
   return (
     <div>
       <Label id={id} label={label} required={required} />
-      <select
-        id={id}
-        className={INPUT}
-        value={value}
-        aria-invalid={message ? true : undefined}
-        aria-describedby={message ? `${id}-msg` : undefined}
-        onChange={(e) => set(name, numeric ? Number(e.target.value) : e.target.value)}
-      >
-        {all.map(([v, text]) => (
-          <option key={v} value={v}>
-            {text}
-          </option>
-        ))}
-      </select>
+      {/* Drawn by the page, not by the toolkit: in the desktop window GTK would
+          give the box its own grey style, unlike the text fields beside it. */}
+      <div className="relative">
+        <select
+          id={id}
+          className={`${INPUT} appearance-none bg-white pr-9`}
+          value={value}
+          aria-invalid={message ? true : undefined}
+          aria-describedby={message ? `${id}-msg` : undefined}
+          onChange={(e) => set(name, numeric ? Number(e.target.value) : e.target.value)}
+        >
+          {all.map(([v, text]) => (
+            <option key={v} value={v}>
+              {text}
+            </option>
+          ))}
+        </select>
+        <ChevronDown className="pointer-events-none absolute top-1/2 right-3 h-4 w-4 -translate-y-1/2 text-gray-500" aria-hidden />
+      </div>
       <FieldMessage id={`${id}-msg`} message={message} />
     </div>
   );
@@ -243,7 +249,7 @@ const NEXT = 'input:not([disabled]):not([type=hidden]), select:not([disabled]), 
  * Enter in a one-line field moves to the next field (never saves a half-filled
  * form); Ctrl+Enter saves. The Enter that ends an IME conversion does nothing.
  */
-export function formKeyDown(e: KeyboardEvent<HTMLFormElement>, submit: () => void): void {
+export function formKeyDown(e: KeyboardEvent<HTMLElement>, submit: () => void): void {
   if (e.key !== 'Enter' || isImeKey(e)) return;
   const target = e.target as HTMLElement;
   if (e.ctrlKey || e.metaKey) {

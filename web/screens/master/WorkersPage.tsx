@@ -217,7 +217,7 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
             )}
             {retired ? (
               <span
-                className="min-w-0 truncate rounded bg-gray-200 px-1.5 py-0.5 text-xs"
+                className="min-w-0 truncate rounded bg-gray-200 px-1.5 py-0.5 text-xs text-gray-800"
                 title={normalizeDate(w.retired_at) === null ? '日付として読めない退職日です（［編集］で直せます）' : undefined}
               >
                 退職 {w.retired_at}
