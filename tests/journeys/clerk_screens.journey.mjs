@@ -336,4 +336,35 @@ export const journeys = [
       await shot(b, 'clerk', '10-worker-deleted-elsewhere');
     },
   },
+  {
+    name: 'clerk screens: by keyboard, a page from the menu starts at its heading, help scrolls with PageDown, the own-profile editor starts at its first field',
+    async run(t) {
+      const host = await t.startHost();
+      await agree(host);
+      const page = await openApp(t, host);
+      await page.setViewportSize({ width: 1200, height: 800 });
+      await menu(page).getByRole('button', { name: '作業員', exact: true }).focus();
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => document.activeElement?.tagName === 'H1' && document.activeElement.textContent === '作業員');
+
+      await page.locator('main').getByRole('button', { name: '使い方' }).click();
+      const dialog = page.getByRole('dialog', { name: '作業員の使い方' });
+      await dialog.waitFor();
+      const text = dialog.getByRole('region', { name: '作業員の使い方の説明' });
+      await text.focus();
+      await page.keyboard.press('PageDown');
+      await page.waitForFunction(() => document.querySelector('[data-help-topic] [role="region"]').scrollTop > 0);
+      await axeClean(page, 'a help topic');
+      await page.keyboard.press('Escape');
+
+      await menu(page).getByRole('button', { name: '設定とデータ', exact: true }).click();
+      await page.getByRole('button', { name: '自社情報を開く' }).click();
+      await page.getByRole('heading', { name: '自社情報', exact: true }).waitFor();
+      await page.waitForFunction(() => document.activeElement?.id === 'op-basic-name');
+      await page.keyboard.insertText('基礎工業株式会社');
+      await page.keyboard.press('Enter');
+      assert.notEqual(await page.evaluate(() => document.activeElement?.id), 'op-basic-name', 'Enter did not move on');
+      await shot(page, 'clerk', '11-own-profile-keyboard');
+    },
+  },
 ];
