@@ -121,6 +121,13 @@ export const journeys = [
       await page.locator('#worker-last_name').fill('鈴木');
       await page.locator('#worker-first_name').fill('一郎');
       await page.locator('#worker-phone').fill('０９０ー１２３４ー５６７８');
+      // A child's birth date typed key by key moves no field; the warning waits for the field to be left.
+      const birth = page.locator('#worker-birth_date');
+      const at = (await birth.boundingBox()).y;
+      await birth.focus();
+      await page.keyboard.type('2015-01-01');
+      assert.equal((await birth.boundingBox()).y, at, 'the birth date moved while it was typed');
+      await birth.fill('');
       await page.locator('#worker-birth_date').fill('S55.4.1');
       await page.keyboard.press('Control+Enter');
       await page.getByRole('heading', { name: '新規作業員登録' }).waitFor({ state: 'detached' });
