@@ -95,7 +95,8 @@ TEST(TermsText, LineEndsAreNormalisedBeforeHashing) {
 // The embedded constant is the file's bytes: Python's digest of the
 // normalised file equals the one the program hands out.
 TEST(TermsText, EmbeddedTextIsTheTermsFile) {
-  const fs::path source = fs::path(__FILE__).parent_path().parent_path().parent_path() / "web" / "shell" / "terms.md";
+  const fs::path source =
+      fs::path(__FILE__).parent_path().parent_path().parent_path() / "web" / "screens" / "app" / "consent" / "terms.md";
   ASSERT_TRUE(fs::exists(source)) << source;
   const std::string py =
       run("python3 -c \"import sys,hashlib; t=open(sys.argv[1],'rb').read()"

@@ -38,6 +38,12 @@ async function openPage(page, name) {
   await page.getByRole('heading', { name, exact: true, level: 1 }).waitFor();
 }
 
+/** The settings page keeps its parts folded: the own-profile part is opened by its name. */
+async function openOwnProfileSection(page) {
+  const section = page.locator('#data-own-profile');
+  if (!(await section.evaluate((el) => el.open))) await section.locator('summary').click();
+}
+
 /** No serious or critical finding of axe-core on the page as it is now. */
 async function axeClean(page, state) {
   if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(AXE);
@@ -73,6 +79,7 @@ export const journeys = [
       const page = await openApp(t, host);
       await page.setViewportSize({ width: 1200, height: 800 });
       await openPage(page, '設定とデータ');
+      await openOwnProfileSection(page);
       await page.getByRole('button', { name: '自社情報を開く' }).click();
       await page.getByRole('heading', { name: '自社情報', exact: true }).waitFor();
       await page.evaluate(() => {
@@ -365,6 +372,7 @@ export const journeys = [
       await page.keyboard.press('Escape');
 
       await menu(page).getByRole('button', { name: '設定とデータ', exact: true }).click();
+      await openOwnProfileSection(page);
       await page.getByRole('button', { name: '自社情報を開く' }).click();
       await page.getByRole('heading', { name: '自社情報', exact: true }).waitFor();
       await page.waitForFunction(() => document.activeElement?.id === 'op-basic-name');

@@ -9,7 +9,20 @@ import { fileURLToPath } from 'node:url';
 
 const SCREENS = join(dirname(fileURLToPath(import.meta.url)), '../../build/test-output/screens');
 
-const TOPICS = ['project-page', 'own-profile', 'dashboard', 'calendar', 'companies', 'workers', 'projects', 'documents', 'exchange', 'data-tools', 'request', 'package'];
+const TOPICS = [
+  'project-page',
+  'own-profile',
+  'dashboard',
+  'calendar',
+  'companies',
+  'workers',
+  'projects',
+  'documents',
+  'exchange',
+  'data-tools',
+  'request',
+  'package',
+];
 
 async function agreeThroughHost(host) {
   const status = await host.invoke('get_eula_status');
@@ -44,7 +57,7 @@ export const journeys = [
     async run(t) {
       const { page } = await openAgreed(t);
 
-      const opener = page.locator('main').getByRole('button', { name: '使い方' });
+      const opener = page.locator('main').getByRole('button', { name: '使い方', exact: true });
       await opener.click();
       const dialog = page.getByRole('dialog', { name: 'ホームの使い方' });
       await dialog.waitFor();
@@ -55,7 +68,7 @@ export const journeys = [
         '手順',
         'こんなときは',
       ]);
-      assert.equal(await dialog.locator('section[aria-label="手順"] li').count() >= 5, true);
+      assert.equal((await dialog.locator('section[aria-label="手順"] li').count()) >= 5, true);
       assert.equal(await dialog.locator('dt').count(), 4);
       // Inside the help the start strips are plain cards, not page links.
       assert.equal(await dialog.locator('[data-step] button').count(), 0);
@@ -83,7 +96,7 @@ export const journeys = [
         ['書類のやりとり', '書類のやりとりの使い方', 'exchange'],
       ]) {
         await sidebarItem(page, item).click();
-        await page.locator('main').getByRole('button', { name: '使い方' }).click();
+        await page.locator('main').getByRole('button', { name: '使い方', exact: true }).click();
         const d = page.getByRole('dialog', { name: title });
         await d.waitFor();
         await screenshot(page, shot);
@@ -102,7 +115,7 @@ export const journeys = [
         await dialog.waitFor();
         const captions = await dialog.locator('h3').allTextContents();
         assert.equal(captions.at(-1), 'こんなときは', topic);
-        assert.equal(await dialog.locator('[data-step], [data-diagram], table').count() > 0, true, `${topic} has diagrams`);
+        assert.equal((await dialog.locator('[data-step], [data-diagram], table').count()) > 0, true, `${topic} has diagrams`);
         await screenshot(page, `topic-${topic}`);
         // The long topics: once more in a tall window, to see every diagram.
         if (topic === 'request' || topic === 'documents' || topic === 'data-tools') {
@@ -116,7 +129,7 @@ export const journeys = [
     },
   },
   {
-    name: 'a new ledger amount entered on the data page shows in the help\'s ledger example without reloading',
+    name: "a new ledger amount entered on the data page shows in the help's ledger example without reloading",
     async run(t) {
       const { page } = await openAgreed(t);
       await page.clock.setFixedTime(new Date('2026-10-05T10:00:00+09:00'));
@@ -127,6 +140,7 @@ export const journeys = [
       await page.evaluate(() => window.__calverondHelpTest.closeHelp());
 
       await sidebarItem(page, '設定とデータ').click();
+      await page.locator('#data-law > summary').click();
       const panel = page.locator('[data-law-panel]');
       await panel.getByRole('button', { name: '基準額を入力' }).click();
       const form = panel.locator('[data-law-form]');
@@ -169,7 +183,7 @@ export const journeys = [
       assert.equal((await launches(host)).length, 2);
 
       // The light form in a help dialog asks the same host command.
-      await page.locator('main').getByRole('button', { name: '使い方' }).click();
+      await page.locator('main').getByRole('button', { name: '使い方', exact: true }).click();
       const dialog = page.getByRole('dialog', { name: 'ホームの使い方' });
       await dialog.getByRole('button', { name: '操作解説動画を見る' }).dblclick();
       await page.waitForTimeout(300);

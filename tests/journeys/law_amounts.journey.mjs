@@ -63,12 +63,14 @@ async function queueDialog(host, answers) {
 
 async function openDataPage(page) {
   await page.getByRole('complementary', { name: 'メニュー' }).getByRole('button', { name: '設定とデータ' }).click();
+  await page.locator('#data-law > summary').click();
   await page.locator('#data-law [data-law-panel]').waitFor();
 }
 
 function storedUpdateFile(host) {
   const db = join(host.appData, 'calverond.db');
-  const script = "import sqlite3,sys\nc=sqlite3.connect(sys.argv[1])\nr=c.execute(\"SELECT value FROM app_settings WHERE key='law.update_file'\").fetchone()\nsys.stdout.write(r[0] if r else '<none>')";
+  const script =
+    "import sqlite3,sys\nc=sqlite3.connect(sys.argv[1])\nr=c.execute(\"SELECT value FROM app_settings WHERE key='law.update_file'\").fetchone()\nsys.stdout.write(r[0] if r else '<none>')";
   return execFileSync('/usr/bin/python3', ['-c', script, db]).toString('utf8');
 }
 
@@ -88,7 +90,10 @@ export const journeys = [
         await openDataPage(page);
         const panel = page.locator('[data-law-panel]');
         await panel.getByText('入っています（指紋').waitFor();
-        assert.match(await panel.locator('[data-law-status]').innerText(), /使っている基準額：アプリに入っている値（令和8年9月版・通し番号 1・条文と照合した日 令和8年9月11日）／判定の基準日 令和8年10月5日（今日）/);
+        assert.match(
+          await panel.locator('[data-law-status]').innerText(),
+          /使っている基準額：アプリに入っている値（令和8年9月版・通し番号 1・条文と照合した日 令和8年9月11日）／判定の基準日 令和8年10月5日（今日）/,
+        );
         assert.equal(await panel.locator('[data-law-row="ledger_total"] td').nth(1).innerText(), '5,000万円');
         await shot(page, '1-builtin');
 
@@ -125,7 +130,10 @@ export const journeys = [
         const row = panel.locator('[data-law-row="ledger_total"]');
         assert.equal(await row.locator('td').nth(1).innerText(), '6,000万円');
         assert.equal(await row.locator('td').nth(4).innerText(), '利用者が入力した値');
-        assert.match(await panel.locator('[data-law-overrides]').innerText(), /令和8年4月1日から 6,000万円（建築一式 9,000万円）｜根拠 令和8年政令第1号｜入力 令和8年10月5日｜判定に使っています/);
+        assert.match(
+          await panel.locator('[data-law-overrides]').innerText(),
+          /令和8年4月1日から 6,000万円（建築一式 9,000万円）｜根拠 令和8年政令第1号｜入力 令和8年10月5日｜判定に使っています/,
+        );
         await shot(page, '5-user-amount');
 
         // Put the update back, then spoil the stored copy: the next start refuses it.

@@ -21,11 +21,11 @@ try {
   const queue = [/src="([^"]*index-[^"]+\.js)"/.exec(html)[1]];
   const seen = new Set(queue);
   const found = {};
-  while (queue.length > 0 && (!found.decodeRaster || !found.rasterize)) {
+  while (queue.length > 0 && (!found.decode_raster || !found.rasterize)) {
     const code = await (await fetch(queue.shift())).text();
     for (const m of code.matchAll(/\b([A-Za-z_]+)-[A-Za-z0-9_-]{8}\.js/g)) {
       const path = '/assets/' + m[0];
-      if (m[1] === 'decodeRaster' || m[1] === 'rasterize') found[m[1]] = path;
+      if (m[1] === 'decode_raster' || m[1] === 'rasterize') found[m[1]] = path;
       if (!seen.has(path) && seen.size < 400) {
         seen.add(path);
         queue.push(path);
@@ -37,7 +37,7 @@ try {
     const mod = await import(path);
     return name in mod ? mod : Object.values(mod).find((v) => v && typeof v === 'object' && name in v);
   };
-  const { decodeRasterImage } = await namespace(found.decodeRaster, 'decodeRasterImage');
+  const { decodeRasterImage } = await namespace(found.decode_raster, 'decodeRasterImage');
   const { rasterizePdfPages } = await namespace(found.rasterize, 'rasterizePdfPages');
   const png = await decodeRasterImage(await read('photo-5000.png'));
   out.png = [png.image.width, png.image.height, Math.round(png.sourceDpi)];

@@ -207,7 +207,10 @@ export function Workspace() {
               project={state.project}
               onNavigate={guard(openDestination)}
               onProject={guard((project: ProjectRecord, destination: Destination) => openProject(project, destination.tab))}
-              onEmpty={guard(() => openPage('projects'))}
+              onEmpty={guard((opened: () => void) => {
+                openPage('projects');
+                opened();
+              })}
             />
           </ErrorBoundary>
           <main ref={main} className="relative min-h-0 flex-1 overflow-y-auto" data-page={state.page}>

@@ -1,4 +1,2 @@
 // Slot: deadline calendar page.
-import { pendingPage } from './Pending';
-
-export const DeadlineCalendarPage = pendingPage<object>('期限カレンダー');
+export { DeadlineCalendarPage } from '../../home/DeadlineCalendar';

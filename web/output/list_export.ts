@@ -1,0 +1,292 @@
+// The company, worker and qualification lists, for all data or one project,
+// written as CSV (UTF-8 with BOM or Shift_JIS), as a spreadsheet or as a
+// printable PDF table. An exported CSV reads back through the CSV import.
+import { save } from '../host/dialog';
+import { writeFile } from '../host/fs';
+import { encodeShiftJis, shiftJisIssues } from '../host/shift_jis';
+import { defaultSavePath } from '../core/file_names';
+import { getDb } from '../data/connection';
+import { COMPANY_CSV_HEADERS, QUALIFICATION_CSV_HEADERS, WORKER_CSV_HEADERS, csvText } from '../data/csv/csv_format';
+import { todayIso } from '../data/dates';
+import { safeFileStem } from '../data/file_name_rules';
+import { drawBoldText, drawTableHeader, drawTableRow, drawTextAt, type TableColumn } from './draw';
+import { A4_LANDSCAPE, PAGE_MARGIN, loadPdfBase } from './pdf_base';
+import { ROSTER_QUERY_SQL } from './roster';
+
+export type ListType = 'companies' | 'workers' | 'qualifications';
+export type ListFormat = 'csv' | 'xlsx' | 'pdf';
+export type CsvEncoding = 'utf-8' | 'shift_jis';
+
+export interface ListData {
+  title: string;
+  filenameBase: string;
+  headers: string[];
+  /** Every value as text; null as "". */
+  rows: string[][];
+}
+
+/** Asks whether characters without a Shift_JIS form may become "?"; true when there are none. */
+export type ConfirmLoss = (list: ListData) => Promise<boolean>;
+
+const COMPANY_COLUMNS = [
+  'company_name',
+  'representative',
+  'postal_code',
+  'address',
+  'phone',
+  'fax',
+  'license_number',
+  'license_type',
+  'license_expiry',
+  'insurance_number',
+  'social_insurance_number',
+  'retirement_fund_number',
+  'fiscal_month',
+  'ccus_jigyousha_id',
+];
+
+const WORKER_COLUMNS = [
+  'last_name',
+  'first_name',
+  'last_name_kana',
+  'first_name_kana',
+  'company_name',
+  'birth_date',
+  'gender',
+  'postal_code',
+  'address',
+  'phone',
+  'blood_type',
+  'emergency_contact',
+  'emergency_phone',
+  'health_check_date',
+  'health_insurance_type',
+  'pension_type',
+  'employment_insurance',
+  'occupation',
+  'ccus_id',
+  'ccus_level',
+  'ccus_expiry',
+  'experience_years',
+  'kentaikyo',
+  'chutaikyo',
+  'retired_at',
+  'insurance_exempt_reason',
+];
+
+const QUALIFICATION_COLUMNS = [
+  'last_name',
+  'first_name',
+  'qualification_name',
+  'qualification_type',
+  'acquired_date',
+  'expiry_date',
+  'certificate_number',
+  'birth_date',
+  'company_name',
+];
+
+type Row = Record<string, unknown>;
+
+function textOf(value: unknown): string {
+  return value === null || value === undefined ? '' : String(value);
+}
+
+function flagText(value: unknown, yes: string, no: string): string {
+  return Number(value) === 1 ? yes : no;
+}
+
+function workerCells(row: Row): string[] {
+  return WORKER_COLUMNS.map((c) => {
+    if (c === 'employment_insurance') return flagText(row[c], 'あり', 'なし');
+    if (c === 'kentaikyo' || c === 'chutaikyo') return flagText(row[c], '有', '無');
+    return textOf(row[c]);
+  });
+}
+
+/** The list of one kind: all data, or with a project only what belongs to it. */
+export async function buildListData(type: ListType, projectId?: number | null): Promise<ListData> {
+  const db = await getDb();
+  const project = projectId ?? null;
+  if (type === 'companies') {
+    const rows =
+      project === null
+        ? await db.select<Row>('SELECT * FROM companies ORDER BY company_name')
+        : await db.select<Row>(
+            'SELECT c.* FROM companies c WHERE c.id IN (SELECT company_id FROM project_companies WHERE project_id = $1) ORDER BY c.company_name',
+            [project],
+          );
+    return {
+      title: '会社マスタ',
+      filenameBase: '会社マスタ',
+      headers: [...COMPANY_CSV_HEADERS],
+      rows: rows.map((r) => COMPANY_COLUMNS.map((c) => textOf(r[c]))),
+    };
+  }
+  if (type === 'workers') {
+    const rows =
+      project === null
+        ? await db.select<Row>(
+            'SELECT w.*, c.company_name AS company_name FROM workers w LEFT JOIN companies c ON c.id = w.company_id ORDER BY w.last_name, w.first_name, w.id',
+          )
+        : await db.select<Row>(ROSTER_QUERY_SQL, [project]);
+    return { title: '作業員マスタ', filenameBase: '作業員マスタ', headers: [...WORKER_CSV_HEADERS], rows: rows.map(workerCells) };
+  }
+  const where = project === null ? '' : 'WHERE q.worker_id IN (SELECT worker_id FROM project_workers WHERE project_id = $1) ';
+  const rows = await db.select<Row>(
+    'SELECT q.*, w.last_name, w.first_name, w.birth_date, c.company_name FROM qualifications q ' +
+      'JOIN workers w ON w.id = q.worker_id LEFT JOIN companies c ON c.id = w.company_id ' +
+      where +
+      'ORDER BY w.last_name, w.first_name, q.qualification_name, q.id',
+    project === null ? [] : [project],
+  );
+  return {
+    title: '資格一覧',
+    filenameBase: '資格一覧',
+    headers: [...QUALIFICATION_CSV_HEADERS],
+    rows: rows.map((r) => QUALIFICATION_COLUMNS.map((c) => textOf(r[c]))),
+  };
+}
+
+/** A lone surrogate cannot be encoded in any form: it becomes U+FFFD first. */
+export function wellFormed(text: string): string {
+  const check = (text as { isWellFormed?: () => boolean }).isWellFormed;
+  if (check && check.call(text)) return text;
+  return text.replace(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g, '\uFFFD');
+}
+
+/** The bytes of a CSV text: UTF-8 after a byte-order mark, or Shift_JIS through the host. */
+export async function encodeCsv(text: string, encoding: CsvEncoding, allowLossy = false): Promise<Uint8Array> {
+  const clean = wellFormed(text);
+  if (encoding === 'shift_jis') return await encodeShiftJis(clean, allowLossy);
+  return new TextEncoder().encode(`\uFEFF${clean}`);
+}
+
+const INVISIBLE = /^[\p{Cc}\p{Cf}\p{Z}\p{Co}\p{Cn}]$/u;
+
+function shownCharacter(c: string): string {
+  if (c === ' ' || !INVISIBLE.test(c)) return c;
+  return `U+${c.codePointAt(0)!.toString(16).toUpperCase().padStart(4, '0')}`;
+}
+
+/**
+ * One line per cell with characters that Shift_JIS cannot hold (header row
+ * first, as row 1): where it is, which characters, how many occurrences.
+ */
+export async function shiftJisIssueLines(list: ListData): Promise<string[]> {
+  const table = [list.headers, ...list.rows];
+  const width = list.headers.length;
+  const cells = table.flatMap((row) => Array.from({ length: width }, (_, i) => wellFormed(row[i] ?? '')));
+  const issues = await shiftJisIssues(cells);
+  const lines: string[] = [];
+  issues.forEach((chars, index) => {
+    if (chars.length === 0) return;
+    const row = Math.floor(index / width) + 1;
+    const column = (index % width) + 1;
+    const distinct = [...new Set(chars)].map(shownCharacter).join(' ');
+    lines.push(`行${row}・${column}列目「${list.headers[column - 1]}」: ${distinct}（${chars.length}文字）`);
+  });
+  return lines;
+}
+
+/** Columns as wide as their longest text (in characters) plus 2, between 8 and 40. */
+export function columnWidths(list: ListData): number[] {
+  return list.headers.map((h, i) => {
+    let longest = [...h].length;
+    for (const row of list.rows) longest = Math.max(longest, [...(row[i] ?? '')].length);
+    return Math.min(40, Math.max(8, longest + 2));
+  });
+}
+
+const SHEET_NAME_FORBIDDEN = /[\\/?*[\]:]/g;
+
+async function renderXlsx(list: ListData): Promise<Uint8Array> {
+  const ExcelJS = (await import('exceljs')).default;
+  const book = new ExcelJS.Workbook();
+  const sheet = book.addWorksheet(list.title.replace(SHEET_NAME_FORBIDDEN, '_').slice(0, 31), { views: [{ state: 'frozen', ySplit: 1 }] });
+  const header = sheet.addRow(list.headers);
+  header.eachCell((c) => {
+    c.font = { bold: true };
+    c.fill = { type: 'pattern', pattern: 'solid', fgColor: { argb: 'FFE8F0E8' } };
+  });
+  for (const row of list.rows) sheet.addRow(list.headers.map((_, i) => wellFormed(row[i] ?? '')));
+  columnWidths(list).forEach((w, i) => {
+    sheet.getColumn(i + 1).width = w;
+  });
+  return new Uint8Array(await book.xlsx.writeBuffer());
+}
+
+export const PDF_ROW_HEIGHT = 16;
+export const PDF_HEADER_HEIGHT = 18;
+export const PDF_ROWS_PER_PAGE = Math.max(1, Math.floor((A4_LANDSCAPE[1] - PAGE_MARGIN - 60) / PDF_ROW_HEIGHT));
+
+async function renderPdf(list: ListData, today: string): Promise<Uint8Array> {
+  const { doc, font, boldFont } = await loadPdfBase();
+  const [pageWidth, pageHeight] = A4_LANDSCAPE;
+  const usable = pageWidth - PAGE_MARGIN * 2;
+  const columns: TableColumn[] = list.headers.map((label) => ({ label, width: usable / list.headers.length }));
+  const pages = Math.max(1, Math.ceil(list.rows.length / PDF_ROWS_PER_PAGE));
+  for (let p = 0; p < pages; p++) {
+    const page = doc.addPage(A4_LANDSCAPE);
+    const top = pageHeight - PAGE_MARGIN;
+    drawBoldText(page, list.title, PAGE_MARGIN, top - 14, boldFont, 14);
+    drawTextAt(page, `作成日: ${today}  全${list.rows.length}件`, pageWidth - 200, top - 14, font, 9);
+    let y = drawTableHeader(page, columns, PAGE_MARGIN, top - 24, font, PDF_HEADER_HEIGHT);
+    if (list.rows.length === 0) {
+      drawTextAt(page, '（データがありません）', PAGE_MARGIN + 4, y - 14, font, 9);
+      continue;
+    }
+    for (const row of list.rows.slice(p * PDF_ROWS_PER_PAGE, (p + 1) * PDF_ROWS_PER_PAGE)) {
+      y = drawTableRow(page, columns, row, PAGE_MARGIN, y, font, PDF_ROW_HEIGHT);
+    }
+  }
+  return await doc.save();
+}
+
+export interface ExportListOptions {
+  projectId?: number | null;
+  encoding?: CsvEncoding;
+  confirmLoss?: ConfirmLoss;
+  today?: Date;
+}
+
+async function projectPrefix(projectId: number): Promise<string> {
+  const db = await getDb();
+  const rows = await db.select<{ project_name: string | null }>('SELECT project_name FROM projects WHERE id = $1', [projectId]);
+  const stem = safeFileStem(rows[0]?.project_name ?? '', 40);
+  return (rows[0]?.project_name ?? '').trim() === '' || stem === '' ? `工事${projectId}` : stem;
+}
+
+/**
+ * Writes a list to a file the user picks; the saved path, or null when the
+ * user declined the loss question or cancelled the dialog (nothing written).
+ */
+export async function exportList(type: ListType, format: ListFormat, options: ExportListOptions = {}): Promise<string | null> {
+  const list = await buildListData(type, options.projectId);
+  if (options.projectId !== undefined && options.projectId !== null) {
+    list.title = `工事の${list.title}`;
+    list.filenameBase = `${await projectPrefix(options.projectId)}_${list.filenameBase}`;
+  }
+  const today = todayIso(options.today);
+  let bytes: Uint8Array;
+  if (format === 'csv') {
+    const encoding = options.encoding ?? 'utf-8';
+    let allowLossy = false;
+    if (encoding === 'shift_jis' && options.confirmLoss) {
+      if (!(await options.confirmLoss(list))) return null;
+      allowLossy = true;
+    }
+    bytes = await encodeCsv(csvText(list.headers, list.rows), encoding, allowLossy);
+  } else if (format === 'xlsx') {
+    bytes = await renderXlsx(list);
+  } else {
+    bytes = await renderPdf(list, today);
+  }
+  const path = await save({
+    defaultPath: await defaultSavePath(`${list.filenameBase}_${today}.${format}`),
+    filters: [{ name: format.toUpperCase(), extensions: [format] }],
+  });
+  if (path === null) return null;
+  await writeFile(path, bytes);
+  return path;
+}

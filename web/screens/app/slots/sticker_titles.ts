@@ -1,0 +1,3 @@
+// Slot: titles of the built-in sticker signs, extra search words of the
+// feature index. Empty until the sign templates are built.
+export const STICKER_TITLES: readonly string[] = [];

@@ -1,0 +1,82 @@
+// The running operation of the settings-and-data page and its last message,
+// kept outside the page: an import or sample operation runs outside the
+// exclusive lock, so leaving the page must not forget that it still runs
+// (returning shows the page busy again, and its result when it ends).
+import { useSyncExternalStore } from 'react';
+
+export type DataToolsOperation = 'idle' | 'importing' | 'exporting' | 'backing-up' | 'restoring' | 'sample';
+
+export interface BannerMessage {
+  text: string;
+  type: 'success' | 'error' | 'warning';
+  details: string[];
+  /** Increases with every message, so the same text shown twice is a new message. */
+  serial: number;
+}
+
+interface StoreState {
+  operation: DataToolsOperation;
+  /** "取込中（{done}/{total}行）" while a long import runs. */
+  progress: string | null;
+  message: BannerMessage | null;
+  /** Increases after a restore, an import or a sample operation: the backup list reads again. */
+  refresh: number;
+}
+
+let state: StoreState = { operation: 'idle', progress: null, message: null, refresh: 0 };
+const listeners = new Set<() => void>();
+
+function set(patch: Partial<StoreState>): void {
+  state = { ...state, ...patch };
+  for (const l of [...listeners]) l();
+}
+
+function subscribe(listener: () => void): () => void {
+  listeners.add(listener);
+  return () => {
+    listeners.delete(listener);
+  };
+}
+
+export function useDataToolsState(): StoreState {
+  return useSyncExternalStore(subscribe, () => state);
+}
+
+export function dataToolsState(): StoreState {
+  return state;
+}
+
+export function showMessage(text: string, type: BannerMessage['type'], details: string[] = []): void {
+  set({ message: { text, type, details, serial: (state.message?.serial ?? 0) + 1 } });
+}
+
+export function clearMessage(): void {
+  set({ message: null });
+}
+
+export function setProgress(progress: string | null): void {
+  set({ progress });
+}
+
+export function bumpRefresh(): void {
+  set({ refresh: state.refresh + 1 });
+}
+
+/**
+ * Runs the page's operation unless one already runs; answers undefined when
+ * refused. The state outlives the page, so a second page instance sees it.
+ */
+export async function runOperation<T>(operation: Exclude<DataToolsOperation, 'idle'>, fn: () => Promise<T>): Promise<T | undefined> {
+  if (state.operation !== 'idle') return undefined;
+  set({ operation, progress: null });
+  try {
+    return await fn();
+  } finally {
+    set({ operation: 'idle', progress: null });
+  }
+}
+
+/** Test use only: back to the first state. */
+export function resetDataToolsStore(): void {
+  state = { operation: 'idle', progress: null, message: null, refresh: 0 };
+}
