@@ -12,6 +12,7 @@ import type {
   WorkerInput,
   WorkerRecord,
 } from './records';
+import { NEXT_STAMP, refuseUnchangedRow, stampCondition } from './row_stamp';
 import { SITE_RECORD_TABLES } from './site_record_kinds';
 import { flag, placeholders, raw, text, trimmed } from './sql_values';
 import type { SqlInput } from '../host/sql';
@@ -77,22 +78,35 @@ export async function createCompany(company: CompanyInput): Promise<number> {
   return result.lastInsertId;
 }
 
-/** Updates the 28 columns; an own company clears the flag of every other row in the same batch. */
-export async function updateCompany(id: number, company: CompanyInput): Promise<void> {
+/**
+ * Updates the 28 columns; an own company clears the flag of every other row in
+ * the same batch. With `expectedUpdatedAt` (the row's `updated_at` as read) a
+ * row saved elsewhere since then is left alone and `RecordChangedError` is
+ * thrown; a row that is gone throws `RecordGoneError`.
+ */
+export async function updateCompany(id: number, company: CompanyInput, expectedUpdatedAt?: string | null): Promise<void> {
   const db = await getDb();
-  const values = [...companyValues(company), id];
+  const values: SqlInput[] = [...companyValues(company), id];
   const idParam = `$${values.length}`;
+  if (expectedUpdatedAt !== undefined) values.push(expectedUpdatedAt);
+  const stamp = stampCondition(expectedUpdatedAt, `$${values.length}`);
   const sets = COMPANY_WRITE_COLUMNS.map((c, i) => `${c} = $${i + 1}`).join(', ');
-  const update = `companies SET ${sets}, updated_at = ${NOW} WHERE id = ${idParam}`;
+  const update = `companies SET ${sets}, updated_at = ${NEXT_STAMP} WHERE id = ${idParam}${stamp}`;
+  let changed: number;
   if (!company.is_own_company) {
-    await db.execute(`UPDATE ${update}`, values);
-    return;
+    changed = (await db.execute(`UPDATE ${update}`, values)).rowsAffected;
+  } else {
+    // The other rows lose the flag only when this row is still there as read,
+    // so a refused save never leaves the database without its own company.
+    const mine = `EXISTS (SELECT 1 FROM companies WHERE id = ${idParam}${stamp})`;
+    const result = await runBatch(
+      db,
+      [`UPDATE OR ROLLBACK companies SET is_own_company = 0 WHERE is_own_company = 1 AND id != ${idParam} AND ${mine}`, `UPDATE OR ROLLBACK ${update}`],
+      values,
+    );
+    changed = result.rowsAffected;
   }
-  await runBatch(
-    db,
-    [`UPDATE OR ROLLBACK companies SET is_own_company = 0 WHERE is_own_company = 1 AND id != ${idParam}`, `UPDATE OR ROLLBACK ${update}`],
-    values,
-  );
+  if (changed === 0) await refuseUnchangedRow(db, 'companies', id, '会社');
 }
 
 export async function getCompanyDeletionImpact(companyId: number): Promise<CompanyDeletionImpact> {
@@ -217,11 +231,18 @@ export async function createWorker(worker: WorkerInput): Promise<number> {
   return result.lastInsertId;
 }
 
-export async function updateWorker(id: number, worker: WorkerInput): Promise<void> {
+/** Updates the 26 columns; `expectedUpdatedAt` as for `updateCompany`. */
+export async function updateWorker(id: number, worker: WorkerInput, expectedUpdatedAt?: string | null): Promise<void> {
   const db = await getDb();
-  const values = [...workerValues(worker), id];
+  const values: SqlInput[] = [...workerValues(worker), id];
+  const idParam = `$${values.length}`;
+  if (expectedUpdatedAt !== undefined) values.push(expectedUpdatedAt);
   const sets = WORKER_WRITE_COLUMNS.map((c, i) => `${c} = $${i + 1}`).join(', ');
-  await db.execute(`UPDATE workers SET ${sets}, updated_at = ${NOW} WHERE id = $${values.length}`, values);
+  const result = await db.execute(
+    `UPDATE workers SET ${sets}, updated_at = ${NEXT_STAMP} WHERE id = ${idParam}${stampCondition(expectedUpdatedAt, `$${values.length}`)}`,
+    values,
+  );
+  if (result.rowsAffected === 0) await refuseUnchangedRow(db, 'workers', id, '作業員');
 }
 
 /** Deletes a worker with the rows that belong to them, children first. */

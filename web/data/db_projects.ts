@@ -20,6 +20,7 @@ import type {
 import { notRetiredSql } from './retirement';
 import { SNAPSHOT_COLUMNS_SQL, snapshotColumnSql } from './schema';
 import { SITE_RECORD_KIND_KEYS, SITE_RECORD_KINDS, SITE_RECORD_TABLES } from './site_record_kinds';
+import { NEXT_STAMP, refuseUnchangedRow, stampCondition } from './row_stamp';
 import { siteRecordKindDef } from './site_records';
 import { flag, money, optionalCompanyId, placeholders, raw, text, triToDb, trimmed } from './sql_values';
 import type { SqlInput } from '../host/sql';
@@ -91,11 +92,18 @@ export async function createProject(project: ProjectInput): Promise<number> {
   return result.lastInsertId;
 }
 
-export async function updateProject(id: number, project: ProjectInput): Promise<void> {
+/** Updates the project's columns; `expectedUpdatedAt` as for `updateCompany`. */
+export async function updateProject(id: number, project: ProjectInput, expectedUpdatedAt?: string | null): Promise<void> {
   const db = await getDb();
-  const values = [...projectValues(project, 'update'), id];
+  const values: SqlInput[] = [...projectValues(project, 'update'), id];
+  const idParam = `$${values.length}`;
+  if (expectedUpdatedAt !== undefined) values.push(expectedUpdatedAt);
   const sets = PROJECT_WRITE_COLUMNS.map((c, i) => `${c} = $${i + 1}`).join(', ');
-  await db.execute(`UPDATE projects SET ${sets}, updated_at = ${NOW} WHERE id = $${values.length}`, values);
+  const result = await db.execute(
+    `UPDATE projects SET ${sets}, updated_at = ${NEXT_STAMP} WHERE id = ${idParam}${stampCondition(expectedUpdatedAt, `$${values.length}`)}`,
+    values,
+  );
+  if (result.rowsAffected === 0) await refuseUnchangedRow(db, 'projects', id, '工事');
 }
 
 export async function updateProjectConditions(id: number, record: ProjectConditionsInput): Promise<void> {

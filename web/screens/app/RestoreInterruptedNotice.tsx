@@ -33,7 +33,7 @@ export function RestoreInterruptedNotice({ onNavigate }: { onNavigate: () => voi
         aria-labelledby="restore-notice-title"
         className="relative w-full max-w-lg overflow-hidden rounded-xl bg-white shadow-2xl"
       >
-        <header className="flex items-center gap-2 bg-orange-500 px-5 py-3 text-white">
+        <header className="flex items-center gap-2 bg-orange-700 px-5 py-3 text-white">
           <TriangleAlert className="h-5 w-5" aria-hidden />
           <h2 id="restore-notice-title" className="font-bold">
             復元が途中で止まりました

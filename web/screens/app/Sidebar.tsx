@@ -22,6 +22,9 @@ function CountBadge({ count }: { count: number | null }) {
   );
 }
 
+// A white ring: well over 3:1 against the dark menu and its highlighted item.
+const FOCUS = 'focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-white';
+
 export function Sidebar({ currentPage, onNavigate }: SidebarProps) {
   const count = useActionCount(currentPage);
   const [termsOpen, setTermsOpen] = useState(false);
@@ -52,7 +55,7 @@ export function Sidebar({ currentPage, onNavigate }: SidebarProps) {
               data-action="navigation"
               aria-current={current ? 'page' : undefined}
               onClick={() => onNavigate(item.id)}
-              className={`relative flex w-full items-center gap-2 rounded-md px-3 py-2 text-left text-sm ${current ? 'bg-green-700 font-bold text-white' : 'text-green-100 hover:bg-green-800'}`}
+              className={`relative flex w-full items-center gap-2 rounded-md px-3 py-2 text-left text-sm ${FOCUS} ${current ? 'bg-green-700 font-bold text-white' : 'text-green-100 hover:bg-green-800'}`}
             >
               <Icon className="h-4 w-4 shrink-0" aria-hidden />
               <span>{item.label}</span>
@@ -68,7 +71,7 @@ export function Sidebar({ currentPage, onNavigate }: SidebarProps) {
           type="button"
           data-action="navigation"
           onClick={() => setTermsOpen(true)}
-          className="flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left text-green-100 hover:bg-green-800"
+          className={`flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left text-green-100 hover:bg-green-800 ${FOCUS}`}
         >
           <FileText className="h-4 w-4" aria-hidden />
           利用規約を読む
@@ -94,7 +97,7 @@ export function SidebarFallback({ currentPage, onNavigate }: SidebarProps) {
             data-action="navigation"
             aria-current={item.id === currentPage ? 'page' : undefined}
             onClick={() => onNavigate(item.id)}
-            className={`flex w-full items-center gap-2 rounded-md px-3 py-2 text-left text-sm ${item.id === currentPage ? 'bg-green-700 font-bold text-white' : 'text-green-100 hover:bg-green-800'}`}
+            className={`flex w-full items-center gap-2 rounded-md px-3 py-2 text-left text-sm ${FOCUS} ${item.id === currentPage ? 'bg-green-700 font-bold text-white' : 'text-green-100 hover:bg-green-800'}`}
           >
             <span>{item.label}</span>
             {item.id === 'dashboard' && <CountBadge count={count} />}

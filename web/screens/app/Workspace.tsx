@@ -12,6 +12,7 @@ import { ErrorBoundary } from './ErrorBoundary';
 import { useBusyLabel } from '../../core/exclusive';
 import { firstUnsavedMessage } from './leave_guard';
 import { INITIAL_ROOT_STATE, pageResetKey, refreshSelection, rootReducer, type Destination, type PageId, type RootState } from './navigation';
+import { useHeadingFocus } from './heading_focus';
 import { RestoreInterruptedNotice } from './RestoreInterruptedNotice';
 import { Sidebar, SidebarFallback } from './Sidebar';
 import { CompaniesPage } from './slots/companies_page';
@@ -110,6 +111,8 @@ export function Workspace() {
   }, []);
 
   const guardedOpenPage = guard(openPage);
+  const headingFocus = useHeadingFocus(main, state.page);
+  const sidebarNavigate = (to: PageId) => headingFocus(() => guardedOpenPage(to));
   const openBackupSection = guard(() => openDestination({ page: 'data-tools', section: 'backup' }));
 
   let page: ReactNode;
@@ -182,7 +185,7 @@ export function Workspace() {
 
   return (
     <>
-      <div className="flex h-screen overflow-hidden bg-gray-50" inert={busy !== null}>
+      <div className="flex h-screen overflow-clip bg-gray-50" inert={busy !== null}>
         <ErrorBoundary scope="part">
           <SettingsLoader />
         </ErrorBoundary>
@@ -195,8 +198,8 @@ export function Workspace() {
         <ErrorBoundary scope="part">
           <OwnProfileSyncPrompt onOpenEditor={guard(() => openPage('own-profile'))} />
         </ErrorBoundary>
-        <ErrorBoundary scope="part" resetKey={state.page} fallback={<SidebarFallback currentPage={state.page} onNavigate={guardedOpenPage} />}>
-          <Sidebar currentPage={state.page} onNavigate={guardedOpenPage} />
+        <ErrorBoundary scope="part" resetKey={state.page} fallback={<SidebarFallback currentPage={state.page} onNavigate={sidebarNavigate} />}>
+          <Sidebar currentPage={state.page} onNavigate={sidebarNavigate} />
         </ErrorBoundary>
         <div className="flex min-w-0 flex-1 flex-col">
           <ErrorBoundary scope="part">
@@ -210,7 +213,7 @@ export function Workspace() {
               })}
             />
           </ErrorBoundary>
-          <main ref={main} className="min-h-0 flex-1 overflow-y-auto" data-page={state.page}>
+          <main ref={main} className="relative min-h-0 flex-1 overflow-y-auto" data-page={state.page}>
             <ErrorBoundary scope="page" resetKey={pageResetKey(state)}>
               <div className="p-6">
                 <PageFault page={state.page} />

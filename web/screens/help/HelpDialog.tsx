@@ -34,7 +34,13 @@ export function HelpDialog({ topic, onClose }: HelpDialogProps) {
             <X className="h-5 w-5" aria-hidden />
           </button>
         </header>
-        <div className="min-h-0 flex-1 space-y-5 overflow-y-auto px-5 py-4 text-sm text-gray-800">
+        {/* Focusable, so PageDown and the arrow keys scroll the topic from the keyboard. */}
+        <div
+          role="region"
+          aria-label={`${t.title}の説明`}
+          tabIndex={0}
+          className="min-h-0 flex-1 space-y-5 overflow-y-auto px-5 py-4 text-sm text-gray-800 focus:outline-none focus-visible:ring-2 focus-visible:ring-inset focus-visible:ring-blue-600"
+        >
           <p className="text-gray-700">{t.subtitle}</p>
           {t.diagrams.map((d) => (
             <section key={d.caption} aria-label={`図：${d.caption}`}>

@@ -5,6 +5,7 @@ import { Plus } from 'lucide-react';
 import { withBackupFirst } from '../../data/backup';
 import { companyDeleteMessage, createCompany, deleteCompany, getCompanies, getCompanyDeletionImpact, updateCompany } from '../../data/db';
 import type { CompanyDeletionImpact, CompanyInput, CompanyRecord } from '../../data/records';
+import { RecordChangedError, RecordGoneError } from '../../data/row_stamp';
 import { action } from '../ui/buttons';
 import { ConfirmDialog } from '../ui/ConfirmDialog';
 import { describeError } from '../../core/errors';
@@ -20,6 +21,7 @@ import { HelpButton } from '../help/HelpButton';
 import { useKeptScroll, usePageView } from './view_state';
 import { CELL, ROW_BUTTON, ROW_HEIGHT } from './list_table';
 import { VirtualBody } from '../ui/VirtualBody';
+import { ListHead, listFrameStyle, type ListColumn } from './ListHead';
 
 type FormState = { company: CompanyRecord | null } | null;
 
@@ -29,6 +31,16 @@ function syncOutcomeToast(outcome: string): { message: string; kind: 'success' |
   if (outcome === 'conflict') return { message: '自社情報はほかの製品で変更されていたため、反映していません。「自社情報」で読み直してください', kind: 'error' };
   return { message: `自社情報に反映できませんでした: ${outcome}`, kind: 'error' };
 }
+
+// The name and the licence number share the width left; at 1200 px they get about 170 px each.
+const COLUMNS: readonly ListColumn[] = [
+  { label: '会社名', min: 170 },
+  { label: '代表者', width: 120 },
+  { label: '建設業許可番号', min: 170 },
+  { label: '許可期限', width: 104 },
+  { label: '電話番号', width: 128 },
+  { label: '操作', width: 232 },
+];
 
 const dash = (v: string | null | undefined) => (v === null || v === undefined || v === '' ? '-' : v);
 
@@ -45,6 +57,15 @@ export function CompaniesPage() {
   const [copies, setCopies] = useState<CompanyRecord | null>(null);
   const [deleting, setDeleting] = useState<{ company: CompanyRecord; impact: CompanyDeletionImpact | null } | null>(null);
   const opener = useOpenerFocus();
+  const copiesOpener = useOpenerFocus();
+  const openCopies = (c: CompanyRecord) => {
+    copiesOpener.remember();
+    setCopies(c);
+  };
+  const closeCopies = () => {
+    setCopies(null);
+    copiesOpener.restore();
+  };
 
   const root = useRef<HTMLDivElement>(null);
   useKeptScroll('companies', companies !== null, root);
@@ -81,13 +102,14 @@ export function CompaniesPage() {
     const editing = form?.company ?? null;
     try {
       const input = values as unknown as CompanyInput;
-      if (editing) await updateCompany(editing.id, input);
+      if (editing) await updateCompany(editing.id, input, editing.updated_at);
       else await createCompany(input);
       closeForm();
       await load();
       toast(editing ? '会社情報を更新しました' : '会社を登録しました');
     } catch (e) {
-      toast(`保存に失敗しました: ${describeError(e)}`, 'error');
+      // A row changed or deleted elsewhere: the form stays open with its input.
+      toast(e instanceof RecordChangedError || e instanceof RecordGoneError ? e.message : `保存に失敗しました: ${describeError(e)}`, 'error');
       return;
     } finally {
       savingRef.current = false;
@@ -159,7 +181,7 @@ export function CompaniesPage() {
       </td>
       <td className={CELL}>
         <div className="flex gap-1">
-          <button type="button" {...action('secondary', ROW_BUTTON)} aria-label={`${c.company_name}の書類の写し`} onClick={() => setCopies(c)}>
+          <button type="button" {...action('secondary', ROW_BUTTON)} aria-label={`${c.company_name}の書類の写し`} onClick={() => openCopies(c)}>
             書類の写し
           </button>
           <button type="button" {...action('secondary', ROW_BUTTON)} aria-label={`${c.company_name}を編集`} onClick={() => openForm(c)}>
@@ -205,40 +227,31 @@ export function CompaniesPage() {
       )}
       {guard.dialog}
 
-      {companies.length === 0 ? (
-        <EmptyList title="会社が登録されていません" hint="「会社を追加」ボタンから自社情報を登録してください" />
-      ) : shown.length === 0 ? (
-        <EmptyList title="検索に一致する会社がありません" />
-      ) : (
-        <div className="overflow-clip rounded-lg border border-gray-200 bg-white">
-          <table className="w-full table-fixed text-sm" aria-label="会社の一覧" aria-rowcount={shown.length + 1}>
-            <thead className="bg-gray-50 text-left text-gray-700">
-              <tr aria-rowindex={1}>
-                <th className="w-[28%] whitespace-nowrap px-3 py-2 font-medium">会社名</th>
-                <th className="whitespace-nowrap px-3 py-2 font-medium">代表者</th>
-                <th className="whitespace-nowrap px-3 py-2 font-medium">建設業許可番号</th>
-                <th className="w-28 whitespace-nowrap px-3 py-2 font-medium">許可期限</th>
-                <th className="w-36 whitespace-nowrap px-3 py-2 font-medium">電話番号</th>
-                <th className="w-60 whitespace-nowrap px-3 py-2 font-medium">操作</th>
-              </tr>
-            </thead>
-            <VirtualBody count={shown.length} rowHeight={ROW_HEIGHT} columns={6} renderRow={(i) => renderRow(shown[i], i)} />
-          </table>
-        </div>
-      )}
-
       {copies && (
         <ScrollIntoView key={copies.id}>
           <section className="space-y-3 rounded-lg border border-gray-200 bg-white p-4">
             <div className="flex items-center justify-between">
               <h2 className="font-bold text-gray-900">{copies.company_name} の書類の写し</h2>
-              <button type="button" {...action('secondary', ROW_BUTTON)} onClick={() => setCopies(null)}>
+              <button type="button" {...action('secondary', ROW_BUTTON)} onClick={closeCopies}>
                 閉じる
               </button>
             </div>
             <HandoffCopiesPanel companyId={copies.id} />
           </section>
         </ScrollIntoView>
+      )}
+
+      {companies.length === 0 ? (
+        <EmptyList title="会社が登録されていません" hint="「会社を追加」ボタンから自社情報を登録してください" />
+      ) : shown.length === 0 ? (
+        <EmptyList title="検索に一致する会社がありません" />
+      ) : (
+        <div className="overflow-clip rounded-lg border border-gray-200 bg-white" style={listFrameStyle(COLUMNS)}>
+          <table className="w-full table-fixed text-sm" aria-label="会社の一覧" aria-rowcount={shown.length + 1}>
+            <ListHead columns={COLUMNS} />
+            <VirtualBody count={shown.length} rowHeight={ROW_HEIGHT} columns={6} renderRow={(i) => renderRow(shown[i], i)} />
+          </table>
+        </div>
       )}
 
       <ConfirmDialog

@@ -14,6 +14,7 @@ import {
   formKeyDown,
   MasterFieldsProvider,
   MessageList,
+  normalizeFormValues,
   SelectField,
   SubmitButtons,
   TextField,
@@ -71,13 +72,15 @@ export function CompanyForm({ company, onSave, onCancel, saving, otherOwnName, o
 
   const submit = () => {
     if (saving) return;
-    const r = validateCompanyInput(values);
+    const clean = normalizeFormValues(formRef.current, values);
+    if (clean !== values) setValues(clean);
+    const r = validateCompanyInput(clean);
     setCheck(r);
     if (!r.valid) {
       requestAnimationFrame(() => focusFirstInvalid(formRef.current));
       return;
     }
-    onSave(values, { syncShared: values.is_own_company === 1 && sync });
+    onSave(clean, { syncShared: clean.is_own_company === 1 && sync });
   };
 
   const onSubmit = (e: FormEvent) => {

@@ -8,10 +8,18 @@ import { isSpecifiedSkilled1 } from '../../rules/worker_rules';
 import { action } from '../ui/buttons';
 import { describeError } from '../../core/errors';
 import { useLeaveGuard } from '../app/leave_guard';
-import { ScrollIntoView } from '../ui/ScrollIntoView';
 import { useToast } from '../ui/Toast';
 import { RESIDENCE_STATUSES, WORK_CATEGORIES } from '../../rules/foreign_options';
-import { formKeyDown, MasterFieldsProvider, useCloseConfirm, useDirtyReport, SelectField, TextField, type MasterValues } from './MasterForm';
+import {
+  formKeyDown,
+  MasterFieldsProvider,
+  normalizeFormValues,
+  useCloseConfirm,
+  useDirtyReport,
+  SelectField,
+  TextField,
+  type MasterValues,
+} from './MasterForm';
 
 const FIELDS = [
   'nationality',
@@ -54,6 +62,7 @@ export function ForeignWorkerPanel({
   const [saving, setSaving] = useState(false);
   const [saved, setSaved] = useState(false);
   const savingRef = useRef(false);
+  const formRef = useRef<HTMLFormElement>(null);
   const loadNumber = useRef(0);
 
   const load = useCallback(async () => {
@@ -83,6 +92,10 @@ export function ForeignWorkerPanel({
   useEffect(() => {
     void load();
   }, [load]);
+  // Opened from a row far down a long list: the panel comes into view with the focus on its first field.
+  useEffect(() => {
+    if (loaded) formRef.current?.querySelector<HTMLElement>('input, select')?.focus();
+  }, [loaded]);
 
   useEffect(() => {
     if (!saved) return;
@@ -101,9 +114,11 @@ export function ForeignWorkerPanel({
     if (!loaded || savingRef.current) return;
     savingRef.current = true;
     setSaving(true);
+    const clean = normalizeFormValues(formRef.current, values);
+    setValues(clean);
     try {
-      await saveForeignWorkerInfo(workerId, values);
-      setInitial(JSON.stringify(values));
+      await saveForeignWorkerInfo(workerId, clean);
+      setInitial(JSON.stringify(clean));
       setSaved(true);
       toast('外国人就労者情報を保存しました');
     } catch (e) {
@@ -122,10 +137,10 @@ export function ForeignWorkerPanel({
   const skilled1 = isSpecifiedSkilled1(String(values.residence_status));
 
   return (
-    <ScrollIntoView>
+    <div>
       <section aria-label={`外国人就労者情報: ${workerName}`} className="space-y-3 rounded-lg border border-gray-200 bg-white p-4">
         <MasterFieldsProvider value={{ idPrefix: 'foreign', values, set, messages: {} }}>
-          <form noValidate className="space-y-3" onSubmit={onSubmit} onKeyDown={(e) => formKeyDown(e, () => void save())}>
+          <form ref={formRef} noValidate className="space-y-3" onSubmit={onSubmit} onKeyDown={(e) => formKeyDown(e, () => void save())}>
             <div className="flex items-center justify-between gap-2">
               <h2 className="font-bold text-gray-900">
                 外国人就労者情報: {workerName}
@@ -185,6 +200,6 @@ export function ForeignWorkerPanel({
         </MasterFieldsProvider>
         {confirm.dialog}
       </section>
-    </ScrollIntoView>
+    </div>
   );
 }

@@ -2,6 +2,7 @@
 // their own message, keyboard handling for a day at the keyboard, and the close
 // guard that asks before unsaved input is thrown away.
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
+import { ChevronDown } from 'lucide-react';
 import { normalizeDate } from '../../data/dates';
 import { action } from '../ui/buttons';
 import { ConfirmDialog } from '../ui/ConfirmDialog';
@@ -56,6 +57,33 @@ function FieldMessage({ id, message }: { id: string; message: string | undefined
 
 export type TextKind = 'text' | 'date' | 'fold';
 
+/**
+ * What leaving a field makes of its text: a date in any accepted notation
+ * becomes "YYYY-MM-DD" (text that reads as no date stays, for the check to
+ * name), full-width digits and dashes become ASCII. Leaving the field and
+ * saving both use it, so every way of saving stores the same value.
+ */
+export function normalizeFieldValue(kind: TextKind, value: string): string {
+  if (kind === 'date') return normalizeDate(value) ?? value;
+  if (kind === 'fold') return foldFieldText(value);
+  return value;
+}
+
+/** The form's values with every text field cleaned up as leaving it would (a field saved by Ctrl+Enter before it was left). */
+export function normalizeFormValues<V extends Record<string, unknown>>(form: HTMLFormElement | null, values: V): V {
+  if (!form) return values;
+  let out = values;
+  for (const el of form.querySelectorAll<HTMLInputElement>('input[data-field][data-kind]')) {
+    const name = el.dataset.field ?? '';
+    const kind = el.dataset.kind as TextKind;
+    const v = values[name];
+    if (typeof v !== 'string') continue;
+    const n = normalizeFieldValue(kind, v);
+    if (n !== v) out = { ...out, [name]: n };
+  }
+  return out;
+}
+
 /** A one-line text field. Dates are text (an imported "S55.4.1" stays visible); leaving rewrites what reads as a date. */
 export function TextField({
   name,
@@ -81,13 +109,8 @@ export function TextField({
   const message = messages[name];
   const value = String(values[name] ?? '');
   const onBlur = () => {
-    if (kind === 'date') {
-      const d = normalizeDate(value);
-      if (d !== null && d !== value) set(name, d);
-    } else if (kind === 'fold') {
-      const f = foldFieldText(value);
-      if (f !== value) set(name, f);
-    }
+    const n = normalizeFieldValue(kind, value);
+    if (n !== value) set(name, n);
   };
   return (
     <div>
@@ -99,6 +122,8 @@ export function TextField({
         value={value}
         placeholder={kind === 'date' ? (placeholder ?? 'YYYY-MM-DD') : placeholder}
         list={list}
+        data-field={name}
+        data-kind={kind}
         aria-label={srLabel}
         aria-invalid={message ? true : undefined}
         aria-describedby={message ? `${id}-msg` : undefined}
@@ -136,20 +161,25 @@ export function SelectField({
   return (
     <div>
       <Label id={id} label={label} required={required} />
-      <select
-        id={id}
-        className={INPUT}
-        value={value}
-        aria-invalid={message ? true : undefined}
-        aria-describedby={message ? `${id}-msg` : undefined}
-        onChange={(e) => set(name, numeric ? Number(e.target.value) : e.target.value)}
-      >
-        {all.map(([v, text]) => (
-          <option key={v} value={v}>
-            {text}
-          </option>
-        ))}
-      </select>
+      {/* Drawn by the page, not by the toolkit: in the desktop window GTK would
+          give the box its own grey style, unlike the text fields beside it. */}
+      <div className="relative">
+        <select
+          id={id}
+          className={`${INPUT} appearance-none bg-white pr-9`}
+          value={value}
+          aria-invalid={message ? true : undefined}
+          aria-describedby={message ? `${id}-msg` : undefined}
+          onChange={(e) => set(name, numeric ? Number(e.target.value) : e.target.value)}
+        >
+          {all.map(([v, text]) => (
+            <option key={v} value={v}>
+              {text}
+            </option>
+          ))}
+        </select>
+        <ChevronDown className="pointer-events-none absolute top-1/2 right-3 h-4 w-4 -translate-y-1/2 text-gray-500" aria-hidden />
+      </div>
       <FieldMessage id={`${id}-msg`} message={message} />
     </div>
   );
@@ -187,12 +217,15 @@ export function MessageList({ errors, warnings }: { errors: readonly string[]; w
   if (errors.length === 0 && warnings.length === 0) return null;
   return (
     <div className="space-y-2" data-form-messages>
+      {/* The alert is a region around the list, so the list keeps its list semantics. */}
       {errors.length > 0 && (
-        <ul role="alert" className="list-disc rounded-md border border-red-300 bg-red-50 py-2 pl-8 pr-3 text-sm text-red-800">
-          {errors.map((m) => (
-            <li key={m}>{m}</li>
-          ))}
-        </ul>
+        <div role="alert">
+          <ul className="list-disc rounded-md border border-red-300 bg-red-50 py-2 pl-8 pr-3 text-sm text-red-800">
+            {errors.map((m) => (
+              <li key={m}>{m}</li>
+            ))}
+          </ul>
+        </div>
       )}
       {warnings.length > 0 && (
         <ul className="list-disc rounded-md border border-yellow-300 bg-yellow-50 py-2 pl-8 pr-3 text-sm text-yellow-900">
@@ -216,7 +249,7 @@ const NEXT = 'input:not([disabled]):not([type=hidden]), select:not([disabled]), 
  * Enter in a one-line field moves to the next field (never saves a half-filled
  * form); Ctrl+Enter saves. The Enter that ends an IME conversion does nothing.
  */
-export function formKeyDown(e: KeyboardEvent<HTMLFormElement>, submit: () => void): void {
+export function formKeyDown(e: KeyboardEvent<HTMLElement>, submit: () => void): void {
   if (e.key !== 'Enter' || isImeKey(e)) return;
   const target = e.target as HTMLElement;
   if (e.ctrlKey || e.metaKey) {

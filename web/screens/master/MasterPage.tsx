@@ -5,8 +5,9 @@ import { useCallback, useEffect, useRef, useState, type ReactNode, type RefObjec
 import { Search, X } from 'lucide-react';
 import { describeError } from '../../core/errors';
 import { LoadErrorPanel } from '../ui/LoadErrorPanel';
+import { scrollParentOf } from '../ui/VirtualBody';
 import type { FormCheckResult } from './form_validation';
-import { focusFirstInvalid, useFormCloseGuard, type FormCloseGuard, type MasterValues } from './MasterForm';
+import { focusFirstInvalid, normalizeFormValues, useFormCloseGuard, type FormCloseGuard, type MasterValues } from './MasterForm';
 
 export interface Loaded<T> {
   data: T | null;
@@ -150,13 +151,15 @@ export function useMasterForm(
 
   const submit = () => {
     if (options.saving) return;
-    const r = options.validate(values);
+    const clean = normalizeFormValues(formRef.current, values);
+    if (clean !== values) setValues(clean);
+    const r = options.validate(clean);
     setCheck(r);
     if (!r.valid) {
       requestAnimationFrame(() => focusFirstInvalid(formRef.current));
       return;
     }
-    options.onValid(values);
+    options.onValid(clean);
   };
 
   return { values, set, patch, check, guard, formRef, submit };
@@ -173,21 +176,75 @@ export function EmptyList({ title, hint }: { title: string; hint?: string }) {
   );
 }
 
+interface Opener {
+  el: HTMLElement;
+  /** The scrolling area and its offset when the form opened, to put the list back as it was. */
+  scroller: HTMLElement | null;
+  top: number;
+  /** To find the button again when its row left the page (a long list puts only the rows near the view in). */
+  label: string | null;
+  row: number | null;
+  indexInRow: number;
+}
+
+const FIND_FRAMES = 30;
+
+/** The opener as it is in the page now: itself, the button of the same name, or the same button of its row. */
+function findOpener(o: Opener): HTMLElement | null {
+  if (o.el.isConnected) return o.el;
+  if (o.label !== null) {
+    const same = document.querySelector<HTMLElement>(`[aria-label="${CSS.escape(o.label)}"]`);
+    if (same) return same;
+  }
+  if (o.row === null) return null;
+  const row = document.querySelector<HTMLElement>(`tr[data-row="${o.row}"]`);
+  return row?.querySelectorAll<HTMLElement>('button')[o.indexInRow] ?? null;
+}
+
 /**
- * Remembers the button that opened a form and gives it focus back when the form
- * closes. Pass the element when it was taken earlier (before a question dialog
- * moved the focus); otherwise the focused element now is remembered.
+ * Remembers the button that opened a form or panel and, when it closes, puts
+ * the list back where it was and gives that button the focus again, also when
+ * its row of a long list left the page meanwhile. Pass the element when it was
+ * taken earlier (before a question dialog moved the focus); otherwise the
+ * focused element now is remembered.
  */
 export function useOpenerFocus(): { remember: (from?: HTMLElement | null) => void; restore: () => void } {
-  const opener = useRef<HTMLElement | null>(null);
+  const opener = useRef<Opener | null>(null);
   return {
     remember: (from) => {
-      opener.current = from === undefined ? (document.activeElement as HTMLElement | null) : from;
+      const el = from === undefined ? (document.activeElement as HTMLElement | null) : from;
+      if (!el || el === document.body) {
+        opener.current = null;
+        return;
+      }
+      const scroller = scrollParentOf(el);
+      const row = el.closest<HTMLElement>('tr[data-row]');
+      opener.current = {
+        el,
+        scroller,
+        top: scroller?.scrollTop ?? 0,
+        label: el.getAttribute('aria-label'),
+        row: row ? Number(row.dataset.row) : null,
+        indexInRow: row ? Array.from(row.querySelectorAll('button')).indexOf(el as HTMLButtonElement) : -1,
+      };
     },
     restore: () => {
       const back = opener.current;
       opener.current = null;
-      requestAnimationFrame(() => back?.isConnected && back.focus());
+      if (!back) return;
+      let frames = 0;
+      const step = () => {
+        // First the list goes back to where it was (the form above it is gone now).
+        if (frames === 0 && back.scroller?.isConnected) back.scroller.scrollTop = back.top;
+        const el = findOpener(back);
+        if (el) {
+          el.focus({ preventScroll: false });
+          return;
+        }
+        // The list puts the rows of the new view in a frame or two after the scroll.
+        if (++frames < FIND_FRAMES) requestAnimationFrame(step);
+      };
+      requestAnimationFrame(step);
     },
   };
 }

@@ -15,6 +15,7 @@ import { projectPeriod, projectStatusBadge, type StatusTone } from './project_fo
 import { EmptyList, SearchBox, useLoaded, useOpenerFocus } from './MasterPage';
 import { ProjectForm } from './ProjectForm';
 import { matchesSearch, searchKey } from '../../rules/search_key';
+import { ListHead, listFrameStyle, type ListColumn } from './ListHead';
 
 const TONE: Record<StatusTone, string> = {
   green: 'bg-green-100 text-green-800',
@@ -22,6 +23,16 @@ const TONE: Record<StatusTone, string> = {
   slate: 'bg-slate-200 text-slate-700',
   amber: 'bg-amber-100 text-amber-900',
 };
+
+// The name, the client and the prime contractor share the width left.
+const COLUMNS: readonly ListColumn[] = [
+  { label: '工事名', min: 140 },
+  { label: '発注者', min: 140 },
+  { label: '元請', min: 140 },
+  { label: '工期', width: 184 },
+  { label: '状態', width: 88 },
+  { label: '操作', width: 224 },
+];
 
 const dash = (v: string | null | undefined) => (v === null || v === undefined || v.trim() === '' ? '-' : v);
 
@@ -153,18 +164,9 @@ export function ProjectsPage({ onOpen }: ProjectsPageProps) {
       ) : shown.length === 0 ? (
         <EmptyList title="検索に一致する工事がありません" />
       ) : (
-        <div className="overflow-x-auto rounded-lg border border-gray-200 bg-white">
-          <table className="w-full table-fixed text-sm">
-            <thead className="bg-gray-50 text-left text-gray-700">
-              <tr>
-                <th className="w-[24%] px-3 py-2 font-medium">工事名</th>
-                <th className="px-3 py-2 font-medium">発注者</th>
-                <th className="px-3 py-2 font-medium">元請</th>
-                <th className="w-48 px-3 py-2 font-medium">工期</th>
-                <th className="w-32 px-3 py-2 font-medium">状態</th>
-                <th className="w-56 px-3 py-2 font-medium">操作</th>
-              </tr>
-            </thead>
+        <div className="overflow-clip rounded-lg border border-gray-200 bg-white" style={listFrameStyle(COLUMNS)}>
+          <table className="w-full table-fixed text-sm" aria-label="工事の一覧">
+            <ListHead columns={COLUMNS} />
             <tbody>
               {shown.map((p) => {
                 const badge = projectStatusBadge(p.status);

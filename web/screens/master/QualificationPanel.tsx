@@ -10,10 +10,18 @@ import { action } from '../ui/buttons';
 import { ConfirmDialog } from '../ui/ConfirmDialog';
 import { describeError } from '../../core/errors';
 import { useLeaveGuard } from '../app/leave_guard';
-import { ScrollIntoView } from '../ui/ScrollIntoView';
 import { useToast } from '../ui/Toast';
 import { HandoffCopiesPanel } from '../exchange/HandoffCopiesPanel';
-import { formKeyDown, MasterFieldsProvider, useCloseConfirm, useDirtyReport, SelectField, TextField, type MasterValues } from './MasterForm';
+import {
+  formKeyDown,
+  MasterFieldsProvider,
+  normalizeFormValues,
+  useCloseConfirm,
+  useDirtyReport,
+  SelectField,
+  TextField,
+  type MasterValues,
+} from './MasterForm';
 import { qualificationExpiryBadge } from './qualification_badge';
 import { QUALIFICATION_TYPES } from './worker_options';
 
@@ -36,6 +44,18 @@ export function QualificationPanel({
   const [entry, setEntry] = useState<{ id: number | null; values: MasterValues; initial: string } | null>(null);
   const [saving, setSaving] = useState(false);
   const savingRef = useRef(false);
+  const formRef = useRef<HTMLFormElement>(null);
+  const sectionRef = useRef<HTMLElement>(null);
+  const [entryOpened, setEntryOpened] = useState(0);
+
+  // Opened from a row far down a long list: the panel comes into view with the focus in it.
+  useEffect(() => {
+    sectionRef.current?.querySelector<HTMLElement>('button, input, select')?.focus();
+  }, []);
+  // A new or edited qualification: the focus goes into its form.
+  useEffect(() => {
+    if (entryOpened > 0) formRef.current?.querySelector<HTMLElement>('input, select')?.focus();
+  }, [entryOpened]);
   const [deleting, setDeleting] = useState<QualificationRecord | null>(null);
   const loadNumber = useRef(0);
 
@@ -74,7 +94,10 @@ export function QualificationPanel({
           certificate_number: q.certificate_number ?? '',
         }
       : { ...EMPTY };
-    confirm.ask(unsaved, () => setEntry({ id: q?.id ?? null, values, initial: JSON.stringify(values) }));
+    confirm.ask(unsaved, () => {
+      setEntry({ id: q?.id ?? null, values, initial: JSON.stringify(values) });
+      setEntryOpened((n) => n + 1);
+    });
   };
 
   const set = (name: string, value: string | number) => setEntry((e) => (e ? { ...e, values: { ...e.values, [name]: value } } : e));
@@ -84,8 +107,10 @@ export function QualificationPanel({
     if (!entry || blankName || savingRef.current) return;
     savingRef.current = true;
     setSaving(true);
+    const clean = normalizeFormValues(formRef.current, entry.values);
+    setEntry((e) => (e ? { ...e, values: clean } : e));
     try {
-      const input = { ...entry.values, worker_id: workerId } as unknown as QualificationInput;
+      const input = { ...clean, worker_id: workerId } as unknown as QualificationInput;
       if (entry.id !== null) await updateQualification(entry.id, input);
       else await createQualification(input);
       setEntry(null);
@@ -120,8 +145,8 @@ export function QualificationPanel({
   };
 
   return (
-    <ScrollIntoView>
-      <section aria-label={`${workerName} の資格一覧`} className="space-y-3 rounded-lg border border-gray-200 bg-white p-4">
+    <div>
+      <section ref={sectionRef} aria-label={`${workerName} の資格一覧`} className="space-y-3 rounded-lg border border-gray-200 bg-white p-4">
         <div className="flex items-center justify-between gap-2">
           <h2 className="font-bold text-gray-900">
             {workerName} の資格一覧 <span className="text-sm font-normal text-gray-500">({list.length}件)</span>
@@ -148,6 +173,7 @@ export function QualificationPanel({
         {entry && (
           <MasterFieldsProvider value={{ idPrefix: 'qualification', values: entry.values, set, messages: {} }}>
             <form
+              ref={formRef}
               noValidate
               className="space-y-3 rounded-md border border-gray-200 bg-gray-50 p-3"
               onSubmit={onSubmit}
@@ -211,6 +237,6 @@ export function QualificationPanel({
           onCancel={() => setDeleting(null)}
         />
       </section>
-    </ScrollIntoView>
+    </div>
   );
 }

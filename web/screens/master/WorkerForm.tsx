@@ -15,6 +15,8 @@ import {
   formKeyDown,
   MasterFieldsProvider,
   MessageList,
+  normalizeFieldValue,
+  normalizeFormValues,
   SelectField,
   SubmitButtons,
   TextField,
@@ -58,6 +60,9 @@ export function WorkerForm({ worker, companies, onSave, onCancel, saving, onDirt
   const guard = useFormCloseGuard(values, '作業員', onCancel);
   useDirtyReport(guard.dirty, onDirtyChange);
   const formRef = useRef<HTMLFormElement>(null);
+  // The age warning above the form follows the birth date as last left (or
+  // saved), not each key: appearing mid-typing it would push the fields down.
+  const [ageBirthDate, setAgeBirthDate] = useState(() => String(values.birth_date ?? ''));
   const editing = !!worker;
 
   useEffect(() => {
@@ -71,13 +76,16 @@ export function WorkerForm({ worker, companies, onSave, onCancel, saving, onDirt
 
   const submit = () => {
     if (saving) return;
-    const r = validateWorkerInput(values);
+    const clean = normalizeFormValues(formRef.current, values);
+    if (clean !== values) setValues(clean);
+    setAgeBirthDate(String(clean.birth_date ?? ''));
+    const r = validateWorkerInput(clean);
     setCheck(r);
     if (!r.valid) {
       requestAnimationFrame(() => focusFirstInvalid(formRef.current));
       return;
     }
-    onSave(values);
+    onSave(clean);
   };
   const onSubmit = (e: FormEvent) => {
     e.preventDefault();
@@ -94,7 +102,7 @@ export function WorkerForm({ worker, companies, onSave, onCancel, saving, onDirt
   const reason = String(values.insurance_exempt_reason);
   const showReason = Number(values.employment_insurance) === 0 || health === '適用除外' || pension === '適用除外' || reason !== '';
   const findings = socialInsuranceIssues(values);
-  const finding = ageRestrictionFor(worker?.id ?? 0, `${values.last_name} ${values.first_name}`, String(values.birth_date));
+  const finding = ageRestrictionFor(worker?.id ?? 0, `${values.last_name} ${values.first_name}`, ageBirthDate);
   const ccus = String(values.ccus_id);
 
   return (
@@ -122,7 +130,16 @@ export function WorkerForm({ worker, companies, onSave, onCancel, saving, onDirt
         )}
         {check && <MessageList errors={check.errors} warnings={check.warnings} />}
         <MasterFieldsProvider value={{ idPrefix: 'worker', values, set, messages: check?.fields ?? {} }}>
-          <form ref={formRef} noValidate className="space-y-4" onSubmit={onSubmit} onKeyDown={(e) => formKeyDown(e, submit)}>
+          <form
+            ref={formRef}
+            noValidate
+            className="space-y-4"
+            onSubmit={onSubmit}
+            onKeyDown={(e) => formKeyDown(e, submit)}
+            onBlur={(e) => {
+              if (e.target instanceof HTMLInputElement && e.target.dataset.field === 'birth_date') setAgeBirthDate(normalizeFieldValue('date', e.target.value));
+            }}
+          >
             <Fieldset legend="所属">
               <SelectField name="company_id" label="所属会社" options={companyOptions} numeric required />
             </Fieldset>

@@ -7,6 +7,7 @@ import { createWorker, deleteWorker, getCompanies, getWorkers, updateWorker } fr
 import { normalizeDate, todayIso } from '../../data/dates';
 import type { CompanyRecord, WorkerInput, WorkerRecord } from '../../data/records';
 import { isRetired } from '../../data/retirement';
+import { RecordChangedError, RecordGoneError } from '../../data/row_stamp';
 import { ageAt, ageCategory, ageCategoryClass, ageCategoryLabel, INSURANCE_ISSUE_LABELS, socialInsuranceIssues } from '../../rules/worker_rules';
 import { action } from '../ui/buttons';
 import { ConfirmDialog } from '../ui/ConfirmDialog';
@@ -22,7 +23,19 @@ import { QualificationPanel } from './QualificationPanel';
 import { usePageView, useKeptScroll } from './view_state';
 import { CELL, ROW_BUTTON, ROW_HEIGHT } from './list_table';
 import { VirtualBody } from '../ui/VirtualBody';
+import { ListHead, listFrameStyle, type ListColumn } from './ListHead';
 import { WorkerForm } from './WorkerForm';
+
+// The name (with its badges) and the company share the width left.
+const COLUMNS: readonly ListColumn[] = [
+  { label: '氏名', min: 150 },
+  { label: '所属会社', min: 150 },
+  { label: '生年月日', width: 104 },
+  { label: '年齢', width: 88 },
+  { label: '健康診断', width: 104 },
+  { label: '血液型', width: 72 },
+  { label: '操作', width: 256 },
+];
 
 const dash = (v: string | null | undefined) => (v === null || v === undefined || String(v).trim() === '' ? '-' : v);
 
@@ -70,9 +83,25 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
   const [panel, setPanel] = useState<{ w: WorkerRecord; kind: 'qualifications' | 'foreign' } | null>(null);
   // Opening another worker's form or panel over unsaved input asks first.
   const guard = useReplaceGuard();
-  const togglePanel = (w: WorkerRecord, kind: 'qualifications' | 'foreign') =>
-    guard.replace('panel', () => setPanel((p) => (p?.w.id === w.id && p.kind === kind ? null : { w, kind })));
   const opener = useOpenerFocus();
+  const panelOpener = useOpenerFocus();
+  // Panels open above the list, where the clerk sees them; closing one puts
+  // the list back and the focus on the button that opened it.
+  const togglePanel = (w: WorkerRecord, kind: 'qualifications' | 'foreign') => {
+    const from = document.activeElement as HTMLElement | null;
+    guard.replace('panel', () => {
+      if (panel?.w.id === w.id && panel.kind === kind) {
+        setPanel(null);
+        return;
+      }
+      panelOpener.remember(from);
+      setPanel({ w, kind });
+    });
+  };
+  const closePanel = () => {
+    setPanel(null);
+    panelOpener.restore();
+  };
 
   // Search keys are computed once per load, not per keystroke.
   const rows = useMemo<Row[]>(() => {
@@ -117,7 +146,7 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
     const editing = form?.worker ?? null;
     try {
       const input = values as unknown as WorkerInput;
-      if (editing) await updateWorker(editing.id, input);
+      if (editing) await updateWorker(editing.id, input, editing.updated_at);
       else await createWorker(input);
       closeForm();
       await load();
@@ -134,6 +163,7 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
   // database's link check; say so plainly, and offer only the companies that
   // remain. The form stays open with its input.
   const saveFailureText = async (e: unknown, companyId: number): Promise<string> => {
+    if (e instanceof RecordChangedError || e instanceof RecordGoneError) return e.message;
     try {
       const companies = await getCompanies();
       if (!companies.some((c) => c.id === companyId)) {
@@ -169,28 +199,34 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
     const name = `${w.last_name} ${w.first_name}`;
     const age = ageAt(w.birth_date);
     const category = ageCategory(age);
+    const ageText = String(w.birth_date ?? '').trim() === '' ? '-' : Number.isNaN(age) ? '生年月日を確認' : `${age}歳`;
     return (
       <tr key={w.id} data-row={index} aria-rowindex={index + 2} style={{ height: ROW_HEIGHT }} className={retired ? 'bg-gray-50 text-gray-500' : ''}>
         <td className={CELL}>
           <div className="flex min-w-0 items-center gap-1.5">
-            <span className="min-w-0 truncate" title={name}>
+            <span className="min-w-[4.5em] truncate" title={name}>
               {name}
             </span>
             {issues.length > 0 && (
-              <span className="shrink-0 rounded bg-amber-100 px-1.5 py-0.5 text-xs text-amber-900" title={`社会保険の確認：${issues.join('・')}`}>
+              <span
+                className="min-w-0 shrink truncate rounded bg-amber-100 px-1.5 py-0.5 text-xs text-amber-900"
+                title={`社会保険の確認：${issues.join('・')}`}
+              >
                 社保の確認
               </span>
             )}
             {retired ? (
               <span
-                className="min-w-0 shrink-0 truncate rounded bg-gray-200 px-1.5 py-0.5 text-xs"
+                className="min-w-0 truncate rounded bg-gray-200 px-1.5 py-0.5 text-xs text-gray-800"
                 title={normalizeDate(w.retired_at) === null ? '日付として読めない退職日です（［編集］で直せます）' : undefined}
               >
                 退職 {w.retired_at}
               </span>
             ) : (
               category !== 'normal' && (
-                <span className={`shrink-0 rounded px-1.5 py-0.5 text-xs ${ageCategoryClass(category)}`}>{ageCategoryLabel(category)}</span>
+                <span className={`min-w-0 truncate rounded px-1.5 py-0.5 text-xs ${ageCategoryClass(category)}`} title={ageCategoryLabel(category)}>
+                  {ageCategoryLabel(category)}
+                </span>
               )
             )}
           </div>
@@ -201,7 +237,9 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
         <td className={`${CELL} truncate`} title={w.birth_date ?? ''}>
           {dash(w.birth_date)}
         </td>
-        <td className={CELL}>{String(w.birth_date ?? '').trim() === '' ? '-' : Number.isNaN(age) ? '生年月日を確認' : `${age}歳`}</td>
+        <td className={`${CELL} truncate`} title={ageText}>
+          {ageText}
+        </td>
         <td className={`${CELL} truncate`} title={w.health_check_date ?? ''}>
           {dash(w.health_check_date)}
         </td>
@@ -309,6 +347,25 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
         />
       )}
 
+      {panel?.kind === 'qualifications' && (
+        <QualificationPanel
+          key={panel.w.id}
+          workerId={panel.w.id}
+          workerName={`${panel.w.last_name} ${panel.w.first_name}`}
+          onClose={closePanel}
+          onDirtyChange={guard.reporter('panel', '資格')}
+        />
+      )}
+      {panel?.kind === 'foreign' && (
+        <ForeignWorkerPanel
+          key={panel.w.id}
+          workerId={panel.w.id}
+          workerName={`${panel.w.last_name} ${panel.w.first_name}`}
+          onClose={closePanel}
+          onDirtyChange={guard.reporter('panel', '外国人就労者情報')}
+        />
+      )}
+
       {rows.length === 0 ? (
         <EmptyList
           title="作業員が登録されていません"
@@ -321,42 +378,14 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
       ) : shown.length === 0 ? (
         <EmptyList title={`検索・絞り込みに一致する作業員がありません${!showRetired && retiredCount > 0 ? '（退職者は［退職者も表示］で出せます）' : ''}`} />
       ) : (
-        <div className="overflow-clip rounded-lg border border-gray-200 bg-white">
+        <div className="overflow-clip rounded-lg border border-gray-200 bg-white" style={listFrameStyle(COLUMNS)}>
           <table className="w-full table-fixed text-sm" aria-label="作業員の一覧" aria-rowcount={shown.length + 1}>
-            <thead className="bg-gray-50 text-left text-gray-700">
-              <tr aria-rowindex={1}>
-                <th className="w-[24%] whitespace-nowrap px-3 py-2 font-medium">氏名</th>
-                <th className="whitespace-nowrap px-3 py-2 font-medium">所属会社</th>
-                <th className="w-[6.75rem] whitespace-nowrap px-3 py-2 font-medium">生年月日</th>
-                <th className="w-28 whitespace-nowrap px-3 py-2 font-medium">年齢</th>
-                <th className="w-[6.75rem] whitespace-nowrap px-3 py-2 font-medium">健康診断</th>
-                <th className="w-16 whitespace-nowrap px-3 py-2 font-medium">血液型</th>
-                <th className="w-64 whitespace-nowrap px-3 py-2 font-medium">操作</th>
-              </tr>
-            </thead>
+            <ListHead columns={COLUMNS} />
             <VirtualBody count={shown.length} rowHeight={ROW_HEIGHT} columns={7} renderRow={(i) => renderRow(shown[i], i)} />
           </table>
         </div>
       )}
 
-      {panel?.kind === 'qualifications' && (
-        <QualificationPanel
-          key={panel.w.id}
-          workerId={panel.w.id}
-          workerName={`${panel.w.last_name} ${panel.w.first_name}`}
-          onClose={() => setPanel(null)}
-          onDirtyChange={guard.reporter('panel', '資格')}
-        />
-      )}
-      {panel?.kind === 'foreign' && (
-        <ForeignWorkerPanel
-          key={panel.w.id}
-          workerId={panel.w.id}
-          workerName={`${panel.w.last_name} ${panel.w.first_name}`}
-          onClose={() => setPanel(null)}
-          onDirtyChange={guard.reporter('panel', '外国人就労者情報')}
-        />
-      )}
       {guard.dialog}
 
       <ConfirmDialog

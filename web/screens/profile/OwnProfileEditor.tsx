@@ -1,7 +1,7 @@
 // The page on which the user keeps the shared company profile of the own
 // company: live checks, a reviewed save with revision checking, the push to
 // the own-company row, and the archive transfer.
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { LoaderCircle, Save } from 'lucide-react';
 import { todayIso } from '../../data/dates';
 import { action } from '../ui/buttons';
@@ -42,6 +42,7 @@ import {
 import { ProfileTransferPanel } from './ProfileTransferPanel';
 import { loadSharedDirState, sharedDirLabel, type SharedDirState } from '../../profile/shared_dir';
 import { HelpButton } from '../help/HelpButton';
+import { formKeyDown } from '../master/MasterForm';
 
 interface Message {
   tone: 'ok' | 'error';
@@ -105,6 +106,14 @@ export function OwnProfileEditor() {
   useEffect(() => {
     void load();
   }, [load]);
+
+  // As in the master forms: the first field takes the focus once the profile is read.
+  const fields = useRef<HTMLFieldSetElement>(null);
+  const saveButton = useRef<HTMLButtonElement>(null);
+  const shown = doc !== null;
+  useEffect(() => {
+    if (shown) fields.current?.querySelector<HTMLElement>('input, select, textarea')?.focus();
+  }, [shown]);
 
   const profile = doc ? defaultProfileOf(doc) : null;
   const index = doc && profile && Array.isArray(doc.profiles) ? doc.profiles.indexOf(profile) : -1;
@@ -226,7 +235,7 @@ export function OwnProfileEditor() {
             <p className="text-xs text-gray-500">この内容はインストール済みのObrivan製品で使われます。</p>
           </div>
           <div className="flex flex-col items-end gap-1">
-            <button type="button" {...action('primary')} disabled={saveDisabled} onClick={openReview} data-testid="op-save">
+            <button ref={saveButton} type="button" {...action('primary')} disabled={saveDisabled} onClick={openReview} data-testid="op-save">
               {saving ? <LoaderCircle className="h-4 w-4 animate-spin" aria-hidden /> : <Save className="h-4 w-4" aria-hidden />}
               {saving ? '保存中…' : '保存'}
             </button>
@@ -284,7 +293,19 @@ export function OwnProfileEditor() {
           </div>
         )}
 
-        <fieldset disabled={busy} className="space-y-4">
+        {/* Enter moves to the next field; Ctrl+Enter saves once the field just typed
+            has been left (and cleaned up), as with the save button. */}
+        <fieldset
+          ref={fields}
+          disabled={busy}
+          className="space-y-4"
+          onKeyDown={(e) =>
+            formKeyDown(e, () => {
+              (document.activeElement as HTMLElement | null)?.blur();
+              requestAnimationFrame(() => saveButton.current?.click());
+            })
+          }
+        >
           <BasicSection />
           <OfficesSection />
           <PermitsSection />

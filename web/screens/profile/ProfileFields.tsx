@@ -4,6 +4,7 @@
 import { createContext, useContext, useEffect, useState, type ReactNode } from 'react';
 import { Plus, Trash2 } from 'lucide-react';
 import { action } from '../ui/buttons';
+import { normalizeDate } from '../../data/dates';
 import { fieldId, getAt, type PathPart } from './profile_editor_model';
 import type { Obj } from '../../profile/profile_store';
 import type { ProfileIssue } from '../../profile/profile_validation';
@@ -100,13 +101,19 @@ export function DateField({ path, label }: { path: readonly PathPart[]; label: s
   return (
     <FieldShell path={path} label={label}>
       {(id, describedBy) => (
+        // Typed as in the master forms (an era date is accepted); leaving the field writes it as YYYY-MM-DD.
         <input
           id={id}
-          type="date"
+          type="text"
           className={INPUT}
+          placeholder="YYYY-MM-DD"
           value={typeof value === 'string' ? value : ''}
           aria-describedby={describedBy}
           onChange={(e) => edit(path, e.target.value === '' ? null : e.target.value)}
+          onBlur={(e) => {
+            const day = normalizeDate(e.target.value);
+            if (day !== null && day !== e.target.value) edit(path, day === '' ? null : day);
+          }}
         />
       )}
     </FieldShell>

@@ -1,6 +1,6 @@
 // The fieldsets of the own-profile editor, the bank-account editor and the
 // image picker.
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { action } from '../ui/buttons';
 import { Disclosure } from '../ui/Disclosure';
 import { lectureExpiry, nextProfileId } from '../../profile/formats';
@@ -496,6 +496,7 @@ function ProfileImagePicker({
   }, [current, pendingAssets]);
   const url = useObjectUrl(pending ?? stored, /\.png$/i.test(current) ? 'image/png' : 'image/jpeg');
   const id = `op-${path.join('-')}-file`;
+  const fileInput = useRef<HTMLInputElement>(null);
   return (
     <div className="rounded-md border border-gray-200 p-3">
       <p className="text-xs font-medium text-gray-700">{label}</p>
@@ -504,14 +505,19 @@ function ProfileImagePicker({
           {url ? <img src={url} alt={label} className="max-h-full max-w-full" /> : '未登録'}
         </div>
         <div className="space-y-1">
-          <label htmlFor={id} {...action('secondary', 'cursor-pointer')}>
+          {/* The chooser opens from a real button: it takes the focus ring, and the
+              file input itself takes no layout space (an off-screen one made
+              the document taller than the window). */}
+          <button type="button" {...action('secondary')} aria-label={`${label}の画像を選ぶ`} onClick={() => fileInput.current?.click()}>
             画像を選ぶ
-          </label>
+          </button>
           <input
+            ref={fileInput}
             id={id}
             type="file"
             accept="image/png,image/jpeg"
-            className="sr-only"
+            hidden
+            tabIndex={-1}
             onChange={async (e) => {
               const file = e.target.files?.[0];
               e.target.value = '';

@@ -8,6 +8,8 @@ import { ConfirmDialog } from '../ui/ConfirmDialog';
 import { Disclosure } from '../ui/Disclosure';
 import { describeError } from '../../core/errors';
 import { useToast } from '../ui/Toast';
+import { normalizeDate } from '../../data/dates';
+import { formKeyDown } from '../master/MasterForm';
 import { overrideStatus, type LawOverride } from '../../rules/law_amounts';
 import {
   addLawOverride,
@@ -195,7 +197,7 @@ export function LawAmountsPanel() {
               toast(`追加できませんでした: ${describeError(e)}`, 'error');
             }
           }}
-          onBadAmount={() => toast(T.badAmount, 'error')}
+          onBad={(message) => toast(message, 'error')}
         />
       )}
 
@@ -249,7 +251,9 @@ interface OverrideInput {
 const INPUT = 'w-full rounded-md border border-gray-300 px-3 py-2 text-sm focus:border-green-600 focus:outline-none';
 const LABEL = 'block text-sm font-medium text-gray-800';
 
-function OverrideForm({ onCancel, onAdd, onBadAmount }: { onCancel: () => void; onAdd: (input: OverrideInput) => Promise<void>; onBadAmount: () => void }) {
+const BAD_DATE = '施行日は日付で入れてください（例: 2026-04-01、R8.4.1）';
+
+function OverrideForm({ onCancel, onAdd, onBad }: { onCancel: () => void; onAdd: (input: OverrideInput) => Promise<void>; onBad: (message: string) => void }) {
   const id = useId();
   const [key, setKey] = useState('');
   const [from, setFrom] = useState('');
@@ -262,15 +266,23 @@ function OverrideForm({ onCancel, onAdd, onBadAmount }: { onCancel: () => void; 
   const ready = key !== '' && from !== '' && general.trim() !== '' && basis.trim() !== '';
 
   async function submit() {
+    if (!ready || saving) return;
+    // The date is typed as in the master forms; what leaving the field makes of it is what is saved.
+    const day = normalizeDate(from);
+    if (day === null || day === '') {
+      onBad(BAD_DATE);
+      return;
+    }
+    setFrom(day);
     const g = parseManYen(general);
     const b = single ? g : parseManYen(building);
     if (g === null || b === null) {
-      onBadAmount();
+      onBad(T.badAmount);
       return;
     }
     setSaving(true);
     try {
-      await onAdd({ key, from, general: g, building: b, basis, note });
+      await onAdd({ key, from: day, general: g, building: b, basis, note });
     } finally {
       setSaving(false);
     }
@@ -282,8 +294,10 @@ function OverrideForm({ onCancel, onAdd, onBadAmount }: { onCancel: () => void; 
       data-law-form
       onSubmit={(e) => {
         e.preventDefault();
-        if (ready && !saving) void submit();
+        void submit();
       }}
+      // Enter moves to the next field, as in the master forms; Ctrl+Enter adds.
+      onKeyDown={(e) => formKeyDown(e, () => void submit())}
     >
       <p className="text-sm text-gray-700">{T.formIntro}</p>
       <div className="grid gap-3 sm:grid-cols-2">
@@ -304,7 +318,18 @@ function OverrideForm({ onCancel, onAdd, onBadAmount }: { onCancel: () => void; 
           <label htmlFor={`${id}-from`} className={LABEL}>
             施行日
           </label>
-          <input id={`${id}-from`} type="date" className={INPUT} value={from} onChange={(e) => setFrom(e.target.value)} />
+          <input
+            id={`${id}-from`}
+            type="text"
+            className={INPUT}
+            placeholder="YYYY-MM-DD"
+            value={from}
+            onChange={(e) => setFrom(e.target.value)}
+            onBlur={() => {
+              const day = normalizeDate(from);
+              if (day !== null && day !== from) setFrom(day);
+            }}
+          />
         </div>
         <div className="space-y-1">
           <label htmlFor={`${id}-general`} className={LABEL}>

@@ -58,7 +58,7 @@ export function ConsentScreen({ status, onAgreed }: { status: EulaStatus; onAgre
             最後までお読みいただきました
           </p>
         ) : (
-          <p className="text-sm text-orange-600">▼ 最後までスクロールすると、同意のチェックを入れられるようになります</p>
+          <p className="text-sm text-orange-800">▼ 最後までスクロールすると、同意のチェックを入れられるようになります</p>
         )}
         <label htmlFor="eula-agree" className={`flex items-center gap-2 text-sm ${readToEnd ? 'text-gray-900' : 'text-gray-400'}`}>
           <input id="eula-agree" type="checkbox" className="h-4 w-4" disabled={!readToEnd} checked={checked} onChange={(e) => setChecked(e.target.checked)} />
