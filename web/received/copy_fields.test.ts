@@ -102,6 +102,14 @@ describe('extractCopyFields', () => {
     expect(extractCopyFields(text, kind).fields.name?.value).toBe(name);
   });
 
+  it.each([
+    ['がら for から', '自動車保険証券\n証券番号 AB-1234\n保険期間 令和6年4月1日がら令和7年4月1日まで'],
+    ['令利 for 令和', '自動車保険証券\n証券番号 AB-1234\n保険期間 令利6年4月1日から令利7年4月1日まで'],
+    ['both', '自動車保険証券\n証券番号 AB-1234\n保険期間 令利6年4月1日がら令利7年4月1日まで'],
+  ])('reads a car policy period despite %s', (_, text) => {
+    expect(values(extractCopyFields(text, 'auto_insurance_policy'))).toMatchObject({ startDate: '2024-04-01', endDate: '2025-04-01' });
+  });
+
   it('a name line holding only a birth date gives no name', () => {
     expect(extractCopyFields('運転免許証\n氏名 昭和60年5月3日生', 'driving_license').fields.name?.value).toBe('');
   });

@@ -80,9 +80,12 @@ const LABEL_RE = new RegExp(LABEL_PATTERN_WORDS.join('|'), 'gu');
 
 const OCR_FIXES: Readonly<Record<string, string>> = { エ: '工', ロ: '口', ー: '一', カ: '力', O: '0', o: '0', l: '1', I: '1' };
 
-/** Common misreadings put right, one character for one, so positions stay the same. */
+// Two-character misreadings that cost dates: がら hides the から of a period, 令利 the era 令和.
+const OCR_PAIR_FIXES: Readonly<Record<string, string>> = { がら: 'から', 令利: '令和' };
+
+/** Common misreadings put right, each as long as what it replaces, so positions stay the same. */
 export function ocrFixed(line: string): string {
-  return line.replace(/[エローカOolI]/gu, (c) => OCR_FIXES[c] ?? c);
+  return line.replace(/[エローカOolI]/gu, (c) => OCR_FIXES[c] ?? c).replace(/がら|令利/gu, (p) => OCR_PAIR_FIXES[p] ?? p);
 }
 
 interface Line {
