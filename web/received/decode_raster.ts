@@ -2,9 +2,9 @@
  * Image files decoded by the browser view straight to the reduced size OCR
  * takes, so a large photo never exists at full size in memory.
  */
-import { rgbaToGray, withTimeout, type GrayImage } from './gray_image';
+import { ImageDecodeError, rgbaToGray, withTimeout, type GrayImage } from './gray_image';
 import { OCR_LIMITS, OcrLimitError, assertPixelLimit } from './ocr_limits';
-import { IMAGE_TOO_SHORT_MESSAGE, rasterTarget, sniffImage, type SniffedImageType } from './sniff_image';
+import { IMAGE_DECODE_MESSAGE, rasterTarget, sniffImage, type SniffedImageType } from './sniff_image';
 
 const IMAGE_DRAW_MESSAGE = '画像を描画できません';
 
@@ -56,7 +56,7 @@ export async function decodeImageToGray(bytes: Uint8Array, type: SniffedImageTyp
   try {
     // The browser's own decode error is in English and says nothing more.
     const decoded = decoding.catch(() => {
-      throw new Error(IMAGE_TOO_SHORT_MESSAGE);
+      throw new ImageDecodeError(IMAGE_DECODE_MESSAGE);
     });
     bitmap = await withTimeout(decoded, OCR_LIMITS.decodeMs, signal, () => {
       late = true;
