@@ -511,9 +511,126 @@ export function deskewImage(image: GrayImage): { image: GrayImage; angle: number
 // ---------------------------------------------------------------------------
 // Contrast
 
-/** A grey or faded scan stretched so its ink is black and its paper white; a clean page stays. */
+/** The threshold between the two groups of a histogram that keeps their spread least (Otsu). */
+function otsuThreshold(hist: Float64Array): number {
+  let total = 0;
+  let sum = 0;
+  for (let v = 0; v < 256; v += 1) {
+    total += hist[v];
+    sum += v * hist[v];
+  }
+  let below = 0;
+  let sumBelow = 0;
+  let best = 0;
+  let bestSpread = -1;
+  for (let t = 0; t < 256; t += 1) {
+    below += hist[t];
+    sumBelow += t * hist[t];
+    const above = total - below;
+    if (below === 0 || above === 0) continue;
+    const spread = below * above * (sumBelow / below - (sum - sumBelow) / above) ** 2;
+    if (spread > bestSpread) {
+      bestSpread = spread;
+      best = t + 1;
+    }
+  }
+  return best;
+}
+
+/** Share of the frame a dark border must cover before the paper alone is measured. */
+const BORDER_SHARE = 0.2;
+/** Blocks darker than the paper by less than this are not a border but grey paper. */
+const BORDER_CONTRAST = 40;
+
+/**
+ * The histogram of the paper: the frame without the dark region around it (the
+ * desk under a phone photo), found on a grid of blocks as the dark blocks
+ * connected to the frame's edge. A page whose edge region is small or not much
+ * darker than the rest is measured whole, so a scan's dark header band or a
+ * grey sheet changes nothing.
+ */
+export function paperHistogram(image: GrayImage): Uint32Array {
+  const { width, height, pixels } = image;
+  const side = Math.max(4, Math.round(Math.min(width, height) / 64));
+  const cols = Math.ceil(width / side);
+  const rows = Math.ceil(height / side);
+  if (cols < 3 || rows < 3) return histogramOf(pixels);
+  const sums = new Float64Array(cols * rows);
+  const counts = new Uint32Array(cols * rows);
+  for (let y = 0; y < height; y += 1) {
+    const br = Math.floor(y / side) * cols;
+    for (let x = 0; x < width; x += 1) {
+      const b = br + Math.floor(x / side);
+      sums[b] += pixels[y * width + x];
+      counts[b] += 1;
+    }
+  }
+  const means = new Float64Array(cols * rows);
+  const meanHist = new Float64Array(256);
+  for (let b = 0; b < means.length; b += 1) {
+    means[b] = sums[b] / counts[b];
+    meanHist[Math.round(means[b])] += 1;
+  }
+  const t = otsuThreshold(meanHist);
+  let darkSum = 0;
+  let darkN = 0;
+  let lightSum = 0;
+  let lightN = 0;
+  for (const m of means) {
+    if (m < t) {
+      darkSum += m;
+      darkN += 1;
+    } else {
+      lightSum += m;
+      lightN += 1;
+    }
+  }
+  if (darkN === 0 || lightN === 0 || lightSum / lightN - darkSum / darkN < BORDER_CONTRAST) return histogramOf(pixels);
+  // Dark blocks reached from the frame's edge through dark blocks.
+  const border = new Uint8Array(cols * rows);
+  const stack: number[] = [];
+  const visit = (b: number): void => {
+    if (!border[b] && means[b] < t) {
+      border[b] = 1;
+      stack.push(b);
+    }
+  };
+  for (let c = 0; c < cols; c += 1) {
+    visit(c);
+    visit((rows - 1) * cols + c);
+  }
+  for (let r = 0; r < rows; r += 1) {
+    visit(r * cols);
+    visit(r * cols + cols - 1);
+  }
+  let covered = 0;
+  while (stack.length > 0) {
+    const b = stack.pop()!;
+    covered += 1;
+    const r = Math.floor(b / cols);
+    const c = b % cols;
+    if (r > 0) visit(b - cols);
+    if (r < rows - 1) visit(b + cols);
+    if (c > 0) visit(b - 1);
+    if (c < cols - 1) visit(b + 1);
+  }
+  if (covered < BORDER_SHARE * cols * rows || covered === cols * rows) return histogramOf(pixels);
+  const hist = new Uint32Array(256);
+  for (let y = 0; y < height; y += 1) {
+    const br = Math.floor(y / side) * cols;
+    for (let x = 0; x < width; x += 1) if (!border[br + Math.floor(x / side)]) hist[pixels[y * width + x]] += 1;
+  }
+  return hist;
+}
+
+/**
+ * A grey or faded scan stretched so its ink is black and its paper white; a
+ * clean page stays. The levels are measured on the paper alone: on a photo of a
+ * page on a dark desk, the desk would otherwise count as ink and the stretch
+ * would whiten the text.
+ */
 export function stretchContrast(image: GrayImage): GrayImage {
-  const hist = histogramOf(image.pixels);
+  const hist = paperHistogram(image);
   const b = histogramPercentile(hist, 0.4);
   const darker = new Uint32Array(256);
   let count = 0;
