@@ -27,6 +27,23 @@ export function pixelCanvas(width: number, height: number): { canvas: HTMLCanvas
   return { canvas, context: canvas.getContext('2d', { willReadFrequently: true, alpha: false }) };
 }
 
+/** Rows read back at a time: the RGBA copy stays small instead of four bytes for every pixel of the page. */
+const READ_BACK_ROWS = 256;
+
+/**
+ * The canvas's pixels in grey, read back a band of rows at a time, so a page
+ * never needs a full-size RGBA copy beside its grey one (large short-lived
+ * buffers are what the browser's allocator keeps after a long read).
+ */
+export function canvasToGray(context: CanvasRenderingContext2D, width: number, height: number): GrayImage {
+  const pixels = new Uint8Array(width * height);
+  for (let y = 0; y < height; y += READ_BACK_ROWS) {
+    const rows = Math.min(READ_BACK_ROWS, height - y);
+    pixels.set(rgbaToGray(context.getImageData(0, y, width, rows).data, width, rows).pixels, y * width);
+  }
+  return { width, height, pixels };
+}
+
 /** Frees a canvas's pixel memory at once instead of waiting for the collector. */
 export function releaseCanvas(canvas: HTMLCanvasElement): void {
   canvas.width = 1;
@@ -75,8 +92,7 @@ export async function decodeImageToGray(bytes: Uint8Array, type: SniffedImageTyp
     context.fillStyle = '#ffffff';
     context.fillRect(0, 0, bitmap.width, bitmap.height);
     context.drawImage(bitmap, 0, 0);
-    const data = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
-    return rgbaToGray(data, bitmap.width, bitmap.height);
+    return canvasToGray(context, bitmap.width, bitmap.height);
   } finally {
     releaseCanvas(canvas);
     bitmap.close();
