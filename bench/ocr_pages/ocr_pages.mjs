@@ -14,6 +14,7 @@ import { drawPage } from '../../tests/fixtures/ocr_pages.mjs';
 import { startHost } from '../../tests/journeys/host.mjs';
 
 const PAGES = 10;
+const RUNS = 3;
 const MB = 1024 * 1024;
 
 function pageLines(n) {
@@ -88,15 +89,26 @@ try {
     }
   })();
 
-  await host.queueDialog([[pdf]]);
-  const run = await page.evaluate(() => window.__calverondOcrTest.readPicked());
-  sampling = false;
-  await sampler;
-  await gc();
-  await new Promise((r) => setTimeout(r, 1500));
-  await gc();
+  // Three reads of the same file: memory kept after the first and after the third
+  // tells a one-off cache from growth with every run.
+  const settle = async () => {
+    await gc();
+    await new Promise((r) => setTimeout(r, 1500));
+    await gc();
+  };
+  const readOnce = async () => {
+    await host.queueDialog([[pdf]]);
+    return page.evaluate(() => window.__calverondOcrTest.readPicked());
+  };
+  const run = await readOnce();
+  await settle();
   const afterHeap = await heap();
   const afterRss = await rss();
+  for (let again = 2; again <= RUNS; again += 1) await readOnce();
+  sampling = false;
+  await sampler;
+  await settle();
+  const afterRunsRss = await rss();
 
   const file = run.files[0];
   if (file.error) throw new Error(`${file.error.name}: ${file.error.message}`);
@@ -111,6 +123,9 @@ try {
   console.log(`page JS heap: idle ${(idleHeap / MB).toFixed(1)} MB, peak +${((peakHeap - idleHeap) / MB).toFixed(1)} MB, after +${((afterHeap - idleHeap) / MB).toFixed(1)} MB`);
   console.log(
     `renderer RSS (page and its workers): idle ${(idleRss / MB).toFixed(0)} MB, peak +${((peakRss - idleRss) / MB).toFixed(0)} MB (target < 150), after +${((afterRss - idleRss) / MB).toFixed(0)} MB (target < 10)`,
+  );
+  console.log(
+    `renderer RSS after ${RUNS} runs: +${((afterRunsRss - idleRss) / MB).toFixed(0)} MB, ${((afterRunsRss - afterRss) / MB).toFixed(0)} MB beyond one run (target < 100)`,
   );
 } finally {
   await browser.close().catch(() => {});

@@ -134,7 +134,8 @@ export const journeys = [
       assert.deepEqual(outcome('truncated.pdf').slice(2), ['unreadable', 0]);
       assert.deepEqual(outcome('password.pdf').slice(0, 3), ['PasswordException', 'No password given', 'unreadable']);
       assert.deepEqual(outcome('empty.png'), ['Error', '画像を読めません', undefined, 0]);
-      assert.deepEqual(outcome('truncated.png'), ['Error', '画像を読めません', undefined, 0]);
+      // The header reads, the picture does not: the browser's decode failure is told as such.
+      assert.deepEqual(outcome('truncated.png'), ['Error', '画像の復号が完了しませんでした。ファイルが途中で切れていないか確認してください', undefined, 0]);
 
       // Cancelling inside a stalled PDF ends it with the abort error; the next file is read.
       const cancelled = await readAll(host, page, [f.pdfBomb, f.scan100], { abortFirstAfterMs: 2000 });

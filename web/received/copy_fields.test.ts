@@ -84,6 +84,36 @@ describe('extractCopyFields', () => {
     expect(values(extractCopyFields('氏名 カトウ タロウ', 'skill_training'))).toEqual({ name: 'カトウ タロウ' });
   });
 
+  // Name lines as the recogniser (spaced, misread digits, stray marks) and a text layer (one run) give them.
+  it.each([
+    ['driving_license', '運転免許証\n氏名 山田太郎 昭和60年5月3日生', '山田太郎'],
+    ['driving_license', '運転免許証\n氏名山田太郎昭和60年5月3日生', '山田太郎'],
+    ['driving_license', '運転免許証\n氏 名 山田 太郎 昭和6O年 5月 3日生', '山田 太郎'],
+    ['driving_license', '運転免許証\n氏名 山田太郎 S60.5.3生', '山田太郎'],
+    ['driving_license', '運転免許証\n氏名 山田太郎 1985年5月3日生', '山田太郎'],
+    ['driving_license', '運転免許証\n氏名 山田太郎 昭和60年', '山田太郎'],
+    ['skill_training', '技能講習修了証\n氏名 鈴木次郎 : 生年月日 昭和55年1月2日', '鈴木次郎'],
+    ['skill_training', '技能講習修了証\n氏名：鈴木次郎：', '鈴木次郎'],
+    ['skill_training', '技能講習修了証\n氏名 鈴木次郎・.', '鈴木次郎'],
+    ['skill_training', '技能講習修了証\n氏名\n鈴木 次郎 平成元年4月1日生', '鈴木 次郎'],
+    ['special_training', '特別教育修了証\n氏名 NGUYEN VAN AN 1990.1.2', 'NGUYEN VAN AN'],
+    ['qualification_certificate', '資格証明書\n氏名 SATO ICHIRO', 'SATO ICHIRO'],
+  ] as const)('reads the name of %s from %j without its birth date', (kind, text, name) => {
+    expect(extractCopyFields(text, kind).fields.name?.value).toBe(name);
+  });
+
+  it.each([
+    ['がら for から', '自動車保険証券\n証券番号 AB-1234\n保険期間 令和6年4月1日がら令和7年4月1日まで'],
+    ['令利 for 令和', '自動車保険証券\n証券番号 AB-1234\n保険期間 令利6年4月1日から令利7年4月1日まで'],
+    ['both', '自動車保険証券\n証券番号 AB-1234\n保険期間 令利6年4月1日がら令利7年4月1日まで'],
+  ])('reads a car policy period despite %s', (_, text) => {
+    expect(values(extractCopyFields(text, 'auto_insurance_policy'))).toMatchObject({ startDate: '2024-04-01', endDate: '2025-04-01' });
+  });
+
+  it('a name line holding only a birth date gives no name', () => {
+    expect(extractCopyFields('運転免許証\n氏名 昭和60年5月3日生', 'driving_license').fields.name?.value).toBe('');
+  });
+
   it('a second, different value marks the field ambiguous and keeps the first', () => {
     const set = extractCopyFields('講習名 玉掛け\n資格名 フォークリフト', 'skill_training');
     expect(set.fields.qualification).toMatchObject({ value: '玉掛け', ambiguous: true });

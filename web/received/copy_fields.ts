@@ -80,9 +80,12 @@ const LABEL_RE = new RegExp(LABEL_PATTERN_WORDS.join('|'), 'gu');
 
 const OCR_FIXES: Readonly<Record<string, string>> = { エ: '工', ロ: '口', ー: '一', カ: '力', O: '0', o: '0', l: '1', I: '1' };
 
-/** Common misreadings put right, one character for one, so positions stay the same. */
+// Two-character misreadings that cost dates: がら hides the から of a period, 令利 the era 令和.
+const OCR_PAIR_FIXES: Readonly<Record<string, string>> = { がら: 'から', 令利: '令和' };
+
+/** Common misreadings put right, each as long as what it replaces, so positions stay the same. */
 export function ocrFixed(line: string): string {
-  return line.replace(/[エローカOolI]/gu, (c) => OCR_FIXES[c] ?? c);
+  return line.replace(/[エローカOolI]/gu, (c) => OCR_FIXES[c] ?? c).replace(/がら|令利/gu, (p) => OCR_PAIR_FIXES[p] ?? p);
 }
 
 interface Line {
@@ -352,8 +355,29 @@ function readQualification(w: FieldWriter, kind: CopyKind, lines: readonly Line[
       }
     }
   }
-  for (const f of labelValues(lines, ['氏名'], true)) if (HAS_LETTER.test(f.value)) w.put('name', f.value, f.line, f.term);
+  for (const f of labelValues(lines, ['氏名'], true)) {
+    const name = personName(f.value);
+    if (HAS_LETTER.test(name)) w.put('name', name, f.line, f.term);
+  }
   if (kind === 'supervising_engineer_card' || kind === 'technical_exam_certificate') readMinisterIssue(w, lines, era);
+}
+
+// A date as cards print it beside a name: western or era, 昭和60年5月3日 or S60.5.3, or
+// an era whose date the recogniser broke up (昭和60年 5月). OCR fixes are applied first, so
+// 6O and l2 count as digits.
+const NAME_DATE_START = new RegExp(`${DATE_RE.source}|(?:令和|平成|昭和|大正)\\s*(?:元|${DIGITISH}{1,2})\\s*年`, 'u');
+const NAME_TRAILING_NOISE = /[\s:：・.。,、]+$/u;
+
+/**
+ * The person's name in a label value: what comes before a birth date (which
+ * licences and cards print on the name's line, often followed by 生), trimmed
+ * of the punctuation and specks the recogniser leaves around it.
+ */
+export function personName(value: string): string {
+  const fixed = ocrFixed(value);
+  const date = NAME_DATE_START.exec(fixed);
+  const cut = date ? value.slice(0, date.index) : value;
+  return cut.replace(NAME_TRAILING_NOISE, '').replace(/^[\s:：・.]+/u, '');
 }
 
 const BEFORE_ISSUE_REJECT = /生年月日|出生|有効|保険期間|修了|合格年月日|交付|発行/u;

@@ -142,5 +142,10 @@ describe('copyFindings', () => {
     ['土木一式工事', ['土木工事']],
     ['土木エ事業、とび・土工工事業', ['とび・土工工事', '土木工事']],
     ['一式', []],
+    // Middle dots as CJK fonts and the recogniser write them.
+    ['とび\u2027土工工事業', ['とび・土工工事']],
+    ['とび\u00B7土工工事業', ['とび・土工工事']],
+    ['とび\uFF65土工工事業', ['とび・土工工事']],
+    ['屋根工事業、とび\u30FB土工工事業', ['とび・土工工事', '屋根工事']],
   ])('tradeSet %s', (text, want) => expect(tradeSet(text)).toEqual(want));
 });

@@ -67,6 +67,8 @@ const validDate = (v: string) => ISO.test(v) && !Number.isNaN(Date.parse(v)) && 
 export function tradeSet(text: string): string[] {
   const t = ocrFixed(String(text ?? '').normalize('NFKC'))
     .replace(/\s/gu, '')
+    // Texts set in CJK fonts write the middle dot as ‧ or ·: one dot for all, or a trade splits at it.
+    .replace(/[\u2027\u00B7\uFF65\u30FB]/gu, '・')
     .replace(/土木一式工事/gu, '土木工事')
     .replace(/建築一式工事/gu, '建築工事');
   const out = new Set<string>();

@@ -29,6 +29,11 @@ describe('copyKindsInText', () => {
     ['自賠責 と 任意保険', ['compulsory_auto_insurance', 'auto_insurance_policy']],
     ['自動車保険の証書', ['auto_insurance_policy']],
     ['自動車検査証記録事項', ['vehicle_inspection']],
+    // Misread licence titles are still driving licences, never qualifications.
+    ['迅転免許証', ['driving_license']],
+    ['迎転免許证', ['driving_license']],
+    ['転免許証', ['driving_license']],
+    ['普通自動車 運 転 免 許 証', ['driving_license']],
     ['', []],
   ])('%s', (text, kinds) => {
     expect(copyKindsInText(text)).toEqual(kinds);
@@ -97,6 +102,9 @@ describe('classifyReceivedFile', () => {
     ['scan.pdf', ['建設業許可通知書'], 'license_copy', false],
     ['scan.pdf', ['建設業許可通知書', '健康保険証'], '', true],
     ['車検証.pdf', [], 'vehicles', false],
+    ['scan.pdf', ['迅転免許証'], 'vehicles', false],
+    ['scan.pdf', ['迎転免許证'], 'vehicles', false],
+    ['資格/鈴木.pdf', ['迎転免許证'], '', true],
     ['scan.pdf', ['これは長すぎる表題行であり四十文字を超えるため表題として扱わない建設業許可通知書の写しです'], '', false],
   ])('%s %j', (name, titles, docKey, conflict) => {
     const c = classifyReceivedFile(name, titles, 'text', []);

@@ -54,11 +54,16 @@ export function copyKindTitle(kind: CopyKind): string {
   return COPY_KIND_TITLES[kind][0];
 }
 
-/** NFKC without white space and underscores: the form texts are searched in. */
+/**
+ * NFKC without white space and underscores: the form texts are searched in.
+ * Whatever the recogniser made of the 運 of 運転免許証 (迅, 迎 …, and 证 for 証)
+ * is read as 運転免許証, so that the 免許証 inside it never names a qualification.
+ */
 export function foldText(text: unknown): string {
   return String(text ?? '')
     .normalize('NFKC')
-    .replace(/[\s_]/gu, '');
+    .replace(/[\s_]/gu, '')
+    .replace(/\p{L}?転免許[証证]/gu, '運転免許証');
 }
 
 // ---------------------------------------------------------------------------

@@ -2,9 +2,9 @@
  * Image files decoded by the browser view straight to the reduced size OCR
  * takes, so a large photo never exists at full size in memory.
  */
-import { rgbaToGray, withTimeout, type GrayImage } from './gray_image';
+import { ImageDecodeError, rgbaToGray, withTimeout, type GrayImage } from './gray_image';
 import { OCR_LIMITS, OcrLimitError, assertPixelLimit } from './ocr_limits';
-import { IMAGE_TOO_SHORT_MESSAGE, rasterTarget, sniffImage, type SniffedImageType } from './sniff_image';
+import { IMAGE_DECODE_MESSAGE, rasterTarget, sniffImage, type SniffedImageType } from './sniff_image';
 
 const IMAGE_DRAW_MESSAGE = '画像を描画できません';
 
@@ -25,6 +25,23 @@ export function pixelCanvas(width: number, height: number): { canvas: HTMLCanvas
   canvas.width = width;
   canvas.height = height;
   return { canvas, context: canvas.getContext('2d', { willReadFrequently: true, alpha: false }) };
+}
+
+/** Rows read back at a time: the RGBA copy stays small instead of four bytes for every pixel of the page. */
+const READ_BACK_ROWS = 256;
+
+/**
+ * The canvas's pixels in grey, read back a band of rows at a time, so a page
+ * never needs a full-size RGBA copy beside its grey one (large short-lived
+ * buffers are what the browser's allocator keeps after a long read).
+ */
+export function canvasToGray(context: CanvasRenderingContext2D, width: number, height: number): GrayImage {
+  const pixels = new Uint8Array(width * height);
+  for (let y = 0; y < height; y += READ_BACK_ROWS) {
+    const rows = Math.min(READ_BACK_ROWS, height - y);
+    pixels.set(rgbaToGray(context.getImageData(0, y, width, rows).data, width, rows).pixels, y * width);
+  }
+  return { width, height, pixels };
 }
 
 /** Frees a canvas's pixel memory at once instead of waiting for the collector. */
@@ -56,7 +73,7 @@ export async function decodeImageToGray(bytes: Uint8Array, type: SniffedImageTyp
   try {
     // The browser's own decode error is in English and says nothing more.
     const decoded = decoding.catch(() => {
-      throw new Error(IMAGE_TOO_SHORT_MESSAGE);
+      throw new ImageDecodeError(IMAGE_DECODE_MESSAGE);
     });
     bitmap = await withTimeout(decoded, OCR_LIMITS.decodeMs, signal, () => {
       late = true;
@@ -75,8 +92,7 @@ export async function decodeImageToGray(bytes: Uint8Array, type: SniffedImageTyp
     context.fillStyle = '#ffffff';
     context.fillRect(0, 0, bitmap.width, bitmap.height);
     context.drawImage(bitmap, 0, 0);
-    const data = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
-    return rgbaToGray(data, bitmap.width, bitmap.height);
+    return canvasToGray(context, bitmap.width, bitmap.height);
   } finally {
     releaseCanvas(canvas);
     bitmap.close();

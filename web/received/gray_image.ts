@@ -14,6 +14,13 @@ export const IMAGE_SIZE_MESSAGE = '画像の寸法が不正です';
 export const PIXEL_COUNT_MESSAGE = '画像の画素数が不正です';
 export const READ_ABORTED_MESSAGE = '読取を中止しました';
 
+/**
+ * A file an image decoder could not read, with the decoder's reason in
+ * Japanese: the reason is worth showing the user as it is (a looping TIFF, a
+ * HEIC photo under a .jpg name), unlike a failure of the recognition itself.
+ */
+export class ImageDecodeError extends Error {}
+
 /** A grey image, checked: positive integer sides and exactly one byte per pixel. */
 export function grayImage(width: number, height: number, pixels: Uint8Array): GrayImage {
   if (!Number.isSafeInteger(width) || width <= 0 || !Number.isSafeInteger(height) || height <= 0 || pixels.length !== width * height) {

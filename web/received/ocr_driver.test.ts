@@ -1,6 +1,16 @@
 import { describe, expect, it, vi } from 'vitest';
 import { MESSAGE_IMAGE_UNREADABLE } from './copy_kinds';
-import { inferOcrFileWith, OCR_EMPTY_FILE_MESSAGE, type OcrPageImage, type OcrPageSource, type OcrProgress } from './ocr_driver';
+import {
+  decodeFailureMessage,
+  inferOcrFile,
+  inferOcrFileWith,
+  OCR_EMPTY_FILE_MESSAGE,
+  type OcrPageImage,
+  type OcrPageSource,
+  type OcrProgress,
+} from './ocr_driver';
+import { HEIC_MESSAGE } from './sniff_image';
+import { TIFF_LOOP_MESSAGE } from './tiff_directories';
 import { OCR_LIMIT_MESSAGE, OCR_LIMITS, OcrLimitError } from './ocr_limits';
 import { OcrPageClient } from './ocr_page_client';
 import { at, InProcessWorker, page, PERMIT_LINES, tableRecognizer } from './testing/ocr_fakes';
@@ -120,6 +130,24 @@ describe('inferOcrFileWith', () => {
     const c = await inferOcrFileWith('scan.png', BYTES, client, {}, source);
     expect(c).toMatchObject(expected);
     expect(c.ocr).toBeUndefined();
+  });
+
+  const ascii = (text: string) => [...text].map((c) => c.charCodeAt(0));
+  it.each([
+    // A phone's HEIC photo saved under a .jpg name: an ISO media "ftyp" box of brand heic.
+    ['a HEIC photo named .jpg', 'photo.jpg', [0, 0, 0, 24, ...ascii('ftypheic'), 0, 0, 0, 0, ...ascii('mif1heic'), 0, 0, 0, 8], HEIC_MESSAGE],
+    // A TIFF whose only directory names itself as the next one.
+    ['a TIFF whose pages loop', 'fax.tif', [0x49, 0x49, 42, 0, 8, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0], TIFF_LOOP_MESSAGE],
+  ])('tells the decoder’s own reason for %s', async (_name, fileName, bytes, reason) => {
+    const { client, seen } = clientFor([PERMIT_LINES]);
+    const c = await inferOcrFile(fileName, new Uint8Array(bytes), client);
+    expect(c.message).toBe(decodeFailureMessage(reason));
+    expect(c.message).toContain(reason);
+    expect(seen).toEqual([]);
+  });
+
+  it('advises saving a HEIC photo as JPEG', () => {
+    expect(decodeFailureMessage(HEIC_MESSAGE)).toContain('JPEGで保存し直して');
   });
 
   it('keeps the pages read before a limit as a partial result', async () => {

@@ -14,7 +14,7 @@ import {
   type CopyKind,
 } from './copy_kinds';
 import { mergeOcrEvidence } from './copy_page_evidence';
-import { abortError, withTimeout, type GrayImage } from './gray_image';
+import { abortError, ImageDecodeError, withTimeout, type GrayImage } from './gray_image';
 import { OCR_LIMIT_MESSAGE, OCR_LIMITS, OcrLimitError } from './ocr_limits';
 import type { OcrPageResult } from './ocr_page';
 import type { PdfRunWorker } from './rasterize';
@@ -59,6 +59,11 @@ export type OcrPageSource = (
 export interface OcrPageReader {
   page(image: GrayImage, sourceDpi: number, signal?: AbortSignal, progress?: (fraction: number) => void, kinds?: readonly CopyKind[]): Promise<OcrPageResult>;
   dispose(): Promise<void>;
+}
+
+/** The decoder's own reason, which says more than "could not read" (a looping TIFF, a HEIC photo). */
+export function decodeFailureMessage(reason: string): string {
+  return `OCRで書類を読めませんでした：${reason.replace(/。$/u, '')}。書類を確認して種類を選んでください。`;
 }
 
 const isPdfName = (fileName: string): boolean => /\.pdf$/iu.test(fileName);
@@ -141,6 +146,7 @@ export async function inferOcrFileWith(
     stop.abort();
     await settled();
     if (options.signal?.aborted) throw abortError();
+    if (error instanceof ImageDecodeError) return byName(base, decodeFailureMessage(error.message));
     if (!(error instanceof OcrLimitError)) return byName(base, MESSAGE_IMAGE_UNREADABLE);
     await client.dispose();
     if (done.length === 0) return byName('limited', OCR_LIMIT_MESSAGE);

@@ -9,7 +9,7 @@ import { extractFromText, type CopyFieldSet } from './copy_fields';
 import type { CopyEvidence, CopyKind } from './copy_kinds';
 import { ocrPageEvidence, type PageLayout } from './copy_page_evidence';
 import { abortError, type GrayImage } from './gray_image';
-import { checkOcrLines, groupOcrLines, type Recognition } from './line_grouping';
+import { checkOcrLines, groupOcrLines, type OcrLine, type Recognition } from './line_grouping';
 import { assertPixelLimit } from './ocr_limits';
 import { preparePage } from './page_prepare';
 
@@ -48,6 +48,34 @@ export type PageWorkerMessage =
 function checkPageImage(image: GrayImage): void {
   assertPixelLimit(image.width, image.height);
   if (!(image.pixels instanceof Uint8Array) || image.pixels.length !== image.width * image.height) throw new Error(OCR_IMAGE_MESSAGE);
+}
+
+/** A box as it lies on the page turned by 180°. */
+function turnedBox(box: readonly [number, number][], image: GrayImage): [number, number][] {
+  return box.map(([x, y]): [number, number] => [image.width - x, image.height - y]);
+}
+
+/** How much a reading gives: the fields it fills. */
+function fieldCount(recognition: Recognition, earlier: readonly CopyKind[]): number {
+  const evidence = ocrPageEvidence(recognition.text, layoutOf(recognition));
+  return pageFields(recognition.text, evidence, earlier).reduce((n, set) => n + Object.values(set.fields).filter((f) => f.value !== '').length, 0);
+}
+
+/**
+ * The lines grouped in reading order. The recogniser turns each upside-down
+ * crop and reads it well, but on an upside-down page it answers the lines
+ * bottom to top and the boxes right to left, so no label precedes its value.
+ * The boxes are therefore also grouped as they lie on the page turned by 180°,
+ * and that order is kept when it fills more fields.
+ */
+export function readingOrder(lines: readonly OcrLine[], image: GrayImage, earlier: readonly CopyKind[] = []): Recognition {
+  const asSent = groupOcrLines(lines, image.height);
+  if (lines.length < 2) return asSent;
+  const turned = groupOcrLines(
+    lines.map((l) => ({ ...l, box: turnedBox(l.box, image) })),
+    image.height,
+  );
+  return fieldCount(turned, earlier) > fieldCount(asSent, earlier) ? turned : asSent;
 }
 
 function layoutOf(recognition: Recognition): PageLayout {
@@ -91,7 +119,7 @@ async function runOcrPage(
     const answer = await io.recognize(image);
     stopped();
     io.progress(0.9);
-    return groupOcrLines(checkOcrLines(answer), image.height);
+    return readingOrder(checkOcrLines(answer), image, page.kinds ?? []);
   };
   checkPageImage(page.image);
   // The source dpi reaches this far but the page is read at the size it came in.

@@ -52,6 +52,38 @@ describe('a page through the client and the worker', () => {
     await c.dispose();
   });
 
+  /** The permit as an upside-down page answers it: lines bottom up, boxes right to left. */
+  const upsideDown = (lines: typeof PERMIT_LINES, width: number, height: number) =>
+    lines.map((l) => ({ ...l, box: l.box.map(([x, y]): [number, number] => [width - x, height - y]) }));
+
+  // Labels in boxes of their own, as the recogniser answers a form with gaps.
+  const FORM = [
+    at('建設業許可通知書', 0),
+    at('許可番号', 1, 20),
+    at('国土交通大臣 許可(特-5)第012345号', 1, 140),
+    at('許可業種', 2, 20),
+    at('土木工事業', 2, 140),
+    at('有効期間', 3, 20),
+    at('令和5年4月1日から令和10年3月31日まで', 3, 140),
+  ];
+
+  it.each([
+    ['an upright page', FORM],
+    ['an upside-down page', upsideDown(FORM, 1000, 300)],
+  ])('reads %s in reading order, with one recognition', async (_name, lines) => {
+    const { recognizer, seen } = tableRecognizer([lines]);
+    const c = client(recognizer);
+    const result = await c.page(page(1000, 300), 200);
+    expect(seen).toHaveLength(1);
+    const permit = result.fields.find((f) => f.kind === 'construction_license');
+    expect(permit?.fields.licenseNumber?.value).toBe('(特-5)第012345号');
+    // In reading order the number is on the second line and its label comes before it.
+    expect(permit?.fields.licenseNumber?.evidence[0]?.line).toBe(2);
+    expect(permit?.fields.trades?.value).toBe('土木工事業');
+    expect(permit?.fields.endDate?.value).toBe('2028-03-31');
+    await c.dispose();
+  });
+
   it('uses the kinds of earlier pages when the text names none', async () => {
     const lines = [at('有効期間 令和5年4月1日から令和10年3月31日まで', 0)];
     const { recognizer } = tableRecognizer([lines, lines]);

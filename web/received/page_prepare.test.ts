@@ -188,6 +188,38 @@ describe('stretchContrast', () => {
     expect(stretchContrast(src)).toBe(src);
   });
 
+  /**
+   * A phone photo: a sheet (190, a little uneven) seen in perspective on a desk
+   * that runs from dark to mid grey, with text strokes (95) on the sheet.
+   */
+  function photo(): { image: GrayImage; ink: Rect[]; paperAt: [number, number] } {
+    const width = 600;
+    const height = 800;
+    const pixels = new Uint8Array(width * height);
+    for (let y = 0; y < height; y += 1) {
+      // the sheet narrows towards the top: a trapezoid
+      const inset = Math.round(150 - (100 * y) / height);
+      for (let x = 0; x < width; x += 1) {
+        const onSheet = y >= 120 && y < 720 && x >= inset && x < width - inset;
+        pixels[y * width + x] = onSheet ? 185 + ((x + y) % 11) : 30 + Math.round((100 * (x + y)) / (width + height));
+      }
+    }
+    const ink: Rect[] = [];
+    for (let line = 0; line < 12; line += 1) ink.push([200, 160 + line * 45, 400, 160 + line * 45 + 12]);
+    for (const [x0, y0, x1, y1] of ink) for (let y = y0; y <= y1; y += 1) for (let x = x0; x <= x1; x += 3) pixels[y * width + x] = 95;
+    return { image: { width, height, pixels }, ink, paperAt: [300, 150] };
+  }
+
+  it('measures a photo on a dark desk on the sheet, so its text keeps at least its contrast', () => {
+    const { image, ink, paperAt } = photo();
+    const contrast = (img: GrayImage) => at(img, ...paperAt) - at(img, ink[0][0], ink[0][1]);
+    const out = stretchContrast(image);
+    expect(contrast(out)).toBeGreaterThanOrEqual(contrast(image));
+    // the sheet goes white and the strokes go dark
+    expect(at(out, ...paperAt)).toBeGreaterThanOrEqual(240);
+    expect(at(out, ink[0][0], ink[0][1])).toBeLessThanOrEqual(40);
+  });
+
   it('maps the dark end to 0 and the paper to 255, values in between linearly', () => {
     const src = page(
       100,

@@ -305,6 +305,39 @@ function reduceToWidth(image: GrayImage, target: number): GrayImage {
   return { width, height, pixels };
 }
 
+/** `skewScore` where every sampled point and its neighbours lie inside the image. */
+function innerSkewScore(image: GrayImage, cos: number, sin: number, mx: number, my: number, xEnd: number, yEnd: number): number {
+  const { width, pixels } = image;
+  const cx = (image.width - 1) / 2;
+  const cy = (image.height - 1) / 2;
+  let sum = 0;
+  let sumSq = 0;
+  for (let y = my; y < yEnd; y += 1) {
+    const dy = y - cy;
+    let sx = cos * (mx - cx) - sin * dy + cx;
+    let sy = sin * (mx - cx) + cos * dy + cy;
+    let row = 0;
+    for (let x = mx; x < xEnd; x += 1) {
+      const x0 = Math.floor(sx);
+      const y0 = Math.floor(sy);
+      const tx = sx - x0;
+      const ty = sy - y0;
+      const at = y0 * width + x0;
+      const top = (255 - pixels[at]) * (1 - tx) + (255 - pixels[at + 1]) * tx;
+      const bottom = (255 - pixels[at + width]) * (1 - tx) + (255 - pixels[at + width + 1]) * tx;
+      row += top * (1 - ty) + bottom * ty;
+      sx += cos;
+      sy += sin;
+    }
+    const m = row / (xEnd - mx);
+    sum += m;
+    sumSq += m * m;
+  }
+  const n = yEnd - my;
+  const mean = sum / n;
+  return sumSq / n - mean * mean;
+}
+
 /** Variance of the rows' mean darkness inside a 10 % margin, after rotating by `degrees`. */
 function skewScore(image: GrayImage, degrees: number): number {
   const { width, height, pixels } = image;
@@ -318,6 +351,17 @@ function skewScore(image: GrayImage, degrees: number): number {
   const xEnd = image.width - mx;
   const yEnd = image.height - my;
   if (xEnd <= mx || yEnd <= my) return 0;
+  // The rotation is affine: when the region's four corners map inside the image
+  // (with room for the right and lower neighbour), every point between does, and
+  // the bounds checks can go.
+  const inside = (x: number, y: number): boolean => {
+    const sx = cos * (x - cx) - sin * (y - cy) + cx;
+    const sy = sin * (x - cx) + cos * (y - cy) + cy;
+    return sx >= 0 && sy >= 0 && sx < width - 1 && sy < height - 1;
+  };
+  if (inside(mx, my) && inside(xEnd - 1, my) && inside(mx, yEnd - 1) && inside(xEnd - 1, yEnd - 1)) {
+    return innerSkewScore(image, cos, sin, mx, my, xEnd, yEnd);
+  }
   let sum = 0;
   let sumSq = 0;
   for (let y = my; y < yEnd; y += 1) {
@@ -353,27 +397,38 @@ export function findSkewAngle(image: GrayImage): number {
   let total = 0;
   for (let i = 0; i < small.pixels.length; i += 1) total += 255 - small.pixels[i];
   if (total / small.pixels.length < 1) return 0;
+  // Coarse to fine: every half degree on a quarter of the search image, which
+  // still shows the rows of text, then the best of those and its neighbours on
+  // the search image itself. Angles in tenths of a degree, so steps add up exactly.
+  const coarseImage = reduceToWidth(small, Math.max(1, Math.round(small.width / 4)));
+  let coarse = 0;
+  let coarseScore = skewScore(coarseImage, 0);
+  for (let t = -60; t <= 60; t += 5) {
+    if (t === 0) continue;
+    const score = skewScore(coarseImage, t / 10);
+    if (score > coarseScore) {
+      coarse = t;
+      coarseScore = score;
+    }
+  }
   const base = skewScore(small, 0);
   let best = 0;
   let bestScore = base;
-  // Angles in tenths of a degree, so the steps add up exactly.
-  for (let t = -60; t <= 60; t += 5) {
-    if (t === 0) continue;
+  const tried = new Set<number>([0]);
+  const tryAngle = (t: number): void => {
+    if (t < -60 || t > 60 || tried.has(t)) return;
+    tried.add(t);
     const score = skewScore(small, t / 10);
     if (score > bestScore) {
       best = t;
       bestScore = score;
     }
-  }
-  const coarse = best;
+  };
+  for (const t of [coarse, coarse - 5, coarse + 5]) tryAngle(t);
+  const centre = best;
   for (let d = 1; d <= 4; d += 1) {
-    for (const t of [coarse - d, coarse + d]) {
-      const score = skewScore(small, t / 10);
-      if (score > bestScore) {
-        best = t;
-        bestScore = score;
-      }
-    }
+    tryAngle(centre - d);
+    tryAngle(centre + d);
   }
   const size = Math.abs(best) / 10;
   if (size < 1.5 || size >= 5.95) return 0;
@@ -417,6 +472,16 @@ function rotateImage(image: GrayImage, degrees: number): GrayImage {
         wx[k] = cubic(fx - (k - 1));
         wy[k] = cubic(fy - (k - 1));
       }
+      if (ix >= 1 && iy >= 1 && ix + 2 < width && iy + 2 < height) {
+        // All sixteen neighbours inside: the same sum without the edge tests.
+        let inner = 0;
+        for (let j = 0; j < 4; j += 1) {
+          const base = (iy + j - 1) * width + ix - 1;
+          inner += wy[j] * (wx[0] * src[base] + wx[1] * src[base + 1] + wx[2] * src[base + 2] + wx[3] * src[base + 3]);
+        }
+        out[y * width + x] = inner <= 0 ? 0 : inner >= 255 ? 255 : Math.round(inner);
+        continue;
+      }
       let value = 0;
       for (let j = 0; j < 4; j += 1) {
         const yy = iy + j - 1;
@@ -446,9 +511,126 @@ export function deskewImage(image: GrayImage): { image: GrayImage; angle: number
 // ---------------------------------------------------------------------------
 // Contrast
 
-/** A grey or faded scan stretched so its ink is black and its paper white; a clean page stays. */
+/** The threshold between the two groups of a histogram that keeps their spread least (Otsu). */
+function otsuThreshold(hist: Float64Array): number {
+  let total = 0;
+  let sum = 0;
+  for (let v = 0; v < 256; v += 1) {
+    total += hist[v];
+    sum += v * hist[v];
+  }
+  let below = 0;
+  let sumBelow = 0;
+  let best = 0;
+  let bestSpread = -1;
+  for (let t = 0; t < 256; t += 1) {
+    below += hist[t];
+    sumBelow += t * hist[t];
+    const above = total - below;
+    if (below === 0 || above === 0) continue;
+    const spread = below * above * (sumBelow / below - (sum - sumBelow) / above) ** 2;
+    if (spread > bestSpread) {
+      bestSpread = spread;
+      best = t + 1;
+    }
+  }
+  return best;
+}
+
+/** Share of the frame a dark border must cover before the paper alone is measured. */
+const BORDER_SHARE = 0.2;
+/** Blocks darker than the paper by less than this are not a border but grey paper. */
+const BORDER_CONTRAST = 40;
+
+/**
+ * The histogram of the paper: the frame without the dark region around it (the
+ * desk under a phone photo), found on a grid of blocks as the dark blocks
+ * connected to the frame's edge. A page whose edge region is small or not much
+ * darker than the rest is measured whole, so a scan's dark header band or a
+ * grey sheet changes nothing.
+ */
+export function paperHistogram(image: GrayImage): Uint32Array {
+  const { width, height, pixels } = image;
+  const side = Math.max(4, Math.round(Math.min(width, height) / 64));
+  const cols = Math.ceil(width / side);
+  const rows = Math.ceil(height / side);
+  if (cols < 3 || rows < 3) return histogramOf(pixels);
+  const sums = new Float64Array(cols * rows);
+  const counts = new Uint32Array(cols * rows);
+  for (let y = 0; y < height; y += 1) {
+    const br = Math.floor(y / side) * cols;
+    for (let x = 0; x < width; x += 1) {
+      const b = br + Math.floor(x / side);
+      sums[b] += pixels[y * width + x];
+      counts[b] += 1;
+    }
+  }
+  const means = new Float64Array(cols * rows);
+  const meanHist = new Float64Array(256);
+  for (let b = 0; b < means.length; b += 1) {
+    means[b] = sums[b] / counts[b];
+    meanHist[Math.round(means[b])] += 1;
+  }
+  const t = otsuThreshold(meanHist);
+  let darkSum = 0;
+  let darkN = 0;
+  let lightSum = 0;
+  let lightN = 0;
+  for (const m of means) {
+    if (m < t) {
+      darkSum += m;
+      darkN += 1;
+    } else {
+      lightSum += m;
+      lightN += 1;
+    }
+  }
+  if (darkN === 0 || lightN === 0 || lightSum / lightN - darkSum / darkN < BORDER_CONTRAST) return histogramOf(pixels);
+  // Dark blocks reached from the frame's edge through dark blocks.
+  const border = new Uint8Array(cols * rows);
+  const stack: number[] = [];
+  const visit = (b: number): void => {
+    if (!border[b] && means[b] < t) {
+      border[b] = 1;
+      stack.push(b);
+    }
+  };
+  for (let c = 0; c < cols; c += 1) {
+    visit(c);
+    visit((rows - 1) * cols + c);
+  }
+  for (let r = 0; r < rows; r += 1) {
+    visit(r * cols);
+    visit(r * cols + cols - 1);
+  }
+  let covered = 0;
+  while (stack.length > 0) {
+    const b = stack.pop()!;
+    covered += 1;
+    const r = Math.floor(b / cols);
+    const c = b % cols;
+    if (r > 0) visit(b - cols);
+    if (r < rows - 1) visit(b + cols);
+    if (c > 0) visit(b - 1);
+    if (c < cols - 1) visit(b + 1);
+  }
+  if (covered < BORDER_SHARE * cols * rows || covered === cols * rows) return histogramOf(pixels);
+  const hist = new Uint32Array(256);
+  for (let y = 0; y < height; y += 1) {
+    const br = Math.floor(y / side) * cols;
+    for (let x = 0; x < width; x += 1) if (!border[br + Math.floor(x / side)]) hist[pixels[y * width + x]] += 1;
+  }
+  return hist;
+}
+
+/**
+ * A grey or faded scan stretched so its ink is black and its paper white; a
+ * clean page stays. The levels are measured on the paper alone: on a photo of a
+ * page on a dark desk, the desk would otherwise count as ink and the stretch
+ * would whiten the text.
+ */
 export function stretchContrast(image: GrayImage): GrayImage {
-  const hist = histogramOf(image.pixels);
+  const hist = paperHistogram(image);
   const b = histogramPercentile(hist, 0.4);
   const darker = new Uint32Array(256);
   let count = 0;

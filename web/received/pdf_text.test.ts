@@ -182,6 +182,51 @@ describe('inferPdfText', () => {
     expect((await inferPdfText(await doc.save())).state).toBe('no-text');
   });
 
+  // A licence card scanned onto A4 with its text layer: the name, dates and number come before
+  // the title, which is the tenth run of the page.
+  const LICENCE: Line[] = [
+    { text: '氏名 山田太郎 昭和60年5月3日生', top: 40, size: 9 },
+    { text: '住所 東京都新宿区西新宿二丁目8番1号', top: 55, size: 9 },
+    { text: '交付 令和5年06月01日 12345', top: 70, size: 8 },
+    { text: '令和10年07月03日まで有効', top: 85, size: 9 },
+    { text: '免許の条件等 眼鏡等', top: 100, size: 8 },
+    { text: '優良', top: 115, size: 8 },
+    { text: '番号 第123456789012号', top: 130, size: 9 },
+    { text: '二・小・原', top: 145, size: 8 },
+    { text: '平成15年04月01日', top: 160, size: 8 },
+    { text: '運転免許証', x: 200, top: 175, size: 9 },
+    { text: '東京都公安委員会', x: 200, top: 190, size: 8 },
+  ];
+  // The first page of a labour-insurance return: its heading is no title we know; its words are.
+  const LABOUR_RETURN: Line[] = [
+    { text: '労働保険 概算・増加概算・確定保険料 申告書', top: 60, size: 14 },
+    { text: '労働保険番号 13 1 01 123456 000', top: 120 },
+    { text: '事業の名称 株式会社山田建設', top: 140 },
+    { text: '常時使用労働者数 12人', top: 160 },
+    { text: '雇用保険被保険者数 10人', top: 180 },
+    { text: '保険料算定基礎額 12,345千円', top: 200 },
+    { text: '確定保険料額 123,456円', top: 220 },
+  ];
+
+  it.each([
+    ['a driving licence', LICENCE, '運転免許証', 'vehicles', 'driving_license'],
+    ['a labour-insurance return', LABOUR_RETURN, '雇用保険被保険者数', 'social_insurance_proof', 'employment_insurance'],
+  ] as const)('classifies the text layer of %s as its scan is', async (_, lines, inText, key, kind) => {
+    const bytes = await pdfWith([[...lines]]);
+    expect(popplerText(bytes).replace(/\s/gu, '')).toContain(inText);
+    const copy = await inferPdfCopy('受領.pdf', bytes, [], { timeoutMs: 120_000 });
+    expect(copy.state).toBe('text');
+    expect([copy.docKey, copy.conflict]).toEqual([key, false]);
+    expect(copy.evidence.some((e) => e.kind === kind)).toBe(true);
+    expect(copy.message).not.toContain('表題から種類を特定できません');
+  });
+
+  it('reads the licence holder without the birth date from the text layer', async () => {
+    const copy = await inferPdfCopy('免許.pdf', await pdfWith([LICENCE]), [], { timeoutMs: 120_000 });
+    const licence = copy.fields.find((f) => f.kind === 'driving_license');
+    expect(licence?.fields.name?.value).toBe('山田太郎');
+  });
+
   it('classifies by title with inferPdfCopy and hands on the fields', async () => {
     const bytes = await pdfWith([
       [

@@ -7,12 +7,14 @@ import {
   bodyWords,
   classifyReceivedFile,
   copyKindsInText,
+  qualificationCertificateKinds,
   type CopyChecklistRow,
   type CopyClassification,
   type CopyEvidence,
   type CopyKind,
 } from './copy_kinds';
 import { extractFromText, mergeCopyFields, type CopyFieldSet } from './copy_fields';
+import { titleLinesOf, wordScoreEvidence, type PageLayout } from './copy_page_evidence';
 import { withTimeout } from './gray_image';
 import { OcrLimitError } from './ocr_limits';
 import { openPdf, PdfRunWorker, type OpenedPdf } from './rasterize';
@@ -77,7 +79,7 @@ const MAX_TITLE_RUNS = 8;
  * the top of the page and runs set larger than the body; the page text is
  * every run, one per line.
  */
-export function pdfPageLines(items: readonly PdfTextItem[], frame: PdfPageFrame): { titles: string[]; text: string } {
+export function pdfPageLines(items: readonly PdfTextItem[], frame: PdfPageFrame): { titles: string[]; text: string; layout: PageLayout } {
   const placed: Placed[] = [];
   for (const item of items) {
     if (typeof item.str !== 'string' || item.str.trim() === '') continue;
@@ -121,7 +123,23 @@ export function pdfPageLines(items: readonly PdfTextItem[], frame: PdfPageFrame)
     const length = [...text.replace(/\s/gu, '')].length;
     if (length >= 2 && length <= 40 && !titles.includes(text)) titles.push(text);
   });
-  return { titles, text: runs.map((r) => r.text).join('\n') };
+  // The runs as boxes (top edge from the baseline and size), for the title lines recognised pages use.
+  const layout: PageLayout = { imageHeight: frame.height, lines: runs.map((r) => ({ text: r.text, top: r.y - r.size, height: r.size })) };
+  return { titles, text: runs.map((r) => r.text).join('\n'), layout };
+}
+
+/**
+ * A page's evidence beyond its titles, weighed as for a recognised page: a page
+ * whose titles name nothing is judged by the word profiles when one fires,
+ * else by its body words (certificates always by their words).
+ */
+function textLayerBodyEvidence(pageTitles: readonly string[], runText: string, itemText: string): CopyEvidence[] {
+  const words = bodyWords(itemText);
+  if (qualificationCertificateKinds(itemText).length > 0) return words;
+  const titled = classifyReceivedFile('', pageTitles, 'text', []).evidence.length > 0;
+  if (titled) return words;
+  const scored = wordScoreEvidence(runText).map((e): CopyEvidence => ({ ...e, source: 'body' }));
+  return scored.length > 0 ? scored : words;
 }
 
 function isTextItem(item: unknown): item is PdfTextItem {
@@ -153,12 +171,15 @@ export async function inferPdfText(bytes: Uint8Array, options: PdfReaderOptions 
         if (chars > PDF_TEXT_LIMITS.chars) return { state: 'limited', titles };
         const viewport = page.getViewport({ scale: 1 });
         const lines = pdfPageLines(items, { height: viewport.height, toViewport: (x, y) => viewport.convertToViewportPoint(x, y) as [number, number] });
-        for (const title of lines.titles) if (!titles.includes(title)) titles.push(title);
+        // A title need not be among the first runs (a licence prints its name and dates before
+        // 運転免許証): the title lines of a recognised page count as well.
+        const pageTitles = [...lines.titles, ...titleLinesOf(lines.text, lines.layout)];
+        for (const title of pageTitles) if (!titles.includes(title)) titles.push(title);
         const named = copyKindsInText(lines.text);
         const kinds = named.length > 0 ? named : kindsSoFar;
         kindsSoFar = [...new Set([...kindsSoFar, ...named])];
         fieldSets.push(...extractFromText(lines.text, number, 'pdf', kinds));
-        for (const found of bodyWords(items.map((item) => item.str).join('\n'))) {
+        for (const found of textLayerBodyEvidence(pageTitles, lines.text, items.map((item) => item.str).join('\n'))) {
           if (!evidence.some((e) => e.key === found.key && e.term === found.term)) evidence.push(found);
         }
       } finally {

@@ -4,8 +4,8 @@
  * hang costs its worker, never the run.
  */
 import type { DocumentInitParameters, PDFDocumentProxy, PDFPageProxy, PDFWorker } from 'pdfjs-dist/types/src/display/api';
-import { MAX_CANVAS_SIDE, pixelCanvas, releaseCanvas } from './decode_raster';
-import { abortError, rgbaToGray, withTimeout, type GrayImage } from './gray_image';
+import { canvasToGray, MAX_CANVAS_SIDE, pixelCanvas, releaseCanvas } from './decode_raster';
+import { abortError, withTimeout, type GrayImage } from './gray_image';
 import { OCR_LIMITS, OcrLimitError, assertPixelLimit } from './ocr_limits';
 
 const PDF_RENDER_START_MESSAGE = 'PDFの描画を開始できません';
@@ -257,7 +257,7 @@ async function renderPage(page: PDFPageProxy, dpi: number, step: OpenedPdf['step
     context.fillRect(0, 0, width, height);
     const task = page.render({ canvas, canvasContext: context, viewport, background: '#ffffff' });
     await step(task.promise, () => task.cancel());
-    return { image: rgbaToGray(context.getImageData(0, 0, width, height).data, width, height), dpi: used };
+    return { image: canvasToGray(context, width, height), dpi: used };
   } finally {
     releaseCanvas(canvas);
   }

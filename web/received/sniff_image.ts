@@ -3,6 +3,7 @@
  * its header alone, so that a file declaring a huge picture is refused before
  * the browser view is asked to decode it.
  */
+import { ImageDecodeError } from './gray_image';
 import { assertPixelLimit, OCR_LIMITS } from './ocr_limits';
 
 export type SniffedImageType = 'image/png' | 'image/jpeg' | 'image/bmp' | 'image/webp';
@@ -20,6 +21,19 @@ export interface ImageHeader {
 export const IMAGE_TOO_SHORT_MESSAGE = '画像を読めません';
 export const IMAGE_FORMAT_MESSAGE = '画像の形式を読めません。JPG・PNG・WebP・BMP・TIFFを確認してください';
 export const JPEG_STRUCTURE_MESSAGE = 'JPEGの構造が不正です';
+export const HEIC_MESSAGE = 'HEIC・HEIFの画像です。JPEGで保存し直してから読み込んでください';
+/** The browser view could not decode the picture, typically one cut short. */
+export const IMAGE_DECODE_MESSAGE = '画像の復号が完了しませんでした。ファイルが途中で切れていないか確認してください';
+
+// ISO media brands of HEIC and HEIF pictures, which phones save and browsers do not decode.
+const HEIF_BRANDS = new Set(['heic', 'heix', 'hevc', 'hevx', 'heim', 'heis', 'hevm', 'hevs', 'mif1', 'msf1']);
+
+/** An ISO media file ("ftyp" box first) of a HEIC or HEIF brand, whatever its name says. */
+export function isHeif(bytes: Uint8Array): boolean {
+  if (bytes.length < 12) return false;
+  const text = (from: number) => String.fromCharCode(bytes[from], bytes[from + 1], bytes[from + 2], bytes[from + 3]);
+  return text(4) === 'ftyp' && HEIF_BRANDS.has(text(8));
+}
 
 const INCH_PER_METRE = 0.0254;
 const CM_PER_INCH = 2.54;
@@ -96,7 +110,7 @@ function sniffJpeg(bytes: Uint8Array): Dimensions | null {
   let orientation = 1;
   let at = 2;
   while (at < bytes.length) {
-    if (bytes[at] !== 0xff) throw new Error(JPEG_STRUCTURE_MESSAGE);
+    if (bytes[at] !== 0xff) throw new ImageDecodeError(JPEG_STRUCTURE_MESSAGE);
     while (at < bytes.length && bytes[at] === 0xff) at += 1;
     if (at >= bytes.length) break;
     const marker = bytes[at];
@@ -166,9 +180,9 @@ function sniffWebp(bytes: Uint8Array): Dimensions | null {
  * sides are missing or the picture holds more than `pixelLimit` pixels.
  */
 export function sniffImage(bytes: Uint8Array, pixelLimit: number = OCR_LIMITS.pixels): ImageHeader {
-  if (bytes.length < 16) throw new Error(IMAGE_TOO_SHORT_MESSAGE);
+  if (bytes.length < 16) throw new ImageDecodeError(IMAGE_TOO_SHORT_MESSAGE);
   const found = sniffPng(bytes) ?? sniffJpeg(bytes) ?? sniffBmp(bytes) ?? sniffWebp(bytes);
-  if (!found) throw new Error(IMAGE_FORMAT_MESSAGE);
+  if (!found) throw new ImageDecodeError(isHeif(bytes) ? HEIC_MESSAGE : IMAGE_FORMAT_MESSAGE);
   assertPixelLimit(found.width, found.height, pixelLimit);
   return found;
 }

@@ -3,6 +3,7 @@
  * too many pages, a looping chain or damaged offsets is refused before any
  * strip is decoded.
  */
+import { ImageDecodeError } from './gray_image';
 import { OCR_LIMITS, OcrLimitError } from './ocr_limits';
 
 export const TIFF_UNREADABLE_MESSAGE = 'TIFFを読めません';
@@ -28,18 +29,18 @@ export function isTiff(bytes: Uint8Array): boolean {
 
 export function readTiffDirectories(bytes: Uint8Array): { littleEndian: boolean; directories: TiffDirectory[] } {
   if (bytes.length > OCR_LIMITS.inputBytes) throw new OcrLimitError();
-  if (!isTiff(bytes)) throw new Error(TIFF_UNREADABLE_MESSAGE);
+  if (!isTiff(bytes)) throw new ImageDecodeError(TIFF_UNREADABLE_MESSAGE);
   const little = bytes[0] === 0x49;
   const data = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
   const need = (at: number, length: number): void => {
-    if (!Number.isSafeInteger(at) || at < 0 || at + length > bytes.length) throw new Error(TIFF_DAMAGED_MESSAGE);
+    if (!Number.isSafeInteger(at) || at < 0 || at + length > bytes.length) throw new ImageDecodeError(TIFF_DAMAGED_MESSAGE);
   };
-  if (data.getUint16(2, little) !== 42) throw new Error(BIGTIFF_MESSAGE);
+  if (data.getUint16(2, little) !== 42) throw new ImageDecodeError(BIGTIFF_MESSAGE);
   const directories: TiffDirectory[] = [];
   const seen = new Set<number>();
   let offset = data.getUint32(4, little);
   while (offset !== 0) {
-    if (seen.has(offset)) throw new Error(TIFF_LOOP_MESSAGE);
+    if (seen.has(offset)) throw new ImageDecodeError(TIFF_LOOP_MESSAGE);
     seen.add(offset);
     if (directories.length >= OCR_LIMITS.pages) throw new OcrLimitError();
     need(offset, 2);
@@ -73,6 +74,6 @@ export function readTiffDirectories(bytes: Uint8Array): { littleEndian: boolean;
     directories.push(directory);
     offset = data.getUint32(offset + 2 + count * 12, little);
   }
-  if (directories.length === 0) throw new Error(TIFF_NO_PAGE_MESSAGE);
+  if (directories.length === 0) throw new ImageDecodeError(TIFF_NO_PAGE_MESSAGE);
   return { littleEndian: little, directories };
 }

@@ -4,7 +4,7 @@
  * many pages or a looping chain is refused before any strip is decoded).
  */
 import { PDFDocument, PDFName, PDFNumber, PDFBool, concatTransformationMatrix, drawObject, popGraphicsState, pushGraphicsState } from 'pdf-lib';
-import { abortError, grayImage, type GrayImage } from './gray_image';
+import { abortError, grayImage, ImageDecodeError, type GrayImage } from './gray_image';
 import { OCR_LIMITS, OcrLimitError, assertPixelLimit } from './ocr_limits';
 import { sniffImage } from './sniff_image';
 import { readTiffDirectories, TIFF_DAMAGED_MESSAGE, type TiffDirectory } from './tiff_directories';
@@ -105,7 +105,7 @@ function pageLayout(directory: TiffDirectory): PageLayout {
     photometric > 3 ||
     (predictor !== 1 && predictor !== 2)
   ) {
-    throw new Error(TIFF_PIXEL_FORMAT_MESSAGE);
+    throw new ImageDecodeError(TIFF_PIXEL_FORMAT_MESSAGE);
   }
   const rowsPerStrip = first(directory, TAG.rowsPerStrip, height);
   const orientation = first(directory, TAG.orientation, 1);
@@ -117,12 +117,12 @@ function pageLayout(directory: TiffDirectory): PageLayout {
     orientation > 8 ||
     (bits === 1 && samples > 1)
   ) {
-    throw new Error(TIFF_STRUCTURE_MESSAGE);
+    throw new ImageDecodeError(TIFF_STRUCTURE_MESSAGE);
   }
   const offsets = directory.get(TAG.stripOffsets);
   const counts = directory.get(TAG.stripByteCounts);
   if (!offsets || !counts || offsets.length !== counts.length || offsets.length !== Math.ceil(height / rowsPerStrip)) {
-    throw new Error(TIFF_STRIP_MESSAGE);
+    throw new ImageDecodeError(TIFF_STRIP_MESSAGE);
   }
   return {
     width,
@@ -143,7 +143,7 @@ function pageLayout(directory: TiffDirectory): PageLayout {
 
 function stripBytes(bytes: Uint8Array, offset: number, count: number): Uint8Array {
   if (!Number.isSafeInteger(offset) || !Number.isSafeInteger(count) || offset < 0 || count < 0 || offset + count > bytes.length) {
-    throw new Error(TIFF_DAMAGED_MESSAGE);
+    throw new ImageDecodeError(TIFF_DAMAGED_MESSAGE);
   }
   return bytes.subarray(offset, offset + count);
 }
@@ -193,11 +193,11 @@ async function defaultDecodeJpeg(bytes: Uint8Array, signal?: AbortSignal): Promi
 
 /** CCITT data rendered by the PDF reader, packed back into 1-bit rows in the file's own sense. */
 async function decodeCcitt(strip: Uint8Array, layout: PageLayout, rows: number, options: TiffPageOptions, signal?: AbortSignal): Promise<Uint8Array> {
-  if (layout.bits !== 1 || layout.samples !== 1) throw new Error(CCITT_FORMAT_MESSAGE);
-  if ((layout.t4Options & 2) !== 0) throw new Error(CCITT_UNCOMPRESSED_MESSAGE);
+  if (layout.bits !== 1 || layout.samples !== 1) throw new ImageDecodeError(CCITT_FORMAT_MESSAGE);
+  if ((layout.t4Options & 2) !== 0) throw new ImageDecodeError(CCITT_UNCOMPRESSED_MESSAGE);
   const pdf = await ccittStripPdf(strip, layout.width, rows, layout.compression, layout.t4Options);
   const image = await (options.rasterizePdf ?? defaultRasterizePdf)(pdf, signal);
-  if (image.width !== layout.width || image.height !== rows) throw new Error(CCITT_SIZE_MESSAGE);
+  if (image.width !== layout.width || image.height !== rows) throw new ImageDecodeError(CCITT_SIZE_MESSAGE);
   const out = new Uint8Array(layout.rowBytes * rows);
   const setDark = layout.photometric === 0;
   for (let y = 0; y < rows; y += 1) {
@@ -223,13 +223,13 @@ async function decodeJpegStrip(
   signal?: AbortSignal,
 ): Promise<Uint8Array> {
   if (layout.bits !== 8 || (layout.photometric !== 1 && layout.photometric !== 2) || layout.predictor !== 1) {
-    throw new Error(TIFF_JPEG_FORMAT_MESSAGE);
+    throw new ImageDecodeError(TIFF_JPEG_FORMAT_MESSAGE);
   }
   let stream = strip;
   const tables = directory.get(TAG.jpegTables);
   if (tables) {
     const table = Uint8Array.from(tables);
-    if (!isJpegStream(table, true) || !isJpegStream(strip, false)) throw new Error(TIFF_JPEG_TABLES_MESSAGE);
+    if (!isJpegStream(table, true) || !isJpegStream(strip, false)) throw new ImageDecodeError(TIFF_JPEG_TABLES_MESSAGE);
     stream = new Uint8Array(table.length - 2 + strip.length - 2);
     stream.set(table.subarray(0, table.length - 2));
     stream.set(strip.subarray(2), table.length - 2);
@@ -237,9 +237,9 @@ async function decodeJpegStrip(
   // The header is read before the decoder sees the stream: a strip declaring
   // a huge frame is refused without allocating it.
   const header = sniffImage(stream);
-  if (header.width !== layout.width || header.height !== rows) throw new Error(TIFF_JPEG_SIZE_MESSAGE);
+  if (header.width !== layout.width || header.height !== rows) throw new ImageDecodeError(TIFF_JPEG_SIZE_MESSAGE);
   const grey = await (options.decodeJpeg ?? defaultDecodeJpeg)(stream, signal);
-  if (grey.width !== layout.width || grey.height !== rows) throw new Error(TIFF_JPEG_SIZE_MESSAGE);
+  if (grey.width !== layout.width || grey.height !== rows) throw new ImageDecodeError(TIFF_JPEG_SIZE_MESSAGE);
   const out = new Uint8Array(layout.rowBytes * rows);
   for (let pixel = 0; pixel < grey.pixels.length; pixel += 1) {
     out.fill(grey.pixels[pixel], pixel * layout.samples, (pixel + 1) * layout.samples);
@@ -258,7 +258,7 @@ async function decodeStrip(
   const expected = layout.rowBytes * rows;
   switch (layout.compression) {
     case 1:
-      if (strip.length !== expected) throw new Error(TIFF_PIXEL_COUNT_MESSAGE);
+      if (strip.length !== expected) throw new ImageDecodeError(TIFF_PIXEL_COUNT_MESSAGE);
       return strip.slice();
     case 32773:
       return decodePackBits(strip, expected);
@@ -274,7 +274,7 @@ async function decodeStrip(
     case 7:
       return await decodeJpegStrip(strip, directory, layout, rows, options, signal);
     default:
-      throw new Error(TIFF_COMPRESSION_MESSAGE);
+      throw new ImageDecodeError(TIFF_COMPRESSION_MESSAGE);
   }
 }
 
@@ -290,12 +290,12 @@ function samplesToGrey(data: Uint8Array, directory: TiffDirectory, layout: PageL
   let palette: number[] | null = null;
   if (photometric === 3) {
     const map = directory.get(TAG.colorMap);
-    if (!map || map.length !== 3 * 2 ** bits) throw new Error(TIFF_PALETTE_MESSAGE);
+    if (!map || map.length !== 3 * 2 ** bits) throw new ImageDecodeError(TIFF_PALETTE_MESSAGE);
     const size = 2 ** bits;
     palette = new Array<number>(size);
     for (let i = 0; i < size; i += 1) palette[i] = greyOver(map[i] / 257, map[size + i] / 257, map[2 * size + i] / 257, 255);
   }
-  if (photometric === 2 && (samples < 3 || bits !== 8)) throw new Error(TIFF_RGB_MESSAGE);
+  if (photometric === 2 && (samples < 3 || bits !== 8)) throw new ImageDecodeError(TIFF_RGB_MESSAGE);
   const extra = first(directory, TAG.extraSamples, 0);
   const hasAlpha = samples === 4 && (extra === 1 || extra === 2);
   const associated = hasAlpha && extra === 1;
@@ -395,7 +395,7 @@ async function decodePage(bytes: Uint8Array, directory: TiffDirectory, options: 
     const rows = Math.min(layout.rowsPerStrip, layout.height - start);
     const strip = stripBytes(bytes, layout.offsets[index], layout.counts[index]);
     const decoded = await decodeStrip(strip, directory, layout, rows, options, signal);
-    if (decoded.length !== layout.rowBytes * rows) throw new Error(TIFF_DECODED_SIZE_MESSAGE);
+    if (decoded.length !== layout.rowBytes * rows) throw new ImageDecodeError(TIFF_DECODED_SIZE_MESSAGE);
     if (layout.predictor === 2) undoHorizontalPredictor(decoded, layout.width, layout.samples, layout.bits);
     data.set(decoded, start * layout.rowBytes);
   }

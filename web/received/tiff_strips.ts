@@ -3,7 +3,7 @@
  * horizontal predictor. Each refuses output beyond the strip's expected size,
  * so a crafted strip cannot grow memory.
  */
-import { withTimeout } from './gray_image';
+import { ImageDecodeError, withTimeout } from './gray_image';
 import { OCR_LIMITS, OcrLimitError } from './ocr_limits';
 import { TIFF_DAMAGED_MESSAGE } from './tiff_directories';
 
@@ -43,7 +43,7 @@ export function decodeLzw(source: Uint8Array, expected: number): Uint8Array {
   let read = 0;
   const emit = (code: number): void => {
     const size = length[code];
-    if (written + size > expected) throw new Error(TIFF_DECODED_SIZE_MESSAGE);
+    if (written + size > expected) throw new ImageDecodeError(TIFF_DECODED_SIZE_MESSAGE);
     let at = written + size - 1;
     for (let c = code; c >= 0; c = prefix[c]) {
       out[at] = suffix[c];
@@ -69,13 +69,13 @@ export function decodeLzw(source: Uint8Array, expected: number): Uint8Array {
       continue;
     }
     if (previous < 0) {
-      if (code > 255) throw new Error(TIFF_LZW_MESSAGE);
+      if (code > 255) throw new ImageDecodeError(TIFF_LZW_MESSAGE);
       emit(code);
       previous = code;
       continue;
     }
-    if (code > next || (code >= 256 && code < LZW_FIRST)) throw new Error(TIFF_LZW_MESSAGE);
-    if (next >= LZW_MAX_ENTRIES) throw new Error(TIFF_LZW_MESSAGE);
+    if (code > next || (code >= 256 && code < LZW_FIRST)) throw new ImageDecodeError(TIFF_LZW_MESSAGE);
+    if (next >= LZW_MAX_ENTRIES) throw new ImageDecodeError(TIFF_LZW_MESSAGE);
     const head = code < next ? first[code] : first[previous];
     prefix[next] = previous;
     suffix[next] = head;
@@ -86,7 +86,7 @@ export function decodeLzw(source: Uint8Array, expected: number): Uint8Array {
     previous = code;
     if (next + 1 >= 1 << width && width < 12) width += 1;
   }
-  if (written < expected) throw new Error(TIFF_DECODE_INCOMPLETE_MESSAGE);
+  if (written < expected) throw new ImageDecodeError(TIFF_DECODE_INCOMPLETE_MESSAGE);
   return out;
 }
 
@@ -101,27 +101,27 @@ export function decodePackBits(source: Uint8Array, expected: number): Uint8Array
     if (n === 128) continue;
     if (n <= 127) {
       const length = n + 1;
-      if (read + length > source.length) throw new Error(TIFF_DAMAGED_MESSAGE);
-      if (written + length > expected) throw new Error(TIFF_DECODED_SIZE_MESSAGE);
+      if (read + length > source.length) throw new ImageDecodeError(TIFF_DAMAGED_MESSAGE);
+      if (written + length > expected) throw new ImageDecodeError(TIFF_DECODED_SIZE_MESSAGE);
       out.set(source.subarray(read, read + length), written);
       read += length;
       written += length;
     } else {
       const length = 257 - n;
-      if (read >= source.length) throw new Error(TIFF_DAMAGED_MESSAGE);
-      if (written + length > expected) throw new Error(TIFF_DECODED_SIZE_MESSAGE);
+      if (read >= source.length) throw new ImageDecodeError(TIFF_DAMAGED_MESSAGE);
+      if (written + length > expected) throw new ImageDecodeError(TIFF_DECODED_SIZE_MESSAGE);
       out.fill(source[read], written, written + length);
       read += 1;
       written += length;
     }
   }
-  if (written < expected) throw new Error(TIFF_DECODE_INCOMPLETE_MESSAGE);
+  if (written < expected) throw new ImageDecodeError(TIFF_DECODE_INCOMPLETE_MESSAGE);
   return out;
 }
 
 /** Undoes horizontal differencing in place: each byte adds the one a pixel to its left, modulo 256. */
 export function undoHorizontalPredictor(data: Uint8Array, width: number, samples: number, bits: number): void {
-  if (bits !== 8) throw new Error(TIFF_PREDICTOR_MESSAGE);
+  if (bits !== 8) throw new ImageDecodeError(TIFF_PREDICTOR_MESSAGE);
   const rowBytes = width * samples;
   for (let row = 0; row + rowBytes <= data.length; row += rowBytes) {
     for (let at = row + samples; at < row + rowBytes; at += 1) {
@@ -154,7 +154,7 @@ export async function inflateStrip(source: Uint8Array, expected: number, signal?
       out.set(value, written);
       written += value.length;
     }
-    if (written !== expected) throw new Error(TIFF_DECODED_SIZE_MESSAGE);
+    if (written !== expected) throw new ImageDecodeError(TIFF_DECODED_SIZE_MESSAGE);
     return out;
   };
   return await withTimeout(read(), OCR_LIMITS.decodeMs, signal, cancel);
