@@ -72,10 +72,11 @@ function byLabel(fields: readonly IntakeField[]): Map<string, IntakeField> {
 
 /** Column B of the first row whose column A holds the key. */
 function metaValue(ws: ExcelJS.Worksheet, key: string): string {
-  for (let r = 1; r <= ws.rowCount; r++) {
-    if (cellText(ws.getCell(r, 1).value) === key) return cellText(ws.getCell(r, 2).value);
-  }
-  return '';
+  let found: string | null = null;
+  ws.eachRow((row) => {
+    if (found === null && cellText(row.getCell(1).value) === key) found = cellText(row.getCell(2).value);
+  });
+  return found ?? '';
 }
 
 /** Key-value sheet: the first row per field wins; answers the raw cell values by key. */
@@ -103,14 +104,15 @@ function readTable(ws: ExcelJS.Worksheet, fields: readonly IntakeField[]): Table
     if (field && !columns.has(field.key)) columns.set(field.key, col);
   });
   const rows: Table['rows'] = [];
-  for (let r = 2; r <= ws.rowCount; r++) {
-    const row = ws.getRow(r);
+  // Only the rows the sheet holds: walking up to `rowCount` would make every row up to the last.
+  ws.eachRow((row, r) => {
+    if (r < 2) return;
     const get = (key: string) => {
       const col = columns.get(key);
       return col === undefined ? null : row.getCell(col).value;
     };
     if ([...columns.keys()].some((k) => cellText(get(k)) !== '')) rows.push({ row: r, get });
-  }
+  });
   return { columns, rows };
 }
 
@@ -215,9 +217,11 @@ export async function readIntakeSheet(bytes: Uint8Array | ArrayBuffer, now: Date
     if (headerRow > 0) {
       const codes: string[] = [];
       const unreadable: string[] = [];
-      for (let r = headerRow + 1; r <= worksSheet.rowCount; r++) {
-        const label = cellText(worksSheet.getCell(r, labelCol).value);
-        const mark = cellText(worksSheet.getCell(r, markCol).value);
+      const marked: [string, string][] = [];
+      worksSheet.eachRow((row, r) => {
+        if (r > headerRow) marked.push([cellText(row.getCell(labelCol).value), cellText(row.getCell(markCol).value)]);
+      });
+      for (const [label, mark] of marked) {
         if (label === '' || mark === '') continue;
         const reading = readWorkMark(mark);
         if (reading === 'unreadable') unreadable.push(`${label}（${mark}）`);
