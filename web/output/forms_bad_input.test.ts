@@ -94,7 +94,7 @@ describe('safety plan and entrant record with bad rows', () => {
     const rowsBottom = words.filter((w) => w.text.startsWith('安全管理者署名')).map((w) => w.yMax)[0];
     expectWordsInColumns(words, SAFETY_PLAN_COLUMNS, 40, 801.89 - 40 - 100, rowsBottom + 25);
     for (const w of words) expect([w.xMin >= 40 - 0.6, w.xMax <= 555.28 + 0.6], w.text).toEqual([true, true]);
-    expect(words.filter((w) => w.text.includes(LONG) && w.yMin < drawingTop)).toEqual([]);
+    expect(words.filter((w) => w.text.includes(LONG))).toEqual([]);
   });
 
   it('record: over-long items, names and companies stay inside their columns and the page', async () => {
@@ -112,7 +112,7 @@ describe('safety plan and entrant record with bad rows', () => {
     const header = words.find((w) => w.text === ENTRANT_COLUMNS[0].label)!;
     expectWordsInColumns(words, ENTRANT_COLUMNS, 40, header.yMax + 4, 40);
     for (const w of words) expect([w.xMin >= 40 - 0.6, w.xMax <= 555.28 + 0.6], w.text).toEqual([true, true]);
-    expect(words.filter((w) => w.text.includes(LONG) && w.yMin < drawingTop)).toEqual([]);
+    expect(words.filter((w) => w.text.includes(LONG))).toEqual([]);
   });
 });
 
