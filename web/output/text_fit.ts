@@ -38,10 +38,65 @@ export function oneLineText(value: unknown): string {
   return String(value).replace(LONE_SURROGATE, '\uFFFD').replace(BREAK_OR_TAB, ' ').replace(CONTROL, '');
 }
 
+/**
+ * A character that is a grapheme by itself when the next one is plain too:
+ * Latin and its supplements without combining marks, kana without the
+ * combining sound marks, kanji, full-width forms, tab and line feed.
+ */
+function plain(c: number): boolean {
+  return (
+    c === 0x09 ||
+    c === 0x0a ||
+    (c >= 0x20 && c < 0x7f) ||
+    (c >= 0xa0 && c < 0x300) ||
+    (c >= 0x3000 && c <= 0x9fff && c !== 0x3099 && c !== 0x309a) ||
+    (c >= 0xff01 && c <= 0xffef)
+  );
+}
+
+/**
+ * The graphemes of a text, in order. The segmenter takes microseconds per
+ * grapheme, so plain characters are taken one by one without it and only
+ * the stretches around anything else (surrogate pairs, combining marks,
+ * joiners, variation selectors) are handed to it.
+ */
+export function* eachGrapheme(text: string): Generator<string> {
+  const n = text.length;
+  let i = 0;
+  while (i < n) {
+    if (plain(text.charCodeAt(i)) && (i + 1 >= n || plain(text.charCodeAt(i + 1)))) {
+      yield text[i];
+      i++;
+      continue;
+    }
+    const j = complexEnd(text, i);
+    for (const seg of segmenter.segment(text.slice(i, j))) yield seg.segment;
+    i = j;
+  }
+}
+
 export function graphemes(text: string): string[] {
   const out: string[] = [];
-  for (const s of segmenter.segment(text)) out.push(s.segment);
+  const n = text.length;
+  let i = 0;
+  while (i < n) {
+    if (plain(text.charCodeAt(i)) && (i + 1 >= n || plain(text.charCodeAt(i + 1)))) {
+      out.push(text[i]);
+      i++;
+      continue;
+    }
+    const j = complexEnd(text, i);
+    for (const seg of segmenter.segment(text.slice(i, j))) out.push(seg.segment);
+    i = j;
+  }
   return out;
+}
+
+/** Up to the next plain character that follows a plain one: no grapheme crosses that point. */
+function complexEnd(text: string, i: number): number {
+  let j = i + 1;
+  while (j < text.length && !(plain(text.charCodeAt(j)) && plain(text.charCodeAt(j - 1)) && text.charCodeAt(j - 1) !== 0x0d)) j++;
+  return j;
 }
 
 // Width of each grapheme at size 1, per font. A text's width is the sum of
@@ -70,10 +125,6 @@ export function textWidth(font: MeasuringFont, text: string, size: number): numb
   return total * size;
 }
 
-function fits(font: MeasuringFont, text: string, size: number, maxWidth: number): boolean {
-  return textWidth(font, text, size) <= maxWidth;
-}
-
 /**
  * The text as one line that fits the width: whole when it fits, else the
  * longest grapheme prefix followed by "…" (only "…" when not even one
@@ -82,11 +133,11 @@ function fits(font: MeasuringFont, text: string, size: number, maxWidth: number)
 export function fitText(text: string | null | undefined, font: MeasuringFont, size: number, maxWidth: number): string {
   const line = oneLineText(text);
   if (line === '' || !(maxWidth > 0)) return line;
-  if (fits(font, line, size, maxWidth)) return line;
   const parts = graphemes(line);
   // prefix[k] = width of the first k graphemes at size 1.
-  const prefix = [0];
-  for (const g of parts) prefix.push(prefix[prefix.length - 1] + graphemeWidth(font, g));
+  const prefix = new Float64Array(parts.length + 1);
+  for (let k = 0; k < parts.length; k++) prefix[k + 1] = prefix[k] + graphemeWidth(font, parts[k]);
+  if (prefix[parts.length] * size <= maxWidth) return line;
   const ellipsis = graphemeWidth(font, ELLIPSIS);
   let low = 0;
   let high = parts.length;
@@ -221,7 +272,7 @@ export interface FittedCell {
  */
 function* breakUnits(text: string): Generator<string> {
   let run = '';
-  for (const { segment: g } of segmenter.segment(text)) {
+  for (const g of eachGrapheme(text)) {
     if (g.length === 1 && g > ' ' && g <= '~') {
       run += g;
       continue;
