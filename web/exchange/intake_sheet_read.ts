@@ -44,7 +44,7 @@ import {
   WORKER_SHEET_FIELDS,
   type IntakeField,
 } from './intake_sheet_fields';
-import { buildSubmissionPackage, parseSubmissionPackage, type PackageSummary, type SubmissionPackage } from './package';
+import { MAX_PACKAGE_TEXT, buildSubmissionPackage, parseSubmissionPackage, textProblem, type PackageSummary, type SubmissionPackage } from './package';
 import { PACKAGE_COMPANY_FIELDS } from './package_fields';
 import { loadWorkbook, WorkbookLoadError, WORKBOOK_UNREADABLE } from './workbook_load';
 
@@ -137,6 +137,29 @@ function readField(field: IntakeField, value: unknown, place: string, dates: Dat
   return list ? matchPattern(text, list) : text;
 }
 
+/**
+ * Cells no field may take: broken characters, or more text than any real
+ * value; each named by its sheet, cell and the heading of its column (or the
+ * label of its row on a sheet of labels and values).
+ */
+function textProblems(wb: ExcelJS.Workbook): string[] {
+  const problems: string[] = [];
+  for (const ws of wb.worksheets) {
+    ws.eachRow((row, r) => {
+      row.eachCell({ includeEmpty: false }, (cell, col) => {
+        const text = cellText(cell.value);
+        if (text.length <= MAX_PACKAGE_TEXT && !/[\uD800-\uDFFF]/u.test(text)) return;
+        const heading = r > 1 ? cellText(ws.getCell(1, col).value) : '';
+        const label = heading !== '' && col > 1 ? heading : cellText(row.getCell(1).value) || cell.address;
+        const field = label.replace(/[＊*]/gu, '');
+        const problem = textProblem(text, `「${ws.name}」シートの${cell.address}`, field);
+        if (problem && problems.length < 20) problems.push(problem);
+      });
+    });
+  }
+  return problems;
+}
+
 /** Reads the returned workbook. Answers errors and warnings; never throws. */
 export async function readIntakeSheet(bytes: Uint8Array | ArrayBuffer, now: Date = new Date()): Promise<IntakeReadResult> {
   const errors: string[] = [];
@@ -154,6 +177,8 @@ export async function readIntakeSheet(bytes: Uint8Array | ArrayBuffer, now: Date
     errors.push(NOT_INTAKE);
     return fail();
   }
+  errors.push(...textProblems(wb));
+  if (errors.length > 0) return fail();
   const projectName = metaValue(meta, 'project_name');
   const requesterName = metaValue(meta, 'requester');
   const requestId = metaValue(meta, 'request_id');
