@@ -85,11 +85,22 @@ export function graphemes(text: string): string[] {
       i++;
       continue;
     }
+    if (supplementaryKanji(text, i) && (i + 2 >= n || plain(text.charCodeAt(i + 2)))) {
+      out.push(text.slice(i, i + 2));
+      i += 2;
+      continue;
+    }
     const j = complexEnd(text, i);
     for (const seg of segmenter.segment(text.slice(i, j))) out.push(seg.segment);
     i = j;
   }
   return out;
+}
+
+/** A kanji outside the basic plane (𠮷, 𩸽) as a surrogate pair at `i`. */
+function supplementaryKanji(text: string, i: number): boolean {
+  const c = text.codePointAt(i) ?? 0;
+  return c >= 0x20000 && c <= 0x3ffff;
 }
 
 /** Up to the next plain character that follows a plain one: no grapheme crosses that point. */
