@@ -70,6 +70,11 @@ print(json.dumps([[i.filename,i.create_version,i.extract_version,list(i.date_tim
     ]);
   });
 
+  it.each([undefined, '', '  '])('names the product as the writer when the caller gives no name (%j)', async (appName) => {
+    const read = await readProfileArchive(writeProfileArchive(sampleDocument(), IMAGES, { includeAssets: false, appName }));
+    expect(read.manifest.exportedBy).toBe('Calverond');
+  });
+
   it('has the manifest members in order, and leaves out what was not chosen', async () => {
     const bytes = archive({ bank: false, staff: false, assets: true });
     const read = await readProfileArchive(bytes);

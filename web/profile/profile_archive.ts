@@ -5,6 +5,7 @@
 import type { FsClient } from '../host/fs';
 import { normalizeAssetPath } from './formats';
 import { bankAccountChanges, profileDiff, type ProfileBankAccountsChange, type ProfileChange } from './profile_diff';
+import { productNameWithVersion } from './own_profile_store';
 import { ProfileError } from './profile_error';
 import {
   decodeUtf8Strict,
@@ -42,7 +43,8 @@ export interface ArchiveOptions {
   includeStaff?: unknown;
   includeAssets?: unknown;
   now?: string;
-  appName: string;
+  /** The writer named in the manifest; the product name with its version when absent. */
+  appName?: string;
 }
 
 interface ArchiveManifest {
@@ -113,7 +115,7 @@ export function writeProfileArchive(document: unknown, images: ReadonlyMap<strin
     format: ARCHIVE_FORMAT,
     formatVersion: 1,
     exportedAt: options.now ?? localTimestamp(),
-    exportedBy: options.appName,
+    exportedBy: typeof options.appName === 'string' && options.appName.trim() !== '' ? options.appName : 'Calverond',
     sourceRevision: Number.isInteger(doc.revision) ? (doc.revision as number) : 0,
     includes,
     assets,
@@ -126,7 +128,9 @@ export function writeProfileArchive(document: unknown, images: ReadonlyMap<strin
   return writeZip(entries);
 }
 
-export async function exportProfileArchive(store: ProfileFileStore, options: ArchiveOptions): Promise<Uint8Array> {
+export async function exportProfileArchive(store: ProfileFileStore, given: ArchiveOptions): Promise<Uint8Array> {
+  const named = typeof given.appName === 'string' && given.appName.trim() !== '';
+  const options: ArchiveOptions = named ? given : { ...given, appName: await productNameWithVersion() };
   const { document } = await readProfile(store);
   const images = new Map<string, Uint8Array>();
   if (options.includeAssets === true) {
