@@ -16,4 +16,6 @@ export const EXCLUSIVE_LABELS = {
   batchPdf: 'まとめてPDFにする',
   displayPdf: '表示物のPDF保存',
   inspectionPdf: '点検表・掲示物のPDF作成',
+  profileExport: '自社情報の書き出し',
+  profileImport: '自社情報の取り込み',
 } as const;

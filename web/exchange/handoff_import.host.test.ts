@@ -74,6 +74,8 @@ describe('listing', () => {
     const mine = (await listNewHandoffs()).filter((b) => b.folder.startsWith(tag));
     expect(mine.map((b) => b.folder)).toEqual([`${tag}-d`, `${tag}-c`, `${tag}-b`]);
     expect(mine[0].error).toContain('manifest.json を JSON として読めません');
+    // The parser's English words stay in the console.
+    expect(String(mine[0].error).replace(/manifest\.json|JSON/gu, '')).not.toMatch(/[A-Za-z]/u);
     expect(mine[1]).toMatchObject({ manifest: null, error: '書類の種類が不正です' });
     expect(mine[2].manifest!.handoff_id).toBe(sameId);
   });

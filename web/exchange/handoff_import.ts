@@ -28,7 +28,8 @@ function manifestOf(text: string): HandoffManifest {
   try {
     parsed = JSON.parse(text);
   } catch (e) {
-    throw new Error(manifestJsonMessage(e instanceof Error ? e.message : String(e)));
+    console.warn('manifest.json:', e instanceof Error ? e.message : String(e));
+    throw new Error(manifestJsonMessage());
   }
   return parseHandoffManifest(parsed);
 }

@@ -61,8 +61,9 @@ export const IMPORT_MESSAGES = {
   companyGone: '取り込む先の会社が見つかりません（削除された可能性があります）。読み直してください',
 } as const;
 
-export function manifestJsonMessage(detail: string): string {
-  return `manifest.json を JSON として読めません（${detail}）`;
+/** The card's text for a manifest that is not JSON; the parser's own (English) words go to the console only. */
+export function manifestJsonMessage(): string {
+  return 'manifest.json を JSON として読めません（ファイルが壊れているか、途中までしか書かれていません）';
 }
 
 /** Texts of the receiving screens. */

@@ -149,6 +149,23 @@ describe('intake sheet', { timeout: 60_000 }, () => {
     expect(read.errors[0]).toMatch(/^Calverond の入力用シートではありません/);
   });
 
+  it.each([
+    [
+      '会社情報',
+      (wb: ExcelJS.Workbook) => setCompany(wb, '本店の住所', 'あ'.repeat(1001)),
+      /^「会社情報」シートのB\d+の「本店の住所」が長すぎます（1,001 文字。1,000 文字までです）/u,
+    ],
+    [
+      '作業員',
+      (wb: ExcelJS.Workbook) => (wb.getWorksheet('作業員')!.getCell('A2').value = '山'.repeat(2000)),
+      /^「作業員」シートのA2の「.+」が長すぎます（2,000 文字/u,
+    ],
+  ])('refuses a text over 1,000 characters on the %s sheet, naming the sheet, cell and field', async (_sheet, edit, message) => {
+    const read = await readIntakeSheet(await filled(edit), NOW);
+    expect(read.ok).toBe(false);
+    expect(read.errors[0]).toMatch(message);
+  });
+
   it('a works sheet whose marks were all removed clears the earlier answer', async () => {
     const bytes = await filled((wb) => {
       setCompany(wb, '会社名（商号）', '見本');

@@ -39,6 +39,22 @@ afterAll(() => {
 });
 
 describe('a request sheet seen by openpyxl', { timeout: 120_000 }, () => {
+  it('gives each row of 作業と資格 the height of its tallest cell, 根拠 included', () => {
+    // Full-width characters at 9 pt: about 25 across column E (width 44), 34 across D (width 60); 13 pt a line.
+    const script = [
+      'import sys, json, math, openpyxl',
+      "ws = openpyxl.load_workbook(sys.argv[1])['作業と資格']",
+      'out = []',
+      'for r in range(3, ws.max_row + 1):',
+      "    need = max(math.ceil(len(str(ws.cell(r, c).value or '')) / n) for c, n in ((4, 34), (5, 25)))",
+      '    out.append([r, ws.row_dimensions[r].height or 15, need * 13])',
+      'print(json.dumps(out))',
+    ].join('\n');
+    const rows = JSON.parse(execFileSync(PYTHON, ['-c', script, book], { encoding: 'utf8' })) as [number, number, number][];
+    expect(rows.length).toBeGreaterThan(5);
+    expect(rows.filter(([, height, need]) => height < need)).toEqual([]);
+  });
+
   it('has the sheets, metadata, panes, formats, notes, page set-up and lists', () => {
     const info = JSON.parse(execFileSync(PYTHON, [join(SCRIPTS, 'read_intake_sheet_layout.py'), book], { encoding: 'utf8' }));
     expect(info.sheets).toEqual([

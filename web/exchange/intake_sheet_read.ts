@@ -44,7 +44,7 @@ import {
   WORKER_SHEET_FIELDS,
   type IntakeField,
 } from './intake_sheet_fields';
-import { buildSubmissionPackage, parseSubmissionPackage, type PackageSummary, type SubmissionPackage } from './package';
+import { MAX_PACKAGE_TEXT, buildSubmissionPackage, parseSubmissionPackage, textProblem, type PackageSummary, type SubmissionPackage } from './package';
 import { PACKAGE_COMPANY_FIELDS } from './package_fields';
 import { loadWorkbook, WorkbookLoadError, WORKBOOK_UNREADABLE } from './workbook_load';
 
@@ -72,10 +72,11 @@ function byLabel(fields: readonly IntakeField[]): Map<string, IntakeField> {
 
 /** Column B of the first row whose column A holds the key. */
 function metaValue(ws: ExcelJS.Worksheet, key: string): string {
-  for (let r = 1; r <= ws.rowCount; r++) {
-    if (cellText(ws.getCell(r, 1).value) === key) return cellText(ws.getCell(r, 2).value);
-  }
-  return '';
+  let found: string | null = null;
+  ws.eachRow((row) => {
+    if (found === null && cellText(row.getCell(1).value) === key) found = cellText(row.getCell(2).value);
+  });
+  return found ?? '';
 }
 
 /** Key-value sheet: the first row per field wins; answers the raw cell values by key. */
@@ -103,14 +104,15 @@ function readTable(ws: ExcelJS.Worksheet, fields: readonly IntakeField[]): Table
     if (field && !columns.has(field.key)) columns.set(field.key, col);
   });
   const rows: Table['rows'] = [];
-  for (let r = 2; r <= ws.rowCount; r++) {
-    const row = ws.getRow(r);
+  // Only the rows the sheet holds: walking up to `rowCount` would make every row up to the last.
+  ws.eachRow((row, r) => {
+    if (r < 2) return;
     const get = (key: string) => {
       const col = columns.get(key);
       return col === undefined ? null : row.getCell(col).value;
     };
     if ([...columns.keys()].some((k) => cellText(get(k)) !== '')) rows.push({ row: r, get });
-  }
+  });
   return { columns, rows };
 }
 
@@ -135,6 +137,29 @@ function readField(field: IntakeField, value: unknown, place: string, dates: Dat
   return list ? matchPattern(text, list) : text;
 }
 
+/**
+ * Cells no field may take: broken characters, or more text than any real
+ * value; each named by its sheet, cell and the heading of its column (or the
+ * label of its row on a sheet of labels and values).
+ */
+function textProblems(wb: ExcelJS.Workbook): string[] {
+  const problems: string[] = [];
+  for (const ws of wb.worksheets) {
+    ws.eachRow((row, r) => {
+      row.eachCell({ includeEmpty: false }, (cell, col) => {
+        const text = cellText(cell.value);
+        if (text.length <= MAX_PACKAGE_TEXT && !/[\uD800-\uDFFF]/u.test(text)) return;
+        const heading = r > 1 ? cellText(ws.getCell(1, col).value) : '';
+        const label = heading !== '' && col > 1 ? heading : cellText(row.getCell(1).value) || cell.address;
+        const field = label.replace(/[＊*]/gu, '');
+        const problem = textProblem(text, `「${ws.name}」シートの${cell.address}`, field);
+        if (problem && problems.length < 20) problems.push(problem);
+      });
+    });
+  }
+  return problems;
+}
+
 /** Reads the returned workbook. Answers errors and warnings; never throws. */
 export async function readIntakeSheet(bytes: Uint8Array | ArrayBuffer, now: Date = new Date()): Promise<IntakeReadResult> {
   const errors: string[] = [];
@@ -152,6 +177,8 @@ export async function readIntakeSheet(bytes: Uint8Array | ArrayBuffer, now: Date
     errors.push(NOT_INTAKE);
     return fail();
   }
+  errors.push(...textProblems(wb));
+  if (errors.length > 0) return fail();
   const projectName = metaValue(meta, 'project_name');
   const requesterName = metaValue(meta, 'requester');
   const requestId = metaValue(meta, 'request_id');
@@ -215,9 +242,11 @@ export async function readIntakeSheet(bytes: Uint8Array | ArrayBuffer, now: Date
     if (headerRow > 0) {
       const codes: string[] = [];
       const unreadable: string[] = [];
-      for (let r = headerRow + 1; r <= worksSheet.rowCount; r++) {
-        const label = cellText(worksSheet.getCell(r, labelCol).value);
-        const mark = cellText(worksSheet.getCell(r, markCol).value);
+      const marked: [string, string][] = [];
+      worksSheet.eachRow((row, r) => {
+        if (r > headerRow) marked.push([cellText(row.getCell(labelCol).value), cellText(row.getCell(markCol).value)]);
+      });
+      for (const [label, mark] of marked) {
         if (label === '' || mark === '') continue;
         const reading = readWorkMark(mark);
         if (reading === 'unreadable') unreadable.push(`${label}（${mark}）`);

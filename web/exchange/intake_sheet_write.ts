@@ -345,7 +345,8 @@ function guideSheet(
 
 function worksSheet(wb: ExcelJS.Workbook, planned: ReadonlySet<string>): void {
   const ws = wb.addWorksheet(INTAKE_SHEET_NAMES.works, { views: [{ state: 'frozen', xSplit: 0, ySplit: 2 }], pageSetup: pageSetup('landscape') });
-  ws.columns = [12, 58, 14, 60, 44].map((width) => ({ width }));
+  const widths = [12, 58, 14, 60, 44];
+  ws.columns = widths.map((width) => ({ width }));
   ws.mergeCells('A1:E1');
   const title = ws.getCell('A1');
   title.value = 'この工事で行う作業に「○」を付けてください（必要な資格を持つ方を、作業員・資格シートに記入してください）';
@@ -372,7 +373,9 @@ function worksSheet(wb: ExcelJS.Workbook, planned: ReadonlySet<string>): void {
     const mark = row.getCell(3);
     mark.fill = fill(INTAKE_COLORS.input);
     mark.dataValidation = { type: 'list', allowBlank: true, formulae: ['"○,×"'] };
-    row.height = Math.max(18, Math.ceil(w.requirements.length / 34) * 13 + 4);
+    // The row takes the height of its tallest cell (full-width characters at 9 pt: about 34 across a width of 60).
+    const lines = values.map((v, j) => v.split('\n').reduce((n, part) => n + Math.max(1, Math.ceil(part.length / Math.floor(widths[j] * (34 / 60)))), 0));
+    row.height = Math.max(18, Math.max(...lines) * 13 + 4);
   });
 }
 

@@ -202,3 +202,39 @@ describe('returnNameMismatch', () => {
     expect(returnNameMismatch(p, r)).toBe(expected);
   });
 });
+
+// A package file as parsed JSON, patched freely by the cases below.
+// eslint-disable-next-line @typescript-eslint/no-explicit-any
+type Json = any;
+
+describe('texts a package may not hold', () => {
+  const base = (): Json => JSON.parse(packageText(buildSubmissionPackage(INPUT)));
+  it.each<[string, (p: Json) => void, string]>([
+    ['an address of 1,001 characters', (p) => (p.company.address = 'あ'.repeat(1001)), '会社情報の「address」が長すぎます（1,001 文字。1,000 文字までです）'],
+    ['a lone surrogate in a worker name', (p) => (p.workers[0].worker.last_name = '山\uD800田'), '作業員[1]の「last_name」に壊れた文字があります'],
+    ['a lone low surrogate in a note', (p) => (p.meta.note = '\uDC00'), '提出者情報の「note」に壊れた文字があります'],
+    [
+      'a long qualification name',
+      (p) => (p.workers[0].qualifications = [{ qualification_name: 'x'.repeat(5000) }]),
+      '作業員[1]の資格[1]の「qualification_name」が長すぎます',
+    ],
+  ])('refuses %s, naming the place and the field', (_label, patch, message) => {
+    const value = base();
+    patch(value);
+    const r = parseSubmissionPackage(value);
+    expect(r.ok).toBe(false);
+    expect(r.errors.some((e) => e.startsWith(message))).toBe(true);
+  });
+
+  it('keeps 1,000 characters and a surrogate pair, and turns NUL, ESC and CR into blanks, tab and line feed kept', () => {
+    const value = base();
+    value.company.address = 'あ'.repeat(1000);
+    value.workers[0].worker.last_name = '𠮷\u0000野\u001b';
+    value.meta.note = '一行目\r\n二行目\tタブ';
+    const r = parseSubmissionPackage(value);
+    expect(r.errors).toEqual([]);
+    expect(r.pkg?.company.address).toHaveLength(1000);
+    expect(r.pkg?.workers[0].worker.last_name).toBe('𠮷 野 ');
+    expect(r.pkg?.meta.note).toBe('一行目 \n二行目\tタブ');
+  });
+});

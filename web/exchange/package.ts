@@ -91,12 +91,32 @@ function isBlank(value: unknown): boolean {
   return scalarText(value).trim() === '';
 }
 
-/** The listed fields in order; missing, null and non-scalar values become empty text. */
+/** Longest text a field of a package may hold; no real address, name or note comes near it. */
+export const MAX_PACKAGE_TEXT = 1000;
+const LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/u;
+// eslint-disable-next-line no-control-regex
+const CONTROL = /[\u0000-\u0008\u000B-\u001F\u007F-\u009F]/gu;
+
+/** The text with control characters other than tab and line feed as blanks. */
+export function withoutControls(text: string): string {
+  return text.replace(CONTROL, ' ');
+}
+
+/** The refusal for a text that no field may hold, or null. */
+export function textProblem(value: string, place: string, field: string): string | null {
+  if (LONE_SURROGATE.test(value)) return `${place}の「${field}」に壊れた文字があります（元のファイルを作り直してもらってください）`;
+  if (value.length > MAX_PACKAGE_TEXT) {
+    return `${place}の「${field}」が長すぎます（${value.length.toLocaleString('ja-JP')} 文字。${MAX_PACKAGE_TEXT.toLocaleString('ja-JP')} 文字までです）`;
+  }
+  return null;
+}
+
+/** The listed fields in order; missing, null and non-scalar values become empty text, control characters blanks. */
 function pickFields(source: Source, fields: readonly string[]): Fields {
   const out: Fields = {};
   for (const f of fields) {
     const v = source ? source[f] : undefined;
-    out[f] = typeof v === 'string' || typeof v === 'number' || typeof v === 'boolean' ? v : '';
+    out[f] = typeof v === 'string' ? withoutControls(v) : typeof v === 'number' || typeof v === 'boolean' ? v : '';
   }
   return out;
 }
@@ -250,6 +270,8 @@ function nonScalarProblems(source: unknown, place: string, errors: string[]): vo
   if (!isPlainObject(source)) return;
   for (const [field, value] of Object.entries(source)) {
     if (typeof value === 'object' && value !== null) errors.push(`${place}の「${field}」が文字・数値ではありません`);
+    const problem = typeof value === 'string' ? textProblem(value, place, field) : null;
+    if (problem) errors.push(problem);
   }
 }
 
@@ -346,9 +368,9 @@ export function parseSubmissionPackage(value: unknown): PackageReadResult {
     created_at: scalarText(value.created_at),
     app_version: scalarText(value.app_version),
     meta: {
-      submitted_by: scalarText(meta.submitted_by),
-      project_name: scalarText(meta.project_name),
-      note: scalarText(meta.note),
+      submitted_by: withoutControls(scalarText(meta.submitted_by)),
+      project_name: withoutControls(scalarText(meta.project_name)),
+      note: withoutControls(scalarText(meta.note)),
     },
     company: companyFields,
     company_absent: companyAbsent,

@@ -50,7 +50,7 @@ describe('loadWorkbook', () => {
     ['a ZIP64 end record', (b, v) => v.setUint16(endOfDirectory(b) + 10, 0xffff, true), /ZIP64/],
     ['a ZIP64 locator', (b, v) => v.setUint32(endOfDirectory(b) - 20, 0x07064b50, true), /ZIP64/],
     ['an unknown method', (b, v) => v.setUint16(centralEntries(b)[0] + 10, 12, true), /圧縮方式（12）/],
-    ['declared sizes over 256 MiB', (b, v) => v.setUint32(centralEntries(b)[0] + 24, 0xfffffff0, true), /256\.0 MB/],
+    ['declared sizes over 64 MiB', (b, v) => v.setUint32(centralEntries(b)[0] + 24, 0xfffffff0, true), /64\.0 MB/],
     ['a member inflating past its declared size', (b, v) => v.setUint32(biggestDeflated(b, v) + 24, 100, true), /記録された大きさより大きく/],
   ];
   it.each(cases)('refuses %s', async (_name, patch, message) => {

@@ -13,7 +13,17 @@ export const MAX_WORKBOOK_FILE_BYTES = 32 * 1024 * 1024;
 /** Most members an accepted archive may hold. */
 const MAX_WORKBOOK_MEMBERS = 10_000;
 /** Most bytes all members together may declare when inflated. */
-const MAX_WORKBOOK_INFLATED_BYTES = 256 * 1024 * 1024;
+export const MAX_WORKBOOK_INFLATED_BYTES = 64 * 1024 * 1024;
+/** Most rows one sheet may reach (the highest row number, not the rows filled). */
+export const MAX_SHEET_ROWS = 20_000;
+/** Most cells all sheets together may hold. */
+export const MAX_WORKBOOK_CELLS = 1_000_000;
+/**
+ * Longest element tag accepted inside a sheet. A real row or cell tag has a
+ * few short attributes; a longer one could only hide its row number from the
+ * scan below.
+ */
+const MAX_SHEET_TAG_CHARS = 64 * 1024;
 
 const LOCAL_HEADER = 0x04034b50;
 const CENTRAL_HEADER = 0x02014b50;
@@ -84,7 +94,6 @@ function readDirectory(bytes: Uint8Array): Member[] {
   }
   if (directoryOffset + directorySize > end) throw new WorkbookLoadError(BROKEN);
   const members: Member[] = [];
-  let total = 0;
   let at = directoryOffset;
   const names = new TextDecoder();
   for (let i = 0; i < count; i++) {
@@ -102,10 +111,6 @@ function readDirectory(bytes: Uint8Array): Member[] {
     }
     if (method !== 0 && method !== 8) {
       throw new WorkbookLoadError(`対応していない圧縮方式（${method}）で保存されたファイルのため読み込めません（Excelで .xlsx として保存し直してください）。`);
-    }
-    total += size;
-    if (total > MAX_WORKBOOK_INFLATED_BYTES) {
-      throw new WorkbookLoadError(`ファイルを展開すると大きすぎるため読み込めません（${formatBytes(MAX_WORKBOOK_INFLATED_BYTES)} を超えます）。`);
     }
     members.push({ name, method, compressedSize, size, localOffset });
     at += 46 + nameLength + extraLength + commentLength;
@@ -129,10 +134,11 @@ function tooLargeMember(name: string): WorkbookLoadError {
   return new WorkbookLoadError(`ファイルの中身「${name}」が記録された大きさより大きく展開されるため、読み込めません（壊れているか、細工されたファイルです）。`);
 }
 
-/** Inflates one member, stopping as soon as it yields more than it declares. */
-async function checkInflatedSize(data: Uint8Array, member: Member): Promise<void> {
+/** Inflates one member, stopping as soon as it yields more than it declares; each piece goes to `sink`. */
+async function checkInflatedSize(data: Uint8Array, member: Member, sink?: (piece: Uint8Array) => void): Promise<void> {
   if (member.method === 0) {
     if (member.compressedSize !== member.size) throw tooLargeMember(member.name);
+    sink?.(data);
     return;
   }
   const stream = new Blob([data as BlobPart]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
@@ -144,6 +150,7 @@ async function checkInflatedSize(data: Uint8Array, member: Member): Promise<void
       if (done) break;
       produced += value.byteLength;
       if (produced > member.size) throw tooLargeMember(member.name);
+      sink?.(value);
     }
   } catch (e) {
     if (e instanceof WorkbookLoadError) throw e;
@@ -153,10 +160,134 @@ async function checkInflatedSize(data: Uint8Array, member: Member): Promise<void
   }
 }
 
+/** The bytes of a member, inflated under the same checks. */
+async function inflateMember(bytes: Uint8Array, member: Member): Promise<Uint8Array> {
+  const pieces: Uint8Array[] = [];
+  await checkInflatedSize(memberData(bytes, member), member, (p) => pieces.push(p.slice()));
+  const out = new Uint8Array(pieces.reduce((n, p) => n + p.byteLength, 0));
+  let at = 0;
+  for (const p of pieces) {
+    out.set(p, at);
+    at += p.byteLength;
+  }
+  return out;
+}
+
+/** The compressed data of a member, found through its local header. */
+function memberData(bytes: Uint8Array, member: Member): Uint8Array {
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  const at = member.localOffset;
+  if (at + 30 > bytes.byteLength || view.getUint32(at, true) !== LOCAL_HEADER) throw new WorkbookLoadError(BROKEN);
+  const start = at + 30 + view.getUint16(at + 26, true) + view.getUint16(at + 28, true);
+  const stop = start + member.compressedSize;
+  if (stop > bytes.byteLength) throw new WorkbookLoadError(BROKEN);
+  return bytes.subarray(start, stop);
+}
+
+const WORKSHEET_MEMBER = /^xl\/worksheets\/[^/]+\.xml$/u;
+/** The part lists of the workbook are small; a larger one is not read for names. */
+const MAX_NAME_PART_BYTES = 4 * 1024 * 1024;
+
+function xmlText(value: string): string {
+  return value.replace(/&(lt|gt|amp|quot|apos|#x[0-9a-f]+|#\d+);/giu, (whole, name: string) => {
+    const n = name.toLowerCase();
+    if (n === 'lt') return '<';
+    if (n === 'gt') return '>';
+    if (n === 'amp') return '&';
+    if (n === 'quot') return '"';
+    if (n === 'apos') return "'";
+    const code = n.startsWith('#x') ? parseInt(n.slice(2), 16) : parseInt(n.slice(1), 10);
+    return code > 0 && code <= 0x10ffff ? String.fromCodePoint(code) : whole;
+  });
+}
+
+function attribute(tag: string, name: string): string | null {
+  const m = new RegExp(`(?:^|\\s)(?:[\\w.-]+:)?${name}\\s*=\\s*(?:"([^"]*)"|'([^']*)')`, 'u').exec(tag);
+  return m ? xmlText(m[1] ?? m[2] ?? '') : null;
+}
+
+/**
+ * The names users see for the worksheet members ("xl/worksheets/sheet1.xml"
+ * → "会社情報"), read from the workbook and its relationships; a member the
+ * lists do not name is called by its file name.
+ */
+async function sheetNames(bytes: Uint8Array, members: readonly Member[]): Promise<Map<string, string>> {
+  const names = new Map<string, string>();
+  const book = members.find((m) => m.name === 'xl/workbook.xml');
+  const rels = members.find((m) => m.name === 'xl/_rels/workbook.xml.rels');
+  if (!book || !rels || book.size > MAX_NAME_PART_BYTES || rels.size > MAX_NAME_PART_BYTES) return names;
+  const decoder = new TextDecoder();
+  const bookText = decoder.decode(await inflateMember(bytes, book));
+  const relsText = decoder.decode(await inflateMember(bytes, rels));
+  const targets = new Map<string, string>();
+  for (const m of relsText.matchAll(/<(?:[\w.-]+:)?Relationship\b([^>]*)>/gu)) {
+    const id = attribute(m[1], 'Id');
+    const target = attribute(m[1], 'Target');
+    if (id === null || target === null) continue;
+    targets.set(id, target.startsWith('/') ? target.slice(1) : `xl/${target}`);
+  }
+  for (const m of bookText.matchAll(/<(?:[\w.-]+:)?sheet\b([^>]*)>/gu)) {
+    const name = attribute(m[1], 'name');
+    const id = attribute(m[1], 'id');
+    const target = id === null ? undefined : targets.get(id);
+    if (name !== null && target !== undefined) names.set(target.replace(/\/\.\//gu, '/'), name);
+  }
+  return names;
+}
+
+function sheetLabel(names: ReadonlyMap<string, string>, member: string): string {
+  return names.get(member) ?? member.replace(/^.*\//u, '').replace(/\.xml$/u, '');
+}
+
+/**
+ * Counts what ExcelJS would build of one sheet while it is inflated: the
+ * highest row number (ExcelJS makes every row up to it) and the cells. The
+ * text is scanned tag by tag; a tag cut between two pieces waits for the next.
+ */
+class SheetScan {
+  highestRow = 0;
+  cells = 0;
+  private lastRow = 0;
+  private carry = '';
+  private readonly decoder = new TextDecoder();
+
+  feed(piece: Uint8Array): void {
+    const text = this.carry + this.decoder.decode(piece, { stream: true });
+    const open = text.lastIndexOf('<');
+    if (open < 0 || text.indexOf('>', open) >= 0) {
+      this.carry = '';
+      this.scan(text);
+      return;
+    }
+    this.carry = text.slice(open);
+    if (this.carry.length > MAX_SHEET_TAG_CHARS) throw new WorkbookLoadError(BROKEN);
+    this.scan(text.slice(0, open));
+  }
+
+  private scan(text: string): void {
+    for (const m of text.matchAll(/<(?:[\w.-]+:)?(row|c)(?=[\s/>])([^>]*)>/gu)) {
+      if (m[1] === 'row') {
+        const r = /(?:^|\s)r\s*=\s*["'](\d+)["']/u.exec(m[2]);
+        this.lastRow = r ? Number(r[1]) : this.lastRow + 1;
+        this.highestRow = Math.max(this.highestRow, this.lastRow);
+      } else {
+        this.cells++;
+        const r = /(?:^|\s)r\s*=\s*["']\$?[A-Za-z]{1,3}\$?(\d+)["']/u.exec(m[2]);
+        if (r) this.highestRow = Math.max(this.highestRow, Number(r[1]));
+      }
+    }
+  }
+}
+
 /**
  * Checks the archive and answers it loaded as a workbook. Every refusal is a
  * `WorkbookLoadError` with one Japanese sentence; ExcelJS's own failures are
  * turned into one as well.
+ *
+ * ExcelJS builds every row up to a sheet's highest row number and keeps the
+ * whole workbook in memory, so a few kilobytes naming row 1,048,576, or a
+ * million honest rows, would take the page down: the sheets are measured
+ * while they are inflated and refused before ExcelJS sees them.
  */
 export async function loadWorkbook(input: Uint8Array | ArrayBuffer): Promise<ExcelJS.Workbook> {
   const bytes = input instanceof Uint8Array ? input : new Uint8Array(input);
@@ -171,13 +302,36 @@ export async function loadWorkbook(input: Uint8Array | ArrayBuffer): Promise<Exc
     throw new WorkbookLoadError('Excelファイル（.xlsx）ではないため読み込めません。');
   }
   const members = readDirectory(bytes);
+  const total = members.reduce((n, m) => n + m.size, 0);
+  const names = total > MAX_WORKBOOK_INFLATED_BYTES ? await sheetNames(bytes, members).catch(() => new Map<string, string>()) : null;
+  if (names) {
+    const biggest = members.filter((m) => WORKSHEET_MEMBER.test(m.name)).sort((a, b) => b.size - a.size)[0];
+    const which = biggest ? `シート「${sheetLabel(names, biggest.name)}」を含め、` : '';
+    throw new WorkbookLoadError(`${which}ファイルを展開すると ${formatBytes(MAX_WORKBOOK_INFLATED_BYTES)} を超えるため読み込めません。`);
+  }
+  const sheetNameMap = await sheetNames(bytes, members);
+  let cells = 0;
   for (const member of members) {
-    const at = member.localOffset;
-    if (at + 30 > bytes.byteLength || view.getUint32(at, true) !== LOCAL_HEADER) throw new WorkbookLoadError(BROKEN);
-    const start = at + 30 + view.getUint16(at + 26, true) + view.getUint16(at + 28, true);
-    const stop = start + member.compressedSize;
-    if (stop > bytes.byteLength) throw new WorkbookLoadError(BROKEN);
-    await checkInflatedSize(bytes.subarray(start, stop), member);
+    const data = memberData(bytes, member);
+    if (!WORKSHEET_MEMBER.test(member.name)) {
+      await checkInflatedSize(data, member);
+      continue;
+    }
+    const scan = new SheetScan();
+    await checkInflatedSize(data, member, (piece) => {
+      scan.feed(piece);
+      if (scan.highestRow > MAX_SHEET_ROWS) {
+        throw new WorkbookLoadError(
+          `シート「${sheetLabel(sheetNameMap, member.name)}」の行が多すぎるため読み込めません（読み込めるのは1シート ${MAX_SHEET_ROWS.toLocaleString('ja-JP')} 行までです）。`,
+        );
+      }
+      if (cells + scan.cells > MAX_WORKBOOK_CELLS) {
+        throw new WorkbookLoadError(
+          `シート「${sheetLabel(sheetNameMap, member.name)}」までのセルが多すぎるため読み込めません（読み込めるのはファイル全体で ${MAX_WORKBOOK_CELLS.toLocaleString('ja-JP')} セルまでです）。`,
+        );
+      }
+    });
+    cells += scan.cells;
   }
   try {
     return await excelLoad(bytes);

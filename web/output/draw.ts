@@ -1,7 +1,7 @@
 // Drawing on a page: single lines that never break by themselves, bold by
 // overprinting, and the table header and rows every list form uses.
 import { degrees, rgb, type Color, type PDFFont, type PDFPage } from 'pdf-lib';
-import { fitText, oneLineText, wrapText } from './text_fit';
+import { fitCell, lineStep, oneLineText } from './text_fit';
 
 const BLACK = rgb(0, 0, 0);
 export const grey = (level: number): Color => rgb(level, level, level);
@@ -28,7 +28,20 @@ export function drawBoldText(page: PDFPage, text: string | null | undefined, x: 
   drawTextAt(page, text, x + 0.4, y, font, size, color);
 }
 
-/** The text cut by `fitText` to the width, at that place. */
+export interface FitRoom {
+  /**
+   * Room for lines below the top of the first one (about 0.8 of the size
+   * above the baseline `y`); one line when absent.
+   */
+  height?: number;
+  /** An identifier: never broken or cut, only made smaller. */
+  whole?: boolean;
+}
+
+/**
+ * The text fitted by `fitCell` to the width (and the height when given), the
+ * first line's baseline at `y`; lines of a smaller size keep the same top.
+ */
 export function drawFittedText(
   page: PDFPage,
   text: string | null | undefined,
@@ -38,8 +51,15 @@ export function drawFittedText(
   size: number,
   maxWidth: number,
   color: Color = BLACK,
+  room: FitRoom = {},
 ): void {
-  drawTextAt(page, fitText(text, font, size, maxWidth), x, y, font, size, color);
+  const fit = fitCell(text, font, size, { width: maxWidth, height: room.height, whole: room.whole });
+  if (fit.lines.length === 1) {
+    drawTextAt(page, fit.lines[0], x, y, font, fit.size, color);
+    return;
+  }
+  const top = y + size * 0.8;
+  fit.lines.forEach((line, n) => drawTextAt(page, line, x, top - fit.size * 0.8 - n * lineStep(fit.size), font, fit.size, color));
 }
 
 export interface TableColumn {
@@ -76,11 +96,19 @@ interface SubLines {
 
 export interface TableRowOptions {
   fontSize?: number;
+  /** Columns whose text starts at the top of the cell even when it takes one line. */
   wrapCols?: readonly number[];
+  /** Columns of identifiers (IDs, numbers, dates, marks): each line kept whole, only made smaller. */
+  wholeCols?: readonly number[];
   subLines?: SubLines;
 }
 
-/** One row of bordered cells; wrapped columns from the top, others fitted on one line. Returns top y − height. */
+/**
+ * One row of bordered cells. Every value is fitted by `fitCell` to its cell:
+ * wrapped onto the lines the row holds, then made smaller, then cut (never an
+ * identifier). A value of one line sits low in the cell unless the row has
+ * top-aligned columns. Returns top y − height.
+ */
 export function drawTableRow(
   page: PDFPage,
   columns: readonly TableColumn[],
@@ -93,20 +121,20 @@ export function drawTableRow(
 ): number {
   const size = options.fontSize ?? 7;
   const wrapCols = options.wrapCols ?? [];
+  const wholeCols = options.wholeCols ?? [];
   const firstBaseline = topY - size - 3;
   const step = size + 2;
-  const linesPerCell = Math.max(1, Math.floor((height - 4) / step));
   const topAligned = wrapCols.length > 0 || options.subLines !== undefined;
   let cx = x;
   columns.forEach((col, i) => {
     page.drawRectangle({ x: cx, y: topY - height, width: col.width, height, borderColor: ROW_BORDER, borderWidth: 0.3 });
     const value = values[i] ?? '';
-    if (wrapCols.includes(i)) {
-      wrapText(value, font, size, col.width - 6, linesPerCell).forEach((line, n) => {
-        drawTextAt(page, line, cx + 3, firstBaseline - n * step, font, size);
-      });
+    const room = options.subLines?.col === i ? size * 1.15 : height - 4;
+    const fit = fitCell(value, font, size, { width: col.width - 6, height: room, whole: wholeCols.includes(i) });
+    if (fit.lines.length === 1 && !topAligned) {
+      drawTextAt(page, fit.lines[0], cx + 3, topY - height + 5, font, fit.size);
     } else {
-      drawFittedText(page, value, cx + 3, topAligned ? firstBaseline : topY - height + 5, font, size, col.width - 6);
+      fit.lines.forEach((line, n) => drawTextAt(page, line, cx + 3, topY - fit.size - 3 - n * lineStep(fit.size), font, fit.size));
     }
     const sub = options.subLines;
     if (sub && sub.col === i) {

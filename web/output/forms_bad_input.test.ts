@@ -200,13 +200,13 @@ describe('system diagram of a tree hundreds wide', () => {
         [...rects, ...bands],
       );
     });
-    // Every short name whole on some tile; long ones cut, never printed whole.
+    // Every short name whole on some tile; names too long for a box even at 5 pt cut there (the header may hold them whole, smaller).
     for (const n of nodes.filter((n) => n.companyName.startsWith('協力')))
       expect(
         words.some((w) => w.text === n.companyName),
         n.companyName,
       ).toBe(true);
-    expect(words.filter((w) => w.text.includes(LONG))).toEqual([]);
+    expect(words.filter((w) => w.text.includes(LONG) && w.yMin < drawingTop)).toEqual([]);
     expect(words.some((w) => w.text.endsWith(ELLIPSIS))).toBe(true);
     // Every tile looks alike: the first two are pictured.
     renderPages(path, 'diagram-wide', 30, [1, 2]);

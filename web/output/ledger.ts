@@ -6,6 +6,7 @@ import { formatCcusId } from '../data/ccus';
 import { todayIso } from '../data/dates';
 import { SNAPSHOT_COLUMNS_SQL, snapshotColumnSql } from '../data/schema';
 import { drawBoldText, drawFittedText, drawTextAt, grey } from './draw';
+import { foreignWorkStatus, projectForeignStatusSql } from './foreign_status';
 import { formLabel } from './form_standards';
 import { A4_PORTRAIT, loadPdfBase, type SharedBatch } from './pdf_base';
 import { blank, companyFieldsOf, dash, joinBlank, str, type CompanyFields, type Row } from './field_values';
@@ -224,7 +225,7 @@ export interface LedgerProject extends ProjectRef {
 }
 
 /** One ledger company from a row; the prime without its own dates takes the project's period. */
-function ledgerCompany(r: Row, project: LedgerProject): LedgerCompany {
+function ledgerCompany(r: Row, project: LedgerProject, statuses: readonly (string | null)[]): LedgerCompany {
   const role = str(r.role);
   let workPeriod = formatPeriod(str(r.work_start_date), str(r.work_end_date));
   if (workPeriod === '' && role.trim() === '元請') workPeriod = formatPeriod(str(project.start_date), str(project.end_date));
@@ -250,7 +251,7 @@ function ledgerCompany(r: Row, project: LedgerProject): LedgerCompany {
     contractDate: str(r.contract_date),
     workPeriod,
     workContent: str(r.work_content),
-    foreignWorkerStatus: str(r.foreign_worker_status),
+    foreignWorkerStatus: foreignWorkStatus(str(r.foreign_worker_status), statuses),
   };
 }
 
@@ -258,6 +259,12 @@ function ledgerCompany(r: Row, project: LedgerProject): LedgerCompany {
 export async function loadLedgerCompanies(db: SqlHandle, project: LedgerProject, options: OutputOptions = {}, batch?: SharedBatch): Promise<Uint8Array> {
   await assertReady(db, project.id, 'construction_ledger');
   const rows = await db.select<Row>(LEDGER_COMPANIES_SQL, [project.id]);
+  const statuses = new Map<string, (string | null)[]>();
+  const foreign = await db.select<{ company_id: unknown; residence_status: string | null }>(projectForeignStatusSql(options.today), [project.id]);
+  for (const f of foreign) {
+    const key = str(f.company_id);
+    statuses.set(key, [...(statuses.get(key) ?? []), f.residence_status]);
+  }
   return await renderLedgerPdf(
     project.project_name,
     str(project.client_name),
@@ -265,7 +272,7 @@ export async function loadLedgerCompanies(db: SqlHandle, project: LedgerProject,
     str(project.start_date),
     str(project.end_date),
     amount(project.contract_amount),
-    rows.map((r) => ledgerCompany(r, project)),
+    rows.map((r) => ledgerCompany(r, project, statuses.get(str(r.id)) ?? [])),
     str(project.ccus_site_id),
     {
       clientAddress: str(project.client_address),

@@ -7,7 +7,7 @@ import { todayIso } from '../data/dates';
 import { notRetiredSql } from '../data/retirement';
 import { SNAPSHOT_COLUMNS_SQL } from '../data/schema';
 import { drawBoldText, drawFittedText, drawTextAt, grey } from './draw';
-import { isSpecifiedSkilledFirst, isTechnicalIntern } from './foreign_status';
+import { foreignWorkPresence, foreignWorkStatus } from './foreign_status';
 import { formOptions } from './form_options';
 import { formLabel } from './form_standards';
 import { A4_PORTRAIT, loadPdfBase, type SharedBatch } from './pdf_base';
@@ -37,7 +37,8 @@ export interface NoticeResubcontractor extends NoticeCompany {
   specialistEngineer: string;
   specialistWork: string;
   specialistEngineerQual: string;
-  foreignStatus: '有' | '無';
+  /** The assignment's own answer, or "有"/"無" read from its workers. */
+  foreignStatus: string;
 }
 
 export interface NoticeOrderer {
@@ -50,7 +51,7 @@ const NOTICE_COMPANIES_SQL =
   `SELECT pc.id AS assignment_id, pc.company_id AS id, ${SNAPSHOT_COLUMNS_SQL}, ` +
   'pc.chief_engineer, pc.chief_engineer_qual, pc.engineer_exclusive, pc.work_content, pc.contract_amount, ' +
   'pc.parent_company_id, pc.role, pc.contract_date, pc.work_start_date, pc.work_end_date, pc.site_agent_name, ' +
-  'pc.supervisor_name, pc.specialist_engineer, pc.specialist_work, pc.specialist_engineer_qual ' +
+  'pc.supervisor_name, pc.specialist_engineer, pc.specialist_work, pc.specialist_engineer_qual, pc.foreign_worker_status ' +
   'FROM project_companies pc JOIN companies c ON c.id = pc.company_id WHERE pc.project_id = $1 ORDER BY pc.id';
 
 /** Residence statuses of a company's ($2) foreign workers on the project ($1) who are not retired. */
@@ -62,10 +63,7 @@ export function FOREIGN_STATUS_SQL(today: string = todayIso()): string {
   );
 }
 
-/** "有" when any status is a technical intern or a specified skilled worker No. 1, else "無". */
-export function foreignWorkPresence(statuses: readonly (string | null | undefined)[]): '有' | '無' {
-  return statuses.some((s) => isTechnicalIntern(s) || isSpecifiedSkilledFirst(s)) ? '有' : '無';
-}
+export { foreignWorkPresence };
 
 export interface PairCandidate {
   id: number;
@@ -105,7 +103,7 @@ function positiveAmount(value: unknown): number {
   return typeof value === 'number' && Number.isFinite(value) && value > 0 ? value : 0;
 }
 
-function resubOf(r: Row, foreignStatus: '有' | '無'): NoticeResubcontractor {
+function resubOf(r: Row, foreignStatus: string): NoticeResubcontractor {
   return {
     ...companyOf(r),
     contractAmount: positiveAmount(r.contract_amount),
@@ -276,7 +274,10 @@ export async function loadNoticeCompanies(db: SqlHandle, project: NoticeProject,
     ordererName = parent ? str(parent.company_name) : '';
   }
   const statuses = await db.select<{ residence_status: string | null }>(FOREIGN_STATUS_SQL(today), [project.id, Number(resubRow.id)]);
-  const foreign = foreignWorkPresence(statuses.map((s) => s.residence_status));
+  const foreign = foreignWorkStatus(
+    str(resubRow.foreign_worker_status),
+    statuses.map((s) => s.residence_status),
+  );
   return await renderResubNoticePdf(
     project.project_name,
     str(project.client_name),

@@ -61,6 +61,8 @@ export const ROSTER_COLUMNS: readonly TableColumn[] = [
 ];
 
 const ROSTER_WRAP_COLS = [1, 2, 9, 11, 14, 16];
+/** The marks, the skill ID, the dates and the emergency contact with its phone are never cut. */
+const ROSTER_WHOLE_COLS = [1, 4, 7, 15, 16];
 const ROSTER_ROWS_PER_PAGE = 12;
 const ROSTER_ROW_HEIGHT = 34;
 
@@ -172,11 +174,22 @@ function groupRosterRows(rows: readonly RosterQueryRow[], today: string = todayI
   return [...groups.values()];
 }
 
+/**
+ * The marks two to a line ("1特" is one mark), so the cell holds them without
+ * breaking a mark or making them unreadably small.
+ */
+function markerLines(marker: string): string {
+  const marks = marker.match(/1特|\S/gu) ?? [];
+  const lines: string[] = [];
+  for (let i = 0; i < marks.length; i += 2) lines.push(marks.slice(i, i + 2).join(''));
+  return lines.join('\n');
+}
+
 function rowValues(row: RosterRow, number: number): string[] {
   const hasAge = row.birthDate.trim() !== '' && Number.isFinite(row.age);
   return [
     String(number),
-    row.marker,
+    markerLines(row.marker),
     row.furigana,
     row.name,
     row.ccusId,
@@ -219,8 +232,8 @@ export async function renderWorkerRosterPdf(
       drawBoldText(page, ROSTER_TITLE, 40, y, font, 16);
       drawTextAt(page, label, 150, y + 2, font, 9, grey(0.4));
       y -= 20;
-      drawFittedText(page, `工事名称: ${projectName}`, 40, y, font, 9, 292);
-      drawFittedText(page, `事業所名: ${group.companyName}`, 340, y, font, 9, 252);
+      drawFittedText(page, `工事名称: ${projectName}`, 40, y, font, 9, 292, undefined, { height: 24 });
+      drawFittedText(page, `事業所名: ${group.companyName}`, 340, y, font, 9, 252, undefined, { height: 24 });
       drawTextAt(page, `作成日: ${today}`, 600, y, font, 9);
       y -= 20;
       y = drawTableHeader(page, ROSTER_COLUMNS, 40, y, font, 20);
@@ -228,6 +241,7 @@ export async function renderWorkerRosterPdf(
       group.rows.slice(start, start + ROSTER_ROWS_PER_PAGE).forEach((row, i) => {
         y = drawTableRow(page, ROSTER_COLUMNS, rowValues(row, start + i + 1), 40, y, font, ROSTER_ROW_HEIGHT, {
           wrapCols: ROSTER_WRAP_COLS,
+          wholeCols: ROSTER_WHOLE_COLS,
         });
       });
       drawFittedText(page, ROSTER_LEGEND, 40, 54, font, 7, width - 80, grey(0.35));

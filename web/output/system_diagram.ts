@@ -72,7 +72,8 @@ function drawDiagramBox(page: PDFPage, font: PDFFont, node: DiagramNode, x: numb
   const text = diagramBoxText(node);
   const inner = DIAGRAM_BOX.width - 10;
   drawFittedText(page, text.roleLine, x + 5, top - 10, font, 7, inner, rgb(0.35, 0.4, 0.35));
-  drawFittedText(page, text.name, x + 5, top - 22, font, 8.5, inner);
+  // The name may take a second, smaller line above the details before it is cut.
+  drawFittedText(page, text.name, x + 5, top - 22, font, 8.5, inner, undefined, { height: 12 });
   text.details.forEach((line, i) => drawFittedText(page, line, x + 5, top - 33 - 9.5 * i, font, 7, inner, grey(0.22)));
 }
 

@@ -3,7 +3,7 @@ import fontkit from '@pdf-lib/fontkit';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { EMBED_OPTIONS } from './pdf_base';
 import { nodeFontSource } from './testing/node_fonts';
-import { ELLIPSIS, cleanText, fitText, formatContractYen, formatPeriod, graphemes, oneLineText, wrapText, type MeasuringFont } from './text_fit';
+import { ELLIPSIS, cleanText, fitCell, fitText, formatContractYen, formatPeriod, graphemes, oneLineText, wrapText, type MeasuringFont } from './text_fit';
 
 let font: PDFFont;
 
@@ -125,5 +125,41 @@ describe('formatPeriod and formatContractYen', () => {
     [null, '—'],
   ])('%j', (value, expected) => {
     expect(formatContractYen(value)).toBe(expected);
+  });
+});
+
+describe('fitCell', () => {
+  // mono: every grapheme 1 em. A cell 100 wide; 30 high holds 3 lines at 7 pt, 5 at 5 pt.
+  it.each<[string, string, number, { width: number; height?: number; whole?: boolean }, string[], number]>([
+    ['fits on one line at the size', 'あいう', 7, { width: 100, height: 30 }, ['あいう'], 7],
+    ['wraps onto the cell lines before shrinking', 'あ'.repeat(20), 7, { width: 100, height: 30 }, ['あ'.repeat(14), 'あ'.repeat(6)], 7],
+    ['shrinks when the lines are not enough', 'あ'.repeat(50), 7, { width: 100, height: 30 }, ['あ'.repeat(16), 'あ'.repeat(16), 'あ'.repeat(16), 'ああ'], 6],
+    ['one line: shrinks, then cuts at 5 pt', 'あ'.repeat(30), 7, { width: 100 }, ['あ'.repeat(19) + ELLIPSIS], 5],
+    ['a Latin run moves whole to the next line', 'あああああああああ ABC-1234', 10, { width: 100, height: 40 }, ['あああああああああ', 'ABC-1234'], 10],
+    ['a blank that ends a line is dropped', 'あいうえおかきくけこ さしす', 10, { width: 100, height: 40 }, ['あいうえおかきくけこ', 'さしす'], 10],
+    ['an identifier shrinks below 5 pt and is never cut', '12345678901234567890123456', 7, { width: 100 }, ['12345678901234567890123456'], 3.84],
+    ['an identifier of two lines shrinks to hold both', '山田 花子\n090-1234-5678', 7, { width: 100, height: 30 }, ['山田 花子', '090-1234-5678'], 7],
+    ['an identifier no one could read is fitted as text', '9'.repeat(100), 7, { width: 100, whole: true }, ['9'.repeat(19) + ELLIPSIS], 5],
+  ])('%s', (_label, text, size, box, lines, fitted) => {
+    const out = fitCell(text, mono, size, { whole: _label.startsWith('an identifier'), ...box });
+    expect(out.lines).toEqual(lines);
+    expect(out.size).toBeCloseTo(fitted, 2);
+  });
+
+  it('cuts a long list between units at 5 pt, never inside a licence number', () => {
+    const list = Array.from({ length: 12 }, (_, i) => `資格${i} <L-${1000 + i}>`).join(', ');
+    const out = fitCell(list, mono, 7, { width: 100, height: 30 });
+    expect(out.size).toBe(5);
+    expect(out.lines).toHaveLength(5);
+    const last = out.lines[4];
+    expect(last.endsWith(ELLIPSIS)).toBe(true);
+    expect(last).not.toMatch(/<L-\d{0,3}…|<L-…|<…/u);
+  });
+
+  it('a text of 100,000 characters comes back within its lines', () => {
+    const out = fitCell('東京都千代田区丸の内1-2-3 '.repeat(6250), mono, 7, { width: 100, height: 30 });
+    expect(out.size).toBe(5);
+    expect(out.lines).toHaveLength(5);
+    expect(out.lines[4].endsWith(ELLIPSIS)).toBe(true);
   });
 });

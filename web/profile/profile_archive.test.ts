@@ -70,6 +70,11 @@ print(json.dumps([[i.filename,i.create_version,i.extract_version,list(i.date_tim
     ]);
   });
 
+  it.each([undefined, '', '  '])('names the product as the writer when the caller gives no name (%j)', async (appName) => {
+    const read = await readProfileArchive(writeProfileArchive(sampleDocument(), IMAGES, { includeAssets: false, appName }));
+    expect(read.manifest.exportedBy).toBe('Calverond');
+  });
+
   it('has the manifest members in order, and leaves out what was not chosen', async () => {
     const bytes = archive({ bank: false, staff: false, assets: true });
     const read = await readProfileArchive(bytes);
@@ -227,6 +232,23 @@ describe('bad archives', () => {
         ]),
       'E_OBPROFILE_INVALID: company-profile.json が壊れています。',
     ],
+    ...(
+      [
+        ['an asset name with NUL', 'assets/a\u0000b.png', 'assets/a\uFFFDb.png'],
+        ['an asset name of 10,000 characters', `assets/${'a'.repeat(10_000)}.png`, `assets/${'a'.repeat(53)}…`],
+        ['an asset name with a right-to-left override', 'assets/印\u202Egnp.exe', 'assets/印\uFFFDgnp.exe'],
+        ['an asset name with a question mark', 'assets/a?.png', 'assets/a\uFFFD.png'],
+      ] as const
+    ).map(([label, name, shown]): (typeof cases)[number] => [
+      label,
+      () =>
+        entries([
+          ['manifest.json', MANIFEST],
+          ['company-profile.json', DOC],
+          [name, 'x'],
+        ]),
+      `E_OBPROFILE_INVALID: 画像の名前がファイル名に使えません: ${shown}`,
+    ]),
   ];
   it.each(cases)('%s', async (_label, make, message) => {
     await expect(readProfileArchive(make())).rejects.toThrow(message);

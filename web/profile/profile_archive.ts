@@ -5,6 +5,7 @@
 import type { FsClient } from '../host/fs';
 import { normalizeAssetPath } from './formats';
 import { bankAccountChanges, profileDiff, type ProfileBankAccountsChange, type ProfileChange } from './profile_diff';
+import { productNameWithVersion } from './own_profile_store';
 import { ProfileError } from './profile_error';
 import {
   decodeUtf8Strict,
@@ -42,7 +43,8 @@ export interface ArchiveOptions {
   includeStaff?: unknown;
   includeAssets?: unknown;
   now?: string;
-  appName: string;
+  /** The writer named in the manifest; the product name with its version when absent. */
+  appName?: string;
 }
 
 interface ArchiveManifest {
@@ -57,6 +59,26 @@ interface ArchiveManifest {
 }
 
 const invalid = (text: string) => new ProfileError('E_OBPROFILE_INVALID', text);
+
+// Characters no file system of ours takes in a name (Windows' reserved ones,
+// control characters, lone surrogates), and the bidirectional controls that
+// can disguise an extension.
+// eslint-disable-next-line no-control-regex
+const UNWRITABLE = /[\\:*?"<>|\u0000-\u001f\u007f-\u009f\u061c\u200e\u200f\u2028-\u202e\u2066-\u2069]|\p{Cs}/u;
+const MAX_NAME_BYTES = 255;
+
+/** Whether every part of an asset path can be a file name, checked before anything of an import is written. */
+function assetNameWritable(path: string): boolean {
+  return path
+    .split('/')
+    .every((part) => part !== '' && part !== '.' && part !== '..' && !UNWRITABLE.test(part) && new TextEncoder().encode(part).length <= MAX_NAME_BYTES);
+}
+
+/** A refused name as it can be shown: controls as "�", at most 60 characters. */
+function shownName(name: string): string {
+  const clean = name.replace(new RegExp(UNWRITABLE.source, 'gu'), '\uFFFD');
+  return clean.length > 60 ? `${clean.slice(0, 60)}…` : clean;
+}
 
 function jsonBytes(value: unknown): Uint8Array {
   return new TextEncoder().encode(profileText(value));
@@ -113,7 +135,7 @@ export function writeProfileArchive(document: unknown, images: ReadonlyMap<strin
     format: ARCHIVE_FORMAT,
     formatVersion: 1,
     exportedAt: options.now ?? localTimestamp(),
-    exportedBy: options.appName,
+    exportedBy: typeof options.appName === 'string' && options.appName.trim() !== '' ? options.appName : 'Calverond',
     sourceRevision: Number.isInteger(doc.revision) ? (doc.revision as number) : 0,
     includes,
     assets,
@@ -126,7 +148,9 @@ export function writeProfileArchive(document: unknown, images: ReadonlyMap<strin
   return writeZip(entries);
 }
 
-export async function exportProfileArchive(store: ProfileFileStore, options: ArchiveOptions): Promise<Uint8Array> {
+export async function exportProfileArchive(store: ProfileFileStore, given: ArchiveOptions): Promise<Uint8Array> {
+  const named = typeof given.appName === 'string' && given.appName.trim() !== '';
+  const options: ArchiveOptions = named ? given : { ...given, appName: await productNameWithVersion() };
   const { document } = await readProfile(store);
   const images = new Map<string, Uint8Array>();
   if (options.includeAssets === true) {
@@ -172,6 +196,11 @@ export async function readProfileArchive(bytes: Uint8Array): Promise<ProfileArch
     if (entry.method !== 0 && entry.method !== 8) throw new ProfileError('E_OBPROFILE_UNSUPPORTED', '無圧縮・deflate 以外の圧縮は読めません。');
     if (name === 'manifest.json' || name === 'company-profile.json' || normalizeAssetPath(name) === name) {
       read.set(name, await readZipEntry(bytes, entry));
+    }
+  }
+  for (const name of read.keys()) {
+    if (name !== 'manifest.json' && name !== 'company-profile.json' && !assetNameWritable(name)) {
+      throw invalid(`画像の名前がファイル名に使えません: ${shownName(name)}`);
     }
   }
   const manifestBytes = read.get('manifest.json');

@@ -6,6 +6,8 @@ import { todayIso } from '../../data/dates';
 import { action } from '../ui/buttons';
 import { describeError } from '../../core/errors';
 import { defaultSavePath } from '../../core/file_names';
+import { runExclusive } from '../../core/exclusive';
+import { EXCLUSIVE_LABELS } from '../../core/exclusive_labels';
 import { appliedProfileState, loadOwnRow, reviewProfileChange, bankChangeConfirmed, type ProfileChangeReviewData } from '../../profile/own_company_sync';
 import { productNameWithVersion, sharedProfileStore } from '../../profile/own_profile_store';
 import {
@@ -73,17 +75,21 @@ export function ProfileTransferPanel({ revision, disabled, dirty, busy, onBusy, 
         const doc = await checkFileRevision(revision);
         if (!defaultProfileOf(doc)) throw new Error('自社情報を保存してから書き出してください。');
         const store = await sharedProfileStore();
-        const bytes = await exportProfileArchive(store, {
-          includeBankAccounts: includes.bank,
-          includeStaff: includes.staff,
-          includeAssets: includes.assets,
-          appName: await productNameWithVersion(),
+        const written = await runExclusive(EXCLUSIVE_LABELS.profileExport, async () => {
+          const bytes = await exportProfileArchive(store, {
+            includeBankAccounts: includes.bank,
+            includeStaff: includes.staff,
+            includeAssets: includes.assets,
+            appName: await productNameWithVersion(),
+          });
+          const back = await readProfileArchive(bytes);
+          if (back.manifest.sourceRevision !== revision) throw new ConflictError(revision, back.manifest.sourceRevision);
+          const path = await saveDialog({ filters: [ARCHIVE_FILTER], defaultPath: await defaultSavePath(ARCHIVE_FILE_NAME) });
+          if (path === null) return false;
+          await writeFile(path, bytes);
+          return true;
         });
-        const back = await readProfileArchive(bytes);
-        if (back.manifest.sourceRevision !== revision) throw new ConflictError(revision, back.manifest.sourceRevision);
-        const path = await saveDialog({ filters: [ARCHIVE_FILTER], defaultPath: await defaultSavePath(ARCHIVE_FILE_NAME) });
-        if (path === null) return;
-        await writeFile(path, bytes);
+        if (!written) return;
         setExportOpen(false);
         onMessage('ok', '自社情報を .obprofile に書き出しました。');
       } catch (e) {
@@ -121,7 +127,9 @@ export function ProfileTransferPanel({ revision, disabled, dirty, busy, onBusy, 
     run(async () => {
       if (!plan) return;
       try {
-        const result = await applyProfileImport(await sharedProfileStore(), plan.plan, await productNameWithVersion(), { bankConfirmed: checked });
+        const store = await sharedProfileStore();
+        const appName = await productNameWithVersion();
+        const result = await runExclusive(EXCLUSIVE_LABELS.profileImport, () => applyProfileImport(store, plan.plan, appName, { bankConfirmed: checked }));
         setPlan(null);
         await onSaved(result);
       } catch (e) {
