@@ -162,7 +162,8 @@ export const journeys = [
       // The notice opens its project (the root resolves it to the requests tab).
       await rows.nth(4).getByRole('button', { name: '工事の提出を確認' }).click();
       await page.locator('main[data-page="projects"]').waitFor();
-      await page.getByRole('heading', { name: '工事', exact: true }).waitFor();
+      await page.getByRole('tablist', { name: '工事の仕事' }).waitFor();
+      assert.equal(await page.getByRole('tab', { name: '提出' }).getAttribute('aria-selected'), 'true');
       // The permit row opens the companies page.
       await menu.getByRole('button', { name: /^ホーム/ }).click();
       await rows.first().getByRole('button', { name: '会社を確認' }).click();

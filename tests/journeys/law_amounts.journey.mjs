@@ -141,11 +141,19 @@ export const journeys = [
         await panel.getByRole('button', { name: '更新ファイルを読み込む' }).click();
         await toast(page, '法令データを読み込みました').waitFor();
         const db = await host.invoke('plugin:sql|load', { db: 'sqlite:calverond.db' });
-        await host.invoke('plugin:sql|execute', {
-          db,
-          query: "UPDATE app_settings SET value = replace(value, '55000000', '56000000') WHERE key = 'law.update_file'",
-          values: [],
-        });
+        // The page may still be storing the file it just imported: spoil the stored copy until it stays spoiled.
+        let spoiled = false;
+        for (let i = 0; i < 20 && !spoiled; i++) {
+          await host.invoke('plugin:sql|execute', {
+            db,
+            query: "UPDATE app_settings SET value = replace(value, '55000000', '56000000') WHERE key = 'law.update_file'",
+            values: [],
+          });
+          await page.waitForTimeout(250);
+          const stored = await host.invoke('plugin:sql|select', { db, query: "SELECT value FROM app_settings WHERE key = 'law.update_file'", values: [] });
+          spoiled = String(stored[0]?.value ?? '').includes('56000000');
+        }
+        assert.ok(spoiled, 'the stored update file could not be spoiled');
         await page.reload();
         await toast(page, '保存されている法令データの更新ファイルを使えません（署名が一致しません。').waitFor();
         await openDataPage(page);
