@@ -7,6 +7,7 @@ import { compactText } from './worker_rules';
 import { qualificationKey, requirementAccepts } from './work_matching';
 import { WORK_QUALIFICATIONS } from './work_qualifications';
 import { FORM_HEADER_FIELDS, KNOWN_FORMS } from './known_forms';
+import { PREFECTURE_NAMES } from '../profile/prefectures';
 
 // ---------------------------------------------------------------------------
 // Company cells
@@ -17,56 +18,6 @@ export interface CompanyCell {
 }
 
 const LEGAL_FORM_WORDS = ['株式会社', '有限会社', '合同会社', '合資会社', '合名会社', '(株)', '(有)', '(同)', '(資)', '(名)'];
-
-const PREFECTURES = [
-  '北海道',
-  '青森県',
-  '岩手県',
-  '宮城県',
-  '秋田県',
-  '山形県',
-  '福島県',
-  '茨城県',
-  '栃木県',
-  '群馬県',
-  '埼玉県',
-  '千葉県',
-  '東京都',
-  '神奈川県',
-  '新潟県',
-  '富山県',
-  '石川県',
-  '福井県',
-  '山梨県',
-  '長野県',
-  '岐阜県',
-  '静岡県',
-  '愛知県',
-  '三重県',
-  '滋賀県',
-  '京都府',
-  '大阪府',
-  '兵庫県',
-  '奈良県',
-  '和歌山県',
-  '鳥取県',
-  '島根県',
-  '岡山県',
-  '広島県',
-  '山口県',
-  '徳島県',
-  '香川県',
-  '愛媛県',
-  '高知県',
-  '福岡県',
-  '佐賀県',
-  '長崎県',
-  '熊本県',
-  '大分県',
-  '宮崎県',
-  '鹿児島県',
-  '沖縄県',
-];
 
 /** Telephone numbers as written on forms: 03-1234-5678, 090-1234-5678, (03)1234-5678. */
 const PHONE = String.raw`\(?0\d{1,4}\)?[-‐‑–—−ー()]?\d{1,4}[-‐‑–—−ー]\d{3,4}`;
@@ -115,7 +66,7 @@ function firstContactCut(text: string): number {
 const NAME_CHARACTER = /^[^\s\d\p{P}\p{S}]$/u;
 
 // The municipality needs at least one character before 市/区/町/村/郡: "東京都市サービス" is a name.
-const ADDRESS_START = new RegExp(String.raw`\s(?:${PREFECTURES.join('|')})\S+?[市区町村郡]`, 'u');
+const ADDRESS_START = new RegExp(String.raw`\s(?:${PREFECTURE_NAMES.join('|')})\S+?[市区町村郡]`, 'u');
 const BRACKETED_DIGITS = /[([［【〔][\d\s\-‐]*\d[\d\s\-‐]*[)\]］】〕]/gu;
 const LONG_DIGITS = /\d{10,}/gu;
 const TRAILING_PHONE = new RegExp(String.raw`\s*${PHONE}\s*$`, 'u');
