@@ -6,7 +6,7 @@ import { writeFile } from '../host/fs';
 import { encodeShiftJis, shiftJisIssues } from '../host/shift_jis';
 import { defaultSavePath } from '../core/file_names';
 import { getDb } from '../data/connection';
-import { COMPANY_CSV_HEADERS, QUALIFICATION_CSV_HEADERS, WORKER_CSV_HEADERS, csvText } from '../data/csv/csv_format';
+import { COMPANY_CSV_HEADERS, QUALIFICATION_CSV_HEADERS, WORKER_COLUMN_ORDER, WORKER_CSV_HEADERS, csvText } from '../data/csv/csv_format';
 import { todayIso } from '../data/dates';
 import { safeFileStem } from '../data/file_name_rules';
 import { drawBoldText, drawTableHeader, drawTableRow, drawTextAt, type TableColumn } from './draw';
@@ -45,35 +45,6 @@ const COMPANY_COLUMNS = [
   'ccus_jigyousha_id',
 ];
 
-const WORKER_COLUMNS = [
-  'last_name',
-  'first_name',
-  'last_name_kana',
-  'first_name_kana',
-  'company_name',
-  'birth_date',
-  'gender',
-  'postal_code',
-  'address',
-  'phone',
-  'blood_type',
-  'emergency_contact',
-  'emergency_phone',
-  'health_check_date',
-  'health_insurance_type',
-  'pension_type',
-  'employment_insurance',
-  'occupation',
-  'ccus_id',
-  'ccus_level',
-  'ccus_expiry',
-  'experience_years',
-  'kentaikyo',
-  'chutaikyo',
-  'retired_at',
-  'insurance_exempt_reason',
-];
-
 const QUALIFICATION_COLUMNS = [
   'last_name',
   'first_name',
@@ -97,7 +68,7 @@ function flagText(value: unknown, yes: string, no: string): string {
 }
 
 function workerCells(row: Row): string[] {
-  return WORKER_COLUMNS.map((c) => {
+  return WORKER_COLUMN_ORDER.map((c) => {
     if (c === 'employment_insurance') return flagText(row[c], 'あり', 'なし');
     if (c === 'kentaikyo' || c === 'chutaikyo') return flagText(row[c], '有', '無');
     return textOf(row[c]);

@@ -379,3 +379,33 @@ export function tooWideError(row: CsvRow): string | null {
   if (row.width <= row.headerWidth) return null;
   return `行${row.line}: 列が多すぎるため取り込んでいません（見出しは${row.headerWidth}列、この行は${row.width}列）。値の中に「,」があるときは、その値を「"」で囲んでください`;
 }
+
+/** The worker list's columns in order: what the import reads and the list export writes. */
+export const WORKER_COLUMN_ORDER = [
+  'last_name',
+  'first_name',
+  'last_name_kana',
+  'first_name_kana',
+  'company_name',
+  'birth_date',
+  'gender',
+  'postal_code',
+  'address',
+  'phone',
+  'blood_type',
+  'emergency_contact',
+  'emergency_phone',
+  'health_check_date',
+  'health_insurance_type',
+  'pension_type',
+  'employment_insurance',
+  'occupation',
+  'ccus_id',
+  'ccus_level',
+  'ccus_expiry',
+  'experience_years',
+  'kentaikyo',
+  'chutaikyo',
+  'retired_at',
+  'insurance_exempt_reason',
+] as const;

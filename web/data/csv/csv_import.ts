@@ -21,6 +21,7 @@ import {
   type CsvImportKind,
   type CsvParsed,
   type CsvRow,
+  WORKER_COLUMN_ORDER,
 } from './csv_format';
 import { parseYesNo, readCcusIdCell, readCsvDate } from './csv_values';
 
@@ -184,35 +185,6 @@ function birthKey(value: string | null | undefined): string {
 function employerKey(value: string | null | undefined): string {
   return (value ?? '').normalize('NFKC').replace(/\s+/gu, '');
 }
-
-const WORKER_COLUMN_ORDER = [
-  'last_name',
-  'first_name',
-  'last_name_kana',
-  'first_name_kana',
-  'company_name',
-  'birth_date',
-  'gender',
-  'postal_code',
-  'address',
-  'phone',
-  'blood_type',
-  'emergency_contact',
-  'emergency_phone',
-  'health_check_date',
-  'health_insurance_type',
-  'pension_type',
-  'employment_insurance',
-  'occupation',
-  'ccus_id',
-  'ccus_level',
-  'ccus_expiry',
-  'experience_years',
-  'kentaikyo',
-  'chutaikyo',
-  'retired_at',
-  'insurance_exempt_reason',
-] as const;
 
 const col = (name: (typeof WORKER_COLUMN_ORDER)[number]) => WORKER_COLUMN_ORDER.indexOf(name);
 
