@@ -376,6 +376,14 @@ export const journeys = [
       await page.getByRole('button', { name: '自社情報を開く' }).click();
       await page.getByRole('heading', { name: '自社情報', exact: true }).waitFor();
       await page.waitForFunction(() => document.activeElement?.id === 'op-basic-name');
+      // The window's toolkit would draw a bare select box grey, unlike the text fields.
+      const selects = await page.evaluate(() => [...document.querySelectorAll('main select')].map((s) => [s.id, getComputedStyle(s).appearance]));
+      assert.ok(selects.length > 0, 'the own-profile editor shows no select box');
+      assert.deepEqual(
+        selects.filter(([, look]) => look !== 'none'),
+        [],
+        'select boxes drawn by the toolkit',
+      );
       await page.keyboard.insertText('基礎工業株式会社');
       await page.keyboard.press('Enter');
       assert.notEqual(await page.evaluate(() => document.activeElement?.id), 'op-basic-name', 'Enter did not move on');

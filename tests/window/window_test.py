@@ -5,7 +5,8 @@ import sys
 import tempfile
 import time
 
-from Xlib import X, Xatom, display, protocol
+from Xlib import X, XK, Xatom, display, protocol
+from Xlib.ext import xtest
 
 TITLE = "Calverond - 安全書類作成ツール"
 APP = os.environ["CALVEROND_APP"]
@@ -179,6 +180,42 @@ check("a large PNG is decoded at the reduced size in the window", got.get("png")
 pdf = got.get("pdf") or [[0, 0, 0, 0]]
 check("a PDF page is rasterised at 200 dpi in the window", len(pdf) == 1 and pdf[0][:3] == [1654, 2339, 200] and pdf[0][3] > 2000,
       f"{got!r} {p.stderr.decode()[-1500:]}")
+
+# Help text scrolled with PageDown pressed on the keyboard: the key goes
+# through the X server to the web view, as a clerk's would. The first run only
+# agrees to the terms, so the second opens on the home page.
+home, env = fresh_env()
+app_data = os.path.join(env["XDG_DATA_HOME"], "com.obrivan.calverond")
+subprocess.run([PROBE, os.path.join(os.path.dirname(__file__), "consent_probe.js")], env=env, capture_output=True,
+               timeout=120)
+help_ready = os.path.join(app_data, "help-ready")
+probe = subprocess.Popen([PROBE, os.path.join(os.path.dirname(__file__), "help_probe.js")], env=env,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+win = wait_for(lambda: find_window(d, TITLE), 60)
+pressed = 0
+if win and wait_for(lambda: os.path.exists(help_ready) or probe.poll() is not None, 60) and probe.poll() is None:
+    page_down = d.keysym_to_keycode(XK.string_to_keysym("Next"))
+    end = time.time() + 30
+    while probe.poll() is None and time.time() < end:
+        win.set_input_focus(X.RevertToParent, X.CurrentTime)
+        xtest.fake_input(d, X.KeyPress, page_down)
+        xtest.fake_input(d, X.KeyRelease, page_down)
+        d.sync()
+        pressed += 1
+        time.sleep(0.4)
+try:
+    out, err = probe.communicate(timeout=60)
+except subprocess.TimeoutExpired:
+    probe.kill()
+    out, err = probe.communicate()
+line = next((l for l in out.decode().splitlines() if l.startswith("PROBE: ")), "")
+try:
+    got = json.loads(line[len("PROBE: "):])
+except ValueError:
+    got = {}
+check("help text scrolls with PageDown in the window",
+      got.get("focused") and got.get("scrollable") and got.get("after", 0) > got.get("before", 0) and got.get("stillFocused"),
+      f"{got!r} after {pressed} presses; {err.decode(errors='replace')[-1500:]}")
 
 # quit_app from the page ends the application with exit code 0.
 home, env = fresh_env()

@@ -2,10 +2,10 @@
 // their own message, keyboard handling for a day at the keyboard, and the close
 // guard that asks before unsaved input is thrown away.
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
-import { ChevronDown } from 'lucide-react';
 import { normalizeDate } from '../../data/dates';
 import { action } from '../ui/buttons';
 import { ConfirmDialog } from '../ui/ConfirmDialog';
+import { SelectBox } from '../ui/SelectBox';
 import { useLeaveGuard } from '../app/leave_guard';
 import { foldFieldText, oneLine } from './master_text';
 
@@ -161,25 +161,20 @@ export function SelectField({
   return (
     <div>
       <Label id={id} label={label} required={required} />
-      {/* Drawn by the page, not by the toolkit: in the desktop window GTK would
-          give the box its own grey style, unlike the text fields beside it. */}
-      <div className="relative">
-        <select
-          id={id}
-          className={`${INPUT} appearance-none bg-white pr-9`}
-          value={value}
-          aria-invalid={message ? true : undefined}
-          aria-describedby={message ? `${id}-msg` : undefined}
-          onChange={(e) => set(name, numeric ? Number(e.target.value) : e.target.value)}
-        >
-          {all.map(([v, text]) => (
-            <option key={v} value={v}>
-              {text}
-            </option>
-          ))}
-        </select>
-        <ChevronDown className="pointer-events-none absolute top-1/2 right-3 h-4 w-4 -translate-y-1/2 text-gray-500" aria-hidden />
-      </div>
+      <SelectBox
+        id={id}
+        className={INPUT}
+        value={value}
+        aria-invalid={message ? true : undefined}
+        aria-describedby={message ? `${id}-msg` : undefined}
+        onChange={(e) => set(name, numeric ? Number(e.target.value) : e.target.value)}
+      >
+        {all.map(([v, text]) => (
+          <option key={v} value={v}>
+            {text}
+          </option>
+        ))}
+      </SelectBox>
       <FieldMessage id={`${id}-msg`} message={message} />
     </div>
   );

@@ -4,6 +4,7 @@
 import { createContext, useContext, useEffect, useState, type ReactNode } from 'react';
 import { Plus, Trash2 } from 'lucide-react';
 import { action } from '../ui/buttons';
+import { SelectBox } from '../ui/SelectBox';
 import { normalizeDate } from '../../data/dates';
 import { fieldId, getAt, type PathPart } from './profile_editor_model';
 import type { Obj } from '../../profile/profile_store';
@@ -159,7 +160,7 @@ export function SelectField({
   return (
     <FieldShell path={path} label={label}>
       {(id, describedBy) => (
-        <select
+        <SelectBox
           id={id}
           className={INPUT}
           value={value === null || value === undefined ? '' : String(value)}
@@ -172,7 +173,7 @@ export function SelectField({
               {l}
             </option>
           ))}
-        </select>
+        </SelectBox>
       )}
     </FieldShell>
   );
