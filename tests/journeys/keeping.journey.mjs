@@ -90,9 +90,10 @@ export const journeys = [
       assert.equal((await tab.getByText('引渡し日を入れると期限を出します').count()) >= 2, true);
       await shot(page, 'first');
 
-      await data.check();
+      // The choice is shown from the stored value, so it is clicked and then read back.
+      await data.click();
       await until(() => stored('keeping_method'), 'data', 'method saved');
-      assert.equal(await data.isChecked(), true);
+      await until(() => data.isChecked(), true, 'data shown as chosen');
 
       // The clerk unchecks the photos; coming back to the tab reloads them without checking again.
       await include.uncheck();
@@ -120,7 +121,7 @@ export const journeys = [
       await retention.getByText('2034-02-28 まで').waitFor();
       assert.ok((await retention.innerText()).includes('（引渡しから5年。'));
       await shot(page, 'handover');
-      await tab.getByRole('checkbox', { name: /住宅の新築工事/ }).check();
+      await tab.getByRole('checkbox', { name: /住宅の新築工事/ }).click();
       await until(() => stored('new_housing'), 1, 'new housing saved');
       await retention.getByText('（引渡しから10年。同第26条第2項第3号・第28条第1項）', { exact: false }).waitFor();
       assert.equal(await retention.getByText('2034-02-28 まで').count(), 2);
