@@ -120,6 +120,7 @@ export const journeys = [
       await retention.getByText('2029-02-28 まで').waitFor();
       await retention.getByText('2034-02-28 まで').waitFor();
       assert.ok((await retention.innerText()).includes('（引渡しから5年。'));
+      await retention.scrollIntoViewIfNeeded();
       await shot(page, 'handover');
       await tab.getByRole('checkbox', { name: /住宅の新築工事/ }).click();
       await until(() => stored('new_housing'), 1, 'new housing saved');

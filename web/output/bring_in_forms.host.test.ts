@@ -68,7 +68,7 @@ async function generated(type: string, sitePhotos = false): Promise<string> {
 const flat = (path: string) => pdfText(path).replace(/\s+/g, '');
 
 describe('bring-in documents from the project', () => {
-  it('heavy machinery: only specific kinds, the project period for a blank one', async () => {
+  it('heavy machinery: only the specific kinds, with the overdue self-inspection marked', async () => {
     const text = flat(await generated('heavy_machinery_notice'));
     expect(text).toContain('持込機械等（移動式クレーン／車両系建設機械等）使用届');
     expect(text).toContain('バックホウ0.45');
