@@ -125,14 +125,14 @@ export const journeys = [
       await tab.getByRole('checkbox', { name: /住宅の新築工事/ }).click();
       await until(() => stored('new_housing'), 1, 'new housing saved');
       await retention.getByText('（引渡しから10年。同第26条第2項第3号・第28条第1項）', { exact: false }).waitFor();
-      assert.equal(await retention.getByText('2034-02-28 まで').count(), 2);
+      await until(() => retention.getByText('2034-02-28 まで').count(), 2, 'both dates ten years on');
       assert.equal(await retention.getByText('2029-02-28 まで').count(), 0);
 
       // Text that is no date is kept as typed and the request line comes back.
       await handover.fill('来年の春');
       await handover.press('Tab');
       await until(() => stored('handover_date'), '来年の春', 'typed text kept');
-      assert.equal(await retention.getByText('引渡し日を入れると期限を出します').count(), 2);
+      await until(() => retention.getByText('引渡し日を入れると期限を出します').count(), 2, 'request lines shown');
       // An era date is stored as a date.
       await handover.fill('令和6年2月29日');
       await handover.press('Tab');
@@ -165,6 +165,25 @@ export const journeys = [
         await shot(page, 'folder');
         await page.setViewportSize({ width: 900, height: 600 });
         await shot(page, 'narrow');
+        await page.setViewportSize({ width: 1200, height: 800 });
+
+        // A failed read keeps the last data in view with every control off until 読み直す succeeds.
+        await exec(host, 'ALTER TABLE projects RENAME COLUMN handover_date TO handover_date_hidden');
+        await page.getByRole('tab', { name: '概要' }).click();
+        await page.getByRole('tab', { name: '保管' }).click();
+        const failure = tab.getByRole('alert').filter({ hasText: '保管の情報を読み込めませんでした。' });
+        await failure.waitFor();
+        assert.equal(await data.isDisabled(), true);
+        assert.equal(await handover.isDisabled(), true);
+        assert.equal(await tab.getByRole('combobox', { name: '朝礼 ／ 題なし ／ 2026-05-21 の付け先' }).isDisabled(), true);
+        assert.equal(await include.isDisabled(), true);
+        assert.equal(await tab.getByRole('button', { name: '選び直す' }).isDisabled(), true);
+        await tab.getByText(folder).waitFor();
+        await shot(page, 'load-failed');
+        await exec(host, 'ALTER TABLE projects RENAME COLUMN handover_date_hidden TO handover_date');
+        await failure.getByRole('button', { name: '読み直す' }).click();
+        await failure.waitFor({ state: 'detached' });
+        assert.equal(await handover.isDisabled(), false);
       } finally {
         rmSync(base, { recursive: true, force: true });
       }

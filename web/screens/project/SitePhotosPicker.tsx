@@ -92,7 +92,7 @@ export function SitePhotosPicker({ projectId, include, onChange, active, refresh
               <span className="min-w-0 flex-1 break-words">{photoLine(photo)}</span>
               <select
                 aria-label={`${photoLine(photo)} の付け先`}
-                className="rounded-md border border-gray-300 px-2 py-1 text-sm"
+                className="rounded-md border border-gray-300 px-2 py-1 text-sm disabled:cursor-not-allowed disabled:opacity-50"
                 value={photo.attach_to}
                 disabled={disabled || saving}
                 onChange={(e) => void changeTarget(photo, e.target.value)}
