@@ -7,6 +7,7 @@ import { loadNoticeCompanies } from './notice';
 import { loadEntrantRecord, loadMachineryNotice, loadSafetyPlan } from './one_company_forms';
 import type { OutputOptions } from './roster';
 import { loadRosterWorkers } from './roster';
+import { loadSpecifiedSkilledEntry } from './specified_skilled_entry';
 import { loadSubcontractorOrg } from './subcontractor_org';
 import { loadSystemDiagram } from './system_diagram';
 
@@ -29,6 +30,8 @@ export function documentGenerator(db: SqlHandle, project: ProjectRecord, options
         return await loadSystemDiagram(db, project, options, batch);
       case 'subcontractor_org':
         return await loadSubcontractorOrg(db, project, options, batch);
+      case 'foreign_worker_entry':
+        return await loadSpecifiedSkilledEntry(db, project, options, batch);
       default:
         throw new Error(`この書類はまだ作成できません: ${type}`);
     }
