@@ -5,9 +5,9 @@ import { todayIso } from '../data/dates';
 import { snapshotColumnSql } from '../data/schema';
 import { FOREIGN_WORKER_GUIDELINE_TITLE } from '../rules/required_docs';
 import { lastDateIn } from '../rules/return_checks';
-import { isSpecifiedSkilled1 } from '../rules/worker_rules';
 import { drawBoldText, drawFittedText, drawTableHeader, drawTableRow, drawTextAt, grey, type TableColumn } from './draw';
 import { str, type Row } from './field_values';
+import { isSpecifiedSkilledFirst } from './foreign_status';
 import { ownCompanyName } from './one_company_forms';
 import { A4_LANDSCAPE, PAGE_MARGIN, loadPdfBase, type SharedBatch } from './pdf_base';
 import { assertReady } from './readiness';
@@ -190,7 +190,8 @@ export async function loadSpecifiedSkilledEntry(
   batch?: SharedBatch,
 ): Promise<Uint8Array> {
   await assertReady(db, project.id, 'foreign_worker_entry');
-  const rows = (await db.select<Row>(ENTRY_NOTICE_SQL, [project.id])).filter((r) => isSpecifiedSkilled1(str(r.residence_status)));
+  // The same reading of the residence status as the roster's 1特 mark, so no worker marked there is left off here.
+  const rows = (await db.select<Row>(ENTRY_NOTICE_SQL, [project.id])).filter((r) => isSpecifiedSkilledFirst(str(r.residence_status)));
   const projectPeriod = formatPeriod(str(project.start_date), str(project.end_date));
   const workers: EntryNoticeWorker[] = rows.map((r) => ({
     name: `${str(r.last_name).trim()} ${str(r.first_name).trim()}`.trim(),
