@@ -14,7 +14,7 @@ import { A4_PORTRAIT, loadPdfBase, type SharedBatch } from './pdf_base';
 import { DocNotReadyError, assertReady, requirementMessage } from './readiness';
 import type { OutputOptions, ProjectRef } from './roster';
 import { fitText, formatContractYen } from './text_fit';
-import { blank, companyFieldsOf, dash, joinBlank, str, type CompanyFields, type Row } from './field_values';
+import { IDENTIFIER_LABELS, blank, companyFieldsOf, dash, joinBlank, str, type CompanyFields, type Row } from './field_values';
 
 const NOTICE_TITLE = '再下請負通知書';
 export const SAME_NOTICE_COMPANY_TEXT = '再下請負通知書の通知人と再下請負人が同じ会社です。書類の画面で、再下請負を出す会社と受ける会社を選び直してください。';
@@ -137,7 +137,8 @@ const FULL_W = 497.28;
 const CONTENT_W = 515.28;
 
 function labelled(page: PDFPage, font: PDFFont, label: string, value: string | null | undefined, x: number, y: number, width: number): void {
-  drawFittedText(page, `${label}: ${value ?? ''}`, x, y, font, 9, width);
+  // Room for a second, smaller line within the 14 pt line step; an identifier's line is never cut.
+  drawFittedText(page, `${label}: ${value ?? ''}`, x, y, font, 9, width, undefined, { height: 13, whole: IDENTIFIER_LABELS.has(label) });
 }
 
 function pair(page: PDFPage, font: PDFFont, y: number, left: [string, string | undefined], right: [string, string | undefined]): void {
