@@ -13,7 +13,7 @@ import { formLabel } from './form_standards';
 import { A4_PORTRAIT, loadPdfBase, type SharedBatch } from './pdf_base';
 import { DocNotReadyError, assertReady, requirementMessage } from './readiness';
 import type { OutputOptions, ProjectRef } from './roster';
-import { fitText, formatContractYen } from './text_fit';
+import { fitCell, formatContractYen } from './text_fit';
 import { IDENTIFIER_LABELS, blank, companyFieldsOf, dash, joinBlank, str, type CompanyFields, type Row } from './field_values';
 
 const NOTICE_TITLE = '再下請負通知書';
@@ -187,8 +187,9 @@ export async function renderResubNoticePdf(
   drawTextAt(page, formLabel(NOTICE_TITLE), 180, y + 2, font, 9, grey(0.4));
   y -= 24;
   const suffix = ' 殿';
-  const name = fitText(addressee, font, 10, 367.28 - font.widthOfTextAtSize(suffix, 10));
-  drawTextAt(page, `${name}${suffix}`, 40, y, font, 10);
+  // The name is made smaller before it is cut; the room kept for " 殿" at 10 pt holds it at any smaller size.
+  const name = fitCell(addressee, font, 10, { width: 367.28 - font.widthOfTextAtSize(suffix, 10) });
+  drawTextAt(page, `${name.lines.join('')}${suffix}`, 40, y, font, name.size);
   drawTextAt(page, `日付: ${today}`, 415.28, y, font, 9);
   y -= 20;
 

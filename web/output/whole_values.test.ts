@@ -204,7 +204,7 @@ describe('labelled lines print whole', () => {
     for (const e of lines) expectLine(words, 1, e, 14);
   }, 60_000);
 
-  it('re-subcontracting notice: company names and identifiers in the company boxes', async () => {
+  it('re-subcontracting notice: the addressee, company names and identifiers in the company boxes', async () => {
     const resub: NoticeResubcontractor = {
       ...COMPANY_FIELDS,
       employmentManager: '勅使河原 左衛門',
@@ -240,6 +240,7 @@ describe('labelled lines print whole', () => {
     const words = pdfWords(path);
     const left = { x: 50, width: 252 };
     const right = { x: 310, width: 237.28 };
+    expectLine(words, 1, { x: 40, width: 367.28 + 12, text: `${COMPANY} 殿` }, 20);
     const lines: Expected[] = [
       { ...left, text: `工事名称: ${PROJECT}` },
       { ...left, text: `会社名: ${COMPANY}` },
