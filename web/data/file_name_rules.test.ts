@@ -1,4 +1,5 @@
 import { describe, expect, test } from 'vitest';
+import { sanitizeFileName } from '../core/file_names';
 import {
   fileExtension,
   mimeTypeFor,
@@ -128,6 +129,25 @@ describe('folder plan', () => {
 
   test('Windows paths keep their separator', () => {
     expect(planItemFolder('C:\\工事書類\\A_安全書類', 'B社', '名簿')!.itemFolder).toBe('C:\\工事書類\\A_安全書類\\B社\\名簿');
+  });
+});
+
+describe('one rule for characters no name may hold', () => {
+  // Bidirectional controls would make a placed file show a false extension, as in a save dialog.
+  test.each([
+    ['RLO', '\u202E'],
+    ['LRE', '\u202A'],
+    ['LRM', '\u200E'],
+    ['ALM', '\u061C'],
+    ['LRI', '\u2066'],
+    ['PDI', '\u2069'],
+    ['line separator', '\u2028'],
+    ['NEL', '\u0085'],
+    ['lone surrogate', '\uD800'],
+  ])('%s is replaced in placed names as in save-dialog names', (_name, ch) => {
+    expect(safeFileStem(`請求書${ch}fdp.exe`)).toBe('請求書_fdp.exe');
+    expect(sanitizeFileName(`請求書${ch}fdp.exe`)).toBe('請求書_fdp.exe');
+    expect(placedFileName(`山田${ch}太郎`, `資格証${ch}fdp.exe`, 1, 'pdf', 100)).toBe('山田_太郎_資格証_fdp.exe.pdf');
   });
 });
 

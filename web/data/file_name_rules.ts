@@ -12,10 +12,11 @@ import {
   SPREADSHEET_EXTENSIONS,
   SPREADSHEET_PATH_LIMIT,
 } from './project_folder_texts';
+import { replaceUnsafeNameCharacters } from '../core/file_names';
 
-// eslint-disable-next-line no-control-regex
-const REFUSED = /[\\/:*?"<>|\u0000-\u001f\u007f]/g;
-const LONE_SURROGATE = /[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/g;
+// Characters Windows refuses in names; controls, bidirectional controls and
+// lone surrogates go by the rule every file name of ours follows.
+const REFUSED = /[\\/:*?"<>|]/g;
 const TRAILING_DOTS_BLANKS = /[. ]+$/;
 const DEVICE_NAME = /^(?:con|prn|aux|nul|com\d|lpt\d)(?:\..*)?$/i;
 const SHORT_EXTENSION = /\.([A-Za-z0-9]{1,10})$/;
@@ -61,9 +62,7 @@ function trimEnd(text: string): string {
 
 /** A valid file-name part of at most `max` UTF-16 units (and 255 bytes of UTF-8). */
 export function safeFileStem(text: string | null | undefined, max = 60): string {
-  let s = String(text ?? '')
-    .normalize('NFKC')
-    .replace(LONE_SURROGATE, '_')
+  let s = replaceUnsafeNameCharacters(String(text ?? '').normalize('NFKC'))
     .replace(REFUSED, '_')
     .replace(/\s+/g, ' ')
     .trim();

@@ -98,6 +98,38 @@ describe('extraction by layout, on a workbook written by openpyxl', () => {
     ]);
   });
 
+  // A value far below the form: the reader walks only the rows written, so no row between is made,
+  // and what it reads above the gap is what it reads without the far value.
+  it.each([
+    ['recognition.xlsx', '作業員名簿', 'roster'],
+    ['recognition.xlsx', '提出書類', 'checklist'],
+    ['machines.xlsx', '持込機械', 'machine'],
+    ['machines.xlsx', '機械(2段)', 'machine'],
+  ])('%s %s: a value in row 19,000 makes no rows between', async (file, name, form) => {
+    const plain = extractFormRecords((await loadWorkbook(foreignFixture(file))).getWorksheet(name)!, findKnownForm(form)!, TODAY);
+    const sheet = (await loadWorkbook(foreignFixture(file))).getWorksheet(name)!;
+    sheet.getCell('K19000').value = '欄外';
+    const far = extractFormRecords(sheet, findKnownForm(form)!, TODAY);
+    expect(far.slots.slice(0, plain.slots.length).map(filled)).toEqual(plain.slots.map(filled));
+    // At most one empty record stands for the gap, and one for the band of the far value.
+    expect(far.slots.length).toBeLessThanOrEqual(plain.slots.length + 2);
+    for (const r of [100, 5_000, 18_000]) expect(sheet.findRow(r), `row ${r}`).toBeUndefined();
+  });
+
+  it('a roster reads a person written after a gap of empty bands as the next record after one blank', async () => {
+    const wb = await loadWorkbook(foreignFixture('recognition.xlsx'));
+    const sheet = wb.getWorksheet('作業員名簿')!;
+    // Persons take two rows (kana over name) from row 7; the name of the 1,001st band is in A2008.
+    sheet.getCell('A2008').value = '鈴木 花子';
+    const ex = extractFormRecords(sheet, findKnownForm('roster')!, TODAY);
+    expect(ex.slots.map((slot) => slot.find((f) => f.key === 'name')).map((n) => [n?.address, n?.value])).toEqual([
+      ['A8', '山田 太郎'],
+      ['A10', ''],
+      ['A2008', '鈴木 花子'],
+    ]);
+    expect(sheet.findRow(1000)).toBeUndefined();
+  });
+
   it('reads a two-row block without numbers: skips a note merged over the block and stops at a label', async () => {
     const wb = await loadWorkbook(foreignFixture('machines.xlsx'));
     const ex = extractFormRecords(wb.getWorksheet('機械(2段)')!, findKnownForm('machine')!, TODAY);

@@ -105,9 +105,45 @@ function readAt(sheet: ExcelJS.Worksheet, spec: FieldSpecLike, row: number, col:
   return readCellField(spec, masterOf(sheet.getCell(row, col)), last, today);
 }
 
+/** Numbers of the rows that hold a value (a part of a merged cell counts), ascending. */
+function filledRows(sheet: ExcelJS.Worksheet): number[] {
+  const rows: number[] = [];
+  sheet.eachRow({ includeEmpty: false }, (_row, r) => rows.push(r));
+  return rows;
+}
+
+/** The first of the filled rows at or after `from`, or Infinity. */
+function filledFrom(filled: readonly number[], from: number): number {
+  let low = 0;
+  let high = filled.length;
+  while (low < high) {
+    const mid = (low + high) >> 1;
+    if (filled[mid] < from) low = mid + 1;
+    else high = mid;
+  }
+  return low < filled.length ? filled[low] : Infinity;
+}
+
+/**
+ * Where the band after the one at `s` (of `step` rows) starts. Only rows that
+ * exist are walked: after a band with values comes the next band, even an
+ * empty one, so a list still sees its end or its gap; after an empty band
+ * comes the band of the next value, skipping the rows between. Infinity when
+ * no value follows. A sheet can declare a million rows; this keeps the walk
+ * to the rows written in it.
+ */
+function nextBand(filled: readonly number[], s: number, step: number): number {
+  const after = s + step;
+  const next = filledFrom(filled, after);
+  if (next === Infinity) return Infinity;
+  if (next < after + step || filledFrom(filled, s) < after) return after;
+  return s + step * Math.floor((next - s) / step);
+}
+
 function slotMentions(sheet: ExcelJS.Worksheet, top: number, bottom: number, words: RegExp): boolean {
   for (let r = top; r <= bottom; r++) {
-    const row = sheet.getRow(r);
+    const row = sheet.findRow(r);
+    if (!row) continue;
     let hit = false;
     row.eachCell({ includeEmpty: false }, (c) => {
       if (!hit && words.test(labelKey(c.value))) hit = true;
@@ -160,7 +196,9 @@ function readRoster(sheet: ExcelJS.Worksheet, profile: KnownForm, labels: readon
   };
   const firstShape = nameShape(start);
   const last = sheet.columnCount;
-  for (let s = start; s <= sheet.rowCount; s += height) {
+  const filled = filledRows(sheet);
+  const lastRow = filled.length > 0 ? filled[filled.length - 1] : 0;
+  for (let s = start; s <= lastRow; s = nextBand(filled, s, height)) {
     if (s > start) {
       const r = mergeRange(masterOf(sheet.getCell(s + nameOffset, nameLabel.range.col)));
       if (height === 6 && r.bottom === r.row) break;
@@ -198,7 +236,9 @@ function readTable(sheet: ExcelJS.Worksheet, profile: KnownForm, labels: readonl
   const lastHeader = located.reduce((m, f) => Math.max(m, f.bottom), best);
   const allSpecs = profile.fields;
   const last = sheet.columnCount;
-  for (let r = lastHeader + 1; r <= sheet.rowCount; r++) {
+  const filled = filledRows(sheet);
+  const lastRow = filled.length > 0 ? filled[filled.length - 1] : 0;
+  for (let r = lastHeader + 1; r <= lastRow; r = nextBand(filled, r, 1)) {
     const keyCell = masterOf(sheet.getCell(r, keyField.col));
     if (allSpecs.some((s) => labelMatches(keyCell, s))) break;
     if (!machine && slotMentions(sheet, r, r, /注意事項|記入要領/u)) break;
@@ -352,7 +392,9 @@ function readMachineBlock(sheet: ExcelJS.Worksheet, block: HeaderBlock, labels: 
     const next = columns.find((c) => c > col);
     return next === undefined ? sheet.columnCount : next - 1;
   };
-  for (let s = block.bottom + 1; s <= sheet.rowCount;) {
+  const filled = filledRows(sheet);
+  const lastRow = filled.length > 0 ? filled[filled.length - 1] : 0;
+  for (let s = block.bottom + 1; s <= lastRow;) {
     const stepCell = masterOf(sheet.getCell(s, block.stepCol));
     const stepRange = mergeRange(stepCell);
     const step = Math.max(block.height, stepRange.bottom - s + 1);
@@ -365,7 +407,7 @@ function readMachineBlock(sheet: ExcelJS.Worksheet, block: HeaderBlock, labels: 
     // Cells merged across the whole row (a note line, a blank band) read as one cell for every field.
     const collapsed = block.fields.length > 1 && new Set(slot.map((f) => f.address)).size === 1;
     if (!collapsed) out.slots.push(slot);
-    s += step;
+    s = nextBand(filled, s, step);
   }
 }
 

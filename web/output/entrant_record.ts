@@ -5,7 +5,7 @@ import { drawBoldText, drawFittedText, drawTableHeader, drawTableRow, drawTextAt
 import { formLabel } from './form_standards';
 import { A4_PORTRAIT, embedTranslationFont, loadPdfBase, type SharedBatch } from './pdf_base';
 import { assertFixedItemsFit } from './safety_plan';
-import { textWidth, wrapText, type MeasuringFont } from './text_fit';
+import { fitCell, lineStep, textWidth, type MeasuringFont } from './text_fit';
 import { drawTranslationNote, lookupTranslation, wrapWords, type TranslationLanguage } from './translations';
 
 const ENTRANT_TITLE = '新規入場者教育記録';
@@ -44,6 +44,10 @@ const ITEM_X = 56;
 const ITEM_W = 499.28;
 const JA_SIZE = 9;
 const JA_LINE = 12;
+/** Room of an item's Japanese text: two lines at 9 pt (more, smaller, when it must shrink). */
+const JA_ROOM = 22;
+/** Room of a header line within its 15 pt step: two lines at 5.5 pt or less. */
+const HEADER_LINE_ROOM = 14;
 const TR_SIZE = 8;
 const TR_LINE = 10.5;
 const ITEM_AFTER = 3;
@@ -58,7 +62,20 @@ const NO_ITEMS_SUMMARY = '安全注意事項、作業手順、緊急時対応';
 
 interface ListedItem {
   ja: string[];
+  /** The size the Japanese lines fitted at: 9 pt, or smaller when two lines did not hold the item. */
+  jaSize: number;
   tr: string[];
+}
+
+/** An item's Japanese lines by the one fitting rule: wrapped onto two lines, then smaller, cut only at 5 pt. */
+function itemLines(item: string, font: MeasuringFont): { ja: string[]; jaSize: number } {
+  const fit = fitCell(item, font, JA_SIZE, { width: ITEM_W, height: JA_ROOM });
+  return { ja: fit.lines, jaSize: fit.size };
+}
+
+/** Height of an item's Japanese lines: 12 pt a line at 9 pt, the whole two-line room when smaller. */
+function jaHeight(item: ListedItem): number {
+  return item.jaSize < JA_SIZE ? 2 * JA_LINE : item.ja.length * JA_LINE;
 }
 
 export interface EntrantPlan {
@@ -86,12 +103,12 @@ export function planEntrantRecord(
   if (translated) {
     list = items.map((item) => {
       const tr = lookupTranslation(item, language);
-      return { ja: wrapText(item, jaFont, JA_SIZE, ITEM_W, 2), tr: tr ? wrapWords(tr, latin, TR_SIZE, ITEM_W, 2) : [] };
+      return { ...itemLines(item, jaFont), tr: tr ? wrapWords(tr, latin, TR_SIZE, ITEM_W, 2) : [] };
     });
   } else if (items.length > 0 && !summaryFits) {
-    list = items.map((item) => ({ ja: wrapText(item, jaFont, JA_SIZE, ITEM_W, 2), tr: [] }));
+    list = items.map((item) => ({ ...itemLines(item, jaFont), tr: [] }));
   }
-  const listHeight = list === null ? 0 : HEADING + list.reduce((sum, it) => sum + it.ja.length * JA_LINE + it.tr.length * TR_LINE + ITEM_AFTER, 0) + LIST_AFTER;
+  const listHeight = list === null ? 0 : HEADING + list.reduce((sum, it) => sum + jaHeight(it) + it.tr.length * TR_LINE + ITEM_AFTER, 0) + LIST_AFTER;
   const firstPageRows = Math.min(CONTINUATION_ROWS, Math.max(1, Math.floor((676.89 - listHeight - HEADER_H - 40) / ROW_H)));
   const pages = entrants <= firstPageRows ? 1 : 1 + Math.ceil((entrants - firstPageRows) / CONTINUATION_ROWS);
   return { summary, summaryFits, list, listHeight, firstPageRows, pages };
@@ -113,11 +130,12 @@ export async function renderEntrantEducationPdf(input: EntrantEducationInput, ba
     y -= 40;
     page.drawRectangle({ x: 40, y: y - 75, width: 515.28, height: 75, borderColor: grey(0.3), borderWidth: 0.5 });
     [`工事名称: ${input.projectName}`, `施工会社: ${input.companyName}`, `教育実施日: ${input.educationDate}`].forEach((text, i) => {
-      drawFittedText(page, text, 50, y - 15 * (i + 1), font, 9, 282);
+      drawFittedText(page, text, 50, y - 15 * (i + 1), font, 9, 282, undefined, { height: HEADER_LINE_ROOM });
     });
-    drawFittedText(page, `教育実施者: ${input.educator}`, 340, y - 15, font, 9, RIGHT_W);
+    drawFittedText(page, `教育実施者: ${input.educator}`, 340, y - 15, font, 9, RIGHT_W, undefined, { height: HEADER_LINE_ROOM });
     drawTextAt(page, '教育内容:', 340, y - 30, font, 8);
-    if (plan.list !== null && !translated) {
+    // The summary is printed only where it fits; else the box points to the list, translated or not.
+    if (plan.list !== null && (!translated || !plan.summaryFits)) {
       const where = p === 0 ? '下の' : '1頁目の';
       drawFittedText(page, `${where}「教育内容」のとおり（全${input.items.length}項目）`, 340, y - 42, font, SUMMARY_SIZE, RIGHT_W);
     } else {
@@ -130,11 +148,19 @@ export async function renderEntrantEducationPdf(input: EntrantEducationInput, ba
       drawBoldText(page, translated ? '教育内容（対訳）' : '教育内容', 40, y - 10, font, 10);
       y -= HEADING;
       plan.list.forEach((item, i) => {
-        item.ja.forEach((line, n) => {
-          y -= JA_LINE;
-          if (n === 0) drawTextAt(page, `${i + 1}.`, 40, y + 3, font, JA_SIZE);
-          drawTextAt(page, line, ITEM_X, y + 3, font, JA_SIZE);
-        });
+        if (item.jaSize < JA_SIZE) {
+          // Smaller lines start at the top of the 9 pt text and keep within the item's two lines.
+          const top = y - JA_LINE + 3 + JA_SIZE * 0.8;
+          drawTextAt(page, `${i + 1}.`, 40, top - item.jaSize * 0.8, font, JA_SIZE);
+          item.ja.forEach((line, n) => drawTextAt(page, line, ITEM_X, top - item.jaSize * 0.8 - n * lineStep(item.jaSize), font, item.jaSize));
+          y -= jaHeight(item);
+        } else {
+          item.ja.forEach((line, n) => {
+            y -= JA_LINE;
+            if (n === 0) drawTextAt(page, `${i + 1}.`, 40, y + 3, font, JA_SIZE);
+            drawTextAt(page, line, ITEM_X, y + 3, font, JA_SIZE);
+          });
+        }
         item.tr.forEach((line) => {
           y -= TR_LINE;
           if (latin) drawTextAt(page, line, ITEM_X, y + 2.5, latin, TR_SIZE, grey(0.25));

@@ -25,6 +25,27 @@ export function joinBlank(...parts: (string | null | undefined)[]): string {
     .join(' ');
 }
 
+/**
+ * Labels of the notice's and the ledger's lines whose values are identifiers
+ * (numbers, dates, amounts): such a line is printed whole, only made smaller,
+ * because a cut number or date is a wrong one.
+ */
+export const IDENTIFIER_LABELS: ReadonlySet<string> = new Set([
+  '電話',
+  '許可',
+  '許可番号',
+  '許可(更新)年月日',
+  '事業所整理記号',
+  '労働保険番号',
+  'CCUS事業者ID',
+  'CCUS現場ID',
+  '工期',
+  '請負金額',
+  '総請負金額',
+  '契約日',
+  '注文者との契約日',
+]);
+
 /** A company as of its assignment (the snapshot columns), as both the notice and the ledger print it. */
 export interface CompanyFields {
   companyName: string;

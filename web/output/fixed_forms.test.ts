@@ -148,8 +148,16 @@ describe('new-entrant education record', () => {
     ['7 short items, no translation: list printed', seven, 5, '', { summaryFits: false, listed: 7, pages: 1 }, '下の「教育内容」のとおり（全7項目）'],
     ['3 short items: one summary line, no list', ['朝礼', '安全', '手順'], 5, '', { summaryFits: true, listed: 0, pages: 1 }, '朝礼、安全、手順'],
     ['40 entrants without a list: 15, 15, 10', ['朝礼', '安全', '手順'], 40, '', { summaryFits: true, listed: 0, pages: 3 }, '1 / 3 ページ'],
+    [
+      '7 items translated: the box points to the list instead of a cut summary',
+      seven,
+      5,
+      'en',
+      { summaryFits: false, listed: 7, pages: 1 },
+      '下の「教育内容」のとおり（全7項目）',
+    ],
   ] as const)('%s', async (_, items, entrants, language, expected, text) => {
-    const p = planEntrantRecord(items, entrants, jp, null, null);
+    const p = language === 'en' ? planEntrantRecord(items, entrants, jp, latin, 'en') : planEntrantRecord(items, entrants, jp, null, null);
     expect({ summaryFits: p.summaryFits, listed: p.list?.length ?? 0, pages: p.pages }).toEqual(expected);
     const path = writeTemp(await renderEntrantEducationPdf(record(items, entrants, language)), 'entrant.pdf');
     expectFormFile(path, expected.pages, [595.28, 841.89]);

@@ -9,7 +9,7 @@ import { drawBoldText, drawFittedText, drawTextAt, grey } from './draw';
 import { foreignWorkStatus, projectForeignStatusSql } from './foreign_status';
 import { formLabel } from './form_standards';
 import { A4_PORTRAIT, loadPdfBase, type SharedBatch } from './pdf_base';
-import { blank, companyFieldsOf, dash, joinBlank, str, type CompanyFields, type Row } from './field_values';
+import { IDENTIFIER_LABELS, blank, companyFieldsOf, dash, joinBlank, str, type CompanyFields, type Row } from './field_values';
 import { assertReady } from './readiness';
 import type { OutputOptions, ProjectRef } from './roster';
 import { formatContractYen, formatPeriod } from './text_fit';
@@ -72,6 +72,8 @@ const RIGHT_X = 297.64;
 const RIGHT_W = 253.64;
 const FULL_W = 509.28;
 const CONTENT_W = 515.28;
+/** Room of a line within the 14 pt step: two lines at 5.5 pt or less. */
+const LINE_ROOM = 13;
 
 /** An office as its name and address joined by an ideographic space, "—" when both are blank. */
 function officeText(office: NamedAddress): string {
@@ -96,19 +98,27 @@ class LedgerPage {
   }
 
   full(label: string, value: string | undefined): void {
-    drawFittedText(this.page, `${label}: ${value ?? ''}`, LEFT_X, this.y, this.font, 9, FULL_W);
+    this.text(label, value ?? '', LEFT_X, FULL_W);
     this.y -= 14;
   }
 
   pair(left: [string, string | undefined], right: [string, string | undefined]): void {
-    drawFittedText(this.page, `${left[0]}: ${left[1] ?? ''}`, LEFT_X, this.y, this.font, 9, LEFT_W);
-    drawFittedText(this.page, `${right[0]}: ${right[1] ?? ''}`, RIGHT_X, this.y, this.font, 9, RIGHT_W);
+    this.text(left[0], left[1] ?? '', LEFT_X, LEFT_W);
+    this.text(right[0], right[1] ?? '', RIGHT_X, RIGHT_W);
     this.y -= 14;
   }
 
   at(items: [string, string, number, number][]): void {
-    for (const [label, value, x, width] of items) drawFittedText(this.page, `${label}: ${value}`, x, this.y, this.font, 9, width);
+    for (const [label, value, x, width] of items) this.text(label, value, x, width);
     this.y -= 14;
+  }
+
+  /**
+   * "label: value" fitted to the width, with room for a second, smaller line
+   * within the line step; an identifier's line is never cut.
+   */
+  private text(label: string, value: string, x: number, width: number): void {
+    drawFittedText(this.page, `${label}: ${value}`, x, this.y, this.font, 9, width, undefined, { height: LINE_ROOM, whole: IDENTIFIER_LABELS.has(label) });
   }
 
   endSection(): void {

@@ -57,8 +57,9 @@ export async function renderMachineryNoticePdf(
     drawBoldText(page, MACHINERY_TITLE, 40, y, font, 14);
     drawTextAt(page, label, 40, y - 18, font, 9, grey(0.4));
     y -= 40;
-    drawFittedText(page, `工事名称: ${projectName}`, 40, y, font, 9, 342);
-    drawFittedText(page, `持込会社: ${companyName}`, 390, y, font, 9, 253.89);
+    // Two lines fit above the table, 24 pt below.
+    drawFittedText(page, `工事名称: ${projectName}`, 40, y, font, 9, 342, undefined, { height: 20 });
+    drawFittedText(page, `持込会社: ${companyName}`, 390, y, font, 9, 253.89, undefined, { height: 20 });
     drawTextAt(page, `届出日: ${today}`, 651.89, y, font, 9);
     y -= 24;
     y = drawTableHeader(page, MACHINERY_COLUMNS, 40, y, font, 22);

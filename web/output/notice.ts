@@ -13,8 +13,8 @@ import { formLabel } from './form_standards';
 import { A4_PORTRAIT, loadPdfBase, type SharedBatch } from './pdf_base';
 import { DocNotReadyError, assertReady, requirementMessage } from './readiness';
 import type { OutputOptions, ProjectRef } from './roster';
-import { fitText, formatContractYen } from './text_fit';
-import { blank, companyFieldsOf, dash, joinBlank, str, type CompanyFields, type Row } from './field_values';
+import { fitCell, formatContractYen } from './text_fit';
+import { IDENTIFIER_LABELS, blank, companyFieldsOf, dash, joinBlank, str, type CompanyFields, type Row } from './field_values';
 
 const NOTICE_TITLE = '再下請負通知書';
 export const SAME_NOTICE_COMPANY_TEXT = '再下請負通知書の通知人と再下請負人が同じ会社です。書類の画面で、再下請負を出す会社と受ける会社を選び直してください。';
@@ -137,7 +137,8 @@ const FULL_W = 497.28;
 const CONTENT_W = 515.28;
 
 function labelled(page: PDFPage, font: PDFFont, label: string, value: string | null | undefined, x: number, y: number, width: number): void {
-  drawFittedText(page, `${label}: ${value ?? ''}`, x, y, font, 9, width);
+  // Room for a second, smaller line within the 14 pt line step; an identifier's line is never cut.
+  drawFittedText(page, `${label}: ${value ?? ''}`, x, y, font, 9, width, undefined, { height: 13, whole: IDENTIFIER_LABELS.has(label) });
 }
 
 function pair(page: PDFPage, font: PDFFont, y: number, left: [string, string | undefined], right: [string, string | undefined]): void {
@@ -186,8 +187,9 @@ export async function renderResubNoticePdf(
   drawTextAt(page, formLabel(NOTICE_TITLE), 180, y + 2, font, 9, grey(0.4));
   y -= 24;
   const suffix = ' 殿';
-  const name = fitText(addressee, font, 10, 367.28 - font.widthOfTextAtSize(suffix, 10));
-  drawTextAt(page, `${name}${suffix}`, 40, y, font, 10);
+  // The name is made smaller before it is cut; the room kept for " 殿" at 10 pt holds it at any smaller size.
+  const name = fitCell(addressee, font, 10, { width: 367.28 - font.widthOfTextAtSize(suffix, 10) });
+  drawTextAt(page, `${name.lines.join('')}${suffix}`, 40, y, font, name.size);
   drawTextAt(page, `日付: ${today}`, 415.28, y, font, 9);
   y -= 20;
 

@@ -62,9 +62,11 @@ export async function renderSafetyPlanPdf(input: SafetyPlanInput, batch?: Shared
     ['工事場所', input.siteAddress],
     ['工期', formatPeriod(input.startDate, input.endDate, '—')],
   ];
-  left.forEach(([label, value], i) => drawFittedText(page, `${label}: ${value ?? ''}`, 50, y - 15 * (i + 1), font, 9, 282));
+  // Each header line may take a second, smaller line within its 15 pt step.
+  const room = { height: 14 };
+  left.forEach(([label, value], i) => drawFittedText(page, `${label}: ${value ?? ''}`, 50, y - 15 * (i + 1), font, 9, 282, undefined, room));
   [`安全管理者: ${input.safetyManager}`, `衛生管理者: ${input.healthManager}`, `作成日: ${today}`].forEach((text, i) => {
-    drawFittedText(page, text, 340, y - 15 * (i + 1), font, 9, 207.28);
+    drawFittedText(page, text, 340, y - 15 * (i + 1), font, 9, 207.28, undefined, room);
   });
   y -= 100;
   y = drawTableHeader(page, SAFETY_PLAN_COLUMNS, 40, y, font, 22);

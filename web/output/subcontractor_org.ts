@@ -63,8 +63,9 @@ export async function renderSubcontractorOrgPdf(
     drawTextAt(page, label, 170, y + 2, font, 9, grey(0.4));
     drawTextAt(page, `作成日: ${today}`, 701.89, y + 2, font, 9);
     y -= 22;
-    drawFittedText(page, `工事名称: ${projectName}`, 40, y, font, 9, 352);
-    drawFittedText(page, `元請: ${primeName}`, 400, y, font, 9, 401.89);
+    // Two lines fit above the table, 18 pt below.
+    drawFittedText(page, `工事名称: ${projectName}`, 40, y, font, 9, 352, undefined, { height: 22 });
+    drawFittedText(page, `元請: ${primeName}`, 400, y, font, 9, 401.89, undefined, { height: 22 });
     y -= 18;
     const headerBottom = drawTableHeader(page, ORG_TABLE_COLUMNS, 40, y, font, 20);
     y = headerBottom;

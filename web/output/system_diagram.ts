@@ -53,7 +53,8 @@ function drawDiagramHeader(page: PDFPage, font: PDFFont, projectName: string, he
   const top = height - MARGIN;
   drawBoldText(page, SYSTEM_DIAGRAM_TITLE, MARGIN, top - 12, font, 16);
   drawTextAt(page, `作成日: ${today}`, width - 150, top - 10, font, 9);
-  drawFittedText(page, `工事名称: ${dashed(projectName)}`, MARGIN, top - 30, font, 9, width - 240);
+  // The name may take a second, smaller line above the next header line, 13 pt lower.
+  drawFittedText(page, `工事名称: ${dashed(projectName)}`, MARGIN, top - 30, font, 9, width - 240, undefined, { height: 12.5 });
   drawFittedText(page, `工期: ${dashed(header.period)}　　発注者: ${dashed(header.clientName)}`, MARGIN, top - 43, font, 9, width - 240);
 }
 

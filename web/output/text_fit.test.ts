@@ -84,6 +84,8 @@ describe('wrapText', () => {
     ['line feeds kept, an empty line too', 'ab\n\ncd', 30, 3, ['ab', '', 'cd']],
     ['four lines into two: first, then the fitted rest', 'aaa\nbbb\nccc\nddd', 30, 2, ['aaa', 'bb…']],
     ['long text stops early with the same result', 'x'.repeat(5000), 30, 3, ['xxx', 'xxx', 'xx…']],
+    ['one line too many only at the last grapheme', 'abcd', 30, 1, ['ab…']],
+    ['a line feed at the end of the last line adds none', 'abc\n', 30, 1, ['abc']],
   ])('%s', (_label, text, width, lines, expected) => {
     expect(wrapText(text, mono, 10, width, lines)).toEqual(expected);
   });
@@ -97,6 +99,35 @@ describe('wrapText', () => {
     expect(lines.join('')).toBe('𠮷野𩸽川𡈽木');
     for (const l of lines) expect(wellFormed(l)).toBe(true);
   });
+
+  it('a seeded set of 1,000 random texts: whole lines of the text in order, each within the width', () => {
+    let seed = 20261217;
+    const rand = () => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return seed / 2147483648;
+    };
+    const pools = ['あいうカキク', '工事現場', '𠮷𩸽', '葛󠄀', 'Tiếng ấầ', '\n', 'ab 12'];
+    for (let n = 0; n < 1000; n++) {
+      let s = '';
+      const len = Math.floor(rand() * 60);
+      for (let i = 0; i < len; i++) {
+        const pool = graphemes(pools[Math.floor(rand() * pools.length)]);
+        s += pool[Math.floor(rand() * pool.length)];
+      }
+      const width = 20 + rand() * 80;
+      const max = 1 + Math.floor(rand() * 4);
+      const lines = wrapText(s, font, 8, width, max);
+      const all = wrapText(s, font, 8, width, 10_000);
+      expect(lines.length).toBeLessThanOrEqual(max);
+      expect(all.join('')).toBe(s.replace(/\n/g, ''));
+      for (const l of all) {
+        expect(wellFormed(l)).toBe(true);
+        if (graphemes(l).length > 1) expect(font.widthOfTextAtSize(l, 8)).toBeLessThanOrEqual(width + 1e-9);
+      }
+      if (all.length <= max) expect(lines).toEqual(all);
+      else expect(lines).toEqual([...all.slice(0, max - 1), fitText(all.slice(max - 1).join(''), font, 8, width)]);
+    }
+  }, 120_000);
 
   it('cleans controls and lone surrogates', () => {
     expect(cleanText('a\u0000b\uD800c\r\nd')).toBe('ab\uFFFDc\nd');

@@ -41,7 +41,8 @@ export function oneLineText(value: unknown): string {
 /**
  * A character that is a grapheme by itself when the next one is plain too:
  * Latin and its supplements without combining marks, kana without the
- * combining sound marks, kanji, full-width forms, tab and line feed.
+ * combining sound marks, kanji, full-width and half-width forms without the
+ * half-width sound marks, tab and line feed.
  */
 function plain(c: number): boolean {
   return (
@@ -49,24 +50,40 @@ function plain(c: number): boolean {
     c === 0x0a ||
     (c >= 0x20 && c < 0x7f) ||
     (c >= 0xa0 && c < 0x300) ||
-    (c >= 0x3000 && c <= 0x9fff && c !== 0x3099 && c !== 0x309a) ||
-    (c >= 0xff01 && c <= 0xffef)
+    (c >= 0x1e00 && c <= 0x1eff) ||
+    (c >= 0x3000 && c <= 0x9fff && !(c >= 0x302a && c <= 0x302f) && c !== 0x3099 && c !== 0x309a) ||
+    (c >= 0xff01 && c <= 0xffef && c !== 0xff9e && c !== 0xff9f)
   );
 }
 
 /**
- * The graphemes of a text, in order. The segmenter takes microseconds per
- * grapheme, so plain characters are taken one by one without it and only
- * the stretches around anything else (surrogate pairs, combining marks,
- * joiners, variation selectors) are handed to it.
+ * The length in UTF-16 units of the character at `i` when it is plain: 1 for
+ * a plain character, 2 for a kanji outside the basic plane (𠮷, 𩸽), else 0.
+ */
+function plainAt(text: string, i: number): number {
+  const c = text.charCodeAt(i);
+  if (plain(c)) return 1;
+  if (c >= 0xd840 && c <= 0xd8bf) {
+    const cp = text.codePointAt(i) ?? 0;
+    if (cp >= 0x20000 && cp <= 0x3ffff) return 2;
+  }
+  return 0;
+}
+
+/**
+ * The graphemes of a text, in order. The segmenter takes tens of microseconds
+ * per call, so plain characters are taken one by one without it and only the
+ * stretches around anything else (emoji, combining marks, joiners, variation
+ * selectors) are handed to it.
  */
 export function* eachGrapheme(text: string): Generator<string> {
   const n = text.length;
   let i = 0;
   while (i < n) {
-    if (plain(text.charCodeAt(i)) && (i + 1 >= n || plain(text.charCodeAt(i + 1)))) {
-      yield text[i];
-      i++;
+    const len = plainAt(text, i);
+    if (len > 0 && (i + len >= n || plainAt(text, i + len) > 0)) {
+      yield len === 1 ? text[i] : text.slice(i, i + 2);
+      i += len;
       continue;
     }
     const j = complexEnd(text, i);
@@ -77,30 +94,11 @@ export function* eachGrapheme(text: string): Generator<string> {
 
 export function graphemes(text: string): string[] {
   const out: string[] = [];
-  const n = text.length;
-  let i = 0;
-  while (i < n) {
-    if (plain(text.charCodeAt(i)) && (i + 1 >= n || plain(text.charCodeAt(i + 1)))) {
-      out.push(text[i]);
-      i++;
-      continue;
-    }
-    if (supplementaryKanji(text, i) && (i + 2 >= n || plain(text.charCodeAt(i + 2)))) {
-      out.push(text.slice(i, i + 2));
-      i += 2;
-      continue;
-    }
-    const j = complexEnd(text, i);
-    for (const seg of segmenter.segment(text.slice(i, j))) out.push(seg.segment);
-    i = j;
-  }
+  forEachGrapheme(text, (start, end) => {
+    out.push(end - start === 1 ? text[start] : text.slice(start, end));
+    return true;
+  });
   return out;
-}
-
-/** A kanji outside the basic plane (𠮷, 𩸽) as a surrogate pair at `i`. */
-function supplementaryKanji(text: string, i: number): boolean {
-  const c = text.codePointAt(i) ?? 0;
-  return c >= 0x20000 && c <= 0x3ffff;
 }
 
 /** Up to the next plain character that follows a plain one: no grapheme crosses that point. */
@@ -110,29 +108,88 @@ function complexEnd(text: string, i: number): number {
   return j;
 }
 
+/**
+ * Calls `visit` with the start and end of each grapheme of the text, in
+ * order, until it answers false. No string is made for a plain character.
+ */
+function forEachGrapheme(text: string, visit: (start: number, end: number) => boolean): void {
+  const n = text.length;
+  let i = 0;
+  while (i < n) {
+    const len = plainAt(text, i);
+    if (len > 0 && (i + len >= n || plainAt(text, i + len) > 0)) {
+      if (!visit(i, i + len)) return;
+      i += len;
+      continue;
+    }
+    const j = complexEnd(text, i);
+    let k = i;
+    for (const seg of segmenter.segment(text.slice(i, j))) {
+      const end = k + seg.segment.length;
+      if (!visit(k, end)) return;
+      k = end;
+    }
+    i = j;
+  }
+}
+
 // Width of each grapheme at size 1, per font. A text's width is the sum of
 // its graphemes' advances (the PDF writer adds no kerning to advances), so
 // fitting measures each grapheme once instead of shaping every candidate.
-const graphemeWidthCache = new WeakMap<MeasuringFont, Map<string, number>>();
+const fontWidths = new WeakMap<MeasuringFont, FontWidths>();
+
+/** Widths at size 1 of a font's graphemes: one code unit by its code, longer ones by their text. */
+class FontWidths {
+  private readonly units = new Float64Array(0x10000).fill(-1);
+  private readonly longer = new Map<string, number>();
+  constructor(private readonly font: MeasuringFont) {}
+
+  static of(font: MeasuringFont): FontWidths {
+    let widths = fontWidths.get(font);
+    if (!widths) {
+      widths = new FontWidths(font);
+      fontWidths.set(font, widths);
+    }
+    return widths;
+  }
+
+  /** The width of the grapheme text[start, end). */
+  at(text: string, start: number, end: number): number {
+    if (end - start === 1) {
+      const c = text.charCodeAt(start);
+      let w = this.units[c];
+      if (w < 0) {
+        w = this.font.widthOfTextAtSize(text[start], 1);
+        this.units[c] = w;
+      }
+      return w;
+    }
+    return this.of(text.slice(start, end));
+  }
+
+  of(g: string): number {
+    if (g.length === 1) return this.at(g, 0, 1);
+    let w = this.longer.get(g);
+    if (w === undefined) {
+      w = this.font.widthOfTextAtSize(g, 1);
+      this.longer.set(g, w);
+    }
+    return w;
+  }
+}
 
 function graphemeWidth(font: MeasuringFont, g: string): number {
-  let cache = graphemeWidthCache.get(font);
-  if (!cache) {
-    cache = new Map();
-    graphemeWidthCache.set(font, cache);
-  }
-  let w = cache.get(g);
-  if (w === undefined) {
-    w = font.widthOfTextAtSize(g, 1);
-    cache.set(g, w);
-  }
-  return w;
+  return FontWidths.of(font).of(g);
 }
 
 /** The width of a text at a size, as the sum of its graphemes' widths. */
 export function textWidth(font: MeasuringFont, text: string, size: number): number {
+  const widths = FontWidths.of(font);
   let total = 0;
-  for (const g of graphemes(text)) total += graphemeWidth(font, g);
+  forEachGrapheme(text, (start, end) => {
+    total += widths.at(text, start, end);
+    return true;
+  });
   return total * size;
 }
 
@@ -140,24 +197,28 @@ export function textWidth(font: MeasuringFont, text: string, size: number): numb
  * The text as one line that fits the width: whole when it fits, else the
  * longest grapheme prefix followed by "…" (only "…" when not even one
  * grapheme fits with it). Empty text, or a width ≤ 0, comes back as it is.
+ * Widths are summed once, and only as far as the first grapheme past the
+ * width: the cut lies before it, so a long text costs no more than its cut.
  */
 export function fitText(text: string | null | undefined, font: MeasuringFont, size: number, maxWidth: number): string {
   const line = oneLineText(text);
   if (line === '' || !(maxWidth > 0)) return line;
-  const parts = graphemes(line);
-  // prefix[k] = width of the first k graphemes at size 1.
-  const prefix = new Float64Array(parts.length + 1);
-  for (let k = 0; k < parts.length; k++) prefix[k + 1] = prefix[k] + graphemeWidth(font, parts[k]);
-  if (prefix[parts.length] * size <= maxWidth) return line;
-  const ellipsis = graphemeWidth(font, ELLIPSIS);
-  let low = 0;
-  let high = parts.length;
-  while (low < high) {
-    const mid = Math.ceil((low + high) / 2);
-    if ((prefix[mid] + ellipsis) * size <= maxWidth) low = mid;
-    else high = mid - 1;
-  }
-  return low === 0 ? ELLIPSIS : parts.slice(0, low).join('') + ELLIPSIS;
+  const widths = FontWidths.of(font);
+  const ellipsis = widths.of(ELLIPSIS);
+  let width = 0; // at size 1
+  let cut = 0; // end of the longest prefix that fits with "…"
+  let over = false;
+  forEachGrapheme(line, (start, end) => {
+    width += widths.at(line, start, end);
+    if (width * size > maxWidth) {
+      over = true;
+      return false;
+    }
+    if ((width + ellipsis) * size <= maxWidth) cut = end;
+    return true;
+  });
+  if (!over) return line;
+  return cut === 0 ? ELLIPSIS : line.slice(0, cut) + ELLIPSIS;
 }
 
 /**
@@ -165,63 +226,56 @@ export function fitText(text: string | null | undefined, font: MeasuringFont, si
  * every line feed (an empty line stays). More lines than the maximum: the
  * first lines up to one less, and as the last the rest joined and fitted
  * with "…". Empty text gives no lines; a width ≤ 0 gives the text as one line.
+ * Only the graphemes up to the last line are measured.
  */
 export function wrapText(text: string | null | undefined, font: MeasuringFont, size: number, maxWidth: number, maxLines = 3): string[] {
   const clean = cleanText(text);
   if (clean === '') return [];
   if (!(maxWidth > 0)) return [oneLineText(clean)];
   const limit = Math.max(1, Math.floor(maxLines));
-  const parts = graphemes(clean);
+  const widths = FontWidths.of(font);
+  // Each line is clean[lineStart, lineEnd): lines are cut between graphemes and a line feed belongs to none.
   const lines: string[] = [];
-  const lineStarts: number[] = [];
-  let lineStart = 0; // index of the grapheme that began the current line
-  let line = '';
+  let lineStart = 0;
+  let lineEnd = 0;
+  let lastStart = 0; // where line `limit` began, once it has
   let lineWidth = 0; // at size 1
-  for (let i = 0; i < parts.length; i++) {
+  let over = false;
+  const push = (next: number) => {
+    lines.push(clean.slice(lineStart, lineEnd));
+    if (lines.length === limit) lastStart = lineStart;
+    lineStart = next;
+    lineEnd = next;
+  };
+  forEachGrapheme(clean, (start, end) => {
     if (lines.length >= limit) {
-      // More lines than allowed: the last one is the rest of the text from the
-      // start of line `limit`, without its line feeds, fitted with "…". Stopping
-      // here spares measuring a long text line by line.
-      const head = lines.slice(0, limit - 1);
-      head.push(fitText(restFrom(parts, lineStarts[limit - 1]), font, size, maxWidth));
-      return head;
+      // More lines than allowed: stopping here spares measuring a long text line by line.
+      over = true;
+      return false;
     }
-    const g = parts[i];
-    if (g === '\n') {
-      lines.push(line);
-      lineStarts.push(lineStart);
-      line = '';
+    if (clean.charCodeAt(start) === 0x0a) {
+      push(end);
       lineWidth = 0;
-      lineStart = i + 1;
-      continue;
+      return true;
     }
-    const w = graphemeWidth(font, g);
-    if (line !== '' && (lineWidth + w) * size > maxWidth) {
-      lines.push(line);
-      lineStarts.push(lineStart);
-      line = g;
-      lineWidth = w;
-      lineStart = i;
-    } else {
-      line += g;
-      lineWidth += w;
+    const w = widths.at(clean, start, end);
+    if (lineEnd > lineStart && (lineWidth + w) * size > maxWidth) {
+      push(start);
+      lineWidth = 0;
     }
+    lineEnd = end;
+    lineWidth += w;
+    return true;
+  });
+  if (!over && lineEnd > lineStart && lines.length >= limit) over = true;
+  if (over) {
+    // The last line is the rest of the text from the start of line `limit`, without its line feeds, fitted with "…".
+    const head = lines.slice(0, limit - 1);
+    head.push(fitText(clean.slice(lastStart).replace(/\n/g, ''), font, size, maxWidth));
+    return head;
   }
-  if (line !== '' || lines.length === 0) {
-    lines.push(line);
-    lineStarts.push(lineStart);
-  }
-  if (lines.length <= limit) return lines;
-  const head = lines.slice(0, limit - 1);
-  head.push(fitText(lines.slice(limit - 1).join(''), font, size, maxWidth));
-  return head;
-}
-
-function restFrom(parts: readonly string[], from: number): string {
-  return parts
-    .slice(from)
-    .filter((g) => g !== '\n')
-    .join('');
+  if (lineEnd > lineStart || lines.length === 0) lines.push(clean.slice(lineStart, lineEnd));
+  return lines;
 }
 
 function blank(value: unknown): boolean {

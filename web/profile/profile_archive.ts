@@ -3,6 +3,7 @@
 // plan that merges an archive into the current profile without losing what
 // the archive left out.
 import type { FsClient } from '../host/fs';
+import { hasUnsafeNameCharacter, replaceUnsafeNameCharacters } from '../core/file_names';
 import { normalizeAssetPath } from './formats';
 import { bankAccountChanges, profileDiff, type ProfileBankAccountsChange, type ProfileChange } from './profile_diff';
 import { productNameWithVersion } from './own_profile_store';
@@ -60,23 +61,29 @@ interface ArchiveManifest {
 
 const invalid = (text: string) => new ProfileError('E_OBPROFILE_INVALID', text);
 
-// Characters no file system of ours takes in a name (Windows' reserved ones,
-// control characters, lone surrogates), and the bidirectional controls that
-// can disguise an extension.
-// eslint-disable-next-line no-control-regex
-const UNWRITABLE = /[\\:*?"<>|\u0000-\u001f\u007f-\u009f\u061c\u200e\u200f\u2028-\u202e\u2066-\u2069]|\p{Cs}/u;
+// Windows' reserved characters; controls, bidirectional controls and lone
+// surrogates go by the rule every file name of ours follows.
+const RESERVED = /[\\:*?"<>|]/u;
 const MAX_NAME_BYTES = 255;
 
 /** Whether every part of an asset path can be a file name, checked before anything of an import is written. */
 function assetNameWritable(path: string): boolean {
   return path
     .split('/')
-    .every((part) => part !== '' && part !== '.' && part !== '..' && !UNWRITABLE.test(part) && new TextEncoder().encode(part).length <= MAX_NAME_BYTES);
+    .every(
+      (part) =>
+        part !== '' &&
+        part !== '.' &&
+        part !== '..' &&
+        !RESERVED.test(part) &&
+        !hasUnsafeNameCharacter(part) &&
+        new TextEncoder().encode(part).length <= MAX_NAME_BYTES,
+    );
 }
 
 /** A refused name as it can be shown: controls as "�", at most 60 characters. */
 function shownName(name: string): string {
-  const clean = name.replace(new RegExp(UNWRITABLE.source, 'gu'), '\uFFFD');
+  const clean = replaceUnsafeNameCharacters(name, '\uFFFD').replace(new RegExp(RESERVED.source, 'gu'), '\uFFFD');
   return clean.length > 60 ? `${clean.slice(0, 60)}…` : clean;
 }
 
