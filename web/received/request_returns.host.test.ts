@@ -7,6 +7,7 @@ import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { listBackups } from '../data/backup';
 import { queueDialogAnswers, startFreshHost, type FreshHost } from '../data/backup/testing/host';
 import { getDb } from '../data/connection';
+import { pickReceivedFiles } from '../data/project_folders';
 import { getProjectRequests, getReminders, saveRequest } from '../data/db_requests';
 import type { SubmissionRequestRecord } from '../data/records';
 import type { PickedReturn } from '../exchange/intake_files';
@@ -111,7 +112,12 @@ describe('workflow data', () => {
     expect(first.foreign_bases).toEqual([]);
     expect('foreign_checklist' in first).toBe(false);
     const row = await storedRequest(p.firstA, first);
-    const again = await buildCompanyRequest({ reqs: await loadRequestProjectData(p.projectId), company: companyOf(p.firstA), party: requesterFor(data), today: '2026-12-05' });
+    const again = await buildCompanyRequest({
+      reqs: await loadRequestProjectData(p.projectId),
+      company: companyOf(p.firstA),
+      party: requesterFor(data),
+      today: '2026-12-05',
+    });
     expect(again.request_id).toBe(row.request_id);
     expect(again.created_at).toBe('2026-12-05');
   });
@@ -135,7 +141,12 @@ describe('picking a request file', () => {
     writeFileSync(path, content);
     return path;
   };
-  const request = () => JSON.parse(data.requests.get(p.firstA)?.request_json ?? '{}') as SubmissionRequest;
+  let stored: SubmissionRequest;
+  const request = () => stored;
+  beforeAll(async () => {
+    const rows = await getProjectRequests(p.projectId);
+    stored = JSON.parse(rows.find((r) => r.company_id === p.firstA)!.request_json) as SubmissionRequest;
+  });
 
   test('a good file with a byte-order mark reads; cancelling answers null', async () => {
     const path = file('ok.json', '\uFEFF' + requestFileText(request()));
@@ -150,9 +161,13 @@ describe('picking a request file', () => {
     ['not JSON', () => 'not json', /JSONとして解析できません/],
     ['not UTF-8', () => new Uint8Array([0x7b, 0xff, 0xfe, 0x7d]), /JSONとして解析できません/],
     ['a package', () => JSON.stringify({ kind: 'Calverond-SubmissionPackage' }), /これは提出パッケージです/],
-    ['objects in texts', () => JSON.stringify({ ...request(), note: { x: 1 }, target: { company_name: ['a'] } }), /依頼先の会社名がありません\n提出依頼の「note」が文字・数値ではありません/],
+    [
+      'objects in texts',
+      () => JSON.stringify({ ...request(), note: { x: 1 }, target: { company_name: ['a'] } }),
+      /依頼先の会社名がありません\n提出依頼の「note」が文字・数値ではありません/,
+    ],
     ['40 MB', () => new Uint8Array(40 * 1024 * 1024).fill(0x20), /MB/],
-  ])('%s is refused with the reader\'s text', async (name, content, message) => {
+  ])("%s is refused with the reader's text", async (name, content, message) => {
     await queueDialogAnswers(h.host, [file(`${name}.json`, content())]);
     await expect(pickRequestFile()).rejects.toThrow(message);
   });
@@ -168,7 +183,7 @@ describe('returns', () => {
     rowA = await storedRequest(p.firstA, requestA);
   });
 
-  test('matching: no id, an unknown id, another project\'s id, a name that differs', async () => {
+  test("matching: no id, an unknown id, another project's id, a name that differs", async () => {
     expect((await matchReturnToRequest(p.projectId, packageReturn('', 'x'))).problem).toMatch(/^このファイルには依頼番号がありません/);
     expect((await matchReturnToRequest(p.projectId, packageReturn('REQ-20000101-AAAAAA', 'x'))).problem).toBe(
       '依頼番号 REQ-20000101-AAAAAA の依頼が見つかりません（この端末で作った依頼ではない可能性があります）。',
@@ -195,7 +210,10 @@ describe('returns', () => {
 
   test('a return of another name is refused unless accepted; the import takes its own backup, stores answers, and cleared answers go', async () => {
     const db = await getDb();
-    await db.execute('UPDATE submission_requests SET answers_json = $1 WHERE id = $2', [JSON.stringify({ planned_works: '01', resub_planned: 'あり' }), rowA.id]);
+    await db.execute('UPDATE submission_requests SET answers_json = $1 WHERE id = $2', [
+      JSON.stringify({ planned_works: '01', resub_planned: 'あり' }),
+      rowA.id,
+    ]);
     const mismatch = await matchReturnToRequest(p.projectId, packageReturn(rowA.request_id, '全然別の会社', {}, []));
     await expect(importReturn(p.projectId, mismatch, { updateExistingCompany: false })).rejects.toThrow(/別の会社名です/);
     const before = (await listBackups()).length;
@@ -213,7 +231,7 @@ describe('returns', () => {
     expect((await recheckReturn(p.projectId, stored)).status).not.toBe('sent');
   });
 
-  test('the child\'s findings carry the prefix naming the first-tier company and keys scoped to the child', async () => {
+  test("the child's findings carry the prefix naming the first-tier company and keys scoped to the child", async () => {
     const r = await recheckReturn(p.projectId, rowA);
     const childName = data.assigned.find((a) => a.company_id === p.child)!.company_name;
     const prefix = `一次 ${p.firstName} 経由：2次 ${childName}／`;
@@ -238,8 +256,15 @@ describe('returns', () => {
     mkdirSync(folderBase, { recursive: true });
     const src = join(h.host.home, 'scan.pdf');
     writeFileSync(src, '%PDF-1.4 scan');
+    // Received files reach the page through the pick, which opens them to it.
+    await queueDialogAnswers(h.host, [[src]]);
+    expect(await pickReceivedFiles()).toEqual([src]);
     await queueDialogAnswers(h.host, [folderBase]);
-    const project = (await db.select<{ id: number; project_name: string; doc_folder: string }>('SELECT id, project_name, doc_folder FROM projects WHERE id = $1', [p.projectId]))[0];
+    const project = (
+      await db.select<{ id: number; project_name: string; doc_folder: string }>('SELECT id, project_name, doc_folder FROM projects WHERE id = $1', [
+        p.projectId,
+      ])
+    )[0];
     const placed = await placeReceivedFiles({ project, row: rowA, item: { ...item!, status: 'rejected' }, companyName: p.firstName, paths: [src, src] });
     expect(placed).toMatchObject({ added: 1, skipped: 1 });
     const stored = (await db.select<{ doc_folder: string }>('SELECT doc_folder FROM projects WHERE id = $1', [p.projectId]))[0].doc_folder;
@@ -247,7 +272,13 @@ describe('returns', () => {
     expect(await ensureProjectFolder({ ...project, doc_folder: stored })).toBe(stored);
     const states = await loadItemStates(rowA.request_id);
     expect(states.find((s) => s.item_key === item!.key)).toMatchObject({ status: 'received', file_count: 1 });
-    const again = await placeReceivedFiles({ project: { ...project, doc_folder: stored }, row: rowA, item: { ...item!, status: 'received' }, companyName: p.firstName, paths: [src] });
+    const again = await placeReceivedFiles({
+      project: { ...project, doc_folder: stored },
+      row: rowA,
+      item: { ...item!, status: 'received' },
+      companyName: p.firstName,
+      paths: [src],
+    });
     expect(again).toMatchObject({ added: 0, skipped: 1 });
   });
 
@@ -264,6 +295,11 @@ describe('returns', () => {
     expect((await getReminders(rowA.request_id))[0].new_due_date).toBe('2026-12-24');
     const rows = await getProjectRequests(p.projectId);
     expect(rows.find((r) => r.id === rowA.id)!.due_date).toBe('2026-12-24');
-    await expect(prepareReminder(p.projectId, rows.find((r) => r.company_id === p.receipt)!)).rejects.toThrow('依頼なしで受領した書類は、催促の対象ではありません');
+    await expect(
+      prepareReminder(
+        p.projectId,
+        rows.find((r) => r.company_id === p.receipt)!,
+      ),
+    ).rejects.toThrow('依頼なしで受領した書類は、催促の対象ではありません');
   });
 });
