@@ -83,7 +83,7 @@ describe('workflow data', () => {
 
   test('the company data: assigned, not retired workers by name, qualifications, the foreign row', async () => {
     const d = await loadCompanyPackageData(p.projectId, p.firstA, { planned_works: 'x' });
-    expect(d.workers.map((w) => `${w.worker.last_name}${w.worker.first_name}`)).toEqual(['NGUYENAN', '安藤花子', '山田太郎']);
+    expect(d.workers.map((w) => String(w.worker.last_name) + String(w.worker.first_name))).toEqual(['NGUYENAN', '安藤花子', '山田太郎']);
     expect(d.workers[1].qualifications).toHaveLength(1);
     expect(d.workers[0].foreign?.residence_status).toBe('特定技能1号');
     expect(d.assignment?.work_content).toBe('鉄筋工事');
