@@ -11,7 +11,7 @@ import { buildCompanyRequest, loadCustomDocChoices, loadRequestProjectData, requ
 import type { SubmissionRequest } from '../exchange/submission_request';
 import { seedRequestProject, TEMPLATE_BYTES, type RequestProject } from '../received/testing/request_project';
 import { useNodeFonts } from './testing/node_fonts';
-import { RECEIPT_NOT_REQUESTABLE, saveRequestKits } from './request_kits';
+import { RECEIPT_NOT_REQUESTABLE, savePostingNotice, saveRequestKits } from './request_kits';
 
 const PYTHON = '/usr/bin/python3';
 const TODAY = '2026-12-01';
@@ -173,4 +173,20 @@ describe('refusals', () => {
     expect(readdirSync(deep)).toEqual([]);
     expect((await getProjectRequests(p.projectId)).some((r) => r.company_id === p.child)).toBe(false);
   });
+});
+
+test('the posting notice is written where the user saves it; cancelling answers null', async () => {
+  const path = join(folder('notice'), 'notice.pdf');
+  await queueDialogAnswers(h.host, [path, null]);
+  const input = {
+    projectName: data.project.project_name,
+    primeName: '元請建設',
+    primeLicenseNumber: '大臣（特-1）第1号',
+    submitTo: '現場事務所',
+    postedOn: TODAY,
+  };
+  expect(await savePostingNotice(input)).toBe(path);
+  execFileSync('qpdf', ['--check', path]);
+  expect(execFileSync('pdftotext', [path, '-'], { encoding: 'utf8' }).replace(/\s+/g, '')).toContain('施工体制台帳作成建設工事の通知');
+  expect(await savePostingNotice(input)).toBeNull();
 });

@@ -11,15 +11,17 @@ import { joinPath, pathLimitFor, safeFileName, separatorOf, uniqueFileName } fro
 import { WINDOWS_EXAMPLE_FOLDER, POSIX_EXAMPLE_FOLDER } from '../data/project_folder_texts';
 import { isReceiptRecord } from '../data/record_kind';
 import type { SubmissionRequestRecord } from '../data/records';
-import { open } from '../host/dialog';
+import { open, save } from '../host/dialog';
+import { defaultSavePath } from '../core/file_names';
 import { readDir, writeFile } from '../host/fs';
 import { requestItemsFor } from '../rules/request_items';
 import { parseWorkCodes } from '../rules/work_matching';
 import { base64ToBytes } from '../exchange/form_cells';
 import { writeIntakeSheet } from '../exchange/intake_sheet_write';
-import { requestKitStem } from '../exchange/request_values';
+import { fittedStem, requestKitStem, stemPart } from '../exchange/request_values';
 import { loadCompanyPackageData } from '../exchange/request_workflow';
 import { newRequestId, parseStoredAnswers, requestFileText, type SubmissionRequest } from '../exchange/submission_request';
+import { renderLedgerNoticePdf, type LedgerNoticeInput } from './posting_notice';
 import { renderRequestChecklistPdf, renderRequestLetterPdf } from './request_letter';
 
 export const KIT_FOLDER_TITLE = '提出依頼の保存先フォルダを選んでください';
@@ -224,4 +226,15 @@ export async function saveRequestKits(projectId: number, list: readonly KitEntry
     }
     return { folder, files };
   });
+}
+
+/** The posting notice of a ledger project, offered in a save dialog; null when cancelled. */
+export async function savePostingNotice(input: LedgerNoticeInput): Promise<string | null> {
+  const bytes = await renderLedgerNoticePdf(input);
+  const suffix = `_施工体制台帳作成建設工事の通知_掲示用_${input.postedOn}.pdf`;
+  const name = `${fittedStem({ project: stemPart(input.projectName, 40) || '工事', company: '', date: '' }, [suffix], (parts) => parts.project)}${suffix}`;
+  const path = await save({ defaultPath: await defaultSavePath(name), filters: [{ name: 'PDF', extensions: ['pdf'] }] });
+  if (path === null) return null;
+  await writeFile(path, bytes);
+  return path;
 }
