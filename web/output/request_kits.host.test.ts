@@ -9,7 +9,7 @@ import { getDb } from '../data/connection';
 import { getProjectRequests } from '../data/db_requests';
 import { buildCompanyRequest, loadCustomDocChoices, loadRequestProjectData, requesterFor, type RequestProjectData } from '../exchange/request_workflow';
 import type { SubmissionRequest } from '../exchange/submission_request';
-import { seedRequestProject, TEMPLATE_BYTES, type RequestProject } from '../received/testing/request_project';
+import { seedRequestProject, TEMPLATE_BYTES, type RequestProject } from '../exchange/testing/request_project';
 import { useNodeFonts } from './testing/node_fonts';
 import { RECEIPT_NOT_REQUESTABLE, savePostingNotice, saveRequestKits } from './request_kits';
 

@@ -14,7 +14,7 @@ import { buildCompanyRequest, loadRequestProjectData, requesterFor } from '../ex
 import { bundleFileName, buildAllCompanyBundles, buildCompanyBundlePdf, buildLedgerBundlePdf, ledgerChainOrder } from './request_bundles';
 import { placeReceivedFiles, setRequestItemStatus } from './request_item_states';
 import { recheckReturn } from './request_returns';
-import { seedRequestProject, type RequestProject } from './testing/request_project';
+import { seedRequestProject, type RequestProject } from '../exchange/testing/request_project';
 
 let h: FreshHost;
 let p: RequestProject;

@@ -25,7 +25,7 @@ import {
 } from '../exchange/request_workflow';
 import { importReturn, matchReturnToRequest, recheckReturn, requestScope } from './request_returns';
 import { loadItemStates, placeReceivedFiles, prepareReminder, recordReminder, setRequestItemStatus } from './request_item_states';
-import { seedRequestProject, type RequestProject } from './testing/request_project';
+import { seedRequestProject, type RequestProject } from '../exchange/testing/request_project';
 
 let h: FreshHost;
 let p: RequestProject;
