@@ -302,4 +302,68 @@ describe('returns', () => {
       ),
     ).rejects.toThrow('依頼なしで受領した書類は、催促の対象ではありません');
   });
+
+  test('returned forms: a stored workbook gone leaves its sheets unresolved with a warning; a blank form switched to missing is missing', async () => {
+    const sheet = (name: string, form: string, status: string) => ({
+      sheet: name,
+      form,
+      title: name,
+      status,
+      records: [],
+      cells: [],
+      context: {},
+      contextCells: [],
+      warnings: [],
+      choiceShape: '',
+      score: 1,
+      readDiagnostics: {},
+    });
+    const rounds = {
+      rounds: [
+        {
+          number: 1,
+          receivedAt: '2026-12-05T00:00:00Z',
+          state: 'complete',
+          entries: [
+            {
+              id: 'a',
+              type: 'excel',
+              filename: 'roster.xlsx',
+              storedPath: join(h.host.home, 'gone', 'roster.xlsx'),
+              companyId: p.firstA,
+              outcome: 'imported',
+              sheets: [sheet('作業員名簿', 'roster', 'received')],
+            },
+            {
+              id: 'b',
+              type: 'excel',
+              filename: 'machine.xlsx',
+              storedPath: '',
+              companyId: p.firstA,
+              outcome: 'imported',
+              sheets: [sheet('持込機械', 'machine', 'blank')],
+            },
+          ],
+        },
+      ],
+      missingOverrides: [`${p.firstA}:machine`],
+    };
+    const db = await getDb();
+    await db.execute('UPDATE submission_requests SET foreign_json = $1 WHERE id = $2', [JSON.stringify(rounds), rowA.id]);
+    const r = await recheckReturn(p.projectId, rowA);
+    expect(r.check.foreignDocuments.map((d) => [d.form, d.state])).toEqual([
+      ['roster', 'unresolved'],
+      ['machine', 'missing'],
+    ]);
+    expect(r.check.notices).toContain('保存原本を再読取できません。工事フォルダと記入欄の基準を確認してください');
+    expect(r.check.issues.some((i) => i.item === '元請が不足に切り替えました' && i.companyId === p.firstA)).toBe(true);
+    expect(r.check.complete).toBe(false);
+
+    // A broken rounds record fails the recheck and stores nothing.
+    const before = (await getProjectRequests(p.projectId)).find((x) => x.id === rowA.id)!.last_check_json;
+    await db.execute('UPDATE submission_requests SET foreign_json = $1 WHERE id = $2', ['{broken', rowA.id]);
+    await expect(recheckReturn(p.projectId, rowA)).rejects.toThrow('外部様式の提出回の記録が壊れています。控えからの復元を確認してください');
+    expect((await getProjectRequests(p.projectId)).find((x) => x.id === rowA.id)!.last_check_json).toBe(before);
+    await db.execute("UPDATE submission_requests SET foreign_json = '' WHERE id = $1", [rowA.id]);
+  });
 });
