@@ -6,6 +6,7 @@ import type { ProjectRecord } from '../data/records';
 import { useOwnHostForFile } from '../data/testing/hosts';
 import { row } from '../data/testing/seed';
 import { documentGenerator } from './document_generators';
+import type { SharedBatch } from './pdf_base';
 import { FIXTURE_TODAY, FIXTURE_WORKERS, seedSiteFixture } from './testing/site_fixture';
 import { useNodeFonts } from './testing/node_fonts';
 import { pdfInfo, pdfText, qpdfCheck, writeTemp } from './testing/pdf_tools';
@@ -21,7 +22,9 @@ beforeAll(() => {
 
 async function entryText(project: ProjectRecord): Promise<string> {
   const db = await getDb();
-  const bytes = await documentGenerator(db, project, { today: FIXTURE_TODAY })('foreign_worker_entry', undefined);
+  // A single document, outside any batch: the generator draws into a document of its own.
+  const generate = documentGenerator(db, project, { today: FIXTURE_TODAY }) as (type: string, batch?: SharedBatch) => Promise<Uint8Array>;
+  const bytes = await generate('foreign_worker_entry');
   const path = writeTemp(bytes, 'entry.pdf');
   expect(qpdfCheck(path)).toMatch(/No syntax or stream encoding errors/);
   expect(pdfInfo(path).pages).toBe(1);
