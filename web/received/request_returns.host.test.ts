@@ -195,6 +195,10 @@ describe('returns', () => {
     expect(other.problem).toBe('');
     expect(other.nameMismatch).toMatch(/別の会社名です/);
     expect(other.preview?.issues.length).toBeGreaterThan(0);
+    const receipt = (await getProjectRequests(p.projectId)).find((r) => r.company_id === p.receipt)!;
+    expect((await matchReturnToRequest(p.projectId, packageReturn(receipt.request_id, 'x'))).problem).toBe(
+      '記録した依頼の内容を読み取れませんでした（依頼を出し直してください）',
+    );
     const same = await matchReturnToRequest(p.projectId, packageReturn(rowA.request_id, p.firstName));
     expect(same.nameMismatch).toBe('');
   });

@@ -109,7 +109,13 @@ export async function matchReturnToRequest(projectId: number, loaded: PickedRetu
   if (!row) return { ...base, problem: `依頼番号 ${id} の依頼が見つかりません（この端末で作った依頼ではない可能性があります）。` };
   if (Number(row.project_id) !== Number(projectId))
     return { ...base, requestRow: row, problem: `依頼番号 ${id} は別の工事の依頼です。その工事の［提出］タブで取り込んでください。` };
-  const request = readStoredRequest(row);
+  let request: SubmissionRequest;
+  try {
+    request = readStoredRequest(row);
+  } catch (e) {
+    // A stored record that no longer reads cannot take a return; say why instead of failing the pick.
+    return { ...base, requestRow: row, problem: e instanceof Error ? e.message : String(e) };
+  }
   const states = await getItemStates(row.request_id);
   const preview = documentIssues(request, packageToIntake(loaded.pkg), parseReceivedPaper(row.received_paper), todayIso(), states);
   const nameMismatch = returnNameMismatch(str(loaded.pkg.company.company_name), str(row.company_name)) ?? '';
