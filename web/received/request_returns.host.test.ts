@@ -1,6 +1,7 @@
 // Requests from building to return: the workflow data, the request file the
 // subcontractor picks, matching and importing returns, rechecks, item states,
 // received files and reminders, on a real test host.
+import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
@@ -24,7 +25,8 @@ import {
   type RequestProjectData,
 } from '../exchange/request_workflow';
 import { importReturn, matchReturnToRequest, recheckReturn, requestScope } from './request_returns';
-import { loadItemStates, placeReceivedFiles, prepareReminder, recordReminder, setRequestItemStatus } from './request_item_states';
+import { loadItemStates, placeReceivedFiles, prepareReminder, recordReminder, saveReminderPdf, setRequestItemStatus } from './request_item_states';
+import { useNodeFonts } from '../output/testing/node_fonts';
 import { seedRequestProject, type RequestProject } from '../exchange/testing/request_project';
 
 let h: FreshHost;
@@ -33,6 +35,7 @@ let data: RequestProjectData;
 const TODAY = '2026-12-01';
 
 beforeAll(async () => {
+  useNodeFonts();
   h = await startFreshHost();
   p = await seedRequestProject();
   data = await loadRequestProjectData(p.projectId);
@@ -297,6 +300,14 @@ describe('returns', () => {
     expect(second.reminderNo).toBe(2);
     expect(second.message.startsWith('（2回目のご連絡です）\n')).toBe(true);
     expect((await getReminders(rowA.request_id))[0].new_due_date).toBe('2026-12-24');
+    const pdf = join(h.host.home, 'reminder.pdf');
+    await queueDialogAnswers(h.host, [pdf]);
+    expect(await saveReminderPdf(second, '2026-12-20')).toBe(pdf);
+    execFileSync('qpdf', ['--check', pdf]);
+    const text = execFileSync('pdftotext', [pdf, '-'], { encoding: 'utf8' }).replace(/\s+/g, '');
+    expect(text).toContain('不足書類の再提出のお願い');
+    expect(text).toContain('（2回目のご連絡）');
+    expect(text).toContain('発行日2026-12-20');
     const rows = await getProjectRequests(p.projectId);
     expect(rows.find((r) => r.id === rowA.id)!.due_date).toBe('2026-12-24');
     await expect(
