@@ -87,8 +87,8 @@ export class Flow {
   }
 
   /** The date line and the request id, right-aligned at the top right. */
-  topRight(dateLine: string, requestId: unknown): void {
-    const lines = [dateLine, `依頼番号 ${String(requestId ?? '').trim()}`];
+  topRight(dateLine: string, requestId: string): void {
+    const lines = [dateLine, `依頼番号 ${requestId}`];
     lines.forEach((line, i) => this.rightAligned(line, this.y - 8 - i * 11, 8, grey(0.4), CONTENT_WIDTH));
     this.y -= 34;
   }

@@ -23,7 +23,8 @@ const FRAME_GREEN = rgb(0.2, 0.45, 0.25);
 
 function text(value: unknown): string {
   if (value === null || value === undefined) return '';
-  if (typeof value === 'string' || typeof value === 'number') return String(value).trim();
+  if (typeof value === 'number') return Number.isFinite(value) ? String(value) : '';
+  if (typeof value === 'string') return value.trim();
   return '';
 }
 

@@ -270,6 +270,16 @@ describe('request checklist', () => {
       ['健康保険の資格確認書'],
     ],
     [
+      'broken values print as blanks',
+      {
+        items: [{ docTitle: null, target: 5, title: undefined, status: 'rejected', note: 'a\u0000b', expiryDate: Number.NaN } as never, null as never],
+        request: fullRequest({ request_id: { x: 1 } as never, target: null as never, requester: null as never }),
+        sheetDocs: [null as never, '名簿'],
+      },
+      ['不備：ab', '□ 名簿', '（2件）'],
+      ['[object', 'NaN'],
+    ],
+    [
       'request without items and without a due date',
       { items: [], sheetDocs: [], request: fullRequest({ due_date: '' }) },
       ['書類・写しでご提出いただくものはありません。', '提出期限: —'],

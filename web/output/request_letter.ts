@@ -34,7 +34,8 @@ type Row = Record<string, unknown>;
 
 function text(value: unknown): string {
   if (value === null || value === undefined) return '';
-  if (typeof value === 'string' || typeof value === 'number') return String(value);
+  if (typeof value === 'number') return Number.isFinite(value) ? String(value) : '';
+  if (typeof value === 'string') return value;
   return '';
 }
 
@@ -78,7 +79,7 @@ export async function renderRequestLetterPdf(request: SubmissionRequest): Promis
   const base = await loadPdfBase();
   const flow = new Flow(base, REQUEST_LETTER_TITLE);
 
-  flow.topRight(`依頼日 ${trimmed(req.created_at)}`, req.request_id);
+  flow.topRight(`依頼日 ${trimmed(req.created_at)}`, trimmed(req.request_id));
   flow.centred(REQUEST_LETTER_TITLE, 16, true);
   flow.down(16);
   if (text(ledger.status) === 'yes') {
@@ -232,7 +233,7 @@ export async function renderRequestChecklistPdf(input: ChecklistInput): Promise<
   const base = await loadPdfBase();
   const flow = new Flow(base, title, 30);
 
-  flow.topRight(reminder ? `発行日 ${trimmed(given.issuedOn) || trimmed(req.created_at)}` : `依頼日 ${trimmed(req.created_at)}`, req.request_id);
+  flow.topRight(reminder ? `発行日 ${trimmed(given.issuedOn) || trimmed(req.created_at)}` : `依頼日 ${trimmed(req.created_at)}`, trimmed(req.request_id));
   flow.centred(title, 16, true);
   flow.down(16);
   const reminderNo = Number(given.reminderNo);

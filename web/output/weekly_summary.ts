@@ -55,7 +55,8 @@ const PROJECT_BAND = rgb(0.92, 0.95, 1);
 
 function text(value: unknown): string {
   if (value === null || value === undefined) return '';
-  if (typeof value === 'string' || typeof value === 'number') return String(value).trim();
+  if (typeof value === 'number') return Number.isFinite(value) ? String(value) : '';
+  if (typeof value === 'string') return value.trim();
   return '';
 }
 
