@@ -25,7 +25,18 @@ import {
   type RequestProjectData,
 } from '../exchange/request_workflow';
 import { importReturn, matchReturnToRequest, recheckReturn, requestScope } from './request_returns';
-import { loadItemStates, placeReceivedFiles, prepareReminder, recordReminder, saveReminderPdf, setRequestItemStatus } from './request_item_states';
+import {
+  loadItemStates,
+  placeReceivedFiles,
+  prepareReminder,
+  primeAttachmentStates,
+  recordReminder,
+  saveReminderPdf,
+  setPrimeItemExpiry,
+  setPrimeItemStatus,
+  setRequestItemExpiry,
+  setRequestItemStatus,
+} from './request_item_states';
 import { useNodeFonts } from '../output/testing/node_fonts';
 import { seedRequestProject, type RequestProject } from '../exchange/testing/request_project';
 
@@ -380,5 +391,23 @@ describe('returns', () => {
     await expect(recheckReturn(p.projectId, rowA)).rejects.toThrow('外部様式の提出回の記録が壊れています。控えからの復元を確認してください');
     expect((await getProjectRequests(p.projectId)).find((x) => x.id === rowA.id)!.last_check_json).toBe(before);
     await db.execute("UPDATE submission_requests SET foreign_json = '' WHERE id = $1", [rowA.id]);
+  });
+
+  test("an expiry change is stored and rechecked; the prime's own attachments keep their states under their own id", async () => {
+    const { check } = await recheckReturn(p.projectId, rowA);
+    const item = check.items.find((i) => !i.key.startsWith('company:'))!;
+    await setRequestItemExpiry(p.projectId, rowA, item, '2027-03-31');
+    expect((await loadItemStates(rowA.request_id)).find((s) => s.item_key === item.key)?.expiry_date).toBe('2027-03-31');
+
+    const fresh = await loadRequestProjectData(p.projectId);
+    const prime = await primeAttachmentStates(fresh);
+    expect(prime.map((i) => i.key)).toEqual(['prime:client_contract', 'prime:engineer']);
+    expect(prime[0].target).toBe('見本不動産');
+    await setPrimeItemStatus(p.projectId, prime[0], 'waived');
+    await setPrimeItemExpiry(p.projectId, prime[1], '2028-01-31');
+    const again = await primeAttachmentStates(fresh);
+    expect(again[0].status).toBe('waived');
+    expect(again[1]).toMatchObject({ status: 'pending', expiryDate: '2028-01-31' });
+    expect((await loadItemStates(`prime-${p.projectId}`)).map((s) => s.item_key).sort()).toEqual(['prime:client_contract', 'prime:engineer']);
   });
 });
