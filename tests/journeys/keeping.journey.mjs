@@ -3,6 +3,7 @@
 // project folder picked in a dialog, and the retention periods from the
 // handover date.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -82,8 +83,8 @@ export const journeys = [
       assert.equal(await paper.isChecked(), false);
       assert.equal(await data.isChecked(), false);
       await tab.getByText('まだ決めていません（最初にファイルを受け取るときに選びます）').waitFor();
-      // Without the request workflow the bundles and the first folder choice stay off.
-      assert.equal(await tab.getByRole('button', { name: 'いま選ぶ' }).isDisabled(), true);
+      // A project without companies has nothing to bind yet; the first folder choice is open.
+      assert.equal(await tab.getByRole('button', { name: 'いま選ぶ' }).isDisabled(), false);
       assert.equal(await tab.getByRole('button', { name: '施工体制台帳一式（台帳＋添付書類）' }).isDisabled(), true);
       assert.equal(await tab.getByRole('button', { name: 'この会社の提出書類一式' }).isDisabled(), true);
       assert.equal(await tab.getByRole('button', { name: '全社の一式を工事フォルダへまとめて出す' }).isDisabled(), true);
@@ -160,6 +161,24 @@ export const journeys = [
         await tab.getByRole('button', { name: '選び直す' }).click();
         await new Promise((r) => setTimeout(r, 300));
         assert.equal(await stored('doc_folder'), folder);
+
+        // With a prime company the ledger bundle is written where the save dialog says, into the stored folder.
+        const company = (await exec(host, "INSERT INTO companies (company_name, representative) VALUES ('駅前建設株式会社', '代表 一郎')"))[1];
+        await exec(host, "INSERT INTO project_companies (project_id, company_id, role) VALUES ($1, $2, '元請')", [project, company]);
+        await page.getByRole('tab', { name: '概要' }).click();
+        await page.getByRole('tab', { name: '保管' }).click();
+        const ledgerButton = tab.getByRole('button', { name: '施工体制台帳一式（台帳＋添付書類）' });
+        await until(() => ledgerButton.isDisabled(), false, 'ledger bundle offered with a company');
+        const bundlePath = join(folder, 'ledger-bundle.pdf');
+        await host.queueDialog([bundlePath]);
+        await ledgerButton.click();
+        await page
+          .getByText(/^施工体制台帳一式を保存しました（未提出・不備 \d+件/)
+          .first()
+          .waitFor({ timeout: 60_000 });
+        assert.match(execFileSync('pdfinfo', [bundlePath]).toString(), /Pages:\s+[1-9]/);
+        assert.ok(execFileSync('pdftotext', [bundlePath, '-']).toString().includes('施工体制台帳'));
+        await shot(page, 'ledger-bundle');
         await tab.getByRole('button', { name: '綴りに入るもの・並び順' }).click();
         await tab.getByText('目次には、まだ受け取っていない書類も「未提出」と載ります（綴りを見れば欠けが分かります）。').waitFor();
         await shot(page, 'folder');

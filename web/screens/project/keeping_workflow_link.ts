@@ -1,11 +1,11 @@
-// CONNECTION POINT — the keeping tab's only link to the request workflow.
-//
-// The bundle buttons, the company choice and "いま選ぶ" need the workflow data
-// of a project (its companies, request and receipt rows, ledger duty), the
-// project folder that is created on first use, and the three bundle writers.
-// Until they are joined here, `keepingWorkflow()` answers null: the tab reads the
-// project row alone and keeps those controls disabled.
-import type { ProjectRecord } from '../../data/records';
+// The keeping tab's only link to the request workflow: the workflow data of a
+// project (its companies, request and receipt rows, ledger duty), the project
+// folder that is created on first use, and the three bundle writers. The tab
+// itself reads the project row alone; `keepingWorkflow()` answering null keeps
+// those controls disabled.
+import type { ProjectRecord, SubmissionRequestRecord } from '../../data/records';
+import { ensureProjectFolder, loadRequestProjectData, type RequestProjectData } from '../../exchange/request_workflow';
+import { buildAllCompanyBundles, buildCompanyBundlePdf, buildLedgerBundlePdf, type BundleAnswer } from '../../received/request_bundles';
 
 /** A company with a request or receipt row, as the company choice offers it. */
 export interface KeepingCompanyChoice {
@@ -42,9 +42,35 @@ export interface KeepingWorkflow {
   buildAllCompanyBundles: (data: KeepingWorkflowData) => Promise<{ count: number; open: number; unbound: UnboundFiles; folder: string } | null>;
 }
 
-/** The joined workflow, or null while it is not joined. */
+async function load(project: ProjectRecord): Promise<KeepingWorkflowData> {
+  const data = await loadRequestProjectData(project.id);
+  const names = new Map(data.assigned.map((a) => [a.company_id, a.company_name]));
+  const companyChoices = [...data.requests.values()].map((row) => ({
+    key: String(row.company_id),
+    name: names.get(row.company_id) || row.company_name || '',
+    row,
+  }));
+  // Only a project known to need no ledger gets the note that it has none.
+  return { hasCompanies: data.assigned.length > 0, ledgerDuty: data.determination.ledger !== 'no', companyChoices, raw: data };
+}
+
+/** Files recorded without an item are left out of the bundle too: they count as not bound. */
+function saved(answer: BundleAnswer | null): BundleSaved | null {
+  if (answer === null) return null;
+  return { path: answer.path, result: { open: answer.result.open, unbound: answer.result.unbound.length + answer.withoutItem } };
+}
+
+const workflow: KeepingWorkflow = {
+  load,
+  ensureProjectFolder: (project) => ensureProjectFolder(project),
+  buildLedgerBundlePdf: async (data, today, includePhotos) => saved(await buildLedgerBundlePdf(data.raw as RequestProjectData, today, includePhotos)),
+  buildCompanyBundlePdf: async (project, choice) => saved(await buildCompanyBundlePdf(project, choice.row as SubmissionRequestRecord, choice.name)),
+  buildAllCompanyBundles: (data) => buildAllCompanyBundles(data.raw as RequestProjectData),
+};
+
+/** The joined workflow. */
 export function keepingWorkflow(): KeepingWorkflow | null {
-  return null;
+  return workflow;
 }
 
 export function unboundCount(unbound: UnboundFiles): number {
