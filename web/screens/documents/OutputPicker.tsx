@@ -43,14 +43,15 @@ function EditorFrame({ visible, onBack, children }: { visible: boolean; onBack: 
 export function OutputPicker({ items, groups, active, revision, thumbnail, editor }: OutputPickerProps) {
   const [query, setQuery] = useState('');
   const [group, setGroup] = useState<string | null>(null);
-  const [opened, setOpened] = useState<string[]>([]);
+  // The items whose editors were opened, as they were then: an editor stays
+  // (with its message) even when its item leaves the list, as a deleted preset does.
+  const [opened, setOpened] = useState<CatalogueItem[]>([]);
   const [shown, setShown] = useState<string | null>(null);
   const cards = useRef(new Map<string, HTMLButtonElement>());
   const returnTo = useRef<string | null>(null);
 
   const filtered = useMemo(() => filterCatalogue(items, group, query), [items, group, query]);
   const withItems = groups.filter((g) => items.some((i) => i.group === g.id));
-  const byId = new Map(items.map((i) => [i.id, i]));
 
   useEffect(() => {
     if (shown !== null || returnTo.current === null) return;
@@ -58,9 +59,9 @@ export function OutputPicker({ items, groups, active, revision, thumbnail, edito
     returnTo.current = null;
   }, [shown]);
 
-  const open = (id: string) => {
-    setOpened((list) => (list.includes(id) ? list : [...list, id]));
-    setShown(id);
+  const open = (item: CatalogueItem) => {
+    setOpened((list) => (list.some((i) => i.id === item.id) ? list : [...list, item]));
+    setShown(item.id);
   };
   const back = () => {
     returnTo.current = shown;
@@ -123,15 +124,17 @@ export function OutputPicker({ items, groups, active, revision, thumbnail, edito
                         else cards.current.delete(item.id);
                       }}
                       className="flex h-full w-full flex-col gap-1 rounded-lg border border-gray-200 bg-white p-2 text-left hover:border-green-600 hover:bg-green-50 focus-visible:outline-2 focus-visible:outline-green-700"
-                      onClick={() => open(item.id)}
+                      onClick={() => open(item)}
                     >
-                      <span className="flex h-28 items-center justify-center overflow-hidden rounded bg-gray-50">
-                        {thumbnail?.(item, active && shown === null, revision)}
-                      </span>
+                      {thumbnail && (
+                        <span className="flex h-28 items-center justify-center overflow-hidden rounded bg-gray-50">
+                          {thumbnail(item, active && shown === null, revision)}
+                        </span>
+                      )}
                       <span className="text-sm font-medium wrap-anywhere text-gray-900">{item.title}</span>
                       <span className="text-xs text-gray-600">
                         {item.paper}
-                        {opened.includes(item.id) && <span className="text-amber-700">{EDITED_MARK}</span>}
+                        {opened.some((i) => i.id === item.id) && <span className="text-amber-700">{EDITED_MARK}</span>}
                       </span>
                     </button>
                   </li>
@@ -141,12 +144,10 @@ export function OutputPicker({ items, groups, active, revision, thumbnail, edito
           );
         })}
       </div>
-      {opened.map((id) => {
-        const item = byId.get(id);
-        if (!item) return null;
-        const visible = shown === id;
+      {opened.map((item) => {
+        const visible = shown === item.id;
         return (
-          <EditorFrame key={id} visible={visible} onBack={back}>
+          <EditorFrame key={item.id} visible={visible} onBack={back}>
             {editor(item, active && visible)}
           </EditorFrame>
         );
