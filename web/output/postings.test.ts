@@ -35,7 +35,7 @@ describe('fixed texts', () => {
     const regular = fontkit.create(await nodeFontSource('jpRegular'));
     const bold = fontkit.create(await nodeFontSource('jpBold'));
     const source = readFileSync(new URL('./postings.ts', import.meta.url), 'utf8');
-    const quoted = [...source.matchAll(/'([^'\n]*[^\u0020-\u007e][^'\n]*)'/gu)].map((m) => m[1]);
+    const quoted = [...source.matchAll(/'([^'\n]*\P{ASCII}[^'\n]*)'/gu)].map((m) => m[1]);
     expect(quoted.length).toBeGreaterThan(20);
     const chars = [...new Set([...quoted, ...Object.values(POSTING_KIND_LABELS)].join(''))];
     for (const [name, font] of [
