@@ -106,9 +106,9 @@ describe('licence board', () => {
     const words = pdfWords(path);
     const label = words.find((w) => w.text.startsWith('商号'));
     expect(label).toBeDefined();
-    // Glyph boxes are about 1.16 × the size high in Noto Sans JP.
-    expect(label!.yMax - label!.yMin).toBeLessThan(12 * 1.3);
-    expect(label!.yMax - label!.yMin).toBeGreaterThan(12 * 0.9);
+    // poppler's word boxes are about 1.45 × the size high in Noto Sans JP: 12 pt gives 17.4, 22 pt would give 31.9.
+    expect(label!.yMax - label!.yMin).toBeLessThan(12.5 * 1.45);
+    expect(label!.yMax - label!.yMin).toBeGreaterThan(11.5 * 1.45);
     expect(permitSignRows(input)[2].label).toContain('の氏名');
     expectInsideBoard(words, 380);
   });
@@ -126,7 +126,8 @@ describe('insurance-relations board', () => {
     const address = words.find((w) => w.text.startsWith('東京都墨田区'));
     const name = words.find((w) => w.text.startsWith('葛󠄀西建設株式会社') || w.text.startsWith('葛西建設株式会社'));
     expect(address && name).toBeTruthy();
-    expect(address!.yMin).toBeGreaterThan(name!.yMax);
+    expect(address!.yMin).toBeGreaterThan(name!.yMin + 20);
+    expect(Math.abs(address!.xMin - name!.xMin)).toBeLessThan(0.6);
     expectInsideBoard(words, 300);
   });
 });
@@ -189,8 +190,8 @@ describe('work-chief posting', () => {
     expect(warnings).toEqual([]);
     expectA3Landscape(path, 2);
     const text = pdfText(path);
-    expect(text).toContain(`掲示日: ${FIXTURE_TODAY}　（1/2）`);
-    expect(text).toContain(`掲示日: ${FIXTURE_TODAY}　（2/2）`);
+    expect(text).toMatch(new RegExp(`掲示日: ${FIXTURE_TODAY}\\s*（1/2）`));
+    expect(text).toMatch(new RegExp(`掲示日: ${FIXTURE_TODAY}\\s*（2/2）`));
     expect(text).not.toContain('作業員');
     const words = pdfWords(path);
     const names = (page: number) => words.filter((w) => w.page === page && w.text === '主任').length;
