@@ -9,6 +9,7 @@ import type { OutputOptions } from './roster';
 import { loadRosterWorkers } from './roster';
 import { loadSubcontractorOrg } from './subcontractor_org';
 import { loadSystemDiagram } from './system_diagram';
+import { loadPermitSign, loadRousaiSign, loadWorkChiefSign } from './statutory_boards';
 
 export function documentGenerator(db: SqlHandle, project: ProjectRecord, options: OutputOptions = {}): BatchGenerator {
   return async (type, batch) => {
@@ -29,6 +30,15 @@ export function documentGenerator(db: SqlHandle, project: ProjectRecord, options
         return await loadSystemDiagram(db, project, options, batch);
       case 'subcontractor_org':
         return await loadSubcontractorOrg(db, project, options, batch);
+      case 'permit_sign':
+        return await loadPermitSign(db, project, batch);
+      case 'rousai_sign':
+        return await loadRousaiSign(db, project, batch);
+      case 'work_chief_sign': {
+        const result = await loadWorkChiefSign(db, project, options.today, batch);
+        if (result.warning !== undefined) options.warn?.(result.warning);
+        return result.bytes;
+      }
       default:
         throw new Error(`この書類はまだ作成できません: ${type}`);
     }
