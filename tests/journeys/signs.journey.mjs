@@ -66,8 +66,10 @@ export const journeys = [
       const panel = await openSignsTab(page);
       await panel.getByRole('heading', { name: '工事看板' }).waitFor();
       assert.equal(await panel.getByRole('button', { name: 'すべて' }).getAttribute('aria-pressed'), 'true');
-      // Statutory boards and postings come with their own editors; without them only the signs are offered.
-      assert.equal(await panel.locator('[data-card]').count(), 28);
+      // The statutory boards come with the documents tab; until then the boards, postings and signs are offered.
+      assert.equal(await panel.locator('[data-card]').count(), 31);
+      await panel.getByRole('img', { name: '工事のお知らせの完成形の見本' }).waitFor({ timeout: 60_000 });
+      await panel.getByRole('img', { name: '建築基準法による確認済の完成形の見本' }).waitFor({ timeout: 60_000 });
       await shot(page, 'catalogue');
 
       const search = panel.getByRole('searchbox', { name: 'この一覧から探す' });
@@ -95,6 +97,7 @@ export const journeys = [
       await title.fill('関係者以外\t立入禁止');
       assert.equal(await title.inputValue(), '関係者以外 立入禁止', 'a pasted tab becomes a blank');
       await editor.getByLabel('面付け').selectOption('2');
+      await editor.getByRole('complementary', { name: 'その場の完成形' }).getByLabel('PDFの完成形').waitFor({ timeout: 120_000 });
       await shot(page, 'editor');
 
       // Escape goes back to the list, focus returns to the card, which shows the edit mark.
@@ -170,6 +173,7 @@ export const journeys = [
       await panel.locator('[data-output-editor]:visible').getByRole('button', { name: '← 一覧へ戻る（編集内容は残ります）' }).click();
       await panel.locator('[data-card="sign:construction_notice"]').click();
       const notice = panel.locator('[data-sign-editor="construction_notice"]');
+      await notice.getByText('この工事の元請情報を読み込み中…').waitFor({ state: 'detached' });
       assert.equal(await notice.getByLabel('施工者（名称）').inputValue(), '元請建設株式会社');
       assert.equal(await notice.getByLabel('工事期間').inputValue(), '2026年4月1日 〜 2027年3月31日');
       await notice.getByLabel('現場責任者').fill('手書き 次郎');
@@ -208,6 +212,38 @@ export const journeys = [
         stored.map((p) => p.name),
         ['ヘルメット'],
       );
+    },
+  },
+  {
+    name: 'inspections tab: the sheets by group, hiragana search, a sheet editor opened by keyboard and left with Escape',
+    async run(t) {
+      const host = await t.startHost();
+      await agree(host);
+      const page = await t.open(host);
+      await page.setViewportSize({ width: 1200, height: 800 });
+      await page.getByRole('heading', { name: 'ホーム' }).waitFor();
+      await schemaReady(host);
+      await exec(host, "INSERT INTO projects (project_name, status) VALUES ('駅前ビル新築工事', 'active')");
+      const menu = page.getByRole('complementary', { name: 'メニュー' });
+      await menu.getByRole('button', { name: '工事', exact: true }).click();
+      await page.getByRole('button', { name: '駅前ビル新築工事', exact: true }).click();
+      await page.getByRole('tab', { name: '点検表' }).click();
+      const panel = page.locator('#project-panel-inspections');
+      await panel.getByRole('heading', { name: '足場・脚立・作業台' }).waitFor();
+      await panel.getByRole('heading', { name: '電気設備・機器' }).waitFor();
+      assert.equal(await panel.locator('[data-card]').count(), 9);
+      await shot(page, 'inspections');
+      await panel.getByRole('searchbox', { name: 'この一覧から探す' }).fill('ろーりんぐ');
+      assert.equal(await panel.locator('[data-card]').count(), 1);
+      const card = panel.locator('[data-card="inspection:scaffold_mobile"]');
+      await card.focus();
+      await page.keyboard.press('Enter');
+      await panel.locator('[data-output-editor]:visible').waitFor();
+      await shot(page, 'inspection-editor');
+      await page.keyboard.press('Escape');
+      await card.waitFor({ state: 'visible' });
+      assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('data-card')), 'inspection:scaffold_mobile');
+      assert.match(await card.innerText(), /・編集中の内容あり/);
     },
   },
 ];

@@ -25,7 +25,9 @@ function EditorFrame({ visible, onBack, children }: { visible: boolean; onBack: 
   useEffect(() => {
     if (!visible) return;
     ref.current?.scrollIntoView?.({ block: 'start' });
-    const heading = ref.current?.querySelector<HTMLElement>('[data-editor-heading]');
+    // Focus goes to the editor's heading, so a screen reader starts there and Tab continues into the form.
+    const heading = ref.current?.querySelector<HTMLElement>('[data-editor-heading]') ?? ref.current?.querySelector<HTMLElement>('h2, h3');
+    if (heading && !heading.hasAttribute('tabindex')) heading.setAttribute('tabindex', '-1');
     heading?.focus();
   }, [visible]);
   return (

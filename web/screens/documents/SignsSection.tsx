@@ -5,12 +5,14 @@ import { describeError } from '../../core/errors';
 import type { ProjectRecord } from '../../data/records';
 import { inspectionCatalogueItems, INSPECTION_GROUPS, signCatalogueItems, SIGN_GROUPS, type CatalogueItem } from '../../output/sign_catalogue';
 import { loadSignPresets, type SignPreset } from '../../output/sign_presets';
-import { newSignDraft } from '../../output/sign_templates';
+import { newSignDraft, type SignDraft } from '../../output/sign_templates';
 import { action } from '../ui/buttons';
 import { LegalBoardView } from './LegalBoardView';
 import { OutputPicker } from './OutputPicker';
 import { SignEditor } from './SignEditor';
 import { InspectionPostingEditor, renderSample, SampleThumbnail, statutoryBoardOps } from './sign_slots';
+import { renderSignPdf } from '../../output/sign_renderer';
+import { SAMPLE_PROJECT, type SampleItem } from '../../output/samples';
 
 export interface SignsSectionProps {
   project: ProjectRecord;
@@ -50,8 +52,8 @@ export function SignsSection({ project, section, active, refreshKey, onSaved, on
 
   const items = useMemo(() => {
     const all = section === 'signs' ? signCatalogueItems(presets.status === 'ok' ? presets.presets : []) : inspectionCatalogueItems();
-    // Cards whose editor has not come yet are left out rather than opening nothing.
-    return all.filter((i) => i.source === 'sign' || (i.source === 'legal' ? boards !== null : InspectionPostingEditor !== null));
+    // Statutory boards need the documents tab's generation; without it their cards are left out rather than opening nothing.
+    return all.filter((i) => i.source !== 'legal' || boards !== null);
   }, [section, presets, boards]);
 
   const editor = (item: CatalogueItem, editorActive: boolean) => {
@@ -72,27 +74,20 @@ export function SignsSection({ project, section, active, refreshKey, onSaved, on
     if (item.source === 'legal' && boards) {
       return <LegalBoardView item={item} project={project} active={editorActive} revision={refreshKey} generate={boards.generate} save={boards.save} />;
     }
-    if (InspectionPostingEditor && item.kind) {
-      return (
-        <InspectionPostingEditor
-          project={project}
-          section={item.source === 'posting' ? 'posting' : 'inspection'}
-          kind={item.kind}
-          active={editorActive}
-          refreshKey={refreshKey}
-          onSaved={saved}
-        />
-      );
-    }
-    return null;
+    return (
+      <InspectionPostingEditor
+        project={project}
+        section={item.source === 'posting' ? 'postings' : 'inspections'}
+        initialKind={item.kind}
+        active={editorActive}
+        refreshKey={refreshKey}
+        onSaved={saved}
+      />
+    );
   };
 
-  const Thumbnail = SampleThumbnail;
-  const sample = renderSample;
-  const thumbnail =
-    Thumbnail && sample ? (item: CatalogueItem, on: boolean, rev: number) => <Thumbnail item={item} generate={sample} active={on} revision={rev} /> : undefined;
+  const thumbnail = (item: CatalogueItem, on: boolean, rev: number) => <SampleThumbnail item={item} generate={sampleOf} active={on} revision={rev} />;
 
-  if (section === 'inspections' && InspectionPostingEditor === null) return null;
   return (
     <div className="space-y-3" data-signs-section={section}>
       {section === 'signs' && presets.status === 'ok' && presets.corrupted && (
@@ -121,4 +116,11 @@ export function SignsSection({ project, section, active, refreshKey, onSaved, on
       />
     </div>
   );
+}
+
+/** The card's sample: signs drawn by the sign renderer for the sample project, everything else by its own generator. */
+async function sampleOf(item: SampleItem): Promise<Uint8Array> {
+  if (item.source === 'sign')
+    return await renderSignPdf((item.draft as SignDraft | undefined) ?? newSignDraft(item.templateId ?? 'authorized_only'), SAMPLE_PROJECT, null);
+  return await renderSample(item);
 }
