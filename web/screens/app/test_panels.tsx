@@ -9,7 +9,10 @@ import { testMount } from './TestMount';
 import type { TestPanels } from './test_panel_types';
 
 /** The screen folders' panel lists, loaded when a panel is first mounted. */
-const PANEL_SOURCES: readonly (() => Promise<{ testPanels: TestPanels }>)[] = [() => import('../documents/DocumentsTestPanels')];
+const PANEL_SOURCES: readonly (() => Promise<{ testPanels: TestPanels }>)[] = [
+  () => import('../documents/DocumentsTestPanels'),
+  () => import('../documents/SignsTestPanels'),
+];
 
 export interface PanelTestHooks {
   /** Mounts the named panel for the project (replacing the one mounted before). */
