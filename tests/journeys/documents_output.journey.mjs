@@ -157,3 +157,95 @@ export const journeys = [
     },
   },
 ];
+
+const mount = (page, name, id) => page.evaluate(([n, i]) => window.__calverondTest.output.mountPanel(n, i), [name, id]);
+const probe = (page, key) =>
+  page.evaluate(
+    (k) => (typeof window.__calverondPreviewProbe[k] === 'function' ? window.__calverondPreviewProbe[k]() : window.__calverondPreviewProbe[k]),
+    key,
+  );
+
+journeys.push(
+  {
+    name: 'preview modal: a 9-page roster page by page, Escape, a late result dropped, a damaged PDF',
+    async run(t) {
+      const host = await t.startHost();
+      const status = await host.invoke('get_eula_status');
+      await host.invoke('record_eula_consent', { termsSha256: status.terms_sha256 });
+      const page = await t.open(host);
+      await page.setViewportSize({ width: 1200, height: 800 });
+      await page.waitForFunction(() => typeof window.__calverondTest?.output?.mountPanel === 'function', null, { timeout: 30000 });
+      const projectId = await page.evaluate(() => window.__calverondTest.output.seedLargeSite(100, 9));
+      await mount(page, 'preview-modal', projectId);
+      await page.getByRole('button', { name: '見る', exact: true }).click();
+      const dialog = page.getByRole('dialog', { name: 'プレビュー: 作業員名簿' });
+      await dialog.locator('canvas[aria-label="PDFの完成形"]').waitFor({ timeout: 60000 });
+      const counter = dialog.getByTestId('pdf-page-number');
+      assert.match(await counter.innerText(), /^1 \/ 9頁$/);
+      await dialog.getByRole('button', { name: '次の頁' }).click();
+      await dialog.locator('canvas[data-pdf-preview-page="2"]').waitFor({ timeout: 30000 });
+      assert.match(await counter.innerText(), /^2 \/ 9頁$/);
+      await shot(page, '10-modal-roster');
+      await page.keyboard.press('Escape');
+      await dialog.waitFor({ state: 'detached' });
+
+      // Closed while the roster is still being made: the late result never shows.
+      await page.getByRole('button', { name: '遅い生成で見る' }).click();
+      await dialog.getByText('プレビューを作成中...').waitFor();
+      await shot(page, '11-modal-waiting');
+      await page.getByTestId('pdf-preview-backdrop').click({ position: { x: 5, y: 5 } });
+      await dialog.waitFor({ state: 'detached' });
+      const before = await probe(page, 'previewResults');
+      await page.evaluate(() => window.__calverondPreviewProbe.releasePreview());
+      await page.waitForTimeout(3000);
+      assert.equal(await probe(page, 'previewResults'), before);
+      assert.equal(await dialog.count(), 0);
+
+      await page.getByRole('button', { name: '壊れたPDFを見る' }).click();
+      await dialog.getByText('完成形を描画できませんでした。').waitFor({ timeout: 30000 });
+      await shot(page, '12-modal-damaged');
+    },
+  },
+  {
+    name: 'live preview: three keystrokes make one generation; an error stays until the next success; thumbnails once per revision',
+    async run(t) {
+      const host = await t.startHost();
+      const status = await host.invoke('get_eula_status');
+      await host.invoke('record_eula_consent', { termsSha256: status.terms_sha256 });
+      const page = await t.open(host);
+      await page.setViewportSize({ width: 1200, height: 800 });
+      await page.waitForFunction(() => typeof window.__calverondTest?.output?.mountPanel === 'function', null, { timeout: 30000 });
+      const projectId = await page.evaluate(() => window.__calverondTest.output.seedLargeSite(1, 1));
+      await mount(page, 'live-preview', projectId);
+      const preview = page.locator('aside[aria-label="その場の完成形"]');
+      await preview.locator('canvas[aria-label="PDFの完成形"]').waitFor({ timeout: 60000 });
+      const start = await probe(page, 'liveRuns');
+      await page.getByLabel('工事名').pressSequentially('あいう', { delay: 50 });
+      await page.waitForFunction((n) => window.__calverondPreviewProbe.liveRuns > n, start, { timeout: 30000 });
+      await page.waitForTimeout(1500);
+      assert.equal((await probe(page, 'liveRuns')) - start, 1);
+      await shot(page, '13-live-preview');
+
+      await page.getByLabel('工事名').pressSequentially('NG');
+      await preview.getByText('完成形を作れませんでした: テスト用の失敗です').waitFor({ timeout: 30000 });
+      await page.waitForTimeout(1000);
+      await preview.getByText('完成形を作れませんでした: テスト用の失敗です').waitFor();
+      await shot(page, '14-live-error');
+      await page.getByLabel('工事名').fill('直した工事');
+      await preview.locator('canvas[aria-label="PDFの完成形"]').waitFor({ timeout: 60000 });
+      assert.equal(await preview.getByText('完成形を作れませんでした').count(), 0);
+
+      await mount(page, 'sample-thumbnail', projectId);
+      const image = page.getByRole('img', { name: '脚立・可搬式作業台 点検表の完成形の見本' });
+      await image.waitFor({ timeout: 60000 });
+      assert.equal(await probe(page, 'sampleRuns'), 1);
+      await mount(page, 'sample-thumbnail', projectId);
+      await image.waitFor({ timeout: 30000 });
+      assert.equal(await probe(page, 'sampleRuns'), 1);
+      await page.getByRole('button', { name: '版を上げる' }).click();
+      await page.waitForFunction(() => window.__calverondPreviewProbe.sampleRuns() === 2, null, { timeout: 60000 });
+      await image.waitFor({ timeout: 60000 });
+      await shot(page, '15-thumbnail');
+    },
+  },
+);
