@@ -4,23 +4,11 @@
 import { todayIso } from '../data/dates';
 import { renderInspectionSheetPdf, isInspectionKind } from './inspection_sheets';
 import { isPostingKind, renderPostingPdf } from './postings';
-import type { SampleItem } from './sample_item';
+import { SAMPLE_COMPANY_NAME, SAMPLE_PROJECT, type SampleItem } from './sample_item';
 import { renderSignSample } from './sign_sample';
 import { renderPermitSignPdf, renderRousaiSignPdf, renderWorkChiefSignPdf } from './statutory_boards';
 
-export type { SampleItem } from './sample_item';
-
-export const SAMPLE_COMPANY_NAME = '（見本）基礎工業';
-
-export const SAMPLE_PROJECT = {
-  project_name: '見本工事',
-  prime_contractor: SAMPLE_COMPANY_NAME,
-  site_agent: '見本 太郎',
-  site_address: '',
-  client_name: '',
-  start_date: '',
-  end_date: '',
-} as const;
+export { SAMPLE_COMPANY_NAME, SAMPLE_PROJECT, type SampleItem } from './sample_item';
 
 export async function renderSample(item: SampleItem, today: string = todayIso()): Promise<Uint8Array> {
   switch (item.source) {

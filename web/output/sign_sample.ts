@@ -1,9 +1,10 @@
-// The sample picture of a sign card. Signs are drawn by the sign renderer,
-// which is not part of this build yet: until it is, a sign's sample fails
-// and its card shows the name alone.
-import type { SampleItem } from './sample_item';
+// The sample picture of a sign card: the card's own draft (a preset) or a new
+// draft of its template, on the sample project and without a prime company.
+import { SAMPLE_PROJECT, type SampleItem } from './sample_item';
+import { renderSignPdf } from './sign_renderer';
+import { newSignDraft } from './sign_templates';
 
 export async function renderSignSample(item: SampleItem): Promise<Uint8Array> {
-  await Promise.resolve();
-  throw new Error(`看板の見本はまだ作れません: ${item.title}`);
+  const draft = item.draft ?? newSignDraft(item.templateId ?? '');
+  return await renderSignPdf(draft, SAMPLE_PROJECT, null);
 }
