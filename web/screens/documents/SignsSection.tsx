@@ -5,14 +5,12 @@ import { describeError } from '../../core/errors';
 import type { ProjectRecord } from '../../data/records';
 import { inspectionCatalogueItems, INSPECTION_GROUPS, signCatalogueItems, SIGN_GROUPS, type CatalogueItem } from '../../output/sign_catalogue';
 import { loadSignPresets, type SignPreset } from '../../output/sign_presets';
-import { newSignDraft, type SignDraft } from '../../output/sign_templates';
+import { newSignDraft } from '../../output/sign_templates';
 import { action } from '../ui/buttons';
 import { LegalBoardView } from './LegalBoardView';
 import { OutputPicker } from './OutputPicker';
 import { SignEditor } from './SignEditor';
 import { InspectionPostingEditor, renderSample, SampleThumbnail, statutoryBoardOps } from './sign_slots';
-import { renderSignPdf } from '../../output/sign_renderer';
-import { SAMPLE_PROJECT, type SampleItem } from '../../output/samples';
 
 export interface SignsSectionProps {
   project: ProjectRecord;
@@ -86,7 +84,7 @@ export function SignsSection({ project, section, active, refreshKey, onSaved, on
     );
   };
 
-  const thumbnail = (item: CatalogueItem, on: boolean, rev: number) => <SampleThumbnail item={item} generate={sampleOf} active={on} revision={rev} />;
+  const thumbnail = (item: CatalogueItem, on: boolean, rev: number) => <SampleThumbnail item={item} generate={renderSample} active={on} revision={rev} />;
 
   return (
     <div className="space-y-3" data-signs-section={section}>
@@ -116,11 +114,4 @@ export function SignsSection({ project, section, active, refreshKey, onSaved, on
       />
     </div>
   );
-}
-
-/** The card's sample: signs drawn by the sign renderer for the sample project, everything else by its own generator. */
-async function sampleOf(item: SampleItem): Promise<Uint8Array> {
-  if (item.source === 'sign')
-    return await renderSignPdf((item.draft as SignDraft | undefined) ?? newSignDraft(item.templateId ?? 'authorized_only'), SAMPLE_PROJECT, null);
-  return await renderSample(item);
 }
