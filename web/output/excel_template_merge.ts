@@ -422,7 +422,7 @@ function shiftAround(wb: ExcelJS.Workbook, ws: ExcelJS.Worksheet, change: RowCha
     sheet.eachRow({ includeEmpty: false }, (row) => {
       row.eachCell({ includeEmpty: false }, (cell) => {
         const v = cell.value as unknown;
-        if (!v || typeof v !== 'object' || !('formula' in v) || typeof (v).formula !== 'string') return;
+        if (!v || typeof v !== 'object' || !('formula' in v) || typeof v.formula !== 'string') return;
         const value = v as ExcelJS.CellFormulaValue;
         const shifted = shiftFormula(value.formula, sheet.name, ws.name, change);
         if (shifted !== value.formula) cell.value = { ...value, formula: shifted };
@@ -444,7 +444,7 @@ function insertCopies(wb: ExcelJS.Workbook, ws: ExcelJS.Worksheet, row: number, 
   for (let i = 1; i <= count; i++) {
     ws.getRow(row + i).eachCell({ includeEmpty: false }, (cell) => {
       const v = cell.value as unknown;
-      if (v && typeof v === 'object' && 'formula' in v && typeof (v).formula === 'string') {
+      if (v && typeof v === 'object' && 'formula' in v && typeof v.formula === 'string') {
         const value = v as ExcelJS.CellFormulaValue;
         cell.value = { formula: formulaForCopy(value.formula, ws.name, row, i) };
       }
