@@ -3,6 +3,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import ExcelJS from 'exceljs';
 import { describe, expect, it, vi } from 'vitest';
 import { PLACEHOLDER_PATTERN, mergeTemplateWorkbook, templateRows, templateValues, verticalMergeText, type RowLists } from './excel_template_merge';
 
@@ -208,6 +209,68 @@ other['A2'] = "='Sheet1'!A6"
     execFileSync('soffice', ['--headless', `-env:UserInstallation=file://${dir}/profile`, '--convert-to', 'csv', '--outdir', dir, path], { stdio: 'ignore' });
     const csv = readFileSync(join(dir, 'out.csv'), 'utf8').split('\n');
     expect(csv[9].split(',')[3]).toBe('15');
+  });
+
+  it('conditional formats and defined names move too', async () => {
+    const bytes = fixture(`
+from openpyxl.formatting.rule import CellIsRule
+from openpyxl.styles import PatternFill
+from openpyxl.workbook.defined_name import DefinedName
+ws['A2'] = '{{作業員.氏名}}'
+ws['B6'] = 1
+ws.conditional_formatting.add('B6:B7', CellIsRule(operator='greaterThan', formula=['0'], fill=PatternFill('solid', start_color='FFFF00')))
+wb.defined_names.append(DefinedName('合計欄', attr_text="Sheet1!$B$6:$B$7"))
+`);
+    const result = await mergeTemplateWorkbook(bytes, values, rows);
+    expect(result.droppedDrawings).toBe(0);
+    const path = writeOut(result.bytes);
+    const back = JSON.parse(
+      python(
+        `import sys, json, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb.active
+cf = [str(r.sqref) for r in ws.conditional_formatting]
+names = [d.attr_text for d in wb.defined_names.definedName if d.name == '合計欄']
+print(json.dumps({'cf': cf, 'names': names}))`,
+        path,
+      ),
+    ) as { cf: string[]; names: string[] };
+    // Three workers: two rows inserted below row 2.
+    expect(back.cf).toEqual(['B8:B9']);
+    expect(back.names.map((n) => n.replace(/\$/g, ''))).toEqual(['Sheet1!B8:B9']);
+  });
+
+  it('a picture below the expanded row moves down with the rows', async () => {
+    // openpyxl's picture parts are not readable by the spreadsheet library, so this fixture is written by ExcelJS itself.
+    const book = new ExcelJS.Workbook();
+    const ws = book.addWorksheet('Sheet1');
+    ws.getCell('A2').value = '{{作業員.氏名}}';
+    const png = python(
+      `import sys, base64, io\nfrom PIL import Image\nb = io.BytesIO()\nImage.new('RGB', (20, 20), (255, 0, 0)).save(b, 'PNG')\nprint(base64.b64encode(b.getvalue()).decode())`,
+    ).trim();
+    const id = book.addImage({ base64: png, extension: 'png' });
+    ws.addImage(id, 'D8:E9');
+    const result = await mergeTemplateWorkbook(new Uint8Array(await book.xlsx.writeBuffer()), values, rows);
+    const path = writeOut(result.bytes);
+    const anchors = JSON.parse(
+      python(`import sys, json, openpyxl\nws = openpyxl.load_workbook(sys.argv[1]).active\nprint(json.dumps([i.anchor._from.row for i in ws._images]))`, path),
+    ) as number[];
+    // Anchors count rows from 0: D8 is row 7; two rows inserted below row 2 move it to D10 (row 9).
+    expect(anchors).toEqual([9]);
+  });
+
+  it('a chart of the template is counted as dropped, the copy is still written', async () => {
+    const bytes = fixture(`
+from openpyxl.chart import BarChart, Reference
+ws['A1'] = '{{工事名}}'
+ws['B1'] = 3
+chart = BarChart()
+chart.add_data(Reference(ws, min_col=2, min_row=1, max_row=1))
+ws.add_chart(chart, 'D4')
+`);
+    const result = await mergeTemplateWorkbook(bytes, values, rows);
+    expect(result.droppedDrawings).toBe(1);
+    expect(readBack(writeOut(result.bytes)).cells.A1).toBe('見本工事');
   });
 
   it('deleting a row keeps the merge below it in the written file', async () => {

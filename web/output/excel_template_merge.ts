@@ -358,8 +358,6 @@ function shiftAnchor(anchor: ImageAnchor | undefined, change: RowChange): void {
   else if (change.count < 0 && row > change.row) anchor.nativeRow -= 1;
 }
 
-const DEFINED_RANGE = /^(?:'((?:[^']|'')+)'|([^!]+))!(.+)$/u;
-
 /** Moves everything of the workbook that names rows of `ws` at or below the changed row. */
 function shiftAround(wb: ExcelJS.Workbook, ws: ExcelJS.Worksheet, change: RowChange, merges: readonly Box[]): void {
   // Merges: re-made at their new place; a merge of the template row itself is repeated on every copy.
@@ -401,28 +399,12 @@ function shiftAround(wb: ExcelJS.Workbook, ws: ExcelJS.Worksheet, change: RowCha
       .map((r) => shiftRangeText(r.replace(/\$/gu, ''), change) ?? r)
       .join(',');
   }
-  const names = (wb.definedNames as unknown as { model: { name: string; ranges: string[] }[] }).model;
-  if (Array.isArray(names)) {
-    const next = names.map((n) => ({
-      ...n,
-      ranges: n.ranges.flatMap((r) => {
-        const m = DEFINED_RANGE.exec(r);
-        if (!m) return [r];
-        const sheet = m[1] !== undefined ? m[1].replace(/''/g, "'") : m[2];
-        if (sheet !== ws.name) return [r];
-        const moved = shiftRangeText(m[3].replace(/\$/gu, ''), change);
-        if (!moved) return [];
-        const quoted = m[1] !== undefined ? `'${m[1]}'` : m[2];
-        return [`${quoted}!${moved.replace(/([A-Z]+)(\d+)/gu, '$$$1$$$2')}`];
-      }),
-    }));
-    (wb.definedNames as unknown as { model: unknown }).model = next.filter((n) => n.ranges.length > 0);
-  }
+  // Defined names are moved by the library itself when it splices rows.
   wb.eachSheet((sheet) => {
     sheet.eachRow({ includeEmpty: false }, (row) => {
       row.eachCell({ includeEmpty: false }, (cell) => {
         const v = cell.value as unknown;
-        if (!v || typeof v !== 'object' || !('formula' in v) || typeof (v).formula !== 'string') return;
+        if (!v || typeof v !== 'object' || !('formula' in v) || typeof v.formula !== 'string') return;
         const value = v as ExcelJS.CellFormulaValue;
         const shifted = shiftFormula(value.formula, sheet.name, ws.name, change);
         if (shifted !== value.formula) cell.value = { ...value, formula: shifted };
@@ -444,7 +426,7 @@ function insertCopies(wb: ExcelJS.Workbook, ws: ExcelJS.Worksheet, row: number, 
   for (let i = 1; i <= count; i++) {
     ws.getRow(row + i).eachCell({ includeEmpty: false }, (cell) => {
       const v = cell.value as unknown;
-      if (v && typeof v === 'object' && 'formula' in v && typeof (v).formula === 'string') {
+      if (v && typeof v === 'object' && 'formula' in v && typeof v.formula === 'string') {
         const value = v as ExcelJS.CellFormulaValue;
         cell.value = { formula: formulaForCopy(value.formula, ws.name, row, i) };
       }

@@ -3,8 +3,8 @@
 // sections, printed on landscape A4 to be filled in by hand every day.
 import { rgb, type PDFFont, type PDFPage } from 'pdf-lib';
 import { INSPECTION_CHECKLIST_TITLES, INSPECTION_KINDS, INSPECTION_LEGAL_BASIS, type InspectionKind } from '../rules/checklist_titles';
-import { drawTextAt, grey } from './draw';
-import { A4_LANDSCAPE, createSignDocument } from './pdf_base';
+import { drawBoldText, drawTextAt, grey } from './draw';
+import { A4_LANDSCAPE, loadPdfBase } from './pdf_base';
 import { fitText, textWidth, wrapText, type MeasuringFont } from './text_fit';
 
 export interface ChecklistSection {
@@ -252,14 +252,15 @@ function centred(page: PDFPage, text: string, font: PDFFont, size: number, centr
 
 export async function renderInspectionSheetPdf(input: InspectionSheetInput, checklist: Checklist = INSPECTION_CHECKLISTS[input.kind]): Promise<Uint8Array> {
   const days = monthDays(input.year, input.month);
-  const { doc, font, bold } = await createSignDocument();
+  // One face, bold by overprinting: a second embedded face would double the time of every preview.
+  const { doc, font } = await loadPdfBase();
   const paged = paginateChecklist(checklist, font);
   const dayWidth = (TABLE_WIDTH - ITEM_COLUMN) / days.length;
   const cols: DayColumns = { days, width: dayWidth, x: (i) => LEFT + ITEM_COLUMN + i * dayWidth };
   const pages = paged.pages.length;
   paged.pages.forEach((rows, p) => {
     const page = doc.addPage(A4_LANDSCAPE);
-    drawTextAt(page, fitText(checklist.title, bold, 18, 640), LEFT, 551, bold, 18);
+    drawBoldText(page, fitText(checklist.title, font, 18, 640), LEFT, 551, font, 18);
     drawTextAt(page, `${input.year}年${input.month}月`, 690, 552, font, 13);
     drawTextAt(page, fitText(`工事名: ${input.projectName}`, font, 10, TABLE_WIDTH), LEFT, 527, font, 10);
     drawTextAt(page, fitText(`会社名: ${input.companyName}`, font, 10, TABLE_WIDTH), LEFT, 509, font, 10);

@@ -4,8 +4,8 @@
 // (two identical faces, scaled, with a cut line between them).
 import { rgb, type PDFFont, type PDFPage } from 'pdf-lib';
 import { POSTING_KIND_LABELS, POSTING_KINDS, type PostingKind } from '../rules/checklist_titles';
-import { drawTextAt, grey } from './draw';
-import { A4_HEIGHT, A4_PORTRAIT, A4_WIDTH, createSignDocument } from './pdf_base';
+import { drawBoldText, drawTextAt, grey } from './draw';
+import { A4_HEIGHT, A4_PORTRAIT, A4_WIDTH, loadPdfBase } from './pdf_base';
 import { textWidth, wrapText, type MeasuringFont } from './text_fit';
 
 export type PostingPower = '' | 'single100' | 'three200';
@@ -88,12 +88,12 @@ function row(face: Face, label: string, value: string, fromTop: number, height: 
 }
 
 function boldLine(face: Face, text: string, fromTop: number, size: number, x = MARGIN): void {
-  drawTextAt(face.page, text, x, y(face, fromTop), face.bold, size * face.t);
+  drawBoldText(face.page, text, x, y(face, fromTop), face.bold, size * face.t);
 }
 
 function centredBold(face: Face, text: string, fromTop: number, size: number): void {
   const s = size * face.t;
-  drawTextAt(face.page, text, (A4_WIDTH - textWidth(face.bold, text, s)) / 2, y(face, fromTop), face.bold, s);
+  drawBoldText(face.page, text, (A4_WIDTH - textWidth(face.bold, text, s)) / 2, y(face, fromTop), face.bold, s);
 }
 
 /** "□" before each power, with a tick drawn over the chosen one (no font has a ticked box glyph). */
@@ -108,7 +108,7 @@ function powerChoice(face: Face, power: PostingPower, fromTop: number): void {
   options.forEach(([value, label], i) => {
     const box = '□';
     drawTextAt(face.page, box, x, base, face.font, size);
-    if (value === power) drawTextAt(face.page, '✓', x + size * 0.12, base + size * 0.05, face.bold, size);
+    if (value === power) drawBoldText(face.page, '✓', x + size * 0.12, base + size * 0.05, face.bold, size);
     x += textWidth(face.font, box, size);
     drawTextAt(face.page, label, x, base, face.font, size);
     x += textWidth(face.font, label, size);
@@ -170,7 +170,9 @@ function drawFace(face: Face, input: PostingInput): void {
 }
 
 export async function renderPostingPdf(input: PostingInput): Promise<Uint8Array> {
-  const { doc, font, bold } = await createSignDocument();
+  // One face, bold by overprinting: a second embedded face would double the time of every preview.
+  const { doc, font } = await loadPdfBase();
+  const bold = font;
   const page = doc.addPage(A4_PORTRAIT);
   const faces = input.kind === 'emergency_contacts' ? 1 : input.faces === 2 ? 2 : 1;
   const top = A4_HEIGHT - MARGIN;
