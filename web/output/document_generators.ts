@@ -16,6 +16,7 @@ import { loadSubcontractorOrg } from './subcontractor_org';
 import { loadSystemDiagram } from './system_diagram';
 import { batchPageCount, beginSharedBatch, dropBatchPagesFrom, endSharedBatch, finishSharedBatch, type SharedBatch } from './pdf_base';
 import { appendSitePhotoPages } from './site_photos';
+import { loadPermitSign, loadRousaiSign, loadWorkChiefSign } from './statutory_boards';
 
 export interface GeneratorOptions extends OutputOptions {
   /** Append the hand-off safety photos attached to the document after it. */
@@ -62,6 +63,15 @@ function drawDocument(db: SqlHandle, project: ProjectRecord, options: OutputOpti
         return await loadAgeReport(db, project, 'minor', options, batch);
       case 'foreign_worker_entry':
         return await loadSpecifiedSkilledEntry(db, project, options, batch);
+      case 'permit_sign':
+        return await loadPermitSign(db, project, batch);
+      case 'rousai_sign':
+        return await loadRousaiSign(db, project, batch);
+      case 'work_chief_sign': {
+        const result = await loadWorkChiefSign(db, project, options.today, batch);
+        if (result.warning !== undefined) options.warn?.(result.warning);
+        return result.bytes;
+      }
       default:
         throw new Error(`この書類はまだ作成できません: ${type}`);
     }

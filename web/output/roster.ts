@@ -211,6 +211,8 @@ function rowValues(row: RosterRow, number: number): string[] {
 export interface OutputOptions {
   /** "YYYY-MM-DD"; today by default. */
   today?: string;
+  /** Told what the user should know about a document that was still made (shown once by the caller). */
+  warn?: (message: string) => void;
 }
 
 export async function renderWorkerRosterPdf(

@@ -13,6 +13,7 @@ import type { DiagramNode } from './diagram_layout';
 import { documentGenerator } from './document_generators';
 import { batchPageCount, beginSharedBatch, endSharedBatch, finishSharedBatch } from './pdf_base';
 import { renderSystemDiagramPdf } from './system_diagram';
+import { installSignTestHooks } from './sign_test_hooks';
 import { FIXTURE_TODAY, largeSiteCompanies, largeSiteWorkers, seedSiteFixture } from './testing/site_fixture';
 import { fullRequest } from '../exchange/testing/request_fixture';
 import { renderRequestChecklistPdf, renderRequestLetterPdf, type ChecklistItem } from './request_letter';
@@ -329,4 +330,5 @@ export function installOutputTestHooks(hooks: { output?: OutputTestHooks }, open
         ),
       ),
   };
+  installSignTestHooks(hooks.output);
 }

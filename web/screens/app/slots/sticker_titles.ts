@@ -1,3 +1,4 @@
-// Slot: titles of the built-in sticker signs, extra search words of the
-// feature index. Empty until the sign templates are built.
-export const STICKER_TITLES: readonly string[] = [];
+// Titles of the built-in signs, extra search words of the feature index.
+import { STICKER_PRESETS } from '../../../output/sign_templates';
+
+export const STICKER_TITLES: readonly string[] = STICKER_PRESETS.map((t) => t.title);

@@ -72,11 +72,12 @@ export function installTestHooks(): void {
       setUnsavedMessage(TEST_FORM, message);
     },
   };
-  void import('../../../output/test_hooks').then((m) =>
+  void import('../../../output/test_hooks').then(async (m) => {
     m.installOutputTestHooks(window.__calverondTest!, async () => {
       (await import('../../settings/FixedItemsTestHook')).openFixedItemsEditorForTest();
-    }),
-  );
+    });
+    (await import('../test_panels')).installPanelTestHooks(window.__calverondTest!.output!);
+  });
 }
 
 /** Throws while rendering when the tests have broken this page. */

@@ -1,0 +1,119 @@
+// Figures only, no assertion on time: each document warm (the fonts already
+// loaded), the work-chief posting with 40 chiefs, and a 10-sheet template
+// expanding 300 workers and 30 companies against ExcelJS loading and writing
+// the same workbook untouched.
+import ExcelJS from 'exceljs';
+import { it } from 'vitest';
+import { mergeTemplateWorkbook, templateRows, templateValues } from '../../web/output/excel_template_merge';
+import { renderInspectionSheetPdf } from '../../web/output/inspection_sheets';
+import { renderPostingPdf } from '../../web/output/postings';
+import { renderPermitSignPdf, renderRousaiSignPdf, renderWorkChiefSignPdf } from '../../web/output/statutory_boards';
+import { useNodeFonts } from '../../web/output/testing/node_fonts';
+
+async function time(label: string, fn: () => Promise<unknown>, runs = 3): Promise<void> {
+  await fn();
+  const times: number[] = [];
+  for (let i = 0; i < runs; i++) {
+    const start = performance.now();
+    await fn();
+    times.push(performance.now() - start);
+  }
+  times.sort((a, b) => a - b);
+  console.log(`${label}: median ${times[Math.floor(runs / 2)].toFixed(0)} ms (warm, ${runs} runs)`);
+}
+
+const chief = (i: number) => ({
+  work: '地山の掘削（掘削面の高さ2m以上）',
+  name: `主任 ${i}郎`,
+  company: '甲建設株式会社',
+  qualification: '地山の掘削及び土止め支保工作業主任者技能講習',
+});
+
+it('documents', async () => {
+  useNodeFonts();
+  await time('licence board', () =>
+    renderPermitSignPdf({
+      companyName: '甲建設株式会社',
+      representative: '代表 太郎',
+      engineerTitle: '監理技術者',
+      engineerName: '監理 一郎',
+      engineerExclusive: '専任',
+      engineerQual: '1級建築施工管理技士',
+      certificateNumber: '',
+      licenseType: '特定',
+      licenseTrades: '建築工事業',
+      licenseNumber: '第1号',
+      licenseDate: '2024-04-01',
+      projectName: '見本工事',
+    }),
+  );
+  await time('insurance board', () =>
+    renderRousaiSignPdf({
+      establishedOn: '',
+      insuranceNumber: '13-1-01-123456-000',
+      period: '2026-04-01 〜 2027-03-31',
+      employerAddress: '東京都',
+      employerName: '甲建設株式会社',
+      clientName: '施主',
+      agentName: '',
+      projectName: '見本工事',
+    }),
+  );
+  await time('work-chief posting, 8 chiefs', () =>
+    renderWorkChiefSignPdf({ projectName: '見本工事', primeName: '甲建設', rows: Array.from({ length: 8 }, (_, i) => chief(i)), postedOn: '2026-06-01' }),
+  );
+  await time('work-chief posting, 40 chiefs', () =>
+    renderWorkChiefSignPdf({ projectName: '見本工事', primeName: '甲建設', rows: Array.from({ length: 40 }, (_, i) => chief(i)), postedOn: '2026-06-01' }),
+  );
+  await time('inspection sheet (suspended scaffold)', () =>
+    renderInspectionSheetPdf({
+      kind: 'scaffold_suspended',
+      year: 2026,
+      month: 7,
+      projectName: '見本工事',
+      companyName: '甲建設',
+      target: '',
+      designatedInspector: '',
+    }),
+  );
+  await time('posting (board manager, two faces)', () =>
+    renderPostingPdf({
+      kind: 'board_manager',
+      projectName: '見本工事',
+      companyName: '甲建設',
+      target: '1号盤',
+      primaryName: '電気 一郎',
+      primaryContact: '090',
+      deputyName: '',
+      deputyContact: '',
+      power: 'single100',
+      faces: 2,
+      siteAddress: '',
+      primeName: '',
+      siteAgent: '',
+    }),
+  );
+
+  const wb = new ExcelJS.Workbook();
+  for (let s = 0; s < 10; s++) {
+    const ws = wb.addWorksheet(`様式${s + 1}`);
+    ws.getCell('A1').value = '{{工事名}}';
+    ws.mergeCells('A2:C2');
+    for (let r = 3; r < 40; r++) ws.getCell(`D${r}`).value = r;
+    ws.getCell('A5').value = s % 2 === 0 ? '{{作業員.番号}}' : '{{会社.番号}}';
+    ws.getCell('B5').value = s % 2 === 0 ? '{{作業員.氏名}}' : '{{会社.名称}}';
+    ws.getCell('D41').value = { formula: 'SUM(D5:D5)' } as ExcelJS.CellFormulaValue;
+    ws.mergeCells('A45:C45');
+  }
+  const template = new Uint8Array(await wb.xlsx.writeBuffer());
+  const workers = Array.from({ length: 300 }, (_, i) => ({ last_name: '作業', first_name: `${i}郎`, occupation: '鳶工', company_name: '甲' }));
+  const companies = Array.from({ length: 30 }, (_, i) => ({ company_name: `会社${i}`, role: '1次' }));
+  const values = templateValues({ project_name: '見本工事' }, companies, workers, '2026-06-01');
+  const rows = templateRows(companies, workers);
+  await time('ExcelJS load + write untouched (10 sheets)', async () => {
+    const book = new ExcelJS.Workbook();
+    await book.xlsx.load(template.slice().buffer);
+    await book.xlsx.writeBuffer();
+  });
+  await time('merge: 10 sheets, 300 workers, 30 companies', () => mergeTemplateWorkbook(template, values, rows));
+});

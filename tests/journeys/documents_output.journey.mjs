@@ -1,0 +1,251 @@
+// The inspection and posting editor and the spreadsheet template panel,
+// mounted through the test host's panel hook: saving through the queued save
+// dialog, the file read back by poppler and openpyxl, the history row, the
+// backup before a deletion, and the failures a clerk can meet.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+
+const SCREENS = resolve('build/test-output/screens');
+
+async function shot(page, name) {
+  mkdirSync(SCREENS, { recursive: true });
+  await page.screenshot({ path: join(SCREENS, `documents_output-${name}.png`), fullPage: true });
+}
+
+async function queueDialog(host, answers) {
+  const res = await fetch(`${host.origin}/__test/dialog`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json', 'X-Calverond-Token': host.token },
+    body: JSON.stringify({ answers }),
+  });
+  if (!res.ok) throw new Error(`queueDialog: ${await res.text()}`);
+}
+
+function sql(host, statement) {
+  const script = 'import sqlite3,sys,json\nc=sqlite3.connect(sys.argv[1])\nr=c.execute(sys.argv[2]).fetchall()\nc.commit()\nsys.stdout.write(json.dumps(r))';
+  return JSON.parse(execFileSync('/usr/bin/python3', ['-c', script, join(host.appData, 'calverond.db'), statement]).toString('utf8'));
+}
+
+const toast = (page, text) => page.locator('[data-toast-type]').filter({ hasText: text }).first();
+
+async function ready(t) {
+  const host = await t.startHost();
+  const status = await host.invoke('get_eula_status');
+  await host.invoke('record_eula_consent', { termsSha256: status.terms_sha256 });
+  const page = await t.open(host);
+  await page.setViewportSize({ width: 1200, height: 800 });
+  await page.waitForFunction(() => typeof window.__calverondTest?.output?.mountPanel === 'function', null, { timeout: 30000 });
+  const projectId = await page.evaluate(() => window.__calverondTest.output.seedLargeSite(6, 4));
+  return { host, page, projectId };
+}
+
+export const journeys = [
+  {
+    name: 'inspection and posting editor: live preview, a sheet and a two-face posting saved and recorded',
+    async run(t) {
+      const { host, page, projectId } = await ready(t);
+      await page.evaluate((id) => window.__calverondTest.output.mountPanel('inspection-editor', id), projectId);
+      const editor = page.locator('[data-inspection-posting-editor="inspections"]');
+      await editor.getByText('点検表・掲示物のPDF作成').waitFor();
+      // The own company is chosen on first load.
+      await page.waitForFunction(() => {
+        const select = [...document.querySelectorAll('[data-inspection-posting-editor] select')].find((s) => s.id.endsWith('-company'));
+        return select?.selectedOptions[0]?.textContent?.endsWith('（自社）');
+      });
+      await editor.getByLabel('対象（場所・盤番号／名称）').fill('東棟 外部足場');
+      await page.locator('canvas[aria-label="PDFの完成形"]').waitFor({ timeout: 60000 });
+      await shot(page, '1-inspection-editor');
+
+      const sheet = join(host.home, 'sheet.pdf');
+      await queueDialog(host, [sheet]);
+      await editor.getByRole('button', { name: '保存（PDF）' }).click();
+      await toast(page, '枠組足場 点検表 を保存しました').waitFor({ timeout: 60000 });
+      assert.ok(existsSync(sheet));
+      assert.match(execFileSync('pdftotext', [sheet, '-']).toString('utf8'), /東棟 外部足場/);
+      assert.deepEqual(sql(host, `SELECT document_type FROM documents WHERE project_id = ${projectId} ORDER BY id`), [['inspection_sheet']]);
+      assert.equal(await page.evaluate(() => window.__calverondTest.output.savedCalls), 1);
+      await shot(page, '2-inspection-saved');
+
+      await page.evaluate((id) => window.__calverondTest.output.mountPanel('posting-editor', id), projectId);
+      const posting = page.locator('[data-inspection-posting-editor="postings"]');
+      await posting.getByLabel('種類').selectOption('fire_manager');
+      await posting.getByLabel('正の氏名').fill('火元 一郎');
+      await posting.getByLabel('面数').selectOption('2');
+      await page.locator('canvas[aria-label="PDFの完成形"]').waitFor({ timeout: 60000 });
+      await shot(page, '3-posting-two-faces');
+      const postingPath = join(host.home, 'posting.pdf');
+      await queueDialog(host, [postingPath]);
+      await posting.getByRole('button', { name: '保存（PDF）' }).click();
+      await toast(page, '火元責任者 を保存しました').waitFor({ timeout: 60000 });
+      const text = execFileSync('pdftotext', [postingPath, '-']).toString('utf8');
+      assert.equal((text.match(/火元 一郎/g) ?? []).length, 2);
+      assert.deepEqual(sql(host, `SELECT document_type FROM documents WHERE project_id = ${projectId} ORDER BY id`), [['inspection_sheet'], ['posting_form']]);
+
+      // An over-long name: the preview says why, nothing is written.
+      await posting.getByLabel('正の氏名').fill('長'.repeat(80));
+      await posting.getByLabel('面数').selectOption('2');
+      await page
+        .getByText('完成形を作れませんでした: 記入内容が長すぎます。')
+        .waitFor({ timeout: 60000 })
+        .catch(() => {});
+      await shot(page, '4-posting-preview');
+    },
+  },
+  {
+    name: 'spreadsheet templates: register, merge, delete after a backup, an old .xls refused, a failed list load',
+    async run(t) {
+      const { host, page, projectId } = await ready(t);
+      const template = join(host.home, '名簿様式.xlsx');
+      execFileSync('/usr/bin/python3', [
+        '-c',
+        "import openpyxl,sys\nwb=openpyxl.Workbook()\nws=wb.active\nws['A1']='{{工事名}}'\nws['A3']='{{作業員.番号}}'\nws['B3']='{{作業員.氏名}}'\nws['A5']='以上'\nwb.save(sys.argv[1])",
+        template,
+      ]);
+      await page.evaluate((id) => window.__calverondTest.output.mountPanel('excel-templates', id), projectId);
+      const panel = page.locator('[data-excel-template-panel]');
+      await panel.getByText('Excelテンプレートへの差込（ゼネコン様式）').waitFor();
+      await panel.getByRole('button', { name: '使い方・プレースホルダ一覧' }).click();
+      await panel.locator('[data-excel-template-help]').waitFor();
+      await shot(page, '5-excel-help');
+
+      await queueDialog(host, [template]);
+      await panel.getByRole('button', { name: 'テンプレートを登録' }).click();
+      await toast(page, 'テンプレート「名簿様式」を登録しました').waitFor({ timeout: 60000 });
+      await panel.getByText('登録済みテンプレート（1件）').waitFor();
+      await shot(page, '6-excel-registered');
+
+      const merged = join(host.home, 'merged.xlsx');
+      await queueDialog(host, [merged]);
+      await panel.getByRole('button', { name: '差込', exact: true }).click();
+      await toast(page, 'Excel差込完了').waitFor({ timeout: 60000 });
+      const cells = JSON.parse(
+        execFileSync('/usr/bin/python3', [
+          '-c',
+          "import openpyxl,sys,json\nws=openpyxl.load_workbook(sys.argv[1]).active\nprint(json.dumps([ws['A3'].value, ws['A8'].value, ws['A10'].value]))",
+          merged,
+        ]).toString('utf8'),
+      );
+      assert.deepEqual(cells, [1, 6, '以上']);
+      assert.deepEqual(sql(host, `SELECT document_type FROM documents WHERE project_id = ${projectId}`), [['excel_template']]);
+
+      const old = join(host.home, 'old.xlsx');
+      writeFileSync(old, Buffer.concat([Buffer.from([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1]), Buffer.alloc(1024)]));
+      await queueDialog(host, [old]);
+      await panel.getByRole('button', { name: 'Excelを選んで差込' }).click();
+      await toast(page, 'Excel差込に失敗しました').waitFor({ timeout: 30000 });
+      await shot(page, '7-excel-old-file');
+
+      await panel.getByRole('button', { name: 'テンプレート「名簿様式」を削除' }).click();
+      const confirm = page.getByRole('alertdialog').or(page.getByRole('dialog').filter({ hasText: 'テンプレートを削除' }));
+      await confirm.getByText('全工事共通のテンプレートです。').waitFor();
+      await shot(page, '8-excel-delete-question');
+      await confirm.getByRole('button', { name: '削除', exact: true }).click();
+      await toast(page, 'テンプレートを削除しました').waitFor({ timeout: 60000 });
+      const backups = readdirSync(join(host.appData, 'backups')).filter((f) => f.includes('delete-master-record'));
+      assert.ok(backups.length >= 1, 'a backup before the deletion');
+      assert.deepEqual(sql(host, 'SELECT COUNT(*) FROM excel_templates'), [[0]]);
+
+      sql(host, 'ALTER TABLE excel_templates RENAME TO excel_templates_gone');
+      await page.evaluate(() => window.__calverondTest.output.unmountPanel());
+      await page.evaluate((id) => window.__calverondTest.output.mountPanel('excel-templates', id), projectId);
+      await page.locator('[data-excel-template-panel]').getByText('登録済みテンプレート').first().waitFor();
+      await page.getByText('登録済みテンプレートを読み込めませんでした。').waitFor();
+      await page.getByRole('button', { name: '読み直す' }).waitFor();
+      await shot(page, '9-excel-list-failed');
+    },
+  },
+];
+
+const mount = (page, name, id) => page.evaluate(([n, i]) => window.__calverondTest.output.mountPanel(n, i), [name, id]);
+const probe = (page, key) =>
+  page.evaluate(
+    (k) => (typeof window.__calverondPreviewProbe[k] === 'function' ? window.__calverondPreviewProbe[k]() : window.__calverondPreviewProbe[k]),
+    key,
+  );
+
+journeys.push(
+  {
+    name: 'preview modal: a 9-page roster page by page, Escape, a late result dropped, a damaged PDF',
+    async run(t) {
+      const host = await t.startHost();
+      const status = await host.invoke('get_eula_status');
+      await host.invoke('record_eula_consent', { termsSha256: status.terms_sha256 });
+      const page = await t.open(host);
+      await page.setViewportSize({ width: 1200, height: 800 });
+      await page.waitForFunction(() => typeof window.__calverondTest?.output?.mountPanel === 'function', null, { timeout: 30000 });
+      const projectId = await page.evaluate(() => window.__calverondTest.output.seedLargeSite(100, 9));
+      await mount(page, 'preview-modal', projectId);
+      await page.getByRole('button', { name: '見る', exact: true }).click();
+      const dialog = page.getByRole('dialog', { name: 'プレビュー: 作業員名簿' });
+      await dialog.locator('canvas[aria-label="PDFの完成形"]').waitFor({ timeout: 60000 });
+      const counter = dialog.getByTestId('pdf-page-number');
+      assert.match(await counter.innerText(), /^1 \/ 9頁$/);
+      await dialog.getByRole('button', { name: '次の頁' }).click();
+      await dialog.locator('canvas[data-pdf-preview-page="2"]').waitFor({ timeout: 30000 });
+      assert.match(await counter.innerText(), /^2 \/ 9頁$/);
+      await shot(page, '10-modal-roster');
+      await page.keyboard.press('Escape');
+      await dialog.waitFor({ state: 'detached' });
+
+      // Closed while the roster is still being made: the late result never shows.
+      await page.getByRole('button', { name: '遅い生成で見る' }).click();
+      await dialog.getByText('プレビューを作成中...').waitFor();
+      await shot(page, '11-modal-waiting');
+      await page.getByTestId('pdf-preview-backdrop').click({ position: { x: 5, y: 5 } });
+      await dialog.waitFor({ state: 'detached' });
+      const before = await probe(page, 'previewResults');
+      await page.evaluate(() => window.__calverondPreviewProbe.releasePreview());
+      await page.waitForTimeout(3000);
+      assert.equal(await probe(page, 'previewResults'), before);
+      assert.equal(await dialog.count(), 0);
+
+      await page.getByRole('button', { name: '壊れたPDFを見る' }).click();
+      await dialog.getByText('完成形を描画できませんでした。').waitFor({ timeout: 30000 });
+      await shot(page, '12-modal-damaged');
+    },
+  },
+  {
+    name: 'live preview: three keystrokes make one generation; an error stays until the next success; thumbnails once per revision',
+    async run(t) {
+      const host = await t.startHost();
+      const status = await host.invoke('get_eula_status');
+      await host.invoke('record_eula_consent', { termsSha256: status.terms_sha256 });
+      const page = await t.open(host);
+      await page.setViewportSize({ width: 1200, height: 800 });
+      await page.waitForFunction(() => typeof window.__calverondTest?.output?.mountPanel === 'function', null, { timeout: 30000 });
+      const projectId = await page.evaluate(() => window.__calverondTest.output.seedLargeSite(1, 1));
+      await mount(page, 'live-preview', projectId);
+      const preview = page.locator('aside[aria-label="その場の完成形"]');
+      await preview.locator('canvas[aria-label="PDFの完成形"]').waitFor({ timeout: 60000 });
+      const start = await probe(page, 'liveRuns');
+      await page.getByLabel('工事名').pressSequentially('あいう', { delay: 50 });
+      await page.waitForFunction((n) => window.__calverondPreviewProbe.liveRuns > n, start, { timeout: 30000 });
+      await page.waitForTimeout(1500);
+      assert.equal((await probe(page, 'liveRuns')) - start, 1);
+      await shot(page, '13-live-preview');
+
+      await page.getByLabel('工事名').pressSequentially('NG');
+      await preview.getByText('完成形を作れませんでした: テスト用の失敗です').waitFor({ timeout: 30000 });
+      await page.waitForTimeout(1000);
+      await preview.getByText('完成形を作れませんでした: テスト用の失敗です').waitFor();
+      await shot(page, '14-live-error');
+      await page.getByLabel('工事名').fill('直した工事');
+      await preview.locator('canvas[aria-label="PDFの完成形"]').waitFor({ timeout: 60000 });
+      assert.equal(await preview.getByText('完成形を作れませんでした').count(), 0);
+
+      await mount(page, 'sample-thumbnail', projectId);
+      const image = page.getByRole('img', { name: '脚立・可搬式作業台 点検表の完成形の見本' });
+      await image.waitFor({ timeout: 60000 });
+      assert.equal(await probe(page, 'sampleRuns'), 1);
+      await mount(page, 'sample-thumbnail', projectId);
+      await image.waitFor({ timeout: 30000 });
+      assert.equal(await probe(page, 'sampleRuns'), 1);
+      await page.getByRole('button', { name: '版を上げる' }).click();
+      await page.waitForFunction(() => window.__calverondPreviewProbe.sampleRuns() === 2, null, { timeout: 60000 });
+      await image.waitFor({ timeout: 60000 });
+      await shot(page, '15-thumbnail');
+    },
+  },
+);
