@@ -57,6 +57,9 @@ export const journeys = [
       await editor.getByLabel('対象（場所・盤番号／名称）').fill('東棟 外部足場');
       await page.locator('canvas[aria-label="PDFの完成形"]').waitFor({ timeout: 60000 });
       await shot(page, '1-inspection-editor');
+      await page.setViewportSize({ width: 900, height: 600 });
+      await shot(page, '1b-inspection-editor-900');
+      await page.setViewportSize({ width: 1200, height: 800 });
 
       const sheet = join(host.home, 'sheet.pdf');
       await queueDialog(host, [sheet]);
