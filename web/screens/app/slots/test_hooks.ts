@@ -12,6 +12,7 @@ import { installReadTestHooks } from '../../../received/testing/read_hooks';
 import { installForeignTestHooks } from '../../../exchange/external_test_hooks';
 import { installOcrTestHooks } from '../../../received/ocr_test_hooks';
 import { installHelpTestHooks } from '../../help/HelpTestHooks';
+import { installSubmissionTestHooks } from '../../exchange/submission_test_hooks';
 
 const broken = new Set<string>();
 const listeners = new Set<() => void>();
@@ -57,6 +58,7 @@ export function installTestHooks(): void {
   installForeignTestHooks();
   installOcrTestHooks();
   installHelpTestHooks();
+  installSubmissionTestHooks();
   window.__calverondTest = {
     breakPage(page) {
       broken.add(page);
