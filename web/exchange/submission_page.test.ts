@@ -146,10 +146,10 @@ describe('saved inputs', () => {
     expect(back!.request).toBeNull();
     expect(back!.answers).toEqual({ ...emptyAnswers(), planned_works: 'none' });
     expect(back!.machines).toHaveLength(1);
-    expect(back!.machines[0]!.machine_name).toBe('5');
+    expect(back!.machines[0].machine_name).toBe('5');
     expect(back!.machines[0]).not.toHaveProperty('evil');
     expect(back!.siteRows.vehicles).toEqual([]);
-    expect(back!.siteRows.fire_permits[0]!.work_content).toBe('溶接');
+    expect(back!.siteRows.fire_permits[0].work_content).toBe('溶接');
   });
 
   it('counts as empty with only the company and scope chosen, not with one answer or a blank machine row', () => {
@@ -248,9 +248,9 @@ describe('the request', () => {
 
   it('orders the requested documents legal, conditional, prime and leaves out the unrequested', () => {
     const request = fullRequest();
-    request.docs[0]!.requested = false;
+    request.docs[0].requested = false;
     const docs = requestedDocsByLevel(request);
-    expect(docs.some((d) => d.key === request.docs[0]!.key)).toBe(false);
+    expect(docs.some((d) => d.key === request.docs[0].key)).toBe(false);
     const levels = docs.map((d) => d.level);
     expect(levels).toEqual([...levels].sort((a, b) => ['legal', 'conditional', 'prime'].indexOf(a) - ['legal', 'conditional', 'prime'].indexOf(b)));
   });
