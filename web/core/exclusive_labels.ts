@@ -11,6 +11,7 @@ export const EXCLUSIVE_LABELS = {
   externalFormCheck: '外部様式の確認',
   primeFormPreparation: '元請様式の準備',
   bundlePdf: '綴り（一式PDF）の作成',
+  requestKits: '依頼書一式の作成',
   sitePhotoPdf: '現場写真付きPDFの作成',
   signPdf: 'PDFの保存',
   batchPdf: 'まとめてPDFにする',

@@ -3,6 +3,7 @@
  * its header alone, so that a file declaring a huge picture is refused before
  * the browser view is asked to decode it.
  */
+import { exifOrientation, orientationSwapsSides } from '../data/image_orientation';
 import { ImageDecodeError } from './gray_image';
 import { assertPixelLimit, OCR_LIMITS } from './ocr_limits';
 
@@ -39,8 +40,6 @@ const INCH_PER_METRE = 0.0254;
 const CM_PER_INCH = 2.54;
 
 const JPEG_FRAME_MARKERS = new Set([0xc0, 0xc1, 0xc2, 0xc3, 0xc5, 0xc6, 0xc7, 0xc9, 0xca, 0xcb, 0xcd, 0xce, 0xcf]);
-const EXIF_ORIENTATION_TAG = 0x0112;
-const TIFF_SHORT = 3;
 
 function ascii(bytes: Uint8Array, at: number, length: number): string {
   if (at + length > bytes.length) return '';
@@ -75,30 +74,6 @@ function sniffPng(bytes: Uint8Array): Dimensions | null {
     at = end;
   }
   return { type: 'image/png', width: data.getUint32(16), height: data.getUint32(20), dpi, orientation: 1 };
-}
-
-/** The orientation tag of IFD0 inside an Exif segment; 1 when absent or damaged. */
-function exifOrientation(segment: Uint8Array): number {
-  if (ascii(segment, 0, 4) !== 'Exif' || segment[4] !== 0 || segment[5] !== 0) return 1;
-  const tiff = segment.subarray(6);
-  if (tiff.length < 8) return 1;
-  const order = ascii(tiff, 0, 2);
-  if (order !== 'II' && order !== 'MM') return 1;
-  const little = order === 'II';
-  const data = view(tiff);
-  if (data.getUint16(2, little) !== 42) return 1;
-  const ifd = data.getUint32(4, little);
-  if (ifd + 2 > tiff.length) return 1;
-  const count = data.getUint16(ifd, little);
-  for (let index = 0; index < count; index += 1) {
-    const entry = ifd + 2 + index * 12;
-    if (entry + 12 > tiff.length) return 1;
-    if (data.getUint16(entry, little) !== EXIF_ORIENTATION_TAG) continue;
-    if (data.getUint16(entry + 2, little) !== TIFF_SHORT || data.getUint32(entry + 4, little) < 1) return 1;
-    const value = data.getUint16(entry + 8, little);
-    return value >= 1 && value <= 8 ? value : 1;
-  }
-  return 1;
 }
 
 function sniffJpeg(bytes: Uint8Array): Dimensions | null {
@@ -185,11 +160,6 @@ export function sniffImage(bytes: Uint8Array, pixelLimit: number = OCR_LIMITS.pi
   if (!found) throw new ImageDecodeError(isHeif(bytes) ? HEIC_MESSAGE : IMAGE_FORMAT_MESSAGE);
   assertPixelLimit(found.width, found.height, pixelLimit);
   return found;
-}
-
-/** Exif orientations 5–8 turn the picture a quarter, so the shown image has its sides swapped. */
-function orientationSwapsSides(orientation: number): boolean {
-  return orientation >= 5 && orientation <= 8;
 }
 
 /**

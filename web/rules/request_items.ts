@@ -640,3 +640,11 @@ export function primeAttachmentItems(input: { ledger: string; clientName?: strin
   }
   return items;
 }
+
+/**
+ * Items of a lower-tier company returned with the requested company's
+ * answers are told apart from the requested company's own by a prefix.
+ */
+export function companyScopedKey(requestedCompanyId: number | string, itemCompanyId: number | string, key: string): string {
+  return String(itemCompanyId) === String(requestedCompanyId) ? key : `company:${itemCompanyId}:${key}`;
+}

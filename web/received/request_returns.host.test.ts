@@ -1,0 +1,269 @@
+// Requests from building to return: the workflow data, the request file the
+// subcontractor picks, matching and importing returns, rechecks, item states,
+// received files and reminders, on a real test host.
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, test } from 'vitest';
+import { listBackups } from '../data/backup';
+import { queueDialogAnswers, startFreshHost, type FreshHost } from '../data/backup/testing/host';
+import { getDb } from '../data/connection';
+import { getProjectRequests, getReminders, saveRequest } from '../data/db_requests';
+import type { SubmissionRequestRecord } from '../data/records';
+import type { PickedReturn } from '../exchange/intake_files';
+import { parsePackageText } from '../exchange/package';
+import { requestFileText, type SubmissionRequest } from '../exchange/submission_request';
+import {
+  buildCompanyRequest,
+  ensureProjectFolder,
+  loadCompanyPackageData,
+  loadCustomDocChoices,
+  loadRequestProjectData,
+  pickRequestFile,
+  requesterFor,
+  type RequestProjectData,
+} from '../exchange/request_workflow';
+import { importReturn, matchReturnToRequest, recheckReturn, requestScope } from './request_returns';
+import { loadItemStates, placeReceivedFiles, prepareReminder, recordReminder, setRequestItemStatus } from './request_item_states';
+import { seedRequestProject, type RequestProject } from './testing/request_project';
+
+let h: FreshHost;
+let p: RequestProject;
+let data: RequestProjectData;
+const TODAY = '2026-12-01';
+
+beforeAll(async () => {
+  h = await startFreshHost();
+  p = await seedRequestProject();
+  data = await loadRequestProjectData(p.projectId);
+}, 120_000);
+
+afterAll(async () => {
+  await h?.stop();
+});
+
+function companyOf(id: number) {
+  const c = data.determination.companies.find((x) => x.companyId === id);
+  if (!c) throw new Error(`no company ${id}`);
+  return c;
+}
+
+async function storedRequest(companyId: number, request: SubmissionRequest): Promise<SubmissionRequestRecord> {
+  await saveRequest({ requestId: request.request_id, projectId: p.projectId, companyId, dueDate: request.due_date, requestJson: JSON.stringify(request) });
+  const rows = await getProjectRequests(p.projectId);
+  return rows.find((r) => r.company_id === companyId)!;
+}
+
+function packageReturn(requestId: string, companyName: string, answers: Record<string, string> = {}, cleared?: string[]): PickedReturn {
+  const read = parsePackageText(
+    JSON.stringify({
+      kind: 'Calverond-SubmissionPackage',
+      version: '1.0.0',
+      company: { company_name: companyName },
+      workers: [],
+      response: { request_id: requestId, answers, ...(cleared ? { cleared } : {}) },
+    }),
+  );
+  if (!read.ok || !read.pkg || !read.summary) throw new Error(read.errors.join('\n'));
+  return { pkg: read.pkg, summary: read.summary, filePath: '/tmp/x.json', source: 'package', warnings: [] };
+}
+
+describe('workflow data', () => {
+  test('the project data: companies in assignment order, requests, the requester', () => {
+    expect(data.assigned.map((a) => a.company_id)).toEqual([p.primeId, p.firstA, p.firstB, p.child, p.receipt]);
+    expect(data.requests.get(p.receipt)?.record_kind).toBe('receipt');
+    expect(data.determination.ledger).toBe('yes');
+    expect(companyOf(p.firstA).tier).toBe(1);
+    const requester = requesterFor(data);
+    expect(requester.company_name).toBe(data.assigned[0].company_name);
+    expect(requester.person).toBe('現場 太郎');
+    expect(requester.phone).toBe('03-0000-0000');
+    expect(requester.submit_to).toBe('現場事務所');
+  });
+
+  test('the company data: assigned, not retired workers by name, qualifications, the foreign row', async () => {
+    const d = await loadCompanyPackageData(p.projectId, p.firstA, { planned_works: 'x' });
+    expect(d.workers.map((w) => `${w.worker.last_name}${w.worker.first_name}`)).toEqual(['NGUYENAN', '安藤花子', '山田太郎']);
+    expect(d.workers[1].qualifications).toHaveLength(1);
+    expect(d.workers[0].foreign?.residence_status).toBe('特定技能1号');
+    expect(d.assignment?.work_content).toBe('鉄筋工事');
+    expect(d.answers).toEqual({ planned_works: 'x' });
+    expect(Object.keys(d.siteRecords)).toEqual(['vehicles', 'chemicals', 'fire_permits']);
+  });
+
+  test('custom documents as choices: the template name only when one is stored', async () => {
+    const choices = await loadCustomDocChoices();
+    expect(choices.find((c) => c.id === p.customDocId)).toEqual({
+      id: p.customDocId,
+      title: '新規入場者アンケート',
+      what: '全員分',
+      target: 'worker',
+      template_name: 'アンケート様式.xlsx',
+      default_on: true,
+    });
+  });
+
+  test('a company request: project flags, target from the assignment, the checklist applied; a re-issue keeps its id', async () => {
+    const first = await buildCompanyRequest({ reqs: data, company: companyOf(p.firstA), party: requesterFor(data), today: TODAY, dueDate: '2026-12-15' });
+    expect(first.request_id).toMatch(/^REQ-20261201-[0-9A-Z]{6}$/);
+    expect(first.project).toMatchObject({ public_works: true, building_ichishiki: false, name: p.projectName });
+    expect(first.target).toMatchObject({ company_name: p.firstName, role: '1次', contract_amount: 50000000, work_content: '鉄筋工事' });
+    expect(first.prime.license_number).toBe('大臣（特-1）第1号');
+    expect(first.foreign_bases).toEqual([]);
+    expect('foreign_checklist' in first).toBe(false);
+    const row = await storedRequest(p.firstA, first);
+    const again = await buildCompanyRequest({ reqs: await loadRequestProjectData(p.projectId), company: companyOf(p.firstA), party: requesterFor(data), today: '2026-12-05' });
+    expect(again.request_id).toBe(row.request_id);
+    expect(again.created_at).toBe('2026-12-05');
+  });
+
+  test('the scope walk takes each company once even when parents form a loop', () => {
+    const scope = requestScope(1, [
+      { companyId: 1, companyName: 'A', role: '1次', parentId: 3 },
+      { companyId: 2, companyName: 'B', role: '2次', parentId: 1 },
+      { companyId: 3, companyName: 'C', role: '3次', parentId: 2 },
+      { companyId: 4, companyName: 'D', role: '1次', parentId: null },
+    ]);
+    expect(scope.map((c) => c.companyId)).toEqual([1, 2, 3]);
+  });
+});
+
+describe('picking a request file', () => {
+  const dir = () => join(h.host.home, 'picked');
+  const file = (name: string, content: string | Uint8Array) => {
+    mkdirSync(dir(), { recursive: true });
+    const path = join(dir(), name);
+    writeFileSync(path, content);
+    return path;
+  };
+  const request = () => JSON.parse(data.requests.get(p.firstA)?.request_json ?? '{}') as SubmissionRequest;
+
+  test('a good file with a byte-order mark reads; cancelling answers null', async () => {
+    const path = file('ok.json', '\uFEFF' + requestFileText(request()));
+    await queueDialogAnswers(h.host, [path, null]);
+    const picked = await pickRequestFile();
+    expect(picked?.filePath).toBe(path);
+    expect(picked?.request.target.company_name).toBe(p.firstName);
+    expect(await pickRequestFile()).toBeNull();
+  });
+
+  test.each<[string, () => string | Uint8Array, RegExp]>([
+    ['not JSON', () => 'not json', /JSONとして解析できません/],
+    ['not UTF-8', () => new Uint8Array([0x7b, 0xff, 0xfe, 0x7d]), /JSONとして解析できません/],
+    ['a package', () => JSON.stringify({ kind: 'Calverond-SubmissionPackage' }), /これは提出パッケージです/],
+    ['objects in texts', () => JSON.stringify({ ...request(), note: { x: 1 }, target: { company_name: ['a'] } }), /依頼先の会社名がありません\n提出依頼の「note」が文字・数値ではありません/],
+    ['40 MB', () => new Uint8Array(40 * 1024 * 1024).fill(0x20), /MB/],
+  ])('%s is refused with the reader\'s text', async (name, content, message) => {
+    await queueDialogAnswers(h.host, [file(`${name}.json`, content())]);
+    await expect(pickRequestFile()).rejects.toThrow(message);
+  });
+});
+
+describe('returns', () => {
+  let rowA: SubmissionRequestRecord;
+  let requestA: SubmissionRequest;
+
+  beforeAll(async () => {
+    const fresh = await loadRequestProjectData(p.projectId);
+    requestA = await buildCompanyRequest({ reqs: fresh, company: companyOf(p.firstA), party: requesterFor(fresh), today: TODAY, dueDate: '2026-12-15' });
+    rowA = await storedRequest(p.firstA, requestA);
+  });
+
+  test('matching: no id, an unknown id, another project\'s id, a name that differs', async () => {
+    expect((await matchReturnToRequest(p.projectId, packageReturn('', 'x'))).problem).toMatch(/^このファイルには依頼番号がありません/);
+    expect((await matchReturnToRequest(p.projectId, packageReturn('REQ-20000101-AAAAAA', 'x'))).problem).toBe(
+      '依頼番号 REQ-20000101-AAAAAA の依頼が見つかりません（この端末で作った依頼ではない可能性があります）。',
+    );
+    expect((await matchReturnToRequest(p.projectId + 999, packageReturn(rowA.request_id, 'x'))).problem).toBe(
+      `依頼番号 ${rowA.request_id} は別の工事の依頼です。その工事の［提出］タブで取り込んでください。`,
+    );
+    const other = await matchReturnToRequest(p.projectId, packageReturn(rowA.request_id, '全然別の会社'));
+    expect(other.problem).toBe('');
+    expect(other.nameMismatch).toMatch(/別の会社名です/);
+    expect(other.preview?.issues.length).toBeGreaterThan(0);
+    const same = await matchReturnToRequest(p.projectId, packageReturn(rowA.request_id, p.firstName));
+    expect(same.nameMismatch).toBe('');
+  });
+
+  test('a recheck of a request never returned keeps "sent"', async () => {
+    const r = await recheckReturn(p.projectId, rowA);
+    expect(r.check.complete).toBe(false);
+    expect(r.status).toBe('sent');
+    const stored = (await getProjectRequests(p.projectId)).find((x) => x.id === rowA.id)!;
+    expect(stored.status).toBe('sent');
+    expect(JSON.parse(stored.last_check_json).complete).toBe(false);
+  });
+
+  test('a return of another name is refused unless accepted; the import takes its own backup, stores answers, and cleared answers go', async () => {
+    const db = await getDb();
+    await db.execute('UPDATE submission_requests SET answers_json = $1 WHERE id = $2', [JSON.stringify({ planned_works: '01', resub_planned: 'あり' }), rowA.id]);
+    const mismatch = await matchReturnToRequest(p.projectId, packageReturn(rowA.request_id, '全然別の会社', {}, []));
+    await expect(importReturn(p.projectId, mismatch, { updateExistingCompany: false })).rejects.toThrow(/別の会社名です/);
+    const before = (await listBackups()).length;
+    const match = await matchReturnToRequest(p.projectId, packageReturn(rowA.request_id, p.firstName, { resub_planned: '' }, ['planned_works']));
+    const result = await importReturn(p.projectId, match, { updateExistingCompany: false });
+    expect((await listBackups()).length).toBeGreaterThan(before);
+    expect(result.status).toBe(result.check.complete ? 'complete' : 'incomplete');
+    expect(result.message).toContain(p.firstName);
+    const stored = (await getProjectRequests(p.projectId)).find((x) => x.id === rowA.id)!;
+    const answers = JSON.parse(stored.answers_json) as Record<string, string>;
+    expect(answers.planned_works).toBeUndefined();
+    expect(answers.resub_planned).toBe('あり');
+    expect(stored.received_at).not.toBe('');
+    // Once received, a recheck never goes back to "sent".
+    expect((await recheckReturn(p.projectId, stored)).status).not.toBe('sent');
+  });
+
+  test('the child\'s findings carry the prefix naming the first-tier company and keys scoped to the child', async () => {
+    const r = await recheckReturn(p.projectId, rowA);
+    const childName = data.assigned.find((a) => a.company_id === p.child)!.company_name;
+    const prefix = `一次 ${p.firstName} 経由：2次 ${childName}／`;
+    const childIssues = r.check.issues.filter((i) => i.companyId === p.child);
+    expect(childIssues.length).toBeGreaterThan(0);
+    for (const i of childIssues) expect(i.target.startsWith(prefix)).toBe(true);
+    expect(childIssues.some((i) => i.item === '配下会社に要求する書類を提出書類一覧で指定してください')).toBe(true);
+    for (const i of r.check.items.filter((x) => x.target.startsWith(prefix))) expect(i.key.startsWith(`company:${p.child}:`)).toBe(true);
+  });
+
+  test('item states: a status with its label, files placed once by digest, the item received', async () => {
+    const r = await recheckReturn(p.projectId, rowA);
+    const item = r.check.items.find((i) => !i.key.startsWith('company:') && i.status === 'pending');
+    expect(item).toBeDefined();
+    const after = await setRequestItemStatus(p.projectId, rowA, item!, 'rejected', '印がない');
+    expect(after.check.items.find((i) => i.key === item!.key)?.status).toBe('rejected');
+    const db = await getDb();
+    const label = await db.select<{ label: string }>('SELECT label FROM request_items WHERE request_id = $1 AND item_key = $2', [rowA.request_id, item!.key]);
+    expect(label[0].label).toBe(`${item!.target}：${item!.title}（不備のため出し直し：印がない）`);
+
+    const folderBase = join(h.host.home, 'docs');
+    mkdirSync(folderBase, { recursive: true });
+    const src = join(h.host.home, 'scan.pdf');
+    writeFileSync(src, '%PDF-1.4 scan');
+    await queueDialogAnswers(h.host, [folderBase]);
+    const project = (await db.select<{ id: number; project_name: string; doc_folder: string }>('SELECT id, project_name, doc_folder FROM projects WHERE id = $1', [p.projectId]))[0];
+    const placed = await placeReceivedFiles({ project, row: rowA, item: { ...item!, status: 'rejected' }, companyName: p.firstName, paths: [src, src] });
+    expect(placed).toMatchObject({ added: 1, skipped: 1 });
+    const stored = (await db.select<{ doc_folder: string }>('SELECT doc_folder FROM projects WHERE id = $1', [p.projectId]))[0].doc_folder;
+    expect(stored).toBe(placed!.folder);
+    expect(await ensureProjectFolder({ ...project, doc_folder: stored })).toBe(stored);
+    const states = await loadItemStates(rowA.request_id);
+    expect(states.find((s) => s.item_key === item!.key)).toMatchObject({ status: 'received', file_count: 1 });
+    const again = await placeReceivedFiles({ project: { ...project, doc_folder: stored }, row: rowA, item: { ...item!, status: 'received' }, companyName: p.firstName, paths: [src] });
+    expect(again).toMatchObject({ added: 0, skipped: 1 });
+  });
+
+  test('reminders: numbered, the second names its number, a new due date is stored; receipts are refused', async () => {
+    const first = await prepareReminder(p.projectId, rowA, '2026-12-24');
+    expect(first.reminderNo).toBe(1);
+    expect(first.request.due_date).toBe('2026-12-24');
+    expect(first.message.startsWith('（')).toBe(false);
+    expect(first.count).toBe(first.check.issues.length + first.check.paperPending.length);
+    await recordReminder(rowA, { sentOn: '2026-12-10', method: 'mail', newDueDate: '2026-12-24', count: first.count, message: first.message });
+    const second = await prepareReminder(p.projectId, rowA);
+    expect(second.reminderNo).toBe(2);
+    expect(second.message.startsWith('（2回目のご連絡です）\n')).toBe(true);
+    expect((await getReminders(rowA.request_id))[0].new_due_date).toBe('2026-12-24');
+    const rows = await getProjectRequests(p.projectId);
+    expect(rows.find((r) => r.id === rowA.id)!.due_date).toBe('2026-12-24');
+    await expect(prepareReminder(p.projectId, rows.find((r) => r.company_id === p.receipt)!)).rejects.toThrow('依頼なしで受領した書類は、催促の対象ではありません');
+  });
+});
