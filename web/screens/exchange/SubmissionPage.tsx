@@ -13,8 +13,9 @@ import { HelpButton } from '../help/HelpButton';
 import { action } from '../ui/buttons';
 import { RedBox } from './SubmissionParts';
 import { SubmissionPrime } from './SubmissionPrime';
-import { SubmissionSub, type RequestSteps } from './SubmissionSub';
-import { readStoredJson, writeStoredJson } from './submission_storage';
+import { SubmissionSub } from './SubmissionSub';
+import { readStoredJson, writeStoredJson } from '../../exchange/request_values';
+import { REQUEST_STEPS } from './SubmissionRequestSteps';
 
 export interface SubmissionPageProps {
   onNavigate: (page: PageId) => void;
@@ -25,8 +26,6 @@ const ROLES: readonly { role: PackageRole; label: string; note: string }[] = [
   { role: 'sub', label: '下請として：元請へ提出する', note: '元請から依頼が届いた・書類を求められた' },
   { role: 'prime', label: '元請として：下請から受け取る', note: '下請からファイルが届いた・入力用シートを配りたい' },
 ];
-
-const REQUEST_STEPS: RequestSteps | null = null;
 
 export function SubmissionPage({ onNavigate, onOpenRequest }: SubmissionPageProps) {
   const name = useId();

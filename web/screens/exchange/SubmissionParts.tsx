@@ -6,7 +6,7 @@ import { applyTerminology } from '../../core/terminology';
 
 export function StepSection({ n, title, lead, children, id }: { n?: number; title: string; lead?: ReactNode; children: ReactNode; id?: string }) {
   return (
-    <section className="space-y-3 rounded-lg border border-gray-200 bg-white p-4" aria-labelledby={id ? `${id}-title` : undefined} data-step={n}>
+    <section className="space-y-3 rounded-lg border border-gray-200 bg-white p-4" aria-labelledby={id ? `${id}-title` : undefined} data-submission-step={n}>
       <h3 id={id ? `${id}-title` : undefined} className="flex items-center gap-2 text-base font-bold text-gray-900">
         {n !== undefined && (
           <span className="flex h-6 w-6 shrink-0 items-center justify-center rounded-full bg-green-700 text-xs font-bold text-white" aria-hidden>

@@ -55,7 +55,7 @@ import { useToast } from '../ui/Toast';
 import { MachineRowsEditor } from './MachineRowsEditor';
 import { SiteRowsEditor } from './SiteRowsEditor';
 import { ChoiceSelect, NoteBox, StepSection } from './SubmissionParts';
-import { readStoredJson, removeStoredJson, sameRecord, writeStoredJson } from './submission_storage';
+import { readStoredJson, removeStoredJson, sameRecord, writeStoredJson } from '../../exchange/request_values';
 import { heldAnswers } from './submission_test_hooks';
 
 const YES_NO: readonly (readonly [string, string])[] = [
