@@ -221,7 +221,7 @@ export const journeys = [
         await result.waitFor();
         await result.getByText(/記入漏れ \d+ 項目/).waitFor();
         await result.getByRole('cell', { name: '作業員（健康診断日）' }).first().waitFor();
-        await result.getByText('□ 社会保険の加入を確かめる書類').waitFor();
+        await result.getByText('□ 見本工業：社会保険の加入を確認できる書面の写し').waitFor();
         await result.getByText(/^※ 健康保険の資格確認書/).waitFor();
         await result.scrollIntoViewIfNeeded();
         await shot(page, 'submission', 'sub-04-check');
@@ -359,12 +359,12 @@ export const journeys = [
         // Files that are refused: the reader's text, no backup.
         const refusals = [
           ['not.json', '{ nope', 'ファイルを読み取れませんでした（JSONとして解析できません）'],
+          ['request.json', readFileSync(requestFile(dir), 'utf8'), 'これは元請からの提出依頼ファイルです（提出ファイルではありません）。'],
           [
-            'request.json',
-            readFileSync(requestFile(dir), 'utf8'),
-            'これは元請からの提出依頼ファイルです（提出パッケージではありません）。下請側の「提出依頼を読み込む」で開いてください。',
+            'backup.json',
+            JSON.stringify({ app: 'Calverond', version: '1.1.0', exported_at: '2026-04-01', data: { companies: [] } }),
+            'これはバックアップファイルです',
           ],
-          ['backup.json', JSON.stringify({ app: 'Calverond', version: '1.1.0', exported_at: '2026-04-01', tables: {} }), 'これはバックアップファイルです'],
         ];
         for (const [name, body, message] of refusals) {
           const path = join(dir, name);

@@ -120,6 +120,17 @@ export function SubmissionSub({
     draftRef.current = draft;
   }, [draft]);
   const autoRef = useRef<TextRow | null>(null);
+  const buildButton = useRef<HTMLButtonElement>(null);
+  // The build button is disabled while the question opens, so the dialog
+  // cannot find it as its opener: focus is put back here when it closes.
+  const asked = useRef(false);
+  useEffect(() => {
+    if (gapAsk !== null) asked.current = true;
+    else if (asked.current) {
+      asked.current = false;
+      buildButton.current?.focus();
+    }
+  }, [gapAsk]);
   const tickets = useRef(latestOnly()).current;
 
   const update = useCallback((patch: Partial<SubmissionDraft>, discardsCheck = true) => {
@@ -290,14 +301,15 @@ export function SubmissionSub({
           return;
         }
       }
-      setGapAsk(null);
       const path = await savePackageFile(pkg);
       if (path !== null) toast('提出ファイルを保存しました。メールなどで元請へ送ってください。');
     } catch (e) {
-      setGapAsk(null);
       toast(`作成エラー: ${describeError(e)}`, 'error');
     } finally {
+      // The question closes together with the end of the build, so focus goes
+      // back to the build button once it is enabled again.
       setBuilding(false);
+      if (confirmed) setGapAsk(null);
     }
   };
 
@@ -586,7 +598,7 @@ export function SubmissionSub({
             })}
           </p>
         )}
-        <button type="button" {...action('primary')} disabled={draft.companyId === null || building} onClick={() => void build(false)}>
+        <button type="button" ref={buildButton} {...action('primary')} disabled={draft.companyId === null || building} onClick={() => void build(false)}>
           {building ? <LoaderCircle className="h-4 w-4 animate-spin" aria-hidden /> : <FileOutput className="h-4 w-4" aria-hidden />}
           {request ? '依頼への返送として提出ファイルを作る' : '提出ファイルを作る'}
         </button>
