@@ -2,6 +2,8 @@
 // clerk uses them, in Chromium against the test host with the clock fixed on
 // 2026-12-15 (Tokyo).
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { join } from 'node:path';
 import { agree, exec, focusedId, shot as shotAs, sql } from './journey_helpers.mjs';
 
 const shot = (page, name) => shotAs(page, 'home', name);
@@ -96,7 +98,7 @@ async function before(locatorA, locatorB) {
 
 export const journeys = [
   {
-    name: "home: empty start, today's actions in order with their buttons, cards, insurance box, green details, guide by keyboard, weekly report failure, error state",
+    name: "home: empty start, today's actions in order with their buttons, cards, insurance box, green details, guide by keyboard, weekly report written and read back, error state",
     async run(t) {
       const { host, page, menu } = await openFixed(t);
       const tasks = page.getByRole('region', { name: '今日やること' });
@@ -190,9 +192,19 @@ export const journeys = [
       await card('今日やること').waitFor();
       assert.equal(await guideHeader.getAttribute('aria-expanded'), 'false', 'a damaged value counts as no choice (projects exist)');
 
-      // The weekly report: its generator is not there yet, so the page says so and stays.
+      // The weekly report: written where the save dialog answers, and read back.
+      const report = join(host.home, 'weekly-summary.pdf');
+      const queued = await fetch(`${host.origin}/__test/dialog`, {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json', 'X-Calverond-Token': host.token },
+        body: JSON.stringify({ answers: [report] }),
+      });
+      assert.equal(queued.ok, true);
       await page.getByRole('button', { name: '週次レポート出力' }).click();
-      await page.getByText('レポート出力エラー: ', { exact: false }).waitFor();
+      await page.getByText('週次レポートを保存しました: ', { exact: false }).waitFor({ timeout: 60000 });
+      assert.match(execFileSync('qpdf', ['--check', report], { encoding: 'utf8' }), /No syntax or stream encoding errors/);
+      const reportText = execFileSync('pdftotext', [report, '-'], { encoding: 'utf8' }).replace(/\s/g, '');
+      for (const s of ['週次サマリーレポート', '【要対応】', '【手続きを始める時期】', '【進行中工事】']) assert.ok(reportText.includes(s), s);
       assert.equal(await taskRows(page).count(), 5);
       assert.equal(await page.getByRole('button', { name: '週次レポート出力' }).isEnabled(), true);
 

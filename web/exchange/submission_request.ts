@@ -58,7 +58,6 @@ export interface RequestCustomDocInput {
   what?: string;
   target?: string;
   template_name?: string;
-  [member: string]: unknown;
 }
 
 export interface BuildRequestInput {

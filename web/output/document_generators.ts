@@ -11,6 +11,7 @@ import { loadNoticeCompanies } from './notice';
 import { loadEntrantRecord, loadMachineryNotice, loadSafetyPlan } from './one_company_forms';
 import type { OutputOptions } from './roster';
 import { loadRosterWorkers } from './roster';
+import { loadSpecifiedSkilledEntry } from './specified_skilled_entry';
 import { loadSubcontractorOrg } from './subcontractor_org';
 import { loadSystemDiagram } from './system_diagram';
 import { batchPageCount, beginSharedBatch, dropBatchPagesFrom, endSharedBatch, finishSharedBatch, type SharedBatch } from './pdf_base';
@@ -59,6 +60,8 @@ function drawDocument(db: SqlHandle, project: ProjectRecord, options: OutputOpti
         return await loadAgeReport(db, project, 'elderly', options, batch);
       case 'minor_report':
         return await loadAgeReport(db, project, 'minor', options, batch);
+      case 'foreign_worker_entry':
+        return await loadSpecifiedSkilledEntry(db, project, options, batch);
       default:
         throw new Error(`この書類はまだ作成できません: ${type}`);
     }

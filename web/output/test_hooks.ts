@@ -14,6 +14,10 @@ import { documentGenerator } from './document_generators';
 import { batchPageCount, beginSharedBatch, endSharedBatch, finishSharedBatch } from './pdf_base';
 import { renderSystemDiagramPdf } from './system_diagram';
 import { FIXTURE_TODAY, largeSiteCompanies, largeSiteWorkers, seedSiteFixture } from './testing/site_fixture';
+import { fullRequest } from '../exchange/testing/request_fixture';
+import { renderRequestChecklistPdf, renderRequestLetterPdf, type ChecklistItem } from './request_letter';
+import { renderSpecifiedSkilledEntryPdf, type EntryNoticeWorker } from './specified_skilled_entry';
+import { renderWeeklySummaryPdf } from './weekly_summary';
 
 interface OutputRun {
   ok: boolean;
@@ -33,6 +37,17 @@ export interface OutputTestHooks {
   makeSiteBatch(projectId: number): Promise<OutputRun & { perDocument?: Record<string, number> }>;
   /** A system diagram of `companies` companies (a prime, 20 first tiers, the rest second tiers) on A3 with split. */
   makeDiagram(companies: number): Promise<OutputRun>;
+  /**
+   * The request letter of the test request with `docs` documents (the 24 keys repeated) and `custom` custom ones;
+   * `docs` 0 gives the test request as it is. `withBytes` adds the file as base64.
+   */
+  makeRequestLetter(docs: number, custom: number, withBytes?: boolean): Promise<OutputRun & { base64?: string }>;
+  /** The checklist of the test request with `items` items, in request or reminder mode. */
+  makeRequestChecklist(items: number, mode: 'request' | 'reminder', withBytes?: boolean): Promise<OutputRun & { base64?: string }>;
+  /** The weekly summary with the given numbers of red and yellow alerts and projects. */
+  makeWeeklySummary(red: number, yellow: number, projects: number): Promise<OutputRun>;
+  /** The specified-skilled entry notice with `workers` workers of two companies. */
+  makeEntryNotice(workers: number): Promise<OutputRun>;
   /** Opens the fixed-items editor (the documents tab's button is not there yet). */
   openFixedItemsEditor(): Promise<void>;
 }
@@ -156,11 +171,77 @@ async function siteBatch(projectId: number): Promise<OutputRun & { perDocument?:
   return { ...run, perDocument };
 }
 
-async function measured(make: () => Promise<Uint8Array>): Promise<OutputRun> {
+function requestWithDocs(docs: number, custom: number) {
+  const base = fullRequest();
+  if (docs <= 0) return base;
+  return fullRequest({
+    docs: Array.from({ length: docs }, (_, i) => ({
+      ...base.docs[i % base.docs.length],
+      key: `${base.docs[i % base.docs.length].key}#${i}`,
+      title: `書類${i + 1}`,
+    })),
+    custom_docs: Array.from({ length: custom }, (_, i) => ({
+      id: i + 1,
+      title: `元請様式${i + 1}`,
+      what: '記入して提出',
+      target: i % 2 ? 'worker' : 'company',
+      template_name: `様式${i + 1}.xlsx`,
+    })),
+  });
+}
+
+function checklistItem(i: number): ChecklistItem {
+  return {
+    docKey: i % 5 === 0 ? 'social_insurance_proof' : 'worker_qual_copies',
+    docTitle: `書類の種類${Math.floor(i / 12) + 1}`,
+    target: `𠮷田 太郎${i}`,
+    title: '玉掛け技能講習（資格証の写し）',
+    status: i % 7 === 0 ? 'rejected' : 'pending',
+    note: '',
+    expiryDate: i % 3 === 0 ? '2027-03-31' : '',
+    detail: i % 4 === 0 ? '工事に必要：移動式クレーンの玉掛け' : '',
+  };
+}
+
+function entryWorker(i: number): EntryNoticeWorker {
+  return {
+    name: `グエン ヴァン ${i}`,
+    birthDate: '1995-01-01',
+    gender: '男',
+    nationality: 'ベトナム',
+    residenceStatus: '特定技能1号',
+    residencePeriod: '2024年4月1日〜2027年3月31日',
+    residenceExpiry: '',
+    workCategory: '鉄筋施工',
+    entryPeriod: '2026-04-10 〜 2026-09-30',
+    ccusCheckedDate: '2026-04-01',
+    planPeriod: '2024-04-01〜2027-03-31',
+    planManager: '見本 五郎',
+    companyName: i % 2 ? '株式会社 見本工業' : '手本建設株式会社',
+  };
+}
+
+function alert(i: number, days: number) {
+  return {
+    relatedName: `株式会社 協力会社${i}`,
+    targetName: `𠮷田 太郎${i}：玉掛け技能講習`,
+    daysRemaining: days,
+    expiryDate: '2026-06-30',
+    actionRequired: '更新後の資格証の写しを受け取ってください',
+  };
+}
+
+function base64(bytes: Uint8Array): string {
+  let out = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) out += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  return btoa(out);
+}
+
+async function measured(make: () => Promise<Uint8Array>, withBytes = false): Promise<OutputRun & { base64?: string }> {
   try {
     const bytes = await make();
     const doc = await PDFDocument.load(bytes, { updateMetadata: false });
-    return { ok: true, pages: doc.getPageCount(), bytes: bytes.byteLength };
+    return { ok: true, pages: doc.getPageCount(), bytes: bytes.byteLength, ...(withBytes ? { base64: base64(bytes) } : {}) };
   } catch (e) {
     return { ok: false, pages: 0, bytes: 0, error: describeError(e) };
   }
@@ -176,6 +257,46 @@ export function installOutputTestHooks(hooks: { output?: OutputTestHooks }, open
       return seeded.projectId;
     },
     makeSiteBatch: siteBatch,
+    makeRequestLetter: (docs, custom, withBytes) => measured(() => renderRequestLetterPdf(requestWithDocs(docs, custom)), withBytes),
+    makeRequestChecklist: (items, mode, withBytes) =>
+      measured(
+        () =>
+          renderRequestChecklistPdf({
+            request: fullRequest(),
+            mode,
+            items: Array.from({ length: items }, (_, i) => checklistItem(i)),
+            sheetDocs: ['施工体制台帳', '作業員名簿'],
+            reminderNo: 2,
+            issuedOn: FIXTURE_TODAY,
+          }),
+        withBytes,
+      ),
+    makeWeeklySummary: (red, yellow, projects) =>
+      measured(() =>
+        renderWeeklySummaryPdf(
+          { totalCompanies: 500, totalWorkers: 10000, activeProjects: projects, redAlerts: red, yellowAlerts: yellow },
+          Array.from({ length: red }, (_, i) => alert(i, (i % 30) - 10)),
+          Array.from({ length: yellow }, (_, i) => alert(i, 30 + (i % 60))),
+          Array.from({ length: projects }, (_, i) => ({
+            projectName: `（仮称）協力ビル新築工事${i + 1}`,
+            clientName: '発注者株式会社',
+            startDate: '2026-04-01',
+            endDate: '2027-03-31',
+            status: 'active',
+          })),
+          { today: FIXTURE_TODAY },
+        ),
+      ),
+    makeEntryNotice: (workers) =>
+      measured(() =>
+        renderSpecifiedSkilledEntryPdf(
+          'テスト工事',
+          '自社建設株式会社',
+          '東京都',
+          Array.from({ length: workers }, (_, i) => entryWorker(i + 1)),
+          { primeName: '元請建設', today: FIXTURE_TODAY },
+        ),
+      ),
     makeDiagram: (companies) =>
       measured(() =>
         renderSystemDiagramPdf('テスト工事', wideTree(companies), {

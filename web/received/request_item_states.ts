@@ -8,8 +8,22 @@ import { PRIME_ATTACHMENTS_FOLDER, placeReceivedFile, type PlaceResult } from '.
 import { isReceiptRecord } from '../data/record_kind';
 import type { ProjectRecord, SubmissionRequestRecord } from '../data/records';
 import { ensureProjectFolder, type RequestProjectData } from '../exchange/request_workflow';
-import { itemLabel, primeAttachmentItems, reconcileItemStates, type ItemWithState, type PrimeAssignment, type RequestItem } from '../rules/request_items';
+import {
+  itemLabel,
+  openItems,
+  primeAttachmentItems,
+  reconcileItemStates,
+  type ItemWithState,
+  type PrimeAssignment,
+  type RequestItem,
+} from '../rules/request_items';
 import { returnResultMessage } from '../rules/return_message';
+import { defaultSavePath } from '../core/file_names';
+import { todayIso } from '../data/dates';
+import { save } from '../host/dialog';
+import { writeFile } from '../host/fs';
+import { requestKitStem } from '../exchange/request_values';
+import { renderRequestChecklistPdf } from '../output/request_letter';
 import { recheckReturn, type RecheckResult, type ReturnCheck } from './request_returns';
 import type { SubmissionRequest } from '../exchange/submission_request';
 
@@ -139,6 +153,31 @@ export async function prepareReminder(projectId: number, row: SubmissionRequestR
     message: head + returnResultMessage(request, rechecked.check),
     count: rechecked.check.issues.length + rechecked.check.paperPending.length,
   };
+}
+
+const PDF_FILTER = { name: 'PDF', extensions: ['pdf'] };
+
+/** The checklist in reminder mode: what is still open and what the sheet still lacks. */
+export async function saveReminderPdf(
+  reminder: Pick<PreparedReminder, 'request' | 'check' | 'reminderNo'>,
+  issueDate: string = todayIso(),
+): Promise<string | null> {
+  const { request, check } = reminder;
+  const bytes = await renderRequestChecklistPdf({
+    request,
+    mode: 'reminder',
+    items: openItems(check.items),
+    issues: check.issues,
+    reminderNo: reminder.reminderNo,
+    newDueDate: request.due_date,
+    issuedOn: issueDate,
+  });
+  const suffix = '_再提出のお願い.pdf';
+  const name = requestKitStem(request.project.name, request.target.company_name, issueDate, [suffix]) + suffix;
+  const path = await save({ defaultPath: await defaultSavePath(name), filters: [PDF_FILTER] });
+  if (path === null) return null;
+  await writeFile(path, bytes);
+  return path;
 }
 
 export async function recordReminder(

@@ -1,12 +1,14 @@
 // Requests from building to return: the workflow data, the request file the
 // subcontractor picks, matching and importing returns, rechecks, item states,
 // received files and reminders, on a real test host.
+import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { listBackups } from '../data/backup';
 import { queueDialogAnswers, startFreshHost, type FreshHost } from '../data/backup/testing/host';
 import { getDb } from '../data/connection';
+import { pickReceivedFiles } from '../data/project_folders';
 import { getProjectRequests, getReminders, saveRequest } from '../data/db_requests';
 import type { SubmissionRequestRecord } from '../data/records';
 import type { PickedReturn } from '../exchange/intake_files';
@@ -23,8 +25,9 @@ import {
   type RequestProjectData,
 } from '../exchange/request_workflow';
 import { importReturn, matchReturnToRequest, recheckReturn, requestScope } from './request_returns';
-import { loadItemStates, placeReceivedFiles, prepareReminder, recordReminder, setRequestItemStatus } from './request_item_states';
-import { seedRequestProject, type RequestProject } from './testing/request_project';
+import { loadItemStates, placeReceivedFiles, prepareReminder, recordReminder, saveReminderPdf, setRequestItemStatus } from './request_item_states';
+import { useNodeFonts } from '../output/testing/node_fonts';
+import { seedRequestProject, type RequestProject } from '../exchange/testing/request_project';
 
 let h: FreshHost;
 let p: RequestProject;
@@ -32,6 +35,7 @@ let data: RequestProjectData;
 const TODAY = '2026-12-01';
 
 beforeAll(async () => {
+  useNodeFonts();
   h = await startFreshHost();
   p = await seedRequestProject();
   data = await loadRequestProjectData(p.projectId);
@@ -82,7 +86,7 @@ describe('workflow data', () => {
 
   test('the company data: assigned, not retired workers by name, qualifications, the foreign row', async () => {
     const d = await loadCompanyPackageData(p.projectId, p.firstA, { planned_works: 'x' });
-    expect(d.workers.map((w) => `${w.worker.last_name}${w.worker.first_name}`)).toEqual(['NGUYENAN', '安藤花子', '山田太郎']);
+    expect(d.workers.map((w) => String(w.worker.last_name) + String(w.worker.first_name))).toEqual(['NGUYENAN', '安藤花子', '山田太郎']);
     expect(d.workers[1].qualifications).toHaveLength(1);
     expect(d.workers[0].foreign?.residence_status).toBe('特定技能1号');
     expect(d.assignment?.work_content).toBe('鉄筋工事');
@@ -111,7 +115,12 @@ describe('workflow data', () => {
     expect(first.foreign_bases).toEqual([]);
     expect('foreign_checklist' in first).toBe(false);
     const row = await storedRequest(p.firstA, first);
-    const again = await buildCompanyRequest({ reqs: await loadRequestProjectData(p.projectId), company: companyOf(p.firstA), party: requesterFor(data), today: '2026-12-05' });
+    const again = await buildCompanyRequest({
+      reqs: await loadRequestProjectData(p.projectId),
+      company: companyOf(p.firstA),
+      party: requesterFor(data),
+      today: '2026-12-05',
+    });
     expect(again.request_id).toBe(row.request_id);
     expect(again.created_at).toBe('2026-12-05');
   });
@@ -135,7 +144,12 @@ describe('picking a request file', () => {
     writeFileSync(path, content);
     return path;
   };
-  const request = () => JSON.parse(data.requests.get(p.firstA)?.request_json ?? '{}') as SubmissionRequest;
+  let stored: SubmissionRequest;
+  const request = () => stored;
+  beforeAll(async () => {
+    const rows = await getProjectRequests(p.projectId);
+    stored = JSON.parse(rows.find((r) => r.company_id === p.firstA)!.request_json) as SubmissionRequest;
+  });
 
   test('a good file with a byte-order mark reads; cancelling answers null', async () => {
     const path = file('ok.json', '\uFEFF' + requestFileText(request()));
@@ -150,9 +164,13 @@ describe('picking a request file', () => {
     ['not JSON', () => 'not json', /JSONとして解析できません/],
     ['not UTF-8', () => new Uint8Array([0x7b, 0xff, 0xfe, 0x7d]), /JSONとして解析できません/],
     ['a package', () => JSON.stringify({ kind: 'Calverond-SubmissionPackage' }), /これは提出パッケージです/],
-    ['objects in texts', () => JSON.stringify({ ...request(), note: { x: 1 }, target: { company_name: ['a'] } }), /依頼先の会社名がありません\n提出依頼の「note」が文字・数値ではありません/],
+    [
+      'objects in texts',
+      () => JSON.stringify({ ...request(), note: { x: 1 }, target: { company_name: ['a'] } }),
+      /依頼先の会社名がありません\n提出依頼の「note」が文字・数値ではありません/,
+    ],
     ['40 MB', () => new Uint8Array(40 * 1024 * 1024).fill(0x20), /MB/],
-  ])('%s is refused with the reader\'s text', async (name, content, message) => {
+  ])("%s is refused with the reader's text", async (name, content, message) => {
     await queueDialogAnswers(h.host, [file(`${name}.json`, content())]);
     await expect(pickRequestFile()).rejects.toThrow(message);
   });
@@ -168,7 +186,7 @@ describe('returns', () => {
     rowA = await storedRequest(p.firstA, requestA);
   });
 
-  test('matching: no id, an unknown id, another project\'s id, a name that differs', async () => {
+  test("matching: no id, an unknown id, another project's id, a name that differs", async () => {
     expect((await matchReturnToRequest(p.projectId, packageReturn('', 'x'))).problem).toMatch(/^このファイルには依頼番号がありません/);
     expect((await matchReturnToRequest(p.projectId, packageReturn('REQ-20000101-AAAAAA', 'x'))).problem).toBe(
       '依頼番号 REQ-20000101-AAAAAA の依頼が見つかりません（この端末で作った依頼ではない可能性があります）。',
@@ -180,6 +198,10 @@ describe('returns', () => {
     expect(other.problem).toBe('');
     expect(other.nameMismatch).toMatch(/別の会社名です/);
     expect(other.preview?.issues.length).toBeGreaterThan(0);
+    const receipt = (await getProjectRequests(p.projectId)).find((r) => r.company_id === p.receipt)!;
+    expect((await matchReturnToRequest(p.projectId, packageReturn(receipt.request_id, 'x'))).problem).toBe(
+      '記録した依頼の内容を読み取れませんでした（依頼を出し直してください）',
+    );
     const same = await matchReturnToRequest(p.projectId, packageReturn(rowA.request_id, p.firstName));
     expect(same.nameMismatch).toBe('');
   });
@@ -195,7 +217,10 @@ describe('returns', () => {
 
   test('a return of another name is refused unless accepted; the import takes its own backup, stores answers, and cleared answers go', async () => {
     const db = await getDb();
-    await db.execute('UPDATE submission_requests SET answers_json = $1 WHERE id = $2', [JSON.stringify({ planned_works: '01', resub_planned: 'あり' }), rowA.id]);
+    await db.execute('UPDATE submission_requests SET answers_json = $1 WHERE id = $2', [
+      JSON.stringify({ planned_works: '01', resub_planned: 'あり' }),
+      rowA.id,
+    ]);
     const mismatch = await matchReturnToRequest(p.projectId, packageReturn(rowA.request_id, '全然別の会社', {}, []));
     await expect(importReturn(p.projectId, mismatch, { updateExistingCompany: false })).rejects.toThrow(/別の会社名です/);
     const before = (await listBackups()).length;
@@ -213,7 +238,7 @@ describe('returns', () => {
     expect((await recheckReturn(p.projectId, stored)).status).not.toBe('sent');
   });
 
-  test('the child\'s findings carry the prefix naming the first-tier company and keys scoped to the child', async () => {
+  test("the child's findings carry the prefix naming the first-tier company and keys scoped to the child", async () => {
     const r = await recheckReturn(p.projectId, rowA);
     const childName = data.assigned.find((a) => a.company_id === p.child)!.company_name;
     const prefix = `一次 ${p.firstName} 経由：2次 ${childName}／`;
@@ -238,8 +263,15 @@ describe('returns', () => {
     mkdirSync(folderBase, { recursive: true });
     const src = join(h.host.home, 'scan.pdf');
     writeFileSync(src, '%PDF-1.4 scan');
+    // Received files reach the page through the pick, which opens them to it.
+    await queueDialogAnswers(h.host, [[src]]);
+    expect(await pickReceivedFiles()).toEqual([src]);
     await queueDialogAnswers(h.host, [folderBase]);
-    const project = (await db.select<{ id: number; project_name: string; doc_folder: string }>('SELECT id, project_name, doc_folder FROM projects WHERE id = $1', [p.projectId]))[0];
+    const project = (
+      await db.select<{ id: number; project_name: string; doc_folder: string }>('SELECT id, project_name, doc_folder FROM projects WHERE id = $1', [
+        p.projectId,
+      ])
+    )[0];
     const placed = await placeReceivedFiles({ project, row: rowA, item: { ...item!, status: 'rejected' }, companyName: p.firstName, paths: [src, src] });
     expect(placed).toMatchObject({ added: 1, skipped: 1 });
     const stored = (await db.select<{ doc_folder: string }>('SELECT doc_folder FROM projects WHERE id = $1', [p.projectId]))[0].doc_folder;
@@ -247,7 +279,13 @@ describe('returns', () => {
     expect(await ensureProjectFolder({ ...project, doc_folder: stored })).toBe(stored);
     const states = await loadItemStates(rowA.request_id);
     expect(states.find((s) => s.item_key === item!.key)).toMatchObject({ status: 'received', file_count: 1 });
-    const again = await placeReceivedFiles({ project: { ...project, doc_folder: stored }, row: rowA, item: { ...item!, status: 'received' }, companyName: p.firstName, paths: [src] });
+    const again = await placeReceivedFiles({
+      project: { ...project, doc_folder: stored },
+      row: rowA,
+      item: { ...item!, status: 'received' },
+      companyName: p.firstName,
+      paths: [src],
+    });
     expect(again).toMatchObject({ added: 0, skipped: 1 });
   });
 
@@ -262,8 +300,85 @@ describe('returns', () => {
     expect(second.reminderNo).toBe(2);
     expect(second.message.startsWith('（2回目のご連絡です）\n')).toBe(true);
     expect((await getReminders(rowA.request_id))[0].new_due_date).toBe('2026-12-24');
+    const pdf = join(h.host.home, 'reminder.pdf');
+    await queueDialogAnswers(h.host, [pdf]);
+    expect(await saveReminderPdf(second, '2026-12-20')).toBe(pdf);
+    execFileSync('qpdf', ['--check', pdf]);
+    const text = execFileSync('pdftotext', [pdf, '-'], { encoding: 'utf8' }).replace(/\s+/g, '');
+    expect(text).toContain('不足書類の再提出のお願い');
+    expect(text).toContain('（2回目のご連絡）');
+    expect(text).toContain('発行日2026-12-20');
     const rows = await getProjectRequests(p.projectId);
     expect(rows.find((r) => r.id === rowA.id)!.due_date).toBe('2026-12-24');
-    await expect(prepareReminder(p.projectId, rows.find((r) => r.company_id === p.receipt)!)).rejects.toThrow('依頼なしで受領した書類は、催促の対象ではありません');
+    await expect(
+      prepareReminder(
+        p.projectId,
+        rows.find((r) => r.company_id === p.receipt)!,
+      ),
+    ).rejects.toThrow('依頼なしで受領した書類は、催促の対象ではありません');
+  });
+
+  test('returned forms: a stored workbook gone leaves its sheets unresolved with a warning; a blank form switched to missing is missing', async () => {
+    const sheet = (name: string, form: string, status: string) => ({
+      sheet: name,
+      form,
+      title: name,
+      status,
+      records: [],
+      cells: [],
+      context: {},
+      contextCells: [],
+      warnings: [],
+      choiceShape: '',
+      score: 1,
+      readDiagnostics: {},
+    });
+    const rounds = {
+      rounds: [
+        {
+          number: 1,
+          receivedAt: '2026-12-05T00:00:00Z',
+          state: 'complete',
+          entries: [
+            {
+              id: 'a',
+              type: 'excel',
+              filename: 'roster.xlsx',
+              storedPath: join(h.host.home, 'gone', 'roster.xlsx'),
+              companyId: p.firstA,
+              outcome: 'imported',
+              sheets: [sheet('作業員名簿', 'roster', 'received')],
+            },
+            {
+              id: 'b',
+              type: 'excel',
+              filename: 'machine.xlsx',
+              storedPath: '',
+              companyId: p.firstA,
+              outcome: 'imported',
+              sheets: [sheet('持込機械', 'machine', 'blank')],
+            },
+          ],
+        },
+      ],
+      missingOverrides: [`${p.firstA}:machine`],
+    };
+    const db = await getDb();
+    await db.execute('UPDATE submission_requests SET foreign_json = $1 WHERE id = $2', [JSON.stringify(rounds), rowA.id]);
+    const r = await recheckReturn(p.projectId, rowA);
+    expect(r.check.foreignDocuments.map((d) => [d.form, d.state])).toEqual([
+      ['roster', 'unresolved'],
+      ['machine', 'missing'],
+    ]);
+    expect(r.check.notices).toContain('保存原本を再読取できません。工事フォルダと記入欄の基準を確認してください');
+    expect(r.check.issues.some((i) => i.item === '元請が不足に切り替えました' && i.companyId === p.firstA)).toBe(true);
+    expect(r.check.complete).toBe(false);
+
+    // A broken rounds record fails the recheck and stores nothing.
+    const before = (await getProjectRequests(p.projectId)).find((x) => x.id === rowA.id)!.last_check_json;
+    await db.execute('UPDATE submission_requests SET foreign_json = $1 WHERE id = $2', ['{broken', rowA.id]);
+    await expect(recheckReturn(p.projectId, rowA)).rejects.toThrow('外部様式の提出回の記録が壊れています。控えからの復元を確認してください');
+    expect((await getProjectRequests(p.projectId)).find((x) => x.id === rowA.id)!.last_check_json).toBe(before);
+    await db.execute("UPDATE submission_requests SET foreign_json = '' WHERE id = $1", [rowA.id]);
   });
 });

@@ -7,11 +7,11 @@ import { todayIso } from '../data/dates';
 import { getItemStates, getRequestByRequestId, saveRequestCheck } from '../data/db_requests';
 import type { SubmissionRequestRecord } from '../data/records';
 import { readFile } from '../host/fs';
-import { applyExternalChecklist, checklistChoiceFor, isKnownFormFor } from '../exchange/external_checklist';
+import { applyExternalChecklist, checklistChoiceFor, isItemCovered, isKnownFormFor } from '../exchange/external_checklist';
 import { analyzeExternalWorkbook } from '../exchange/external_workbook';
 import type { AnalysedSheet, ExternalChecklistRow } from '../exchange/external_types';
 import type { PickedReturn } from '../exchange/intake_files';
-import { mergeFormBases, validFormBases } from '../exchange/form_bases';
+import { agePolicyOf, mergeFormBases, validFormBases } from '../exchange/form_bases';
 import type { FormBasis } from '../exchange/form_types';
 import { returnNameMismatch } from '../exchange/package';
 import { packageToIntake } from '../exchange/package_intake';
@@ -25,10 +25,12 @@ import { applyValueReviews } from '../exchange/value_reviews';
 import { loadWriteState } from '../exchange/write_state';
 import type { FindingKind } from '../rules/findings';
 import { findKnownForm } from '../rules/known_forms';
-import { companyMatchKeyFn, parseTier } from '../rules/name_keys';
+import { companyMatchKeyFn, parseTier, type RosterSource } from '../rules/name_keys';
 import { documentIssues } from '../rules/return_checks';
 import { returnResultMessage } from '../rules/return_message';
 import { companyScopedKey, itemLabel, openItems, reconcileItemStates, requestItemsFor, type ItemWithState, type StoredItemState } from '../rules/request_items';
+import type { ReceivedCopy } from './copy_findings';
+import { crossDocumentFindings } from './cross_document_findings';
 import { importedEntriesByCompany, parseForeignRounds, type ImportedEntry, type ReturnRounds } from './foreign_rounds';
 
 type Row = Record<string, unknown>;
@@ -107,7 +109,13 @@ export async function matchReturnToRequest(projectId: number, loaded: PickedRetu
   if (!row) return { ...base, problem: `依頼番号 ${id} の依頼が見つかりません（この端末で作った依頼ではない可能性があります）。` };
   if (Number(row.project_id) !== Number(projectId))
     return { ...base, requestRow: row, problem: `依頼番号 ${id} は別の工事の依頼です。その工事の［提出］タブで取り込んでください。` };
-  const request = readStoredRequest(row);
+  let request: SubmissionRequest;
+  try {
+    request = readStoredRequest(row);
+  } catch (e) {
+    // A stored record that no longer reads cannot take a return; say why instead of failing the pick.
+    return { ...base, requestRow: row, problem: e instanceof Error ? e.message : String(e) };
+  }
   const states = await getItemStates(row.request_id);
   const preview = documentIssues(request, packageToIntake(loaded.pkg), parseReceivedPaper(row.received_paper), todayIso(), states);
   const nameMismatch = returnNameMismatch(str(loaded.pkg.company.company_name), str(row.company_name)) ?? '';
@@ -228,6 +236,9 @@ function tierOf(role: string): number {
   const t = parseTier(role);
   return t > 0 ? t : 1;
 }
+
+/** Sheets that received copies are checked against. */
+const REFERENCE_FORMS = new Set(['ledger', 'subcontract', 'ledger_notice']);
 
 const UNRESOLVED_MISSING_SHEET = '保存原本のシートが見つかりません';
 const UNRESOLVED_UNREADABLE = '保存原本を再読取できません。工事フォルダと記入欄の基準を確認してください';
@@ -353,6 +364,20 @@ export async function checkReturnedRequest(
   const reRead = await reReadEntries(imported, bases, writeState.sheetChoices ?? [], keyOf);
   const overrides = new Set(Array.isArray(rounds.missingOverrides) ? rounds.missingOverrides.map(str) : []);
   const storedStates = await getItemStates(row.request_id);
+  const inUse = reRead.filter((r) => r.entry.type === 'excel');
+  const driverRosters: RosterSource[] = inUse
+    .filter((r) => r.sheets.some((sh) => sh.form === 'roster'))
+    .map((r) => ({ companyId: r.entry.companyId ?? r.entry.matchedCompanyId ?? null, roundNumber: r.entry.roundNumber, sheets: r.sheets }));
+  const referenceRounds = new Map<number, AnalysedSheet[]>();
+  for (const r of inUse) {
+    const refs = r.sheets.filter((sh) => REFERENCE_FORMS.has(sh.form));
+    if (refs.length > 0) referenceRounds.set(r.entry.roundNumber, [...(referenceRounds.get(r.entry.roundNumber) ?? []), ...refs]);
+  }
+  const copyReferenceSheets = [...referenceRounds].map(([roundNumber, sheets]) => ({ roundNumber, sheets }));
+  const companyNames = Object.fromEntries(scope.map((c) => [String(c.companyId), c.companyName]));
+  const agePolicy = agePolicyOf(bases);
+  const ageRequested = request.docs.some((d) => d.key === 'age_report' && d.requested);
+  const foreignCopies: Row[] = [];
 
   const issues: CheckIssue[] = [];
   const notices: string[] = [];
@@ -409,6 +434,47 @@ export async function checkReturnedRequest(
       companyId: n.companyId,
     }));
     for (const x of result.notices) addNotice(x);
+    // The returned forms reconciled with each other, the roster and the copies.
+    const applicable = (sheet: AnalysedSheet) =>
+      checklist.length === 0 || checklist.some((r) => checklistChoiceFor(r, tier, n.companyId) === true && isKnownFormFor(r, sheet.form));
+    const copies: ReceivedCopy[] = own
+      .filter((r) => r.entry.type === 'copy')
+      .map((r) => ({
+        fileId: r.entry.id,
+        fileName: str(r.entry.filename),
+        key: str(r.entry.docKey),
+        fields: r.entry.copyFields as ReceivedCopy['fields'],
+        roundNumber: r.entry.roundNumber,
+      }));
+    for (const c of copies) {
+      foreignCopies.push({
+        fileId: c.fileId,
+        filename: c.fileName,
+        docKey: c.key,
+        copyFields: c.fields ?? null,
+        roundNumber: c.roundNumber,
+        companyName: n.companyName,
+        candidates: [],
+      });
+    }
+    const assignment = data.assignment ?? {};
+    const cross = crossDocumentFindings({
+      sheets: own.flatMap((r) =>
+        r.sheets.filter((sh) => sh.status !== 'reference' && applicable(sh)).map((sheet) => ({ fileId: r.entry.id, sheet, roundNumber: r.entry.roundNumber })),
+      ),
+      copyReferenceSheets,
+      copies,
+      driverRosters,
+      companyNames,
+      snapshot: { company: data.company, workers: data.workers, assignment: data.assignment },
+      companyId: n.companyId,
+      today,
+      workStart: str(assignment.work_start_date) || request.target.work_start_date || request.project.start_date,
+      workEnd: str(assignment.work_end_date) || request.target.work_end_date || request.project.end_date,
+      agePolicy,
+      ageRequested,
+    });
+    for (const x of cross.notices) addNotice(x);
     const companyItems: ItemWithState[] = [...result.items];
     // Items of checklist documents that no known form covers, with their states.
     if (checklist.length > 0) {
@@ -464,9 +530,23 @@ export async function checkReturnedRequest(
         });
       } else if (
         choice === true &&
-        !sheets.some((s) => isKnownFormFor(r, s.form)) &&
-        !companyItems.some((i) => i.docKey === r.key && i.status === 'received')
+        !isItemCovered(
+          r,
+          {
+            sheets: sheets.map((sh) => ({ form: sh.form, title: sh.title, status: sh.status })),
+            copies: copies.map((c) => ({ itemKey: str(own.find((o) => o.entry.id === c.fileId)?.entry.itemKey) })),
+          },
+          companyItems,
+        )
       ) {
+        foreignDocuments.push({
+          companyId: n.companyId,
+          companyName: n.companyName,
+          form: r.key || r.title,
+          title: r.title,
+          state: 'missing',
+          blankReturned: false,
+        });
         companyIssues.push({
           doc: r.key || 'work_quals',
           docTitle: r.title,
@@ -477,6 +557,7 @@ export async function checkReturnedRequest(
         });
       }
     }
+    for (const f of cross.issues) companyIssues.push({ ...f, kind: f.kind ?? 'review', companyId: n.companyId });
     for (const i of companyIssues) issues.push(isC ? i : { ...i, target: prefix + i.target });
     for (const it of companyItems) items.push(isC ? it : { ...it, key: scoped(it.key), target: prefix + it.target, title: it.title });
     for (const open of openItems(companyItems)) {
@@ -493,7 +574,7 @@ export async function checkReturnedRequest(
     items,
     paperPending,
     foreignDocuments,
-    foreignCopies: [],
+    foreignCopies,
     returnFiles,
     complete: reviewed.issues.length === 0 && paperPending.length === 0,
   };

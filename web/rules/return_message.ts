@@ -41,7 +41,8 @@ const MASKED_PROOFS = new Set(['chief_engineer_proof', 'social_insurance_proof']
 
 function text(value: unknown): string {
   if (value === null || value === undefined) return '';
-  if (typeof value === 'string' || typeof value === 'number' || typeof value === 'boolean') return String(value);
+  if (typeof value === 'number') return Number.isFinite(value) ? String(value) : '';
+  if (typeof value === 'string' || typeof value === 'boolean') return String(value);
   return '';
 }
 

@@ -13,6 +13,7 @@ import { installForeignTestHooks } from '../../../exchange/external_test_hooks';
 import { installOcrTestHooks } from '../../../received/ocr_test_hooks';
 import { installHelpTestHooks } from '../../help/HelpTestHooks';
 import { installSubmissionTestHooks } from '../../exchange/submission_test_hooks';
+import { installRequestKitTestHooks } from '../../../output/request_kit_test_hooks';
 
 const broken = new Set<string>();
 const listeners = new Set<() => void>();
@@ -59,6 +60,7 @@ export function installTestHooks(): void {
   installOcrTestHooks();
   installHelpTestHooks();
   installSubmissionTestHooks();
+  installRequestKitTestHooks();
   window.__calverondTest = {
     breakPage(page) {
       broken.add(page);

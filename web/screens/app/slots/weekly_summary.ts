@@ -1,13 +1,30 @@
-// Slot: the weekly summary PDF of the home page. Until its generator is built,
-// writing the report fails with this message (the page shows it as an error
-// notification and stays as it was).
+// Slot: the weekly summary PDF of the home page, from the rows the page gathers.
+import { renderWeeklySummaryPdf as renderSummary } from '../../../output/weekly_summary';
 import type { WeeklySummaryCounts, WeeklySummaryProject, WeeklySummaryRedAlert, WeeklySummaryYellowAlert } from './types';
 
 export async function renderWeeklySummaryPdf(
-  _counts: WeeklySummaryCounts,
-  _red: readonly WeeklySummaryRedAlert[],
-  _yellow: readonly WeeklySummaryYellowAlert[],
-  _projects: readonly WeeklySummaryProject[],
+  counts: WeeklySummaryCounts,
+  red: readonly WeeklySummaryRedAlert[],
+  yellow: readonly WeeklySummaryYellowAlert[],
+  projects: readonly WeeklySummaryProject[],
 ): Promise<Uint8Array> {
-  return Promise.reject(new Error('週次サマリーの書き出しは、まだ準備中です。'));
+  const alert = (a: WeeklySummaryYellowAlert) => ({
+    relatedName: a.related_name,
+    targetName: a.target_name,
+    daysRemaining: a.days_remaining,
+    expiryDate: a.expiry_date,
+    actionRequired: a.action_required,
+  });
+  return await renderSummary(
+    {
+      totalCompanies: counts.companies,
+      totalWorkers: counts.workers,
+      activeProjects: counts.activeProjects,
+      redAlerts: counts.red,
+      yellowAlerts: counts.yellow,
+    },
+    red.map((a) => ({ ...alert(a), dateInvalid: a.date_invalid })),
+    yellow.map(alert),
+    projects.map((p) => ({ projectName: p.project_name, clientName: p.client_name, startDate: p.start_date, endDate: p.end_date, status: p.status })),
+  );
 }

@@ -54,7 +54,12 @@ export async function seedRequestProject(): Promise<RequestProject> {
   await assignCompanyToProject(projectId, firstB, '1次', primeId, 30000000);
   await assignCompanyToProject(projectId, child, '2次', firstA, 5000000);
   await assignCompanyToProject(projectId, receipt, '1次', primeId, 0);
-  await updateProjectCompany(projectId, firstA, { workContent: '鉄筋工事', contractDate: '2026-03-20', workStartDate: '2026-04-10', workEndDate: '2026-09-30' });
+  await updateProjectCompany(projectId, firstA, {
+    workContent: '鉄筋工事',
+    contractDate: '2026-03-20',
+    workStartDate: '2026-04-10',
+    workEndDate: '2026-09-30',
+  });
   for (const [last, first] of [
     ['山田', '太郎'],
     ['安藤', '花子'],

@@ -1,0 +1,14 @@
+// Bring-in notices, age reports, site photos and the bundle, drawn in Node with the real fonts.
+// Run: npx vitest run --config bench/bundle/vitest.config.ts
+import { defineConfig } from 'vitest/config';
+
+export default defineConfig({
+  define: { __PRODUCT_PAGE_URL__: JSON.stringify('https://example.invalid/') },
+  test: {
+    env: { TZ: 'Asia/Tokyo' },
+    include: ['bench/bundle/**/*.bench.test.ts'],
+    environment: 'node',
+    testTimeout: 900_000,
+    hookTimeout: 900_000,
+  },
+});
