@@ -52,12 +52,14 @@ def main(src, dst):
     q["A2"], q["B2"], q["D2"], q["E2"] = "山田", "太郎", "玉掛け技能講習", "技能講習"
     q["A3"], q["B3"], q["D3"] = "佐藤", "次郎", "フルハーネス型墜落制止用器具特別教育"
 
-    works = wb["作業と資格"]
-    works["C3"] = None
-    works["C4"] = "○"
-    works["C5"] = "×"
-    works["C6"] = "✔"
-    works["C7"] = "?"
+    # A sheet handed out without a request has no works sheet.
+    if "作業と資格" in wb.sheetnames:
+        works = wb["作業と資格"]
+        works["C3"] = None
+        works["C4"] = "○"
+        works["C5"] = "×"
+        works["C6"] = "✔"
+        works["C7"] = "?"
     wb.save(dst)
 
 

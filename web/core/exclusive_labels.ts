@@ -19,4 +19,5 @@ export const EXCLUSIVE_LABELS = {
   inspectionPdf: '点検表・掲示物のPDF作成',
   profileExport: '自社情報の書き出し',
   profileImport: '自社情報の取り込み',
+  submissionImport: '提出ファイルの取込',
 } as const;

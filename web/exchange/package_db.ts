@@ -7,6 +7,8 @@ import { SITE_RECORD_KINDS, type SiteRecordKind } from '../data/site_record_kind
 import { getVersion } from '../host/app';
 import { save } from '../host/dialog';
 import { writeFile } from '../host/fs';
+import { runExclusive } from '../core/exclusive';
+import { EXCLUSIVE_LABELS } from '../core/exclusive_labels';
 import { defaultSavePath } from '../core/file_names';
 import { scalarText } from './intake_values';
 import { buildSubmissionPackage, packageText, type PackageInput, type SubmissionPackage } from './package';
@@ -140,8 +142,16 @@ export async function savePackageFile(pkg: SubmissionPackage, today: Date = new 
 
 /**
  * One user's import: the "import" backup is saved first, then the package is
- * merged. Nothing is merged when the backup cannot be saved.
+ * merged. Nothing is merged when the backup cannot be saved. With `exclusive`
+ * the merge runs under the exclusive lock, taken after the backup (the backup
+ * itself refuses to run while the lock is held); another exclusive operation
+ * already running refuses the import before anything is saved.
  */
-export async function importSubmissionPackage(pkg: SubmissionPackage, options: Omit<PackageMergeOptions, 'backupTaken'>): Promise<PackageMergeResult> {
-  return await withBackupFirst('import', () => mergeSubmissionPackage(pkg, { ...options, backupTaken: true }));
+export async function importSubmissionPackage(
+  pkg: SubmissionPackage,
+  options: Omit<PackageMergeOptions, 'backupTaken'>,
+  run: { exclusive?: boolean } = {},
+): Promise<PackageMergeResult> {
+  const merge = () => mergeSubmissionPackage(pkg, { ...options, backupTaken: true });
+  return await withBackupFirst('import', () => (run.exclusive ? runExclusive(EXCLUSIVE_LABELS.submissionImport, merge) : merge()));
 }

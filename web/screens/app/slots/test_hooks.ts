@@ -12,6 +12,7 @@ import { installReadTestHooks } from '../../../received/testing/read_hooks';
 import { installForeignTestHooks } from '../../../exchange/external_test_hooks';
 import { installOcrTestHooks } from '../../../received/ocr_test_hooks';
 import { installHelpTestHooks } from '../../help/HelpTestHooks';
+import { installSubmissionTestHooks } from '../../exchange/submission_test_hooks';
 import { installRequestKitTestHooks } from '../../../output/request_kit_test_hooks';
 
 const broken = new Set<string>();
@@ -58,6 +59,7 @@ export function installTestHooks(): void {
   installForeignTestHooks();
   installOcrTestHooks();
   installHelpTestHooks();
+  installSubmissionTestHooks();
   installRequestKitTestHooks();
   window.__calverondTest = {
     breakPage(page) {
