@@ -5,38 +5,15 @@
 // everything else, and memory: the page's JS heap (CDP) and the renderer
 // processes' resident size, at idle, at peak and after the run.
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
-import { PDFDocument } from 'pdf-lib';
-import { drawPage } from '../../tests/fixtures/ocr_pages.mjs';
 import { startHost } from '../../tests/journeys/host.mjs';
+import { makeScanPdf, PAGES } from './scan_pdf.mjs';
 
-const PAGES = 10;
 const RUNS = 3;
 const MB = 1024 * 1024;
-
-function pageLines(n) {
-  const lines = [`建設業許可通知書 その${n}`, '許可番号 国土交通大臣 許可(特-5)第012345号'];
-  for (let i = 0; lines.length < 30; i += 1) {
-    lines.push(`${i + 1}. 作業員名簿の記載事項を確認し、資格証の写しを添付すること。令和6年${(i % 12) + 1}月${(i % 28) + 1}日`);
-  }
-  return lines;
-}
-
-async function makePdf(dir) {
-  const doc = await PDFDocument.create();
-  for (let n = 1; n <= PAGES; n += 1) {
-    const degrees = (n % 2 === 0 ? 1 : -1) * (0.5 + (1.5 * (n - 1)) / (PAGES - 1));
-    const jpg = drawPage(dir, `p${n}.jpg`, pageLines(n), { degrees, size: '1654x2339', pointSize: 30, top: 150, gap: 70 });
-    const image = await doc.embedJpg(readFileSync(jpg));
-    doc.addPage([595.28, 841.89]).drawImage(image, { x: 0, y: 0, width: 595.28, height: 841.89 });
-  }
-  const path = join(dir, 'scan10.pdf');
-  writeFileSync(path, await doc.save());
-  return path;
-}
 
 /** Resident size of Chromium's renderer processes, in bytes. */
 async function rendererRss(browserSession) {
@@ -62,7 +39,7 @@ const browser = await chromium.launch({
 });
 const context = await browser.newContext();
 try {
-  const pdf = await makePdf(dir);
+  const pdf = await makeScanPdf(dir);
   execFileSync('pdfinfo', [pdf]);
   const status = await host.invoke('get_eula_status');
   await host.invoke('record_eula_consent', { termsSha256: status.terms_sha256 });
@@ -112,6 +89,7 @@ try {
 
   const file = run.files[0];
   if (file.error) throw new Error(`${file.error.name}: ${file.error.message}`);
+  if (!file.ocr) throw new Error(`the file was not read through OCR: ${JSON.stringify(file)}`);
   const outside = run.totalMilliseconds - run.nativeMilliseconds;
   console.log(
     `pages read: ${file.ocr.pages} of ${PAGES}${file.ocr.partial ? ' (partial: a page or the file ran over its time limit)' : ''} (kind ${file.docKey || '—'}, confidence ${file.ocr.confidence.toFixed(1)})`,
@@ -120,7 +98,9 @@ try {
   console.log(`total: ${(run.totalMilliseconds / 1000).toFixed(1)} s`);
   console.log(`inside ocr_recognize: ${(run.nativeMilliseconds / 1000).toFixed(1)} s in ${run.nativeCalls} calls`);
   console.log(`outside OCR: ${(outside / 1000).toFixed(1)} s = ${((100 * outside) / run.totalMilliseconds).toFixed(1)} % of the total (target < 15 %)`);
-  console.log(`page JS heap: idle ${(idleHeap / MB).toFixed(1)} MB, peak +${((peakHeap - idleHeap) / MB).toFixed(1)} MB, after +${((afterHeap - idleHeap) / MB).toFixed(1)} MB`);
+  console.log(
+    `page JS heap: idle ${(idleHeap / MB).toFixed(1)} MB, peak +${((peakHeap - idleHeap) / MB).toFixed(1)} MB, after +${((afterHeap - idleHeap) / MB).toFixed(1)} MB`,
+  );
   console.log(
     `renderer RSS (page and its workers): idle ${(idleRss / MB).toFixed(0)} MB, peak +${((peakRss - idleRss) / MB).toFixed(0)} MB (target < 150), after +${((afterRss - idleRss) / MB).toFixed(0)} MB (target < 10)`,
   );

@@ -7,6 +7,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { PDFDocument, StandardFonts } from 'pdf-lib';
+import { jpxScanPdf } from '../fixtures/jpx_pdf.mjs';
 import { drawPage, PERMIT_TEXT } from '../fixtures/ocr_pages.mjs';
 
 const LIMIT_MESSAGE = 'OCR の解析上限を超えました。頁や画像を分けて、種類を確認してください。';
@@ -156,6 +157,22 @@ export const journeys = [
         assert.equal(entry.fields.construction_license.endDate, '2028-03-31');
         // the blank page was read twice (prepared, then unprepared)
         assert.equal(run.nativeCalls, 4);
+      });
+    },
+  },
+  {
+    name: 'a scanned PDF whose page image is JPEG 2000 is decoded and read like a JPEG scan',
+    async run(t) {
+      const { host, page } = await openPage(t);
+      await withDir(async (dir) => {
+        const pdf = await jpxScanPdf(dir, 'jpx-scan.pdf', PERMIT_TEXT, { degrees: 1 });
+        // The image must really be stored as JPEG 2000, as poppler sees it.
+        assert.match(execFileSync('pdfimages', ['-list', pdf]).toString(), /\bjpx\b/u);
+        const run = await readPicked(host, page, [pdf]);
+        const [file] = run.files;
+        assertPermit(file);
+        assert.equal(file.ocr.pages, 1);
+        assert.ok(file.ocr.confidence > 50, String(file.ocr.confidence));
       });
     },
   },

@@ -44,10 +44,14 @@ export function canvasToGray(context: CanvasRenderingContext2D, width: number, h
   return { width, height, pixels };
 }
 
-/** Frees a canvas's pixel memory at once instead of waiting for the collector. */
+/**
+ * Frees a canvas's pixel memory at once instead of waiting for the collector:
+ * a canvas of no pixels keeps no backing store, while a detached full-size one
+ * holds its page until it is collected, which after a long read may be never.
+ */
 export function releaseCanvas(canvas: HTMLCanvasElement): void {
-  canvas.width = 1;
-  canvas.height = 1;
+  canvas.width = 0;
+  canvas.height = 0;
 }
 
 /**

@@ -70,6 +70,26 @@ describe('removeRuledLines', () => {
     expect(samePixels(removeRuledLines(src).pixels, src.pixels)).toBe(true);
   });
 
+  // Rules are found on a half-size mask: a one-pixel rule must survive the
+  // reduction on either row parity, and a dashed line that only looks dense
+  // on the mask (its dashes widened by a block) must not be taken for a rule.
+  it.each([
+    ['on an even row', 100],
+    ['on an odd row', 101],
+  ])('erases a 1 px rule %s', (_name, y) => {
+    const out = removeRuledLines(page(600, 200, [[20, y, 580, y]]));
+    expect(out.pixels.every((v) => v === 255)).toBe(true);
+  });
+
+  it('leaves a dashed line whose dashes start on odd columns', () => {
+    const src = page(
+      600,
+      200,
+      Array.from({ length: 28 }, (_, i): Rect => [21 + i * 20, 101, 30 + i * 20, 102]),
+    );
+    expect(samePixels(removeRuledLines(src).pixels, src.pixels)).toBe(true);
+  });
+
   it('erases a 6 px bar but keeps its solid core', () => {
     const out = removeRuledLines(page(600, 200, [[20, 100, 580, 105]]));
     for (const y of [99, 100, 101, 104, 105, 106]) expect(at(out, 300, y)).toBe(255);

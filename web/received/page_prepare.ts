@@ -39,42 +39,27 @@ export function histogramPercentile(hist: Uint32Array, p: number): number {
 
 // ---------------------------------------------------------------------------
 // Ruled lines
+//
+// Rules are found on a half-size mask of the dark pixels (a block is dark when
+// any of its four pixels is, so a one-pixel rule survives the reduction), and
+// only then checked and erased at full size in the narrow bands where they lie.
+// Finding them is most of the work; doing it on a quarter of the pixels keeps
+// a 200 dpi page's preparation short.
 
+/** Full-size pixels per side of one block of the search mask. */
+const REDUCE = 2;
+/** Length of a segment along a rule, at full size. */
 const SEGMENT = 48;
-const LINK_ROWS = 3;
+/** Rows (of the search mask) within which candidates of neighbouring segments belong to one rule. */
+const LINK_ROWS = 2;
+/** Rows either side of a found rule row where its full-size rows are looked for. */
+const BAND_ROWS = 2;
+/** Rows either side of a full-size rule row that are checked for its thickness. */
+const THICKNESS_SEARCH = 3;
 const CANDIDATE_DENSITY = 0.6;
 const LINE_DENSITY = 0.75;
 const MAX_THICKNESS = 12;
 const THICKNESS_SAMPLES = 9;
-
-/** Pixels whose whole 5 × 5 square is dark (never at the two outer rings). */
-function solidMask(dark: Uint8Array, width: number, height: number): Uint8Array {
-  const across = new Uint8Array(width * height);
-  for (let y = 0; y < height; y += 1) {
-    let run = 0;
-    for (let x = 0; x < width; x += 1) {
-      run = dark[y * width + x] ? run + 1 : 0;
-      if (run >= 5) across[y * width + x - 2] = 1;
-    }
-  }
-  const solid = new Uint8Array(width * height);
-  for (let x = 0; x < width; x += 1) {
-    let run = 0;
-    for (let y = 0; y < height; y += 1) {
-      run = across[y * width + x] ? run + 1 : 0;
-      if (run >= 5) solid[(y - 2) * width + x] = 1;
-    }
-  }
-  return solid;
-}
-
-function transpose(pixels: Uint8Array, width: number, height: number): Uint8Array {
-  const out = new Uint8Array(pixels.length);
-  for (let y = 0; y < height; y += 1) {
-    for (let x = 0; x < width; x += 1) out[x * height + y] = pixels[y * width + x];
-  }
-  return out;
-}
 
 function find(parent: Int32Array, i: number): number {
   while (parent[i] !== i) {
@@ -85,47 +70,65 @@ function find(parent: Int32Array, i: number): number {
 }
 
 interface Component {
-  /** Candidate rows by segment index. */
+  /** Candidate rows of the search mask by segment index. */
   rows: Map<number, number[]>;
-  density: number;
-  count: number;
   first: number;
   last: number;
 }
 
 /**
- * Erases the horizontal ruled lines of `pixels` in place (rows of `width`).
- * The vertical ones go through the same code on the transposed image.
+ * A full-size image seen along one direction: `along` runs with the rules,
+ * `across` over them. Horizontal rules are read with x along, vertical ones
+ * with y along, on the same pixels.
  */
-function eraseHorizontalRules(pixels: Uint8Array, width: number, height: number, threshold: number): void {
-  const segments = Math.floor(width / SEGMENT);
-  if (segments < 2) return;
-  const segStart = (s: number): number => s * SEGMENT;
-  const segEnd = (s: number): number => (s === segments - 1 ? width : (s + 1) * SEGMENT);
-  const dark = new Uint8Array(pixels.length);
-  for (let i = 0; i < pixels.length; i += 1) dark[i] = pixels[i] < threshold ? 1 : 0;
-  const solid = solidMask(dark, width, height);
+interface Oriented {
+  pixels: Uint8Array;
+  /** Pixels before any erasure of this pass: glyph cores are judged on them. */
+  before: Uint8Array;
+  alongLength: number;
+  acrossLength: number;
+  alongStride: number;
+  acrossStride: number;
+  threshold: number;
+}
 
-  const density = new Float32Array(height * segments);
+/** The search mask of `pixels` (width × height), one block per REDUCE × REDUCE pixels, transposed when `vertical`. */
+function searchMask(
+  pixels: Uint8Array,
+  width: number,
+  height: number,
+  threshold: number,
+  vertical: boolean,
+): { mask: Uint8Array; width: number; height: number } {
+  const w = Math.ceil(width / REDUCE);
+  const h = Math.ceil(height / REDUCE);
+  const mask = new Uint8Array(w * h);
+  for (let y = 0; y < height; y += 1) {
+    const row = y * width;
+    const blocks = Math.floor(y / REDUCE) * w;
+    for (let x = 0; x < width; x += 1) if (pixels[row + x] < threshold) mask[blocks + Math.floor(x / REDUCE)] = 1;
+  }
+  if (!vertical) return { mask, width: w, height: h };
+  const turned = new Uint8Array(w * h);
+  for (let y = 0; y < h; y += 1) for (let x = 0; x < w; x += 1) turned[x * h + y] = mask[y * w + x];
+  return { mask: turned, width: h, height: w };
+}
+
+/** Components of dense rows on the search mask that span at least a quarter of the length. */
+function ruleCandidates(mask: Uint8Array, width: number, height: number, segments: number): Component[] {
+  const blockSegment = SEGMENT / REDUCE;
+  const segStart = (s: number): number => s * blockSegment;
+  const segEnd = (s: number): number => (s === segments - 1 ? width : (s + 1) * blockSegment);
   const parent = new Int32Array(height * segments).fill(-1);
   for (let y = 0; y < height; y += 1) {
     for (let s = 0; s < segments; s += 1) {
       const a = segStart(s);
       const b = segEnd(s);
       let n = 0;
-      for (let x = a; x < b; x += 1) n += dark[y * width + x];
-      const d = n / (b - a);
-      if (d < CANDIDATE_DENSITY) continue;
+      for (let x = a; x < b; x += 1) n += mask[y * width + x];
+      if (n / (b - a) < CANDIDATE_DENSITY) continue;
       const id = y * segments + s;
-      density[id] = d;
       parent[id] = id;
-    }
-  }
-  // Link candidates within 3 rows and one segment.
-  for (let y = 0; y < height; y += 1) {
-    for (let s = 0; s < segments; s += 1) {
-      const id = y * segments + s;
-      if (parent[id] < 0) continue;
       for (let dy = 0; dy <= LINK_ROWS; dy += 1) {
         const yy = y - dy;
         if (yy < 0) break;
@@ -150,38 +153,17 @@ function eraseHorizontalRules(pixels: Uint8Array, width: number, height: number,
     const s = id % segments;
     let c = components.get(root);
     if (!c) {
-      c = { rows: new Map(), density: 0, count: 0, first: s, last: s };
+      c = { rows: new Map(), first: s, last: s };
       components.set(root, c);
     }
     const list = c.rows.get(s);
     if (list) list.push(y);
     else c.rows.set(s, [y]);
-    c.density += density[id];
-    c.count += 1;
     c.first = Math.min(c.first, s);
     c.last = Math.max(c.last, s);
   }
-
-  const minSpan = Math.max(8, width / 4);
-  for (const c of components.values()) {
-    if (segEnd(c.last) - segStart(c.first) < minSpan) continue;
-    if (c.density / c.count < LINE_DENSITY) continue;
-    const rowAt = componentRows(c);
-    if (medianThickness(c, rowAt, dark, width, height, segStart, segEnd) > MAX_THICKNESS) continue;
-    for (let s = c.first; s <= c.last; s += 1) {
-      const rows = rowAt(s);
-      const a = segStart(s);
-      const b = segEnd(s);
-      for (const r of rows) {
-        for (let y = Math.max(0, r - 1); y <= Math.min(height - 1, r + 1); y += 1) {
-          const base = y * width;
-          for (let x = a; x < b; x += 1) if (!solid[base + x]) pixels[base + x] = 255;
-          if (s === c.first) extendErasure(pixels, solid, threshold, base, a - 1, -1, 0);
-          if (s === c.last) extendErasure(pixels, solid, threshold, base, b, 1, width);
-        }
-      }
-    }
-  }
+  const minSpan = Math.max(8, (width * REDUCE) / 4);
+  return [...components.values()].filter((c) => (segEnd(c.last) - segStart(c.first)) * REDUCE >= minSpan);
 }
 
 /**
@@ -205,58 +187,119 @@ function componentRows(c: Component): (s: number) => number[] {
   };
 }
 
-function medianThickness(
-  c: Component,
-  rowAt: (s: number) => number[],
-  dark: Uint8Array,
-  width: number,
-  height: number,
-  segStart: (s: number) => number,
-  segEnd: (s: number) => number,
-): number {
-  const span = c.last - c.first + 1;
-  const samples = Math.min(THICKNESS_SAMPLES, span);
-  const picked = new Set<number>();
-  for (let i = 0; i < samples; i += 1) {
-    picked.add(c.first + (samples === 1 ? 0 : Math.round((i * (span - 1)) / (samples - 1))));
+function isDark(o: Oriented, along: number, across: number): boolean {
+  return o.before[along * o.alongStride + across * o.acrossStride] < o.threshold;
+}
+
+/** The whole 5 × 5 square around the pixel is dark (never at the two outer rings): a glyph's or bar's core. */
+function isSolid(o: Oriented, along: number, across: number): boolean {
+  if (along < 2 || across < 2 || along >= o.alongLength - 2 || across >= o.acrossLength - 2) return false;
+  for (let c = across - 2; c <= across + 2; c += 1) {
+    for (let a = along - 2; a <= along + 2; a += 1) if (!isDark(o, a, c)) return false;
   }
+  return true;
+}
+
+/** One segment of a rule at full size: its span along, its dense rows and their mean density. */
+interface RuleSegment {
+  start: number;
+  end: number;
+  rows: number[];
+  density: number;
+}
+
+/**
+ * The full-size rows of a segment near the search mask's rows `blockRows`:
+ * those at least as dense as a rule candidate; the rows' middle when none is
+ * (a break in the rule bridged by its neighbours).
+ */
+function fullSizeSegment(o: Oriented, start: number, end: number, blockRows: readonly number[]): RuleSegment {
+  const low = Math.max(0, Math.min(...blockRows) * REDUCE - BAND_ROWS);
+  const high = Math.min(o.acrossLength - 1, Math.max(...blockRows) * REDUCE + REDUCE - 1 + BAND_ROWS);
+  const rows: number[] = [];
+  let sum = 0;
+  for (let c = low; c <= high; c += 1) {
+    let n = 0;
+    for (let a = start; a < end; a += 1) if (isDark(o, a, c)) n += 1;
+    const d = n / (end - start);
+    if (d < CANDIDATE_DENSITY) continue;
+    rows.push(c);
+    sum += d;
+  }
+  if (rows.length > 0) return { start, end, rows, density: sum / rows.length };
+  const middle = blockRows.reduce((a, b) => a + b, 0) / blockRows.length;
+  return { start, end, rows: [Math.min(o.acrossLength - 1, Math.round(middle * REDUCE + (REDUCE - 1) / 2))], density: 0 };
+}
+
+/** Median thickness of the dark run through the rule at up to nine of its segments. */
+function medianThickness(o: Oriented, parts: readonly RuleSegment[]): number {
+  const samples = Math.min(THICKNESS_SAMPLES, parts.length);
+  const picked = new Set<number>();
+  for (let i = 0; i < samples; i += 1) picked.add(samples === 1 ? 0 : Math.round((i * (parts.length - 1)) / (samples - 1)));
   const thickness: number[] = [];
-  for (const s of picked) {
-    const rows = rowAt(s);
-    const row = Math.round(rows.reduce((a, b) => a + b, 0) / rows.length);
-    const x = Math.floor((segStart(s) + segEnd(s)) / 2);
-    // The dark run through the line's row, found within three rows of it.
+  for (const i of picked) {
+    const part = parts[i];
+    const row = Math.round(part.rows.reduce((a, b) => a + b, 0) / part.rows.length);
+    const along = Math.floor((part.start + part.end) / 2);
     let start = -1;
-    for (let d = 0; d <= LINK_ROWS && start < 0; d += 1) {
-      if (row - d >= 0 && dark[(row - d) * width + x]) start = row - d;
-      else if (row + d < height && dark[(row + d) * width + x]) start = row + d;
+    for (let d = 0; d <= THICKNESS_SEARCH && start < 0; d += 1) {
+      if (row - d >= 0 && isDark(o, along, row - d)) start = row - d;
+      else if (row + d < o.acrossLength && isDark(o, along, row + d)) start = row + d;
     }
     if (start < 0) {
       thickness.push(0);
       continue;
     }
     let top = start;
-    while (top > 0 && dark[(top - 1) * width + x]) top -= 1;
+    while (top > 0 && isDark(o, along, top - 1)) top -= 1;
     let bottom = start;
-    while (bottom < height - 1 && dark[(bottom + 1) * width + x]) bottom += 1;
+    while (bottom < o.acrossLength - 1 && isDark(o, along, bottom + 1)) bottom += 1;
     thickness.push(bottom - top + 1);
   }
   thickness.sort((a, b) => a - b);
   return thickness[Math.floor(thickness.length / 2)];
 }
 
-/** Whitens outward from a line's end until three light pixels in a row, a solid pixel or the edge. */
-function extendErasure(pixels: Uint8Array, solid: Uint8Array, threshold: number, base: number, from: number, step: number, edge: number): void {
+/** Whitens outward from a rule's end until three light pixels in a row, a solid pixel or the edge. */
+function extendErasure(o: Oriented, across: number, from: number, step: number): void {
   let light = 0;
-  for (let x = from; step < 0 ? x >= edge : x < edge; x += step) {
-    if (solid[base + x]) return;
-    if (pixels[base + x] >= threshold) {
+  for (let a = from; a >= 0 && a < o.alongLength; a += step) {
+    if (isSolid(o, a, across)) return;
+    const i = a * o.alongStride + across * o.acrossStride;
+    if (o.pixels[i] >= o.threshold) {
       light += 1;
       if (light >= 3) return;
     } else {
       light = 0;
-      pixels[base + x] = 255;
+      o.pixels[i] = 255;
     }
+  }
+}
+
+/** Erases the rules running along `o` in place: every pixel within a row of a rule row but glyph cores. */
+function eraseRules(o: Oriented, mask: Uint8Array, maskWidth: number, maskHeight: number): void {
+  const segments = Math.floor(o.alongLength / SEGMENT);
+  if (segments < 2) return;
+  for (const c of ruleCandidates(mask, maskWidth, maskHeight, segments)) {
+    const rowAt = componentRows(c);
+    const parts: RuleSegment[] = [];
+    for (let s = c.first; s <= c.last; s += 1) {
+      parts.push(fullSizeSegment(o, s * SEGMENT, s === segments - 1 ? o.alongLength : (s + 1) * SEGMENT, rowAt(s)));
+    }
+    const dense = parts.filter((p) => p.density > 0);
+    if (dense.length === 0) continue;
+    const mean = dense.reduce((n, p) => n + p.density * p.rows.length, 0) / dense.reduce((n, p) => n + p.rows.length, 0);
+    if (mean < LINE_DENSITY) continue;
+    if (medianThickness(o, parts) > MAX_THICKNESS) continue;
+    parts.forEach((part, i) => {
+      for (const r of part.rows) {
+        for (let across = Math.max(0, r - 1); across <= Math.min(o.acrossLength - 1, r + 1); across += 1) {
+          for (let a = part.start; a < part.end; a += 1) if (!isSolid(o, a, across)) o.pixels[a * o.alongStride + across * o.acrossStride] = 255;
+          if (i === 0) extendErasure(o, across, part.start - 1, -1);
+          if (i === parts.length - 1) extendErasure(o, across, part.end, 1);
+        }
+      }
+    });
   }
 }
 
@@ -267,10 +310,24 @@ export function removeRuledLines(image: GrayImage): GrayImage {
   const threshold = Math.min(160, p40 - 70);
   const pixels = new Uint8Array(image.pixels);
   if (threshold <= 0) return { width, height, pixels };
-  eraseHorizontalRules(pixels, width, height, threshold);
-  const turned = transpose(pixels, width, height);
-  eraseHorizontalRules(turned, height, width, threshold);
-  return { width, height, pixels: transpose(turned, height, width) };
+  const horizontal = searchMask(pixels, width, height, threshold, false);
+  eraseRules(
+    { pixels, before: image.pixels, alongLength: width, acrossLength: height, alongStride: 1, acrossStride: width, threshold },
+    horizontal.mask,
+    horizontal.width,
+    horizontal.height,
+  );
+  // The vertical rules are found on what the horizontal ones left, as a table's
+  // crossings would otherwise count twice.
+  const before = new Uint8Array(pixels);
+  const vertical = searchMask(before, width, height, threshold, true);
+  eraseRules(
+    { pixels, before, alongLength: height, acrossLength: width, alongStride: width, acrossStride: 1, threshold },
+    vertical.mask,
+    vertical.width,
+    vertical.height,
+  );
+  return { width, height, pixels };
 }
 
 // ---------------------------------------------------------------------------

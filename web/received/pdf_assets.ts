@@ -1,9 +1,10 @@
 // The PDF reader's worker script and binary data (character maps, standard
-// fonts, the JBIG2 decoder) come from the application's own assets only;
-// nothing is ever fetched from outside.
+// fonts, the JBIG2 and JPEG 2000 decoders) come from the application's own
+// assets only; nothing is ever fetched from outside.
 import { GlobalWorkerOptions } from 'pdfjs-dist';
 import workerUrl from 'pdfjs-dist/build/pdf.worker.min.mjs?url';
 import jbig2Url from 'pdfjs-dist/wasm/jbig2.wasm?url';
+import openjpegUrl from 'pdfjs-dist/wasm/openjpeg.wasm?url';
 
 const PDF_ASSET_NOT_BUNDLED = '同梱されていない PDF 資産です';
 const PDF_ASSET_LOAD_FAILED = 'PDF 資産を読み込めません';
@@ -26,7 +27,11 @@ const STANDARD_FONTS = byFileName(
     eager: true,
   }),
 );
-const WASM: ReadonlyMap<string, string> = new Map([['jbig2.wasm', jbig2Url]]);
+// Scanners that store pages as JPEG 2000 need the OpenJPEG decoder; without it such pages render blank.
+const WASM: ReadonlyMap<string, string> = new Map([
+  ['jbig2.wasm', jbig2Url],
+  ['openjpeg.wasm', openjpegUrl],
+]);
 
 const ASSETS: Readonly<Record<AssetKind, ReadonlyMap<string, string>>> = {
   cMapUrl: CMAPS,

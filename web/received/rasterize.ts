@@ -13,6 +13,14 @@ const PDF_RENDER_START_MESSAGE = 'PDFの描画を開始できません';
 /** Largest image area a page may hold, in pixels; bigger images are skipped by the reader. */
 const MAX_IMAGE_PIXELS = 100_000_000;
 
+/**
+ * Images above this area are decoded at a halved size or smaller (JPEG and
+ * JPEG 2000 decode straight to it, others are scaled in the reader's worker),
+ * so a huge scan is never held at full size. Four times the largest page OCR
+ * takes: a halved image still has every pixel the page drawn from it can use.
+ */
+const REDUCED_IMAGE_PIXELS = OCR_LIMITS.pixels * 4;
+
 export interface PdfPageImage {
   image: GrayImage;
   sourceDpi: number;
@@ -107,6 +115,7 @@ export async function openPdf(
     verbosity: pdfjs.VerbosityLevel.ERRORS,
     stopAtErrors: true,
     maxImageSize: MAX_IMAGE_PIXELS,
+    canvasMaxAreaInBytes: REDUCED_IMAGE_PIXELS * 4,
     disableFontFace: true,
     useSystemFonts: false,
     useWorkerFetch: false,
