@@ -18,9 +18,14 @@ import {
   renderPermitSignPdf,
   type PermitSignInput,
 } from './statutory_boards';
+import { useOwnHostForFile } from '../data/testing/hosts';
 import { useNodeFonts } from './testing/node_fonts';
 import { pdfFonts, pdfInfo, pdfText, pdfWords, qpdfCheck, writeTemp, type Word } from './testing/pdf_tools';
 import { FIXTURE_TODAY, seedSiteFixture } from './testing/site_fixture';
+
+// Its own host: the site fixture plants a worker without a company, which
+// the deletion tests of a shared database would find.
+useOwnHostForFile();
 
 let site: { projectId: number; project: ProjectRecord };
 
