@@ -188,6 +188,8 @@ interface Opener {
 }
 
 const FIND_FRAMES = 30;
+/** How long the focus is kept on the opener while a list reloads after a save. */
+const SETTLE_MS = 3000;
 
 /** The opener as it is in the page now: itself, the button of the same name, or the same button of its row. */
 function findOpener(o: Opener): HTMLElement | null {
@@ -233,16 +235,28 @@ export function useOpenerFocus(): { remember: (from?: HTMLElement | null) => voi
       opener.current = null;
       if (!back) return;
       let frames = 0;
+      let focused: HTMLElement | null = null;
+      const settleUntil = performance.now() + SETTLE_MS;
       const step = () => {
         // First the list goes back to where it was (the form above it is gone now).
         if (frames === 0 && back.scroller?.isConnected) back.scroller.scrollTop = back.top;
-        const el = findOpener(back);
-        if (el) {
-          el.focus({ preventScroll: false });
-          return;
+        frames += 1;
+        const active = document.activeElement;
+        // The clerk has moved on: the focus stays where they put it.
+        if (focused && active !== focused && active && active !== document.body) return;
+        if (!focused || active !== focused) {
+          const el = findOpener(back);
+          if (el) {
+            el.focus({ preventScroll: false });
+            focused = el;
+          } else if (!focused && frames >= FIND_FRAMES) {
+            return;
+          }
         }
-        // The list puts the rows of the new view in a frame or two after the scroll.
-        if (++frames < FIND_FRAMES) requestAnimationFrame(step);
+        // After a save the list reads its rows again and draws them anew, which
+        // can take the button away from under the focus: it is given back until
+        // the list has settled. The rows of a new view come a frame or two after the scroll.
+        if (performance.now() < settleUntil || !focused) requestAnimationFrame(step);
       };
       requestAnimationFrame(step);
     },
