@@ -66,8 +66,8 @@ export const journeys = [
       const panel = await openSignsTab(page);
       await panel.getByRole('heading', { name: '工事看板' }).waitFor();
       assert.equal(await panel.getByRole('button', { name: 'すべて' }).getAttribute('aria-pressed'), 'true');
-      // The statutory boards come with the documents tab; until then the boards, postings and signs are offered.
-      assert.equal(await panel.locator('[data-card]').count(), 31);
+      // The signs, the postings and the three statutory boards.
+      assert.equal(await panel.locator('[data-card]').count(), 34);
       await panel.getByRole('img', { name: '工事のお知らせの完成形の見本' }).waitFor({ timeout: 60_000 });
       await panel.getByRole('img', { name: '建築基準法による確認済の完成形の見本' }).waitFor({ timeout: 60_000 });
       await shot(page, 'catalogue');
