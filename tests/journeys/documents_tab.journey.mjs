@@ -8,9 +8,20 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { exec, shot as shotAs, sql } from './journey_helpers.mjs';
+import { exec, shot as shotAs } from './journey_helpers.mjs';
+
+/** Rows as arrays, read by Python's sqlite3 straight from the database file. */
+function sql(host, statement) {
+  const script = 'import sqlite3,sys,json\nc=sqlite3.connect(sys.argv[1])\nr=c.execute(sys.argv[2]).fetchall()\nc.commit()\nsys.stdout.write(json.dumps(r))';
+  return JSON.parse(execFileSync('/usr/bin/python3', ['-c', script, join(host.appData, 'calverond.db'), statement]).toString('utf8'));
+}
 
 const shot = (page, name) => shotAs(page, 'documents_tab', name);
+/** Brings the part into view first: the tab is taller than the window. */
+async function shotOf(page, locator, name) {
+  await locator.first().scrollIntoViewIfNeeded();
+  await shot(page, name);
+}
 const toast = (page, text) => page.locator('[data-toast-type]').filter({ hasText: text }).first();
 
 async function queueDialog(host, answers) {
@@ -30,12 +41,25 @@ async function ready(t, workers = 6, companies = 4) {
   await page.setViewportSize({ width: 1200, height: 800 });
   await page.waitForFunction(() => typeof window.__calverondTest?.output?.mountPanel === 'function', null, { timeout: 30000 });
   const projectId = await page.evaluate(([w, c]) => window.__calverondTest.output.seedLargeSite(w, c), [workers, companies]);
+  await exec(host, "UPDATE projects SET project_name = '駅前ビル新築工事' WHERE id = $1", [projectId]);
+  // One worker without a CCUS id, so the check has something to say.
+  await exec(host, "UPDATE workers SET ccus_id = '' WHERE id = (SELECT MIN(worker_id) FROM project_workers WHERE project_id = $1)", [projectId]);
   return { host, page, projectId };
 }
 
-async function mount(page, projectId) {
-  await page.evaluate((id) => window.__calverondTest.output.mountPanel('documents', id), projectId);
-  const tab = page.locator('[data-documents-tab]');
+/** Opens the project's 書類 tab through the menu, as a clerk does; a second call mounts the tab afresh. */
+async function openTab(page) {
+  const back = page.getByRole('button', { name: '← 工事一覧へ' });
+  if (await back.isVisible()) await back.click();
+  else await page.getByRole('complementary', { name: 'メニュー' }).getByRole('button', { name: '工事', exact: true }).click();
+  await page.getByRole('button', { name: '駅前ビル新築工事', exact: true }).click();
+  await page.getByRole('heading', { name: '駅前ビル新築工事', level: 1 }).waitFor();
+  await page.getByRole('tab', { name: '書類' }).click();
+  return page.locator('#project-panel-documents [data-documents-tab]');
+}
+
+async function mount(page) {
+  const tab = await openTab(page);
   await tab.locator('[data-document-entry="worker_roster"] [data-state-badge]').waitFor({ timeout: 30000 });
   return tab;
 }
@@ -55,7 +79,7 @@ export const journeys = [
     name: 'documents tab: groups and order, a save through the dialog, preview with Escape and its own save, a preview closed early, the batch',
     async run(t) {
       const { host, page, projectId } = await ready(t);
-      const tab = await mount(page, projectId);
+      const tab = await mount(page);
       await shot(page, '1-list');
 
       const order = await tab.locator('[data-document-entry]').evaluateAll((els) => els.map((e) => e.getAttribute('data-document-entry')));
@@ -81,8 +105,7 @@ export const journeys = [
       assert.deepEqual(sql(host, `SELECT document_type, status FROM documents WHERE project_id = ${projectId}`), [['worker_roster', 'final']]);
       await page.waitForFunction(() => document.querySelector('[data-document-entry="worker_roster"] [data-state-badge]')?.textContent === '作成済み ✓');
       await tab.getByText('出力履歴（1件）').waitFor();
-      assert.equal(await page.evaluate(() => window.__calverondTest.output.savedCalls), 1);
-      await shot(page, '2-saved');
+      await shotOf(page, tab.locator('[data-document-history]'), '2-saved-history');
 
       // Preview: opens at once, Escape closes it, the focus is back on 見る.
       const view = entry(tab, 'subcontractor_org').getByRole('button', { name: '見る' });
@@ -127,7 +150,8 @@ export const journeys = [
       const rows = sql(host, `SELECT document_type FROM documents WHERE project_id = ${projectId} AND pdf_path LIKE '%batch.pdf'`).map((x) => x[0]);
       assert.equal(rows.length, 5);
       await tab.getByText('出力履歴（7件）').waitFor();
-      await shot(page, '4-after-batch');
+      await shotOf(page, tab.locator('[data-document-history]'), '4-after-batch');
+      await shotOf(page, entry(tab, 'fire_permit'), '4b-bring-in-group');
     },
   },
   {
@@ -146,14 +170,14 @@ export const journeys = [
         "INSERT INTO documents (project_id, document_type, pdf_path, status, result_note, generated_at) VALUES ($1, 'mystery_type', '', 'weird', $2, '2026-04-01 09:00:00')",
         [projectId, `<img src=x onerror=alert(1)>\u0007${'長'.repeat(10000)}`],
       );
-      const tab = await mount(page, projectId);
+      const tab = await mount(page);
       await tab.getByText('出力履歴（2件）').waitFor();
       const draftRow = tab.locator('[data-history-row]').first();
       // A stored draft reads as not yet submitted; an unknown type shows its key, an unknown status as 未提出.
       assert.equal(await draftRow.getByRole('combobox').inputValue(), 'final');
       await tab.locator('[data-history-row]').nth(1).getByText('mystery_type').waitFor();
       assert.equal(await page.locator('img[src="x"]').count(), 0);
-      await shot(page, '5-history');
+      await shotOf(page, tab.locator('[data-document-history]'), '5-history');
 
       // The memo alone keeps the stored draft status.
       const memo = draftRow.getByRole('textbox');
@@ -200,10 +224,10 @@ export const journeys = [
 
       // A failed history load says so, and 読み直す recovers.
       await exec(host, 'ALTER TABLE documents RENAME TO documents_away');
-      await page.evaluate((id) => window.__calverondTest.output.mountPanel('documents', id), projectId);
+      await openTab(page);
       await page.getByText('出力履歴を読み込めませんでした。登録したデータは消えていません。').waitFor({ timeout: 30000 });
       await page.locator('[data-document-entry="worker_roster"] [data-state-badge]').waitFor();
-      await shot(page, '7-history-failed');
+      await shotOf(page, page.getByText('出力履歴を読み込めませんでした。登録したデータは消えていません。'), '7-history-failed');
       await exec(host, 'ALTER TABLE documents_away RENAME TO documents');
       await page.getByRole('button', { name: '読み直す' }).click();
       await page.getByText('出力履歴（1件）').waitFor();
@@ -213,7 +237,7 @@ export const journeys = [
     name: 'documents tab on a thin project: unmet requirements, one company, the same company twice, the form standard, the checks and the roster as Shift_JIS',
     async run(t) {
       const { host, page, projectId } = await ready(t, 3, 2);
-      const tab = await mount(page, projectId);
+      const tab = await mount(page);
 
       // Two companies: the notice offers its pair; choosing one company twice is refused with its own text.
       const notice = entry(tab, 'subcontract_notice');
@@ -221,7 +245,7 @@ export const journeys = [
       const notifier = await notice.locator('[data-notice-select="notifier"]').inputValue();
       await notice.locator('[data-notice-select="resub"]').selectOption(notifier);
       await notice.getByText('通知人と再下請負人が同じ会社です', { exact: true }).waitFor();
-      await shot(page, '8-same-company');
+      await shotOf(page, notice, '8-same-company');
       await notice.getByRole('button', { name: '保存' }).click();
       await toast(page, '再下請負通知書の通知人と再下請負人が同じ会社です').waitFor({ timeout: 30000 });
 
@@ -231,7 +255,7 @@ export const journeys = [
       await tab.locator('[data-settings-changed]').waitFor();
       await tab.locator('[data-legal-note]').filter({ hasText: '全建の許諾取得後のみ' }).waitFor();
       assert.match(await entry(tab, 'worker_roster').locator('[data-form-label]').textContent(), /^全建統一様式/);
-      await shot(page, '9-settings-zenken');
+      await shotOf(page, tab.locator('[data-form-standard]'), '9-settings-zenken');
       await tab.getByLabel('様式の種類:').selectOption('original');
       await page.waitForFunction(() => !document.querySelector('[data-settings-changed]'));
 
@@ -239,7 +263,7 @@ export const journeys = [
       const ccus = tab.locator('[data-check-panel="ccus"]');
       await ccus
         .locator('[data-ccus-summary]')
-        .filter({ hasText: /^未登録 \d+ 件$/ })
+        .filter({ hasText: /^未登録 \d+ 件/ })
         .waitFor({ timeout: 30000 });
       await exec(host, "UPDATE projects SET ccus_site_id = '１２３４５' WHERE id = $1", [projectId]);
       await exec(host, "UPDATE companies SET ccus_jigyousha_id = '12345678901234'");
@@ -248,7 +272,7 @@ export const journeys = [
       await ccus.getByRole('button', { name: '再確認' }).click();
       await ccus.locator('[data-ccus-summary]').filter({ hasText: '未登録 0 件 / 桁数の確認 1 件' }).waitFor({ timeout: 30000 });
       await ccus.getByText('CCUS現場IDが14桁ではありません（5桁）', { exact: false }).waitFor();
-      await shot(page, '10-ccus-wrong-length');
+      await shotOf(page, ccus, '10-ccus-wrong-length');
       await exec(host, "UPDATE projects SET ccus_site_id = '11112222333344' WHERE id = $1", [projectId]);
       await ccus.getByRole('button', { name: '再確認' }).click();
       await ccus.locator('[data-ccus-summary]').filter({ hasText: '現場ID・事業者ID・技能者IDが揃っています' }).waitFor({ timeout: 30000 });
@@ -260,6 +284,11 @@ export const journeys = [
       await exportPanel.getByLabel('CSVの文字コード').selectOption('shift_jis');
       await queueDialog(host, [csv]);
       await exportPanel.getByRole('button', { name: '名簿を出力' }).click();
+      // The fixture's names hold characters Shift_JIS lacks: the clerk is asked first.
+      const loss = page.getByRole('alertdialog').filter({ hasText: 'Shift_JISで出せない文字' });
+      await loss.waitFor({ timeout: 30000 });
+      await shot(page, '10b-shift-jis-question');
+      await loss.getByRole('button', { name: '確認して続ける' }).click();
       await toast(page, '工事の名簿データを出力しました').waitFor({ timeout: 30000 });
       const decoded = execFileSync('iconv', ['-f', 'SHIFT_JIS', '-t', 'UTF-8', csv]).toString('utf8');
       assert.match(decoded, /作業/);
@@ -270,24 +299,23 @@ export const journeys = [
       await exec(host, 'DELETE FROM project_companies WHERE project_id = $1 AND id <> (SELECT MIN(id) FROM project_companies WHERE project_id = $1)', [
         projectId,
       ]);
-      await page.evaluate((id) => window.__calverondTest.output.mountPanel('documents', id), projectId);
-      const thin = page.locator('[data-documents-tab]');
+      const thin = await openTab(page);
       await page.waitForFunction(() => document.querySelector('[data-document-entry="worker_roster"]')?.getAttribute('data-entry-state') === 'unmet');
       await entry(thin, 'worker_roster').getByText('出力前に必要: 作業員のアサイン', { exact: true }).waitFor();
       assert.ok(await entry(thin, 'worker_roster').getByRole('button', { name: '見る' }).isDisabled());
       assert.ok(await entry(thin, 'worker_roster').getByRole('button', { name: '保存' }).isDisabled());
       assert.equal(await badge(thin, 'subcontract_notice'), '入力不足');
       assert.equal(await entry(thin, 'subcontract_notice').locator('[data-notice-choice]').count(), 0);
-      await shot(page, '11-thin-project');
+      await shotOf(page, entry(thin, 'worker_roster'), '11-thin-project');
       await page.setViewportSize({ width: 900, height: 600 });
-      await shot(page, '12-thin-project-900');
+      await shotOf(page, entry(thin, 'subcontract_notice'), '12-thin-project-900');
     },
   },
   {
     name: 'documents tab by keyboard alone: Tab reaches the controls in order, the preview takes the focus and Escape returns it',
     async run(t) {
       const { page, projectId } = await ready(t);
-      await mount(page, projectId);
+      await mount(page);
       await page.locator('[data-documents-tab] select').first().focus();
       const seen = [];
       for (let i = 0; i < 40; i++) {
