@@ -130,6 +130,8 @@ describe('documentEntry', () => {
     ['saved this visit', ctx({ savedThisVisit: new Set(['fire_permit']) }), 'created'],
     ['in the history', ctx({ inHistory: new Set(['fire_permit']) }), 'created'],
     ['another type in the history', ctx({ inHistory: new Set(['worker_roster']) }), 'not-created'],
+    ['an unreadable history', ctx({ inHistory: null }), null],
+    ['an unreadable history, saved this visit', ctx({ inHistory: null, savedThisVisit: new Set(['fire_permit']) }), 'created'],
   ])('created state: %s', (_n, c, expected) => {
     expect(documentEntry('fire_permit', c).state).toBe(expected);
   });

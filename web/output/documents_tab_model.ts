@@ -93,7 +93,8 @@ export interface EntryContext {
   /** Null while loading or after a failed load: no entry then claims a state. */
   readiness: DocumentReadiness | null;
   savedThisVisit: ReadonlySet<string>;
-  inHistory: ReadonlySet<string>;
+  /** Null while the history is unread or unreadable: whether a type was made before is then unknown. */
+  inHistory: ReadonlySet<string> | null;
   ccus: CheckOutcome<CcusRegistrationReport>;
   legal: CheckOutcome<ProjectGapResult>;
 }
@@ -151,8 +152,8 @@ export function documentEntry(type: string, ctx: EntryContext): EntryView {
   if (ctx.readiness) {
     if (unmet.length > 0) state = 'unmet';
     else if (gaps.length > 0) state = 'gaps';
-    else if (ctx.savedThisVisit.has(type) || ctx.inHistory.has(type)) state = 'created';
-    else state = 'not-created';
+    else if (ctx.savedThisVisit.has(type) || ctx.inHistory?.has(type)) state = 'created';
+    else if (ctx.inHistory !== null) state = 'not-created';
   }
   return {
     state,

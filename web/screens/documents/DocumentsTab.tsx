@@ -323,7 +323,8 @@ function DocumentsSectionView({
   };
 
   const ready = readiness.status === 'ok' ? readiness.value : null;
-  const inHistory = useMemo(() => new Set(history.status === 'ok' ? history.value.map((r) => String(r.document_type ?? '')) : []), [history]);
+  // Until the history is read, whether a type was made before is unknown.
+  const inHistory = useMemo(() => (history.status === 'ok' ? new Set(history.value.map((r) => String(r.document_type ?? ''))) : null), [history]);
   const listFailed = readiness.status === 'failed' ? readiness.error : companies.status === 'failed' ? companies.error : null;
   const documents = useMemo(() => sectionDocuments('documents'), []);
   const anyRunning = generating !== null || batchRunning;
