@@ -226,7 +226,9 @@ export const journeys = [
       await exec(host, 'ALTER TABLE documents RENAME TO documents_away');
       await openTab(page);
       await page.getByText('出力履歴を読み込めませんでした。登録したデータは消えていません。').waitFor({ timeout: 30000 });
-      await page.locator('[data-document-entry="worker_roster"] [data-state-badge]').waitFor();
+      // Without the history no entry claims to be made or not made.
+      await page.locator('[data-document-entry="system_diagram"] [data-state-badge]').waitFor();
+      assert.equal(await page.locator('[data-document-entry="worker_roster"] [data-state-badge]').count(), 0);
       await shotOf(page, page.getByText('出力履歴を読み込めませんでした。登録したデータは消えていません。'), '7-history-failed');
       await exec(host, 'ALTER TABLE documents_away RENAME TO documents');
       await page.getByRole('button', { name: '読み直す' }).click();
