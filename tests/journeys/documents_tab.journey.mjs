@@ -341,4 +341,34 @@ export const journeys = [
       assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('data-save')), 'worker_roster');
     },
   },
+  {
+    name: 'statutory boards in the signs tab: drawn and saved through the documents tab, the no-chief warning told once',
+    async run(t) {
+      const { host, page, projectId } = await ready(t);
+      await openTab(page);
+      await page.getByRole('tab', { name: '掲示物・看板' }).click();
+      const panel = page.locator('#project-panel-signs');
+      await panel.locator('[data-card="legal:permit_sign"]').waitFor();
+      await shotOf(page, panel.locator('[data-card="legal:permit_sign"]'), '14-signs-boards');
+      await panel.locator('[data-card="legal:work_chief_sign"]').click();
+      const board = panel.locator('[data-legal-board="work_chief_sign"]');
+      await board.getByLabel('PDFの完成形').waitFor({ timeout: 120_000 });
+      const warning = page.locator('[data-toast-type="warning"]').filter({ hasText: '役割に「作業主任者」を入れた方がいないため' });
+      await warning.first().waitFor({ timeout: 30000 });
+      await shot(page, '15-work-chief-board');
+      await board.getByRole('button', { name: '登録情報を読み直す' }).click();
+      await page.waitForTimeout(3000);
+      assert.equal(await warning.count(), 1, 'the warning is told once');
+
+      const out = join(host.home, 'chief.pdf');
+      await queueDialog(host, [out]);
+      await board.getByRole('button', { name: '保存（PDF）' }).click();
+      await toast(page, '作業主任者の掲示 を保存しました').waitFor({ timeout: 60000 });
+      const info = execFileSync('pdfinfo', [out]).toString('utf8');
+      assert.match(info, /Page size:\s+1190\.55 x 841\.89/);
+      execFileSync('qpdf', ['--check', out]);
+      assert.match(execFileSync('pdftotext', [out, '-']).toString('utf8').replace(/\s/g, ''), /作業主任者/);
+      assert.deepEqual(sql(host, `SELECT document_type FROM documents WHERE project_id = ${projectId}`), [['work_chief_sign']]);
+    },
+  },
 ];
