@@ -1,5 +1,5 @@
-// The project's documents tab as a site-office clerk uses it, mounted through
-// the test host's panel hook: the list in its groups, a save through the
+// The project's documents tab as a site-office clerk uses it, opened from the
+// project page on the test host: the list in its groups, a save through the
 // queued dialog read back by poppler and qpdf, the preview with Escape and
 // its own save, the batch, the history's result, memo, copy and deletion
 // behind a backup, the checks, a failed history load, the roster export as
@@ -8,13 +8,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { exec, shot as shotAs } from './journey_helpers.mjs';
-
-/** Rows as arrays, read by Python's sqlite3 straight from the database file. */
-function sql(host, statement) {
-  const script = 'import sqlite3,sys,json\nc=sqlite3.connect(sys.argv[1])\nr=c.execute(sys.argv[2]).fetchall()\nc.commit()\nsys.stdout.write(json.dumps(r))';
-  return JSON.parse(execFileSync('/usr/bin/python3', ['-c', script, join(host.appData, 'calverond.db'), statement]).toString('utf8'));
-}
+import { agree, exec, shot as shotAs, sqlRows as sql } from './journey_helpers.mjs';
 
 const shot = (page, name) => shotAs(page, 'documents_tab', name);
 /** Brings the part into view first: the tab is taller than the window. */
@@ -24,19 +18,9 @@ async function shotOf(page, locator, name) {
 }
 const toast = (page, text) => page.locator('[data-toast-type]').filter({ hasText: text }).first();
 
-async function queueDialog(host, answers) {
-  const res = await fetch(`${host.origin}/__test/dialog`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json', 'X-Calverond-Token': host.token },
-    body: JSON.stringify({ answers }),
-  });
-  if (!res.ok) throw new Error(`queueDialog: ${await res.text()}`);
-}
-
 async function ready(t, workers = 6, companies = 4) {
   const host = await t.startHost();
-  const status = await host.invoke('get_eula_status');
-  await host.invoke('record_eula_consent', { termsSha256: status.terms_sha256 });
+  await agree(host);
   const page = await t.open(host);
   await page.setViewportSize({ width: 1200, height: 800 });
   await page.waitForFunction(() => typeof window.__calverondTest?.output?.mountPanel === 'function', null, { timeout: 30000 });
@@ -96,7 +80,7 @@ export const journeys = [
 
       // A save through the queued dialog answer.
       const roster = join(host.home, 'roster.pdf');
-      await queueDialog(host, [roster]);
+      await host.queueDialog([roster]);
       await entry(tab, 'worker_roster').getByRole('button', { name: '保存' }).click();
       await toast(page, '作業員名簿 を保存しました').waitFor({ timeout: 60000 });
       const r = pdfCheck(roster);
@@ -122,7 +106,7 @@ export const journeys = [
       await view.click();
       await dialog.locator('canvas[aria-label="PDFの完成形"]').waitFor({ timeout: 60000 });
       const org = join(host.home, 'org.pdf');
-      await queueDialog(host, [org]);
+      await host.queueDialog([org]);
       await dialog.getByRole('button', { name: 'この内容でPDF保存' }).click();
       await toast(page, '下請業者編成表 を保存しました').waitFor({ timeout: 60000 });
       await dialog.waitFor({ state: 'detached' });
@@ -140,7 +124,7 @@ export const journeys = [
 
       // The batch: five documents in one file, one history row each.
       const batch = join(host.home, 'batch.pdf');
-      await queueDialog(host, [batch]);
+      await host.queueDialog([batch]);
       await tab.getByRole('button', { name: 'まとめてPDFにする（5書類を1つに）' }).click();
       await toast(page, 'まとめてPDFにする').waitFor({ timeout: 90000 });
       const b = pdfCheck(batch);
@@ -284,7 +268,7 @@ export const journeys = [
       const csv = join(host.home, 'roster.csv');
       const exportPanel = tab.locator('[data-roster-export]');
       await exportPanel.getByLabel('CSVの文字コード').selectOption('shift_jis');
-      await queueDialog(host, [csv]);
+      await host.queueDialog([csv]);
       await exportPanel.getByRole('button', { name: '名簿を出力' }).click();
       // The fixture's names hold characters Shift_JIS lacks: the clerk is asked first.
       const loss = page.getByRole('alertdialog').filter({ hasText: 'Shift_JISで出せない文字' });
@@ -361,7 +345,7 @@ export const journeys = [
       assert.equal(await warning.count(), 1, 'the warning is told once');
 
       const out = join(host.home, 'chief.pdf');
-      await queueDialog(host, [out]);
+      await host.queueDialog([out]);
       await board.getByRole('button', { name: '保存（PDF）' }).click();
       await toast(page, '作業主任者の掲示 を保存しました').waitFor({ timeout: 60000 });
       const info = execFileSync('pdfinfo', [out]).toString('utf8');
