@@ -1,7 +1,7 @@
 // Everything the project's documents tab and its neighbours wrote, newest
 // first, with the submission result and a memo for each file. Deleting a row
 // removes the record only: the saved file stays where it is.
-import { useState } from 'react';
+import { memo, useMemo, useRef, useState } from 'react';
 import { ChevronDown, ChevronUp, Copy, Trash2 } from 'lucide-react';
 import { describeError } from '../../core/errors';
 import { withBackupFirst } from '../../data/backup';
@@ -46,6 +46,70 @@ function MemoInput({ record, onSave }: { record: DocumentRecord; onSave: (memo: 
   );
 }
 
+interface RowActions {
+  update: (record: DocumentRecord, status: string, memo: string) => Promise<void>;
+  copy: (path: string) => Promise<void>;
+  askDelete: (record: DocumentRecord) => void;
+}
+
+/** One record; drawn again only when the record itself changes, so scrolling puts in just the rows that come into view. */
+const HistoryRow = memo(function HistoryRow({ record: r, index, actions }: { record: DocumentRecord; index: number; actions: RowActions }) {
+  const path = text(r.pdf_path);
+  const title = outputTitle(text(r.document_type), path);
+  return (
+    <tr data-row={index} data-history-row={r.id} style={{ height: ROW_HEIGHT }} className="border-t border-gray-100">
+      <td className="truncate px-2 font-medium text-gray-900" title={title}>
+        {title}
+      </td>
+      <td className="truncate px-2 text-gray-700 tabular-nums" title={text(r.generated_at)}>
+        {text(r.generated_at)}
+      </td>
+      <td className="truncate px-2 text-gray-600" title={path} data-history-path>
+        {path === '' ? '—' : shortPath(path)}
+      </td>
+      <td className="px-2">
+        <select
+          value={resultStatusOf(r.status)}
+          aria-label={`${title}の提出結果`}
+          className="w-full rounded-md border border-gray-300 bg-white px-1 py-1 text-sm"
+          onChange={(e) => void actions.update(r, e.target.value, text(r.result_note))}
+        >
+          {DOCUMENT_RESULT_STATUSES.map((s) => (
+            <option key={s.value} value={s.value}>
+              {s.label}
+            </option>
+          ))}
+        </select>
+      </td>
+      <td className="px-2">
+        {/* A memo keeps the stored status as it is: only the choice beside it writes a result. */}
+        <MemoInput key={`${r.id}:${text(r.result_note)}`} record={r} onSave={(memo) => actions.update(r, text(r.status), memo)} />
+      </td>
+      <td className="px-1 text-right whitespace-nowrap">
+        <button
+          type="button"
+          className={ICON_BUTTON}
+          title="保存先パスをコピー"
+          aria-label={`${title}の保存先パスをコピー`}
+          disabled={path === ''}
+          onClick={() => void actions.copy(path)}
+        >
+          <Copy className="h-4 w-4" aria-hidden />
+        </button>
+        <button
+          type="button"
+          className={ICON_BUTTON}
+          title="履歴から削除（保存したファイルは消しません）"
+          aria-label={`${title}の履歴を削除`}
+          onClick={() => actions.askDelete(r)}
+        >
+          <Trash2 className="h-4 w-4" aria-hidden />
+        </button>
+      </td>
+    </tr>
+  );
+});
+
 export function DocumentHistory({ records, onReload, onSaved }: DocumentHistoryProps) {
   const { toast } = useToast();
   const [open, setOpen] = useState(true);
@@ -85,63 +149,18 @@ export function DocumentHistory({ records, onReload, onSaved }: DocumentHistoryP
     }
   };
 
-  const renderRow = (i: number) => {
-    const r = records[i];
-    const path = text(r.pdf_path);
-    const title = outputTitle(text(r.document_type), path);
-    return (
-      <tr key={r.id} data-row={i} data-history-row={r.id} style={{ height: ROW_HEIGHT }} className="border-t border-gray-100">
-        <td className="truncate px-2 font-medium text-gray-900" title={title}>
-          {title}
-        </td>
-        <td className="truncate px-2 text-gray-700 tabular-nums" title={text(r.generated_at)}>
-          {text(r.generated_at)}
-        </td>
-        <td className="truncate px-2 text-gray-600" title={path} data-history-path>
-          {path === '' ? '—' : shortPath(path)}
-        </td>
-        <td className="px-2">
-          <select
-            value={resultStatusOf(r.status)}
-            aria-label={`${title}の提出結果`}
-            className="w-full rounded-md border border-gray-300 bg-white px-1 py-1 text-sm"
-            onChange={(e) => void update(r, e.target.value, text(r.result_note))}
-          >
-            {DOCUMENT_RESULT_STATUSES.map((s) => (
-              <option key={s.value} value={s.value}>
-                {s.label}
-              </option>
-            ))}
-          </select>
-        </td>
-        <td className="px-2">
-          {/* A memo keeps the stored status as it is: only the choice beside it writes a result. */}
-          <MemoInput key={`${r.id}:${text(r.result_note)}`} record={r} onSave={(memo) => update(r, text(r.status), memo)} />
-        </td>
-        <td className="px-1 text-right whitespace-nowrap">
-          <button
-            type="button"
-            className={ICON_BUTTON}
-            title="保存先パスをコピー"
-            aria-label={`${title}の保存先パスをコピー`}
-            disabled={path === ''}
-            onClick={() => void copy(path)}
-          >
-            <Copy className="h-4 w-4" aria-hidden />
-          </button>
-          <button
-            type="button"
-            className={ICON_BUTTON}
-            title="履歴から削除（保存したファイルは消しません）"
-            aria-label={`${title}の履歴を削除`}
-            onClick={() => setDeleting(r)}
-          >
-            <Trash2 className="h-4 w-4" aria-hidden />
-          </button>
-        </td>
-      </tr>
-    );
-  };
+  // The row actions read the latest callbacks through a ref, so the rows' props stay the same while scrolling.
+  const latest = useRef({ update, copy, askDelete: (record: DocumentRecord) => setDeleting(record) });
+  latest.current = { update, copy, askDelete: (record: DocumentRecord) => setDeleting(record) };
+  const actions = useMemo<RowActions>(
+    () => ({
+      update: (record, status, memo) => latest.current.update(record, status, memo),
+      copy: (path) => latest.current.copy(path),
+      askDelete: (record) => latest.current.askDelete(record),
+    }),
+    [],
+  );
+  const renderRow = (i: number) => <HistoryRow key={records[i].id} record={records[i]} index={i} actions={actions} />;
 
   const deletingTitle = deleting ? outputTitle(text(deleting.document_type), text(deleting.pdf_path)) : '';
   return (
