@@ -25,7 +25,7 @@ import {
   type RequestProjectData,
 } from '../exchange/request_workflow';
 import { importReturn, matchReturnToRequest, recheckReturn, requestScope, type CheckIssue } from './request_returns';
-import { reviewKeyOf } from '../exchange/value_reviews';
+import { reviewKeyOf, type ReviewableFinding } from '../exchange/value_reviews';
 import {
   loadItemStates,
   placeReceivedFiles,
@@ -460,7 +460,8 @@ wb.save(sys.argv[1])`,
     const db = await getDb();
     const store = () => db.execute('UPDATE submission_requests SET foreign_json = $1 WHERE id = $2', [JSON.stringify(rounds), rowA.id]);
     await store();
-    const conflicts = (issues: readonly CheckIssue[]) => issues.filter((i) => i.item.includes('主任技術者が'));
+    // The check's findings are the rules' findings with the company they concern.
+    const conflicts = (issues: readonly CheckIssue[]) => issues.filter((i) => i.item.includes('主任技術者が')) as unknown as ReviewableFinding[];
     const first = await recheckReturn(p.projectId, rowA);
     const before = conflicts(first.check.issues);
     expect(before.map((i) => [i.kind, i.source?.address, i.source?.value, i.source?.verified, i.item])).toEqual([
