@@ -67,6 +67,8 @@ export function fontBytes(key: FontFileKey): Promise<Uint8Array> {
       }
       if (bytes.byteLength === 0) throw new Error(`${FONT_FAILURE[key]}: フォントデータが空です`);
       knownFontBytes.add(bytes);
+      const deflated = await deflateNatively(bytes);
+      if (deflated) deflatedFonts.set(bytes, deflated);
       return bytes;
     })();
     pending = attempt;
@@ -82,6 +84,23 @@ export function fontBytes(key: FontFileKey): Promise<Uint8Array> {
 // compresses megabytes, which would otherwise be repeated for every document.
 const deflatedFonts = new WeakMap<Uint8Array, Uint8Array>();
 const knownFontBytes = new WeakSet<Uint8Array>();
+
+/**
+ * The font compressed by the engine's own zlib, ahead of its first embedding:
+ * several times faster than the script deflate pdf-lib would run on the
+ * megabytes of a whole font, which made the first document of a page life
+ * slow. The stream decodes to the same bytes either way. Null where the
+ * engine has no CompressionStream; pdf-lib then compresses as before.
+ */
+async function deflateNatively(bytes: Uint8Array): Promise<Uint8Array | null> {
+  if (typeof CompressionStream !== 'function') return null;
+  try {
+    const stream = new Blob([bytes as Uint8Array<ArrayBuffer>]).stream().pipeThrough(new CompressionStream('deflate'));
+    return new Uint8Array(await new Response(stream).arrayBuffer());
+  } catch {
+    return null;
+  }
+}
 
 function reuseDeflatedFonts(doc: PDFDocument): void {
   const context = doc.context;
