@@ -35,7 +35,11 @@ function heap(): string {
 async function timed<T>(label: string, target: string, fn: () => Promise<T>): Promise<T> {
   const t0 = performance.now();
   const out = await fn();
-  console.log(`${label.padEnd(52)} ${(performance.now() - t0).toFixed(0).padStart(7)} ms  ${heap()}  (target ${target})`);
+  console.log(
+    `${label.padEnd(52)} ${(performance.now() - t0).toFixed(0).padStart(7)} ms  ${heap()}  (target ${target}; load ${loadavg()
+      .map((n) => n.toFixed(1))
+      .join(' ')})`,
+  );
   return out;
 }
 
@@ -132,11 +136,7 @@ test('request kits, checks and imports', async () => {
   const check = await timed('check with two rounds of the 10-sheet workbook', '5 s', () =>
     checkReturnedRequest(projectId, withReturns, request, parseStoredAnswers(withReturns.answers_json), parseReceivedPaper(withReturns.received_paper)),
   );
-  console.log(
-    `  ${check.foreignDocuments.length} external documents, ${check.issues.length} findings; load ${loadavg()
-      .map((n) => n.toFixed(1))
-      .join(' ')}`,
-  );
+  console.log(`  ${check.foreignDocuments.length} external documents, ${check.issues.length} findings`);
   await timed('recheck with the two rounds', '—', () => recheckReturn(projectId, withReturns));
   await db.execute("UPDATE submission_requests SET foreign_json = '' WHERE id = $1", [row.id]);
   const workers = Array.from({ length: 300 }, (_, i) => ({
