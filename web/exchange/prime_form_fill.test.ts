@@ -414,7 +414,14 @@ describe('records by form', () => {
       { worker: { last_name: '年長', first_name: '三', birth_date: '1955-06-01' } },
     ],
   });
-  const base = { pkg, tier: 2, parentName: '親建設', agePolicy: null, today: '2026-06-01', additionalRecords: {} };
+  const base: Pick<FillOptions, 'pkg' | 'tier' | 'parentName' | 'agePolicy' | 'today' | 'additionalRecords'> = {
+    pkg,
+    tier: 2,
+    parentName: '親建設',
+    agePolicy: null,
+    today: '2026-06-01',
+    additionalRecords: {},
+  };
   const names = (id: string, extra: Partial<typeof base> = {}) => formRecords(findKnownForm(id)!, { ...base, ...extra }).map((r) => r.name ?? r.company_name);
 
   it.each<[string, string, Partial<typeof base>, unknown[]]>([
