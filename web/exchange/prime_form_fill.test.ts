@@ -395,6 +395,18 @@ describe('a company form under a confirmed basis', () => {
   });
 });
 
+describe.skipIf(!hasLibreOffice)('the filled company form in LibreOffice', () => {
+  it('opens, with the written values and the formula still computed', async () => {
+    const result = await fillPrimeForm(
+      foreignFixture('prime_company.xlsx'),
+      options({ bases: [await companyBasis()], checklist: [row('再下請負通知書', true)] }),
+    );
+    const text = libreOfficeText(writeTemp(result.bytes!));
+    expect(text).toContain('山田建設株式会社');
+    expect(text).toContain('2000');
+  }, 300_000);
+});
+
 describe('records by form', () => {
   const pkg = buildSubmissionPackage({
     company: { company_name: '甲建設', employment_manager: '雇用 花子' },
