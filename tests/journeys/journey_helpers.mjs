@@ -55,3 +55,26 @@ export async function imeEnter(page, reading, text) {
   });
   await cdp.detach();
 }
+
+/** Queues answers for the test host's next open/save dialogs (null = cancelled). */
+export async function queueDialog(host, answers) {
+  const res = await fetch(`${host.origin}/__test/dialog`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json', 'X-Calverond-Token': host.token },
+    body: JSON.stringify({ answers }),
+  });
+  if (!res.ok) throw new Error(`queueDialog: ${await res.text()}`);
+}
+
+/** Waits until the page has made the database: the table answers a query. */
+export async function schemaReady(host, table = 'app_settings') {
+  for (let i = 0; ; i++) {
+    try {
+      await sql(host, `SELECT 1 FROM ${table} LIMIT 1`);
+      return;
+    } catch (e) {
+      if (i > 200) throw e;
+      await new Promise((r) => setTimeout(r, 50));
+    }
+  }
+}
