@@ -108,7 +108,7 @@ export async function registerExternalChecklist(projectId: number, rows: readonl
         createCustomDoc({ title: row.title.trim(), what: row.viewpoint, target: 'company', defaultOn: false, templateName: '', templateData: '' }),
       );
       const db = await getDb();
-      const result = await db.execute("UPDATE projects SET foreign_checklist_json = $1, updated_at = datetime('now','localtime') WHERE id = $2", [
+      const result = await db.execute('UPDATE projects SET foreign_checklist_json = $1 WHERE id = $2', [
         JSON.stringify(linked),
         projectId,
       ]);
