@@ -14,6 +14,7 @@ import type { TestPanels } from '../app/test_panel_types';
 import { useToast } from '../ui/Toast';
 import { CustomDocsEditor } from './CustomDocsEditor';
 import { ExternalChecklistPanel } from './ExternalChecklistPanel';
+import { FormBasisPanel } from './FormBasisPanel';
 import { PrimeAttachmentsPanel } from './PrimeAttachmentsPanel';
 import { ReminderDialog } from './ReminderDialog';
 import { RequestItemsTable } from './RequestItemsTable';
@@ -141,5 +142,6 @@ export const testPanels: TestPanels = {
   'prime-attachments': ({ project, onSaved }) => <PrimeAttachmentsProbe project={project} onSaved={onSaved} />,
   'custom-docs': ({ onSaved }) => <CustomDocsEditor onChanged={onSaved} />,
   'external-checklist': ({ project, onSaved }) => <ExternalChecklistPanel projectId={project.id} onChanged={onSaved} />,
+  'form-bases': ({ project, onSaved }) => <FormBasisPanel projectId={project.id} onChanged={onSaved} />,
   'request-items-bench': ({ project }) => <ItemsBenchProbe project={project} />,
 };
