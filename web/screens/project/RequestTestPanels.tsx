@@ -3,11 +3,13 @@
 // what the tab would hand over and performs the callbacks as the tab would.
 import { useCallback, useEffect, useState } from 'react';
 import { describeError } from '../../core/errors';
-import { getProjectRequests } from '../../data/db_requests';
+import { todayIso } from '../../data/dates';
+import { getProjectRequests, saveRequest } from '../../data/db_requests';
 import { pickReceivedFiles } from '../../data/project_folders';
 import type { ProjectRecord, SubmissionRequestRecord } from '../../data/records';
-import { loadRequestProjectData, type RequestProjectData } from '../../exchange/request_workflow';
+import { buildCompanyRequest, loadRequestProjectData, requesterFor, type RequestProjectData } from '../../exchange/request_workflow';
 import { parseLastCheck } from '../../exchange/submission_request';
+import { recheckReturn } from '../../received/request_returns';
 import { placeReceivedFiles, setRequestItemExpiry, setRequestItemStatus } from '../../received/request_item_states';
 import type { ItemWithState } from '../../rules/request_items';
 import type { TestPanels } from '../app/test_panel_types';
@@ -101,6 +103,29 @@ function PrimeAttachmentsProbe({ project, onSaved }: { project: ProjectRecord; o
   return <PrimeAttachmentsPanel reqs={reqs} onChanged={onSaved} />;
 }
 
+/** Stores a request to the project's first subcontractor as the requests tab would, and checks it once. */
+function SeedRequestProbe({ project }: { project: ProjectRecord }) {
+  const [done, setDone] = useState('');
+  useEffect(() => {
+    void (async () => {
+      const reqs = await loadRequestProjectData(project.id);
+      const company = reqs.determination.companies.find((c) => c.role !== '元請');
+      if (!company) throw new Error('依頼先の会社がありません');
+      const request = await buildCompanyRequest({ reqs, company, party: requesterFor(reqs), today: todayIso() });
+      await saveRequest({
+        requestId: request.request_id,
+        projectId: project.id,
+        companyId: company.companyId,
+        dueDate: request.due_date,
+        requestJson: JSON.stringify(request),
+      });
+      await recheckReturn(project.id, await firstRequest(project.id));
+      setDone(request.request_id);
+    })();
+  }, [project.id]);
+  return done ? <p data-seeded-request={done}>{done}</p> : null;
+}
+
 /** 300 items of 30 documents with no stored records, for the table's timing. */
 function benchItems(count = 300): TableItem[] {
   const statuses: ItemStatus[] = ['pending', 'received', 'rejected', 'waived', 'pending'];
@@ -143,5 +168,6 @@ export const testPanels: TestPanels = {
   'custom-docs': ({ onSaved }) => <CustomDocsEditor onChanged={onSaved} />,
   'external-checklist': ({ project, onSaved }) => <ExternalChecklistPanel projectId={project.id} onChanged={onSaved} />,
   'form-bases': ({ project, onSaved }) => <FormBasisPanel projectId={project.id} onChanged={onSaved} />,
+  'seed-request': ({ project }) => <SeedRequestProbe project={project} />,
   'request-items-bench': ({ project }) => <ItemsBenchProbe project={project} />,
 };
