@@ -233,4 +233,113 @@ export const journeys = [
       await shot(page, '8-narrow');
     },
   },
+  {
+    name: 'reminders: defaults, date refusals, the rebuild before an action, the PDF, copy and two recorded reminders',
+    async run(t) {
+      const { host, page } = await ready(t);
+      await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: host.origin });
+      const folder = join(host.home, '市民会館改修工事_安全書類');
+      const { project } = await seedSite(host, folder);
+      await page.evaluate((id) => window.__calverondTest.output.mountPanel('seed-request', id), project);
+      await page.locator('[data-seeded-request]').waitFor();
+      const [{ request_id: requestId, due_date: firstDue }] = await sql(host, 'SELECT request_id, due_date FROM submission_requests WHERE project_id = $1', [
+        project,
+      ]);
+      await page.evaluate((id) => window.__calverondTest.output.mountPanel('reminder', id), project);
+      const box = page.locator(`[data-reminder="${requestId}"]`);
+      await box.getByText('まだ催促していません').waitFor();
+      const today = await page.evaluate(() => {
+        const d = new Date();
+        return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
+      });
+      const plus = (days) => {
+        const [y, m, d] = today.split('-').map(Number);
+        return new Date(Date.UTC(y, m - 1, d + days)).toISOString().slice(0, 10);
+      };
+      const due = box.getByRole('textbox', { name: '新しい提出期限（空欄なら変えない）' });
+      assert.equal(await due.inputValue(), plus(7), 'a week from today by default');
+      await box.getByText('不足を最新にしてから、再提出のお願い（PDF）と連絡文を作ります。').waitFor();
+      await shot(page, 'r1-reminder-start');
+
+      // A past due date is refused before anything is prepared.
+      await due.fill(plus(-1));
+      await box.getByRole('button', { name: 'いまの不足で催促を準備する' }).click();
+      await toast(page, `新しい提出期限に過去の日付（${plus(-1)}）は入れられません。今日（${today}）以降の日付にするか、空欄にしてください。`).waitFor();
+      await due.fill(plus(7));
+      await box.getByRole('button', { name: 'いまの不足で催促を準備する' }).click();
+      const heading = box.locator('[data-prepared-heading]');
+      await heading.waitFor();
+      const headingText = await heading.textContent();
+      assert.match(headingText, /^1回目の催促・不足 \d+件$/);
+      assert.ok(!headingText.endsWith('不足 0件'), 'the fresh request misses documents');
+      const message = box.getByRole('textbox', { name: '連絡文' });
+      assert.ok(!(await message.inputValue()).startsWith('（'), 'the first reminder has no count line');
+      assert.equal(await box.getByRole('combobox', { name: '送る方法' }).inputValue(), 'メール');
+      assert.equal(await box.getByRole('textbox', { name: '催促した日' }).inputValue(), today);
+      await shot(page, 'r2-prepared');
+
+      // A past date typed in the prepared view and "record" pressed: the refusal, nothing recorded.
+      const preparedDue = box.getByRole('textbox', { name: '新しい提出期限（空欄なら変えない）' });
+      await preparedDue.fill('2020-01-01');
+      await box.getByRole('button', { name: '催促したことを記録' }).click();
+      await toast(page, '新しい提出期限に過去の日付（2020-01-01）は入れられません。').waitFor();
+      await box.getByText('新しい提出期限に過去の日付（2020-01-01）は入れられません。').waitFor();
+      await shot(page, 'r3-past-date');
+      assert.deepEqual(await sql(host, 'SELECT id FROM request_reminders'), []);
+
+      // A changed date rebuilds the reminder first; the PDF is saved on the second press.
+      await preparedDue.fill(plus(10));
+      await box.getByRole('button', { name: '再提出のお願い（PDF）を保存' }).click();
+      await toast(page, '新しい提出期限で中身を作り直しました。確かめてから、もう一度押してください。').waitFor();
+      const pdf = join(host.home, '再提出のお願い.pdf');
+      await host.queueDialog([pdf]);
+      await box.getByRole('button', { name: '再提出のお願い（PDF）を保存' }).click();
+      await toast(page, `再提出のお願い（PDF）を保存しました: ${pdf}`).waitFor();
+      execFileSync('qpdf', ['--check', pdf]);
+      const text = execFileSync('pdftotext', [pdf, '-'], { encoding: 'utf8' }).replace(/\s+/g, '');
+      assert.ok(text.includes('山田設備'), text.slice(0, 300));
+      assert.ok(text.includes(`提出期限:${plus(10)}`), 'the new due date appears');
+      execFileSync('pdftoppm', ['-png', '-r', '60', '-f', '1', '-l', '1', pdf, join('build/test-output/screens', 'request_items-r4-reminder-pdf')]);
+
+      // Copy puts the message on the clipboard.
+      await box.getByRole('button', { name: '連絡文をコピー' }).click();
+      await toast(page, '連絡文をコピーしました。メールなどに貼り付けて送ってください。').waitFor();
+      assert.equal(await page.evaluate(() => navigator.clipboard.readText()), await message.inputValue());
+
+      // A sent-on date in the future is refused; then FAX, recorded with the new due date.
+      const sentOn = box.getByRole('textbox', { name: '催促した日' });
+      await sentOn.fill(plus(1));
+      await box.getByRole('button', { name: '催促したことを記録' }).click();
+      await toast(page, `催促した日に先の日付（${plus(1)}）は入れられません。送った日（今日か、それより前）にしてください。`).waitFor();
+      await sentOn.fill(today);
+      await box.getByRole('combobox', { name: '送る方法' }).selectOption('FAX');
+      await box.getByRole('button', { name: '催促したことを記録' }).click();
+      await toast(page, `1回目の催促を記録しました（${today}・FAX`.replace('・FAX', `・期限 ${plus(10)}）`)).waitFor();
+      await box.getByText(`催促 1回（最後 ${today}・FAX）`).waitFor();
+      const stored = await sql(host, 'SELECT sent_on, method, new_due_date, item_count FROM request_reminders WHERE request_id = $1', [requestId]);
+      assert.equal(stored.length, 1);
+      assert.deepEqual([stored[0].sent_on, stored[0].method, stored[0].new_due_date], [today, 'FAX', plus(10)]);
+      assert.equal((await sql(host, 'SELECT due_date FROM submission_requests WHERE request_id = $1', [requestId]))[0].due_date, plus(10));
+      assert.notEqual(firstDue, plus(10));
+
+      // The second reminder says so; recorded with an empty due date, the request keeps its own.
+      await box.getByRole('textbox', { name: '新しい提出期限（空欄なら変えない）' }).fill('');
+      await box.getByRole('button', { name: 'いまの不足で催促を準備する' }).click();
+      await heading.waitFor();
+      assert.match(await heading.textContent(), /^2回目の催促・不足 \d+件$/);
+      assert.ok((await message.inputValue()).startsWith('（2回目のご連絡です）\n'));
+      await box.getByRole('button', { name: '催促したことを記録' }).click();
+      await toast(page, `2回目の催促を記録しました（${today}・期限 変更なし）`).waitFor();
+      assert.equal((await sql(host, 'SELECT due_date FROM submission_requests WHERE request_id = $1', [requestId]))[0].due_date, plus(10));
+      await box.getByRole('button', { name: '催促の記録（2回）' }).click();
+      const rows = await box
+        .getByRole('table', { name: '催促の記録' })
+        .locator('tbody tr')
+        .evaluateAll((trs) => trs.map((tr) => [...tr.cells].map((c) => c.textContent)));
+      assert.equal(rows.length, 2);
+      assert.deepEqual(rows[0].slice(0, 3), ['1', today, 'FAX']);
+      assert.deepEqual([rows[1][0], rows[1][2], rows[1][4]], ['2', 'メール', '—']);
+      await shot(page, 'r5-history');
+    },
+  },
 ];

@@ -58,6 +58,7 @@ export function ReminderDialog({ projectId, row, onChanged }: ReminderDialogProp
   const [prepared, setPrepared] = useState<Prepared | null>(null);
   const [running, setRunning] = useState(false);
   const [dueError, setDueError] = useState('');
+  const [rebuilding, setRebuilding] = useState(false);
   const runningRef = useRef(false);
   const prepareSeq = useRef(0);
   const stamp = requestStamp(row);
@@ -151,15 +152,23 @@ export function ReminderDialog({ projectId, row, onChanged }: ReminderDialogProp
       setDueError(due.error);
       return;
     }
-    void runOne(async () => {
-      rebuildingRef.current = true;
-      pressedDuringRebuild.current = false;
-      try {
-        if ((await build(due.date)) && pressedDuringRebuild.current) toast(REBUILT_WARNING, 'warning');
-      } finally {
+    // An action under way checks the date itself.
+    if (runningRef.current) return;
+    // The buttons stay enabled while this rebuild runs: disabling them under a pointer that is
+    // pressing one (leaving the field is the press's first half) would swallow the press unseen.
+    runningRef.current = true;
+    rebuildingRef.current = true;
+    pressedDuringRebuild.current = false;
+    setRebuilding(true);
+    void build(due.date)
+      .then((built) => {
+        if (built && pressedDuringRebuild.current) toast(REBUILT_WARNING, 'warning');
+      })
+      .finally(() => {
+        runningRef.current = false;
         rebuildingRef.current = false;
-      }
-    });
+        setRebuilding(false);
+      });
   };
 
   const savePdf = () =>
@@ -204,6 +213,10 @@ export function ReminderDialog({ projectId, row, onChanged }: ReminderDialogProp
       toast(recordedMessage(reminder.reminderNo, sent.date, dueDate), 'success');
       prepareSeq.current += 1;
       setPrepared(null);
+      // The next reminder starts from the defaults again.
+      setMethod(DEFAULT_METHOD);
+      setSentOn(today());
+      setNewDue(defaultNewDueDate(today()));
       await loadReminders();
       await onChanged();
     }, true);
@@ -312,11 +325,10 @@ export function ReminderDialog({ projectId, row, onChanged }: ReminderDialogProp
               />
             </div>
           </div>
-          {dueError && (
-            <p id={`${idBase}-due-msg`} className="text-xs text-red-700">
-              {dueError}
-            </p>
-          )}
+          {/* Always there, so that a refusal shown on leaving the field never moves the buttons under the pointer. */}
+          <p id={`${idBase}-due-msg`} className="-mt-2 min-h-4 text-xs text-red-700">
+            {dueError}
+          </p>
           {none && <p className="text-sm text-green-800">{NOTHING_MISSING}</p>}
           <label htmlFor={`${idBase}-message`} className="block text-xs font-medium text-gray-700">
             連絡文
@@ -343,7 +355,7 @@ export function ReminderDialog({ projectId, row, onChanged }: ReminderDialogProp
             <button type="button" {...action('link')} disabled={running} onClick={discard}>
               やめる
             </button>
-            {running && <LoaderCircle className="h-4 w-4 animate-spin text-gray-500" aria-label="処理中" />}
+            {(running || rebuilding) && <LoaderCircle className="h-4 w-4 animate-spin text-gray-500" aria-label="処理中" />}
           </div>
         </div>
       )}
