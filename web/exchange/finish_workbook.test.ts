@@ -94,6 +94,26 @@ describe('finishWorkbook', () => {
   );
 });
 
+describe('validations', () => {
+  it('a list over rows 7 to 26 is written once, not overlapping itself', async () => {
+    const wb = new ExcelJS.Workbook();
+    const ws = wb.addWorksheet('名簿');
+    for (let r = 7; r <= 26; r++) ws.getCell(`E${r}`).dataValidation = { type: 'list', allowBlank: true, formulae: ['"A,B,O,AB"'] };
+    ws.getCell('G3').dataValidation = { type: 'list', allowBlank: true, formulae: ['"A,B,O,AB"'] };
+    for (let r = 98; r <= 101; r++) ws.getCell(`B${r}`).dataValidation = { type: 'whole', operator: 'between', formulae: [1, 9] };
+    const path = writeOut(await finishWorkbook(wb));
+    const sqrefs = JSON.parse(
+      python(
+        `import sys, json, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+print(json.dumps(sorted(str(v.sqref) for v in ws.data_validations.dataValidation)))`,
+        path,
+      ),
+    ) as string[];
+    expect(sqrefs).toEqual(['B98:B101', 'E7:E26', 'G3']);
+  });
+});
+
 describe('mendPrintNames', () => {
   const sheets = `<sheets><sheet name="A&apos;B" sheetId="1"/><sheet name="C" sheetId="2"/></sheets>`;
   it.each([

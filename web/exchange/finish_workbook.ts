@@ -6,8 +6,15 @@
 // ("We found a problem with some content"). The names are mended in
 // `xl/workbook.xml` after writing; a book whose sheet names hold no
 // apostrophe is returned exactly as ExcelJS wrote it.
+//
+// ExcelJS also squeezes a sheet's data validations into ranges after sorting
+// the cell addresses as text, so a list over E7:E26 is written as E10:E26
+// and again as E7:E26: two validations over the same cells, which Excel
+// repairs away. The validations are therefore handed to it as runs of their
+// own that cannot overlap.
 import type ExcelJS from 'exceljs';
 import JSZip from 'jszip';
+import { cellAddress, parseAddress } from './form_cells';
 
 export const WORKBOOK_XML_MISSING = 'Excelのブック情報がありません';
 
@@ -52,8 +59,47 @@ export function mendPrintNames(workbookXml: string): string {
   });
 }
 
+interface SheetValidations {
+  dataValidations?: { model: Record<string, unknown> };
+}
+
+/** The sheet's per-cell validations as column runs of equal rules, each under a range key of its own. */
+export function squeezeValidations(sheet: ExcelJS.Worksheet): void {
+  const validations = (sheet as unknown as SheetValidations).dataValidations;
+  if (!validations?.model) return;
+  const next: Record<string, unknown> = {};
+  const groups = new Map<string, { rule: unknown; cells: { row: number; col: number }[] }>();
+  for (const [address, rule] of Object.entries(validations.model)) {
+    if (rule === undefined || rule === null) continue;
+    const at = parseAddress(address);
+    if (!at) {
+      next[address] = rule;
+      continue;
+    }
+    const key = JSON.stringify(rule);
+    const group = groups.get(key) ?? { rule, cells: [] };
+    group.cells.push(at);
+    groups.set(key, group);
+  }
+  for (const { rule, cells } of groups.values()) {
+    cells.sort((a, b) => a.col - b.col || a.row - b.row);
+    let start = 0;
+    for (let i = 1; i <= cells.length; i++) {
+      const run = i < cells.length && cells[i].col === cells[start].col && cells[i].row === cells[i - 1].row + 1;
+      if (run) continue;
+      const top = cells[start];
+      const bottom = cells[i - 1];
+      const from = cellAddress(top.row, top.col);
+      next[bottom.row === top.row ? from : `${from}:${cellAddress(bottom.row, bottom.col)}`] = rule;
+      start = i;
+    }
+  }
+  validations.model = next;
+}
+
 /** The file bytes of the workbook, with the print references of apostrophe sheet names made valid. */
 export async function finishWorkbook(workbook: ExcelJS.Workbook): Promise<Uint8Array> {
+  for (const sheet of workbook.worksheets) squeezeValidations(sheet);
   const written = new Uint8Array(await workbook.xlsx.writeBuffer());
   if (!workbook.worksheets.some((sheet) => sheet.name.includes("'"))) return written;
   const zip = await JSZip.loadAsync(written);

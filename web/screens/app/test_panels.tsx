@@ -13,6 +13,7 @@ const PANEL_SOURCES: readonly (() => Promise<{ testPanels: TestPanels }>)[] = [
   () => import('../documents/DocumentsTestPanels'),
   () => import('../documents/SignsTestPanels'),
   () => import('../project/RequestTestPanels'),
+  () => import('../project/PrimeFormTestPanels'),
 ];
 
 export interface PanelTestHooks {
