@@ -155,6 +155,8 @@ export const journeys = [
       await record.focus();
       await page.keyboard.press('Enter');
       await toast(page, '元請へ返したことを記録しました').waitFor();
+      // The message comes before the view has read the state again.
+      for (let i = 0; i < 100 && (await steps.nth(3).textContent()) !== '4. 元請へ返した記録：済'; i++) await new Promise((r) => setTimeout(r, 50));
       assert.equal(await steps.nth(3).textContent(), '4. 元請へ返した記録：済');
       await shot(page, '6-returned');
 
