@@ -2,6 +2,7 @@
 // answers null until it is connected; the view then leaves its place out.
 import type { ComponentType } from 'react';
 import type { ProjectRecord } from '../../data/records';
+import { PrimeBasisSlot, PrimeChecklistSlot } from './PrimeFormPanels';
 
 export interface PrimeFormWizardProps {
   project: ProjectRecord;
@@ -21,7 +22,7 @@ export interface PrimeFormPanelProps {
 export const PrimeFormReceivedWizard: ComponentType<PrimeFormWizardProps> | null = null;
 
 /** Slot: the panel of the prime's checklist of required documents (step 1). */
-export const PrimeFormChecklistPanel: ComponentType<PrimeFormPanelProps> | null = null;
+export const PrimeFormChecklistPanel: ComponentType<PrimeFormPanelProps> | null = PrimeChecklistSlot;
 
 /** Slot: the panel of the confirmed field bases (step 1). */
-export const PrimeFormBasisPanel: ComponentType<PrimeFormPanelProps> | null = null;
+export const PrimeFormBasisPanel: ComponentType<PrimeFormPanelProps> | null = PrimeBasisSlot;
