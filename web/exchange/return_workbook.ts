@@ -119,7 +119,7 @@ function markCells(workbook: ExcelJS.Workbook, issues: readonly MarkedIssue[], i
     const master = cell.isMerged ? cell.master : cell;
     const strong = c.issues.some((i) => i.kind === 'conflict' || i.kind === 'correction');
     // ExcelJS shares one style object among cells written alike: the master gets a copy of its own.
-    const style = structuredClone(master.style ?? {}) as Partial<ExcelJS.Style>;
+    const style = structuredClone<Partial<ExcelJS.Style>>(master.style ?? {});
     style.fill = { type: 'pattern', pattern: 'solid', fgColor: { argb: strong ? ORANGE : YELLOW } };
     master.style = style;
     const lines = [...new Set(c.issues.map(findingLine))];
@@ -132,14 +132,13 @@ function addListSheet(workbook: ExcelJS.Workbook, issues: readonly MarkedIssue[]
   const existing = workbook.worksheets;
   const list = workbook.addWorksheet(freeListName(workbook));
   // First in the book, and the one sheet selected when it opens.
-  list.orderNo = Math.min(0, ...existing.map((w) => w.orderNo)) - 1;
+  // The sheets' order number is not in ExcelJS's types, though the writer sorts by it.
+  const ordered = (w: ExcelJS.Worksheet) => w as unknown as { orderNo: number };
+  ordered(list).orderNo = Math.min(0, ...existing.map((w) => ordered(w).orderNo)) - 1;
   for (const w of existing) w.views = (w.views ?? []).map((v) => ({ ...v, tabSelected: false }));
   list.views = [{ state: 'frozen', xSplit: 0, ySplit: 1, topLeftCell: 'A2', activeCell: 'A2', tabSelected: true }];
-  workbook.views = (workbook.views?.length ? workbook.views : [{ x: 0, y: 0, width: 10000, height: 20000, visibility: 'visible' }]).map((v) => ({
-    ...v,
-    activeTab: 0,
-    firstSheet: 0,
-  })) as ExcelJS.WorkbookView[];
+  const views: ExcelJS.WorkbookView[] = workbook.views?.length ? workbook.views : [{ x: 0, y: 0, width: 10000, height: 20000, visibility: 'visible' }];
+  workbook.views = views.map((v) => ({ ...v, activeTab: 0, firstSheet: 0 }));
   list.columns = [
     { header: '会社', key: 'company', width: 26 },
     { header: '書類', key: 'document', width: 25 },
