@@ -54,6 +54,8 @@ export interface ReceivedEntry {
   copyFields?: CopyFieldSet;
   /** Receipt mode: the registered company the user chose; null registers a new one; absent when not chosen. */
   matchedCompanyId?: number | null;
+  /** The user picked `matchedCompanyId` among the candidates (not taken over from an identical name). */
+  companyChosenByUser?: boolean;
   /** The name the file reported before the user matched it to a registered company. */
   sourceCompanyName?: string;
   /** The user keeps this written form apart from others of the same company key. */
