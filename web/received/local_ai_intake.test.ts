@@ -83,7 +83,7 @@ describe('the intake run with the local model', () => {
       const s = server('contract');
       const entries = (await pickAndInferReceivedFiles([], null, { input: 'files', io: io(['/in/scan.pdf', '/in/forms.xlsx'], setting, s.fetch) })) ?? [];
       expect(s.calls).toBe(0);
-      expect(entries.find((e) => e.type === 'copy')?.classification?.vlm).toBeUndefined();
+      expect(entries.find((e) => e.type === 'copy')?.copyInference?.vlm).toBeUndefined();
       expect(entries.some((e) => e.sheets[0]?.aiCandidate)).toBe(false);
     }
   });
@@ -111,9 +111,9 @@ describe('the intake run with the local model', () => {
         io: io(['/in/scan.pdf', '/in/titled.pdf'], { enabled: true, model: 'qwen3.5:4b' }, run.fetch),
       })) ?? [];
     expect(run.images).toBe(1);
-    expect(copyEntries[0].classification?.vlm).toEqual({ model: 'qwen3.5:4b', confidence: 0.7, review: true });
+    expect(copyEntries[0].copyInference?.vlm).toEqual({ model: 'qwen3.5:4b', confidence: 0.7, review: true });
     expect(copyEntries[0].docKey).toBe('subcontract_contract');
-    expect(copyEntries[1].classification?.vlm).toBeUndefined();
+    expect(copyEntries[1].copyInference?.vlm).toBeUndefined();
   });
 
   it('asks nothing more in a run once an exchange ran out of time', async () => {
@@ -127,7 +127,7 @@ describe('the intake run with the local model', () => {
       await vi.advanceTimersByTimeAsync(60_000);
       const entries = (await running) ?? [];
       expect(s.calls).toBe(1);
-      expect(entries.map((e) => e.classification?.vlm ?? e.sheets[0]?.aiCandidate)).toEqual(entries.map(() => undefined));
+      expect(entries.map((e) => e.copyInference?.vlm ?? e.sheets[0]?.aiCandidate)).toEqual(entries.map(() => undefined));
     } finally {
       vi.useRealTimers();
     }
