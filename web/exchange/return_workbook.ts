@@ -135,9 +135,13 @@ function addListSheet(workbook: ExcelJS.Workbook, issues: readonly MarkedIssue[]
   // The sheets' order number is not in ExcelJS's types, though the writer sorts by it.
   const ordered = (w: ExcelJS.Worksheet) => w as unknown as { orderNo: number };
   ordered(list).orderNo = Math.min(0, ...existing.map((w) => ordered(w).orderNo)) - 1;
-  for (const w of existing) w.views = (w.views ?? []).map((v) => ({ ...v, tabSelected: false }));
-  list.views = [{ state: 'frozen', xSplit: 0, ySplit: 1, topLeftCell: 'A2', activeCell: 'A2', tabSelected: true }];
-  const views: ExcelJS.WorkbookView[] = workbook.views?.length ? workbook.views : [{ x: 0, y: 0, width: 10000, height: 20000, visibility: 'visible' }];
+  // ExcelJS writes `tabSelected` though its types leave it out; a sheet selected beside the list would open the two grouped.
+  type View = Partial<ExcelJS.WorksheetView> & { tabSelected?: boolean };
+  for (const w of existing) w.views = (w.views ?? []).map((v): View => ({ ...v, tabSelected: false }));
+  list.views = [{ state: 'frozen', xSplit: 0, ySplit: 1, topLeftCell: 'A2', activeCell: 'A2', tabSelected: true } as View] as ExcelJS.WorksheetView[];
+  const views: ExcelJS.WorkbookView[] = workbook.views?.length
+    ? workbook.views
+    : [{ x: 0, y: 0, width: 10000, height: 20000, visibility: 'visible', firstSheet: 0, activeTab: 0 }];
   workbook.views = views.map((v) => ({ ...v, activeTab: 0, firstSheet: 0 }));
   list.columns = [
     { header: '会社', key: 'company', width: 26 },

@@ -14,7 +14,7 @@ import { joinPath, lastSegment, pathLimitFor, planItemFolder, safeFileName, uniq
 import type { ProjectRecord, SubmissionRequestRecord } from '../data/records';
 import { exists, mkdir, readFile, stat, writeFile } from '../host/fs';
 import type { ValueReview } from '../exchange/external_types';
-import { markReturnWorkbook, type MarkedDocument, type MarkedIssue } from '../exchange/return_workbook';
+import { markReturnWorkbook } from '../exchange/return_workbook';
 import { REVIEW_STALE, reviewKeyOf, validateValueReview, type ReviewableFinding } from '../exchange/value_reviews';
 import { assertReadableSize } from '../exchange/workbook_load';
 import { ensureProjectFolder } from '../exchange/request_workflow';
