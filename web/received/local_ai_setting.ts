@@ -44,3 +44,17 @@ export async function writeLocalAiSetting(setting: LocalAiSetting): Promise<void
   if (!isLocalAiModel(setting.model)) throw new Error(LOCAL_AI_MODEL_REFUSED);
   await setSetting(LOCAL_AI_SETTING_KEY, JSON.stringify({ enabled: setting.enabled === true, model: setting.model }));
 }
+
+/** The texts of the settings panel. */
+export const LOCAL_AI_SETTINGS_TEXT = {
+  heading: '画像判定（任意・この PC の Ollama）',
+  explanation:
+    'OCRで種類が分からない写しに、先頭1頁の縮小画像で候補を追加します。このPCのOllamaだけを使います。氏名・番号を回答させず、画像・応答全文を保存しません。Ollamaやモデルが無い場合は従来どおり確認できます。',
+  enable: '画像判定を使う（既定は使わない）',
+  model: 'モデル',
+  note: '不明なExcelは固定の見出しだけで候補を出します。候補 → 原本を確認 → 種類・様式を選択 → 取込確定、の順に進めてください。画像判定だけでは確定しません。',
+  saving: '保存中…',
+  loadFailed: '保存済みの設定を読めませんでした。既定（使わない）で表示しています。選び直すと保存します。',
+  saved: '設定を保存しました。次のフォルダ読取から使います。',
+  saveFailed: '設定を保存できませんでした。もう一度お試しください。',
+} as const;
