@@ -8,6 +8,7 @@
 import { runExclusive } from '../core/exclusive';
 import { EXCLUSIVE_LABELS } from '../core/exclusive_labels';
 import { withBackupFirst } from '../data/backup';
+import { getDb } from '../data/connection';
 import { getRequestByRequestId } from '../data/db_requests';
 import { todayIso } from '../data/dates';
 import { joinPath, lastSegment, pathLimitFor, planItemFolder, safeFileName, uniqueFileName } from '../data/file_name_rules';
@@ -20,7 +21,7 @@ import { assertReadableSize } from '../exchange/workbook_load';
 import { ensureProjectFolder } from '../exchange/request_workflow';
 import { copyFieldsOf, sanitizeCopyFields, setCopyField, type CopyFieldSet } from './copy_fields';
 import { importedEntriesByCompany, parseForeignRounds, saveForeignRounds, type ImportedEntry, type ReturnRounds, type RoundEntry } from './foreign_rounds';
-import { recheckReturn, type RecheckResult } from './request_returns';
+import { recheckReturn, type RecheckResult, type ReturnCheck } from './request_returns';
 
 export const REQUEST_NOT_FOUND = '提出依頼が見つかりません';
 export const ROUND_CHANGED = '確認対象の提出回が変わりました。再表示してください';
@@ -193,4 +194,37 @@ export async function buildReturnWorkbooks(project: Pick<ProjectRecord, 'id' | '
 export async function runReviewAction<T>(withBackup: boolean, action: () => Promise<T>): Promise<T> {
   const locked = () => runExclusive(EXCLUSIVE_LABELS.externalFormCheck, action);
   return withBackup ? await withBackupFirst('import', locked) : await locked();
+}
+
+export interface ExternalReviewData {
+  project: Pick<ProjectRecord, 'id' | 'project_name' | 'doc_folder'>;
+  row: SubmissionRequestRecord;
+  /** The stored check; null before the request was first checked. */
+  check: ReturnCheck | null;
+  /** Per copy entry id, the field sets read from it, offered in the copy editor. */
+  candidates: Map<string, CopyFieldSet[]>;
+}
+
+/** What the review panel shows of a request: its project, its row, the stored check and each copy's readings. */
+export async function loadExternalReview(projectId: number, requestId: string): Promise<ExternalReviewData> {
+  const row = await requestOf(projectId, requestId);
+  const db = await getDb();
+  const [project] = await db.select<Pick<ProjectRecord, 'id' | 'project_name' | 'doc_folder'>>(
+    'SELECT id, project_name, doc_folder FROM projects WHERE id = $1',
+    [projectId],
+  );
+  if (!project) throw new Error(REQUEST_NOT_FOUND);
+  let check: ReturnCheck | null = null;
+  if (text(row.last_check_json).trim() !== '') {
+    const parsed = JSON.parse(row.last_check_json) as Partial<ReturnCheck> | null;
+    if (parsed && Array.isArray(parsed.issues)) check = parsed as ReturnCheck;
+  }
+  const candidates = new Map<string, CopyFieldSet[]>();
+  for (const entry of importedEntriesByCompany(parseForeignRounds(row.foreign_json))) {
+    if (entry.type !== 'copy') continue;
+    const inference = entry.copyInference as { fields?: unknown[] } | undefined;
+    const sets = (Array.isArray(inference?.fields) ? inference.fields : []).map(sanitizeCopyFields).filter((s): s is CopyFieldSet => s !== null);
+    candidates.set(entry.id, sets);
+  }
+  return { project, row, check, candidates };
 }
