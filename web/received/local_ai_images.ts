@@ -60,12 +60,22 @@ export function grayJpeg(image: GrayImage): string {
   }
 }
 
-/** The first page of a received file, grey: PDFs stop rendering after it, TIFFs decode only it. */
-export async function firstPageImage(fileName: string, bytes: Uint8Array, signal?: AbortSignal): Promise<GrayImage> {
+/**
+ * The first page of a received file, grey: PDFs stop rendering after it, TIFFs
+ * decode only it. `onRendered` hears of each PDF page rendered.
+ */
+export async function firstPageImage(fileName: string, bytes: Uint8Array, signal?: AbortSignal, onRendered?: (page: number) => void): Promise<GrayImage> {
   const name = fileName.toLowerCase();
   if (name.endsWith('.pdf')) {
     const { rasterizePdfPages } = await import('./rasterize');
-    const [first] = await rasterizePdfPages(bytes, (page) => page.image, { ...(signal ? { signal } : {}), maxPages: 1 });
+    const [first] = await rasterizePdfPages(
+      bytes,
+      (page) => {
+        onRendered?.(page.page);
+        return page.image;
+      },
+      { ...(signal ? { signal } : {}), maxPages: 1 },
+    );
     if (!first) throw new Error(NO_PAGES_MESSAGE);
     return first;
   }
