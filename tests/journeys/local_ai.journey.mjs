@@ -148,6 +148,7 @@ export const journeys = [
         const host = await t.startHost({ args: fake.hostArgs });
         await agree(host);
         const page = await t.open(host);
+        await page.waitForFunction(() => window.__calverondLocalAiTest !== undefined);
         const dir = mkdtempSync(join(tmpdir(), 'calverond-local-ai-'));
 
         const pdf = join(dir, 'scan.pdf');
