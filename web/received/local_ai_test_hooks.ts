@@ -31,6 +31,8 @@ declare global {
       /** Holds the exclusive lock under a label until `releaseLock`. */
       holdLock(label: string): Promise<void>;
       releaseLock(): void;
+      /** A seeded project with a request whose returned form (the file at `storedPath`) and copy are stored. */
+      seedExternalReview(storedPath: string, today: string): Promise<{ projectId: number; requestId: string }>;
     };
   }
 }
@@ -105,6 +107,7 @@ export function installLocalAiTestHooks(): void {
     jpegSize,
     pickReceived,
     holdLock,
+    seedExternalReview: async (storedPath, today) => (await import('./testing/external_review_seed')).seedExternalReview(storedPath, today),
     releaseLock: () => {
       release?.();
       release = null;
