@@ -39,6 +39,7 @@ export const journeys = [
       const panel = page.getByTestId('external-review');
       await panel.getByRole('heading', { name: '外部様式の不足・照合' }).waitFor();
       await panel.getByText(/^要確認 \d+件（明細 \d+件）$/u).waitFor();
+      await panel.evaluate((el) => el.scrollIntoView({ block: 'start' }));
       await shot(page, PREFIX, '01-panel');
 
       // The copy: its editor opens under its heading; a corrected number is saved after the backup.
@@ -47,6 +48,7 @@ export const journeys = [
       await number.fill('第54321号');
       await number.press('Tab');
       await panel.getByLabel('読み取った値を、書類と見比べて確かめました').check();
+      await panel.getByRole('button', { name: /^写しの読取値と修正/u }).evaluate((el) => el.scrollIntoView({ block: 'start' }));
       await shot(page, PREFIX, '02-copy-editor');
       const backupsBefore = (await host.invoke('backup_list')).filter((b) => b.kind === 'before-import').length;
       await panel.getByRole('button', { name: '修正値を保存して照合し直す' }).click();
@@ -60,6 +62,7 @@ export const journeys = [
       await queueDialog(host, [join(host.home, 'Documents', 'projects')]);
       await panel.getByRole('button', { name: '色付きの差し戻しExcelを作る' }).click();
       await page.getByText('1本の差し戻しExcelを保存しました').waitFor();
+      await panel.getByRole('button', { name: '色付きの差し戻しExcelを作る' }).scrollIntoViewIfNeeded();
       await shot(page, PREFIX, '03-workbook-written');
       const found = execFileSync('find', [join(host.home, 'Documents', 'projects'), '-path', '*差し戻し_第1回*', '-name', '*.xlsx'], { encoding: 'utf8' })
         .trim()
@@ -81,6 +84,7 @@ export const journeys = [
       );
 
       await page.setViewportSize({ width: 900, height: 600 });
+      await panel.evaluate((el) => el.scrollIntoView({ block: 'start' }));
       await shot(page, PREFIX, '04-panel-900');
     },
   },
