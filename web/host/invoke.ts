@@ -64,12 +64,14 @@ export async function invoke<T = unknown>(cmd: string, args: InvokeArgs = {}, op
   const { base, token } = options.endpoint ?? hostEndpoint();
   const headers: Record<string, string> = { ...options.headers };
   let body: BodyInit;
+  // Bytes go as a Blob: Chromium keeps a typed-array request body in memory
+  // long after the request (a page image is megabytes), a Blob's it gives back.
   if (options.preparedBody) {
     headers['Content-Type'] = 'application/json';
-    body = options.preparedBody as Uint8Array<ArrayBuffer>;
+    body = new Blob([options.preparedBody as Uint8Array<ArrayBuffer>]);
   } else if (args instanceof Uint8Array || args instanceof ArrayBuffer) {
     headers['Content-Type'] = 'application/octet-stream';
-    body = args instanceof Uint8Array ? new Uint8Array(args) : args;
+    body = new Blob([args as Uint8Array<ArrayBuffer> | ArrayBuffer]);
   } else {
     headers['Content-Type'] = 'application/json';
     body = JSON.stringify(args);
