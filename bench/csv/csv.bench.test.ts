@@ -2,7 +2,7 @@
 // CSV imports and the sample data through a real test host on the data-layer
 // benchmark's database. Nothing here asserts a time; the figures are printed.
 import { execFileSync } from 'node:child_process';
-import { writeFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, test } from 'vitest';
 import { startTestHost, type TestHost } from '../../tests/host/testhost';
@@ -23,6 +23,10 @@ async function answer(path: string | null): Promise<void> {
     headers: { 'Content-Type': 'application/json', 'X-Calverond-Token': host.token },
     body: JSON.stringify({ answers: [path] }),
   });
+}
+
+function loadAverage(): string {
+  return readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
 }
 
 async function time(label: string, fn: () => Promise<unknown>): Promise<number> {
@@ -47,7 +51,7 @@ afterAll(async () => {
 
 test('list export', async () => {
   const db = join(host.appData, 'calverond.db');
-  await time('sqlite3 -csv of the same worker rows', async () =>
+  const floor = await time('sqlite3 -csv of the same worker rows', async () =>
     execFileSync(
       'sqlite3',
       ['-csv', db, 'SELECT w.*, c.company_name FROM workers w LEFT JOIN companies c ON c.id = w.company_id ORDER BY w.last_name, w.first_name'],
@@ -56,10 +60,11 @@ test('list export', async () => {
       },
     ),
   );
-  await time('10,000 workers as UTF-8 CSV (build + encode)', async () => {
+  const csv = await time('10,000 workers as UTF-8 CSV (build + encode)', async () => {
     const list = await buildListData('workers');
     await encodeCsv(csvText(list.headers, list.rows), 'utf-8');
   });
+  console.log(`CSV against the sqlite3 floor: ${(csv / floor).toFixed(1)}× (target ≤ 3×), load ${loadAverage()}`);
   await time('10,000 workers as Shift_JIS with the scan', async () => {
     const list = await buildListData('workers');
     await shiftJisIssueLines(list);
