@@ -37,6 +37,19 @@ async function time(label: string, fn: () => Promise<unknown>): Promise<number> 
   return ms;
 }
 
+/** The median of five timed runs. */
+async function median(label: string, fn: () => Promise<unknown>): Promise<number> {
+  const times: number[] = [];
+  for (let i = 0; i < 5; i++) {
+    const t0 = performance.now();
+    await fn();
+    times.push(performance.now() - t0);
+  }
+  const ms = times.sort((a, b) => a - b)[2];
+  console.log(`${label.padEnd(52)} ${ms.toFixed(0).padStart(7)} ms (median of 5)`);
+  return ms;
+}
+
 beforeAll(async () => {
   host = await startTestHost();
   configureHost({ base: host.base, token: host.token });
@@ -51,7 +64,9 @@ afterAll(async () => {
 
 test('list export', async () => {
   const db = join(host.appData, 'calverond.db');
-  const floor = await time('sqlite3 -csv of the same worker rows', async () =>
+  // The first export warms the page's code and the database's cache; the figures are medians of five.
+  await buildListData('workers');
+  const floor = await median('sqlite3 -csv of the same worker rows', async () =>
     execFileSync(
       'sqlite3',
       ['-csv', db, 'SELECT w.*, c.company_name FROM workers w LEFT JOIN companies c ON c.id = w.company_id ORDER BY w.last_name, w.first_name'],
@@ -60,7 +75,7 @@ test('list export', async () => {
       },
     ),
   );
-  const csv = await time('10,000 workers as UTF-8 CSV (build + encode)', async () => {
+  const csv = await median('10,000 workers as UTF-8 CSV (build + encode)', async () => {
     const list = await buildListData('workers');
     await encodeCsv(csvText(list.headers, list.rows), 'utf-8');
   });
