@@ -27,6 +27,14 @@ try {
   out.expected = [200, big.length, sum];
   out.blobJson = await answer(await fetch(url('get_shared_dir'), { method: 'POST', headers: json, body: new Blob(['{}']) }));
   out.bigBlob = await save(dir + '/blob.bin', new Blob([big.subarray(0, 1024 * 1024), big.subarray(1024 * 1024)]));
+  // Without a Content-Type header the Blob's own type is the request's.
+  out.blobType = await answer(
+    await fetch(url('plugin:fs|write_file'), {
+      method: 'POST',
+      headers: { path: encodeURIComponent(dir + '/typed-by-blob.bin') },
+      body: new Blob([big.subarray(0, 3)], { type: 'application/octet-stream' }),
+    }),
+  );
   out.file = await save(dir + '/file.bin', new File([big], 'page.bin'));
   out.stream = await save(dir + '/stream.bin', new Blob([big]).stream()).catch((e) => 'refused: ' + e.name);
   out.request = await answer(
@@ -41,10 +49,9 @@ try {
   out.xhr = await new Promise((resolve) => {
     const x = new XMLHttpRequest();
     x.open('POST', url('get_shared_dir'));
-    x.setRequestHeader('Content-Type', 'application/json');
     x.onload = () => resolve([x.status, x.responseText]);
     x.onerror = () => resolve('error');
-    x.send(new Blob(['{}']));
+    x.send(new Blob(['{}'], { type: 'application/json' }));
   });
   out.typed = await save(dir + '/typed.bin', big);
   out.alive = await answer(await fetch(url('plugin:app|version'), { method: 'POST', headers: json, body: '{}' }));

@@ -155,7 +155,8 @@ check("Blob bodies do not end the window", p.returncode == 0 and bool(got) and "
 if got:
     shared = [200, '{"path":null,"from_env":false,"error":null}']
     for key, value in {"blobJson": shared, "request": shared, "xhr": shared, "bigBlob": got.get("expected"),
-                       "file": got.get("expected"), "typed": got.get("expected"), "alive": [200, '"1.15.8"']}.items():
+                       "file": got.get("expected"), "typed": got.get("expected"), "blobType": [200, "null"],
+                       "alive": [200, '"1.15.8"']}.items():
         check(f"window IPC body: {key}", got.get(key) == value, f"{got.get(key)!r}")
     check("window IPC body: a stream is sent whole or refused", got.get("stream") == got.get("expected")
           or str(got.get("stream")).startswith("refused"), f"{got.get('stream')!r}")

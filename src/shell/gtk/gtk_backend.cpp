@@ -179,17 +179,28 @@ const char kIpcBodyGuard[] = R"js((() => {
         signal: request.signal, credentials: request.credentials, cache: request.cache });
     }
     if (!ipc(input) || !init || plain(init.body)) return send.call(this, input, init);
-    return send.call(this, input, { ...init, body: await bytesOf(init.body) });
+    // The type a Blob would have given the request stays its content type.
+    const headers = new Headers(init.headers);
+    if (!headers.has('content-type') && init.body instanceof Blob && init.body.type) headers.set('content-type', init.body.type);
+    return send.call(this, input, { ...init, headers, body: await bytesOf(init.body) });
   };
   const open = XMLHttpRequest.prototype.open;
+  const header = XMLHttpRequest.prototype.setRequestHeader;
   const post = XMLHttpRequest.prototype.send;
   const target = new WeakMap();
   XMLHttpRequest.prototype.open = function (method, url, ...rest) {
-    target.set(this, ipc(url));
+    target.set(this, { ipc: ipc(url), typed: false });
     return open.call(this, method, url, ...rest);
   };
+  XMLHttpRequest.prototype.setRequestHeader = function (name, value) {
+    const t = target.get(this);
+    if (t && String(name).toLowerCase() === 'content-type') t.typed = true;
+    return header.call(this, name, value);
+  };
   XMLHttpRequest.prototype.send = function (body) {
-    if (!target.get(this) || plain(body)) return post.call(this, body);
+    const t = target.get(this);
+    if (!t || !t.ipc || plain(body)) return post.call(this, body);
+    if (!t.typed && body instanceof Blob && body.type) header.call(this, 'Content-Type', body.type);
     bytesOf(body).then((bytes) => post.call(this, bytes), () => post.call(this, new ArrayBuffer(0)));
   };
 })();)js";
