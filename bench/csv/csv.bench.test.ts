@@ -2,7 +2,7 @@
 // CSV imports and the sample data through a real test host on the data-layer
 // benchmark's database. Nothing here asserts a time; the figures are printed.
 import { execFileSync } from 'node:child_process';
-import { writeFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, test } from 'vitest';
 import { startTestHost, type TestHost } from '../../tests/host/testhost';
@@ -25,11 +25,28 @@ async function answer(path: string | null): Promise<void> {
   });
 }
 
+function loadAverage(): string {
+  return readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
+}
+
 async function time(label: string, fn: () => Promise<unknown>): Promise<number> {
   const t0 = performance.now();
   await fn();
   const ms = performance.now() - t0;
   console.log(`${label.padEnd(52)} ${ms.toFixed(0).padStart(7)} ms`);
+  return ms;
+}
+
+/** The median of five timed runs. */
+async function median(label: string, fn: () => Promise<unknown>): Promise<number> {
+  const times: number[] = [];
+  for (let i = 0; i < 5; i++) {
+    const t0 = performance.now();
+    await fn();
+    times.push(performance.now() - t0);
+  }
+  const ms = times.sort((a, b) => a - b)[2];
+  console.log(`${label.padEnd(52)} ${ms.toFixed(0).padStart(7)} ms (median of 5)`);
   return ms;
 }
 
@@ -47,7 +64,9 @@ afterAll(async () => {
 
 test('list export', async () => {
   const db = join(host.appData, 'calverond.db');
-  await time('sqlite3 -csv of the same worker rows', async () =>
+  // The first export warms the page's code and the database's cache; the figures are medians of five.
+  await buildListData('workers');
+  const floor = await median('sqlite3 -csv of the same worker rows', async () =>
     execFileSync(
       'sqlite3',
       ['-csv', db, 'SELECT w.*, c.company_name FROM workers w LEFT JOIN companies c ON c.id = w.company_id ORDER BY w.last_name, w.first_name'],
@@ -56,10 +75,11 @@ test('list export', async () => {
       },
     ),
   );
-  await time('10,000 workers as UTF-8 CSV (build + encode)', async () => {
+  const csv = await median('10,000 workers as UTF-8 CSV (build + encode)', async () => {
     const list = await buildListData('workers');
     await encodeCsv(csvText(list.headers, list.rows), 'utf-8');
   });
+  console.log(`CSV against the sqlite3 floor: ${(csv / floor).toFixed(1)}× (target ≤ 3×), load ${loadAverage()}`);
   await time('10,000 workers as Shift_JIS with the scan', async () => {
     const list = await buildListData('workers');
     await shiftJisIssueLines(list);

@@ -3,7 +3,8 @@
 // preparation, OCR, classification and field extraction. Prints the total,
 // the time inside ocr_recognize (measured at the transport), the share of
 // everything else, and memory: the page's JS heap (CDP) and the renderer
-// processes' resident size, at idle, at peak and after the run.
+// processes' resident size, at idle, at peak, after one and three runs, and
+// after a memory-pressure signal.
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -86,6 +87,11 @@ try {
   await sampler;
   await settle();
   const afterRunsRss = await rss();
+  // What of it Chromium gives back when told memory is short: its caches and
+  // free lists are not retained by the page.
+  await session.send('Memory.simulatePressureNotification', { level: 'critical' });
+  await settle();
+  const pressedRss = await rss();
 
   const file = run.files[0];
   if (file.error) throw new Error(`${file.error.name}: ${file.error.message}`);
@@ -107,6 +113,7 @@ try {
   console.log(
     `renderer RSS after ${RUNS} runs: +${((afterRunsRss - idleRss) / MB).toFixed(0)} MB, ${((afterRunsRss - afterRss) / MB).toFixed(0)} MB beyond one run (target < 100)`,
   );
+  console.log(`renderer RSS after a critical memory-pressure signal: +${((pressedRss - idleRss) / MB).toFixed(0)} MB`);
 } finally {
   await browser.close().catch(() => {});
   await host.stop().catch(() => {});

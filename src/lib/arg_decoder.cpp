@@ -230,9 +230,38 @@ std::string invalid_args(std::string_view key, std::string_view command, const s
   return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + detail;
 }
 
+// One argument of a raw-bytes call: the body itself, or a request header
+// named by the argument's key. Only texts and counts travel in headers.
+Result<ArgValue> decode_from_headers(const CommandSpec& spec, const ArgSpec& arg, const shell::Payload& payload,
+                                     const std::map<std::string, std::string>& headers) {
+  const std::string name(spec.name);
+  if (arg.key == spec.body_arg) return ArgValue(payload.bytes);
+  const auto found = headers.find(std::string(arg.key));
+  if (found == headers.end()) {
+    if (arg.kind == ArgKind::OptionalText) return ArgValue(std::optional<std::string>());
+    return fail(invalid_args(arg.key, name, "command " + name + " missing required key " + std::string(arg.key)));
+  }
+  switch (arg.kind) {
+    case ArgKind::Text:
+      return ArgValue(found->second);
+    case ArgKind::OptionalText:
+      return ArgValue(std::optional<std::string>(found->second));
+    case ArgKind::Count: {
+      auto v = decode_u64(found->second, "u64");
+      if (!v) return fail(invalid_args(arg.key, name, v.error()));
+      return ArgValue(*v);
+    }
+    default:
+      return fail(invalid_args(arg.key, name,
+                               "command " + name + " expected a value for key " + std::string(arg.key) +
+                                   " but the IPC call used a bytes payload"));
+  }
+}
+
 }  // namespace
 
-Result<Args> decode_args(const CommandSpec& spec, const shell::Payload& payload, shell::AppHandle& app) {
+Result<Args> decode_args(const CommandSpec& spec, const shell::Payload& payload, shell::AppHandle& app,
+                         const std::map<std::string, std::string>& headers) {
   std::vector<ArgValue> values;
   values.reserve(spec.args.size());
   std::optional<Result<Members>> members;  // scanned on first need
@@ -248,6 +277,12 @@ Result<Args> decode_args(const CommandSpec& spec, const shell::Payload& payload,
         return fail("state not managed for field `" + std::string(arg.key) + "` on command `" + name +
                     "`. You must call `.manage()` before using this command");
       values.emplace_back(std::move(state));
+      continue;
+    }
+    if (payload.kind == shell::Payload::Kind::Bytes && !spec.body_arg.empty()) {
+      auto v = decode_from_headers(spec, arg, payload, headers);
+      if (!v) return fail(v.error());
+      values.push_back(std::move(*v));
       continue;
     }
     if (payload.kind == shell::Payload::Kind::Bytes)

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -130,6 +131,11 @@ struct CommandSpec {
   std::span<const ArgSpec> args;
   Answer (*sync)(Args& args) = nullptr;             // synchronous commands
   void (*async)(Args args, Reply reply) = nullptr;  // ocr_recognize, ollama_request
+  // The byte-list argument that a raw-bytes body fills. With such a body the
+  // other arguments travel as request headers named by their keys (a page's
+  // pixels then go as they are, not as megabytes of JSON numbers). Empty: the
+  // command takes a JSON body only.
+  std::string_view body_arg = {};
 };
 
 // The fixed table of the application's commands.
@@ -138,9 +144,11 @@ std::span<const CommandSpec* const> command_table();
 // Finds the command by its exact name, or nothing.
 const CommandSpec* find_command(std::string_view name);
 
-// Decodes the arguments of `spec` from `payload`; the error is the text the
+// Decodes the arguments of `spec` from `payload` (and, for a raw-bytes body,
+// from the request's `headers`, lower-case names); the error is the text the
 // call is rejected with.
-Result<Args> decode_args(const CommandSpec& spec, const shell::Payload& payload, shell::AppHandle& app);
+Result<Args> decode_args(const CommandSpec& spec, const shell::Payload& payload, shell::AppHandle& app,
+                         const std::map<std::string, std::string>& headers = {});
 
 // Sends an Answer through a responder ("JSON error: {}" when the value
 // cannot be written as JSON). Large bodies are moved out of the answer.

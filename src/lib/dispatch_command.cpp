@@ -56,8 +56,9 @@ bool dispatch_command(shell::IpcCall& call, shell::AppHandle& app) {
   if (spec->async) {
     // Decoding happens in the task, off the event loop: a pixel array can be
     // tens of megabytes of text.
-    app.runtime().spawn([spec, &app, payload = std::move(call.payload), responder = call.responder]() mutable {
-      auto args = decode_args(*spec, payload, app);
+    app.runtime().spawn([spec, &app, payload = std::move(call.payload), headers = std::move(call.headers),
+                         responder = call.responder]() mutable {
+      auto args = decode_args(*spec, payload, app, headers);
       payload = shell::Payload{};
       if (!args) {
         responder->error_text(args.error());
@@ -67,7 +68,7 @@ bool dispatch_command(shell::IpcCall& call, shell::AppHandle& app) {
     });
     return true;
   }
-  auto args = decode_args(*spec, call.payload, app);
+  auto args = decode_args(*spec, call.payload, app, call.headers);
   // The decoded arguments hold what the command needs; a backup's text
   // should not stay in memory twice while it is saved.
   call.payload = shell::Payload{};

@@ -205,4 +205,52 @@ export const journeys = [
       await shot(page, PREFIX, '12-opened-on-backup');
     },
   },
+  {
+    name: 'opened from the search on "CSVの取り込み": the import box in view; a copy list the host refuses, then read again',
+    async run(t) {
+      const host = await t.startHost();
+      await agree(host);
+      const page = await t.open(host);
+      await page.setViewportSize({ width: 1200, height: 800 });
+      // The host refuses to list the copies until the route is taken away.
+      await page.route('**/ipc/backup_list', (route) =>
+        route.fulfill({ status: 400, contentType: 'application/json', body: JSON.stringify('バックアップの一覧を読めません（入出力エラー）') }),
+      );
+
+      await page.getByRole('combobox', { name: '探す' }).waitFor();
+      await page.keyboard.press('Control+k');
+      await page.keyboard.insertText('CSVの取り込み');
+      await page.keyboard.press('Enter');
+      await page.getByRole('heading', { name: '設定とデータ', level: 1 }).waitFor();
+      await eventually(() => page.locator('#data-export').evaluate((el) => el.open), 'CSV section open');
+      assert.equal(await page.locator('details[open]').count(), 1, 'only the CSV section opens');
+      const importBox = page.locator('#data-csv');
+      await eventually(
+        () =>
+          importBox.evaluate((el) => {
+            const r = el.getBoundingClientRect();
+            return r.top >= 0 && r.top < window.innerHeight;
+          }),
+        'import box in view',
+      );
+      await importBox.getByRole('button', { name: '作業員取込' }).waitFor();
+      await shot(page, PREFIX, '13-opened-on-csv');
+
+      await openSection(page, 'data-backup');
+      const failure = page.locator('#data-auto-backup').getByRole('alert');
+      await failure.getByText('一覧を読めませんでした: バックアップの一覧を読めません（入出力エラー）').waitFor();
+      await page.locator('#data-backup > summary').getByText(/控えの一覧を読めません：/).waitFor();
+      await failure.scrollIntoViewIfNeeded();
+      await shot(page, PREFIX, '14-backup-list-failed');
+
+      await page.unroute('**/ipc/backup_list');
+      await failure.getByRole('button', { name: '読み直す' }).focus();
+      await page.keyboard.press('Enter');
+      const panel = page.locator('#data-auto-backup');
+      await panel.getByTestId('backup-list').or(panel.getByText('まだありません（次に起動したときに今日の分を残します）。')).first().waitFor();
+      assert.equal(await panel.getByRole('alert').count(), 0, 'the failure is gone');
+      assert.equal(await page.locator('#data-backup > summary').getByText(/控えの一覧を読めません/).count(), 0, 'the section no longer warns of it');
+      await shot(page, PREFIX, '15-backup-list-read-again');
+    },
+  },
 ];

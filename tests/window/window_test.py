@@ -140,6 +140,29 @@ if got:
         check(f"window IPC: {key}", got.get(key) == value, f"{got.get(key)!r}")
 check("the probe run ends with exit code 0", p.returncode == 0, f"exit {p.returncode}")
 
+# Request bodies the window's engine cannot hand over as they are (a Blob, a
+# File, form data, a stream) arrive as their bytes, and the window lives on.
+home, env = fresh_env()
+p = subprocess.run([PROBE, os.path.join(os.path.dirname(__file__), "ipc_body_probe.js")], env=env, capture_output=True,
+                   timeout=120)
+line = next((l for l in p.stdout.decode().splitlines() if l.startswith("PROBE: ")), "")
+try:
+    got = json.loads(line[len("PROBE: "):])
+except ValueError:
+    got = {}
+check("Blob bodies do not end the window", p.returncode == 0 and bool(got) and "error" not in got,
+      f"exit {p.returncode}; {got!r} {p.stderr.decode()[-1500:]}")
+if got:
+    shared = [200, '{"path":null,"from_env":false,"error":null}']
+    for key, value in {"blobJson": shared, "request": shared, "xhr": shared, "bigBlob": got.get("expected"),
+                       "file": got.get("expected"), "typed": got.get("expected"), "blobType": [200, "null"],
+                       "alive": [200, '"1.15.8"']}.items():
+        check(f"window IPC body: {key}", got.get(key) == value, f"{got.get(key)!r}")
+    check("window IPC body: a stream is sent whole or refused", got.get("stream") == got.get("expected")
+          or str(got.get("stream")).startswith("refused"), f"{got.get('stream')!r}")
+    check("window IPC body: form data with a file part is answered or refused in the page",
+          got.get("form") == 400 or str(got.get("form")).startswith("refused"), f"{got.get('form')!r}")
+
 # Page 1 of a Japanese PDF drawn in the real web view by the application's
 # own PDF reader (worker and binary data from its assets, under its policy).
 home, env = fresh_env()

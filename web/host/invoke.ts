@@ -60,16 +60,29 @@ export function parseJsonAnswer(bytes: Uint8Array): unknown {
   return text ?? JSON.parse(decoder.decode(bytes));
 }
 
+/**
+ * A byte body as fetch should get it. Chromium keeps a typed-array request
+ * body in memory long after the request (a page image is megabytes) and gives
+ * a Blob's back. The window's engine cannot hand a Blob to the host at all:
+ * its guard would read it back into bytes, a copy for nothing, so there the
+ * bytes go as they are.
+ */
+function bytesBody(bytes: Uint8Array | ArrayBuffer): BodyInit {
+  const view = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
+  if (globalThis.location?.protocol === 'app:') return view.slice();
+  return new Blob([view as Uint8Array<ArrayBuffer>]);
+}
+
 export async function invoke<T = unknown>(cmd: string, args: InvokeArgs = {}, options: InvokeOptions = {}): Promise<T> {
   const { base, token } = options.endpoint ?? hostEndpoint();
   const headers: Record<string, string> = { ...options.headers };
   let body: BodyInit;
   if (options.preparedBody) {
     headers['Content-Type'] = 'application/json';
-    body = options.preparedBody as Uint8Array<ArrayBuffer>;
+    body = bytesBody(options.preparedBody);
   } else if (args instanceof Uint8Array || args instanceof ArrayBuffer) {
     headers['Content-Type'] = 'application/octet-stream';
-    body = args instanceof Uint8Array ? new Uint8Array(args) : args;
+    body = bytesBody(args);
   } else {
     headers['Content-Type'] = 'application/json';
     body = JSON.stringify(args);

@@ -2,7 +2,7 @@
 // independent reader: python's csv module, iconv, openpyxl, poppler, qpdf.
 // The round trip imports host A's exported lists into a fresh host B.
 import { execFileSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { startTestHost, type TestHost } from '../../tests/host/testhost';
@@ -10,6 +10,7 @@ import { getDb } from '../data/connection';
 import { importCompaniesCsv, importQualificationsCsv, importWorkersCsv } from '../data/csv/csv_import';
 import { queueDialogAnswers } from '../data/backup/testing/host';
 import { useHost, useOwnHostForFile } from '../data/testing/hosts';
+import { WORKER_COLUMN_ORDER } from '../data/csv/csv_format';
 import { buildListData, exportList, shiftJisIssueLines, type ListData } from './list_export';
 import { useNodeFonts } from './testing/node_fonts';
 import { pdfFonts, pdfInfo, pdfWords, qpdfCheck } from './testing/pdf_tools';
@@ -143,6 +144,100 @@ describe('spreadsheet', () => {
     expect(book.types).toEqual(['s']);
     expect(book.rows).toHaveLength(4);
     expect(book.rows[1]?.[16]).toBe('あり');
+  });
+});
+
+/** The longest text a spreadsheet cell holds; a comma, a quotation mark and a line break inside, so CSV quoting is crossed too. */
+const LONGEST_CELL = `長い備考, "引用"\n${'あい'.repeat(20_000)}`.slice(0, 32_767);
+
+describe('32,767-character cells', () => {
+  it('a CSV carries the cell whole, and importing the file gives back the same text', async () => {
+    const db = await getDb();
+    await db.execute('UPDATE workers SET address = $1 WHERE id = 3', [LONGEST_CELL]);
+    const path = target('csv');
+    await queueDialogAnswers(host, [path]);
+    await exportList('workers', 'csv');
+    const read = python(PY_CSV, path) as { rows: string[][] };
+    const address = WORKER_COLUMN_ORDER.indexOf('address');
+    expect(read.rows.slice(1).map((r) => r[address].length)).toEqual([0, 0, LONGEST_CELL.length]);
+    expect(read.rows[3][address]).toBe(LONGEST_CELL);
+
+    await db.execute('DELETE FROM qualifications; DELETE FROM workers');
+    await queueDialogAnswers(host, [path]);
+    const result = await importWorkersCsv(() => Promise.resolve(true));
+    expect(result?.errors).toEqual([]);
+    expect(result?.success).toBe(3);
+    const back = await db.select<{ address: string }>("SELECT address FROM workers WHERE last_name = '𠮷田'");
+    expect(back).toEqual([{ address: LONGEST_CELL }]);
+  });
+
+  it('a spreadsheet holds the cell whole in a column no wider than 40, and a PDF prints it cut to its box', async () => {
+    const db = await getDb();
+    await db.execute('UPDATE companies SET address = $1 WHERE id = 1', [LONGEST_CELL]);
+    const book = target('xlsx');
+    await queueDialogAnswers(host, [book]);
+    await exportList('companies', 'xlsx');
+    const read = python(PY_XLSX, book) as { widths: number[]; rows: (string | null)[][] };
+    expect(read.rows[1][3]).toBe(LONGEST_CELL);
+    expect(read.widths[3]).toBe(40);
+
+    const pdf = target('pdf');
+    await queueDialogAnswers(host, [pdf]);
+    await exportList('companies', 'pdf');
+    expect(pdfInfo(pdf).pages).toBe(1);
+    qpdfCheck(pdf);
+    const words = pdfWords(pdf).map((w) => w.text);
+    expect(words).toContain('A社');
+    expect(words.join('').length).toBeLessThan(2_000);
+  });
+});
+
+describe('rows as SQLite holds them', () => {
+  it('keeps the sort order, writes whole and fractional numbers as their digits, and reads a BLOB as its text', async () => {
+    const db = await getDb();
+    await db.execute('DELETE FROM qualifications; DELETE FROM workers');
+    await db.execute(
+      'INSERT INTO workers (id, company_id, last_name, first_name, birth_date, experience_years, ccus_level, address, employment_insurance) VALUES ' +
+        "(10, 1, '佐藤', '次郎', '1985-01-01', 2.5, 3, CAST('東京都' AS BLOB), 0), " +
+        "(11, 1, '佐藤', '一郎', '1985-01-01', 12, NULL, NULL, 1), " +
+        "(9, 2, '佐藤', '次郎', '1970-01-01', NULL, NULL, '', NULL)",
+    );
+    const list = await buildListData('workers');
+    const pick = (name: string) => list.rows.map((r) => r[WORKER_COLUMN_ORDER.indexOf(name as (typeof WORKER_COLUMN_ORDER)[number])]);
+    expect(pick('first_name')).toEqual(['一郎', '次郎', '次郎']);
+    expect(pick('company_name')).toEqual(['A社', 'B社 "本店"', 'A社']);
+    expect(pick('experience_years')).toEqual(['12', '', '2.5']);
+    expect(pick('ccus_level')).toEqual(['', '', '3']);
+    expect(pick('address')).toEqual(['', '', '東京都']);
+    expect(pick('employment_insurance')).toEqual(['あり', 'なし', 'なし']);
+  });
+});
+
+describe.skipIf(!existsSync('/usr/bin/soffice'))('spreadsheet read by LibreOffice', { timeout: 300_000 }, () => {
+  it('shows every cell as the list has it: formula-like texts stay text, dates stay as written, line breaks kept', async () => {
+    const path = target('xlsx');
+    await queueDialogAnswers(host, [path]);
+    await exportList('companies', 'xlsx');
+    const out = join(host.home, `lo-${serial}`);
+    execFileSync(
+      'soffice',
+      [
+        `-env:UserInstallation=file://${join(host.home, 'lo-profile')}`,
+        '--headless',
+        '--convert-to',
+        'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false',
+        '--outdir',
+        out,
+        path,
+      ],
+      { stdio: 'pipe', timeout: 240_000 },
+    );
+    const [csv] = readdirSync(out);
+    const read = python(PY_CSV.replace("decode('utf-8-sig')", "decode('utf-8')"), join(out, csv)) as { rows: string[][] };
+    const list = await buildListData('companies');
+    expect(read.rows).toEqual([list.headers, ...list.rows]);
+    expect(read.rows[1][1]).toBe('=1+1');
+    expect(read.rows[1][8]).toBe('2027-03-31');
   });
 });
 

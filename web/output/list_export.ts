@@ -6,6 +6,7 @@ import { writeFile } from '../host/fs';
 import { encodeShiftJis, shiftJisIssues } from '../host/shift_jis';
 import { defaultSavePath } from '../core/file_names';
 import { getDb } from '../data/connection';
+import type { SqlInput } from '../host/sql';
 import { COMPANY_CSV_HEADERS, QUALIFICATION_CSV_HEADERS, WORKER_COLUMN_ORDER, WORKER_CSV_HEADERS, csvText } from '../data/csv/csv_format';
 import { todayIso } from '../data/dates';
 import { safeFileStem } from '../data/file_name_rules';
@@ -57,8 +58,7 @@ const QUALIFICATION_COLUMNS = [
   'company_name',
 ];
 
-type Row = Record<string, unknown>;
-
+/** A cell as text; null as "". */
 function textOf(value: unknown): string {
   return value === null || value === undefined ? '' : String(value);
 }
@@ -67,55 +67,84 @@ function flagText(value: unknown, yes: string, no: string): string {
   return Number(value) === 1 ? yes : no;
 }
 
-function workerCells(row: Row): string[] {
-  return WORKER_COLUMN_ORDER.map((c) => {
-    if (c === 'employment_insurance') return flagText(row[c], 'あり', 'なし');
-    if (c === 'kentaikyo' || c === 'chutaikyo') return flagText(row[c], '有', '無');
-    return textOf(row[c]);
+const WORKER_FLAGS = WORKER_COLUMN_ORDER.map((c) => {
+  if (c === 'employment_insurance') return ['あり', 'なし'] as const;
+  if (c === 'kentaikyo' || c === 'chutaikyo') return ['有', '無'] as const;
+  return null;
+});
+
+function workerCells(row: unknown[]): string[] {
+  return row.map((value, i) => {
+    const flag = WORKER_FLAGS[i];
+    return flag ? flagText(value, flag[0], flag[1]) : textOf(value);
   });
+}
+
+function quotedName(column: string): string {
+  return `"${column.replace(/"/g, '""')}"`;
+}
+
+/**
+ * The named columns of the query's rows, in its order, as arrays. SQLite
+ * writes them into one JSON text: ten thousand rows then travel without their
+ * column names repeated in every row, and are parsed at once. (An outer
+ * aggregate takes an ordered subquery's rows in that order.) A BLOB, which
+ * JSON cannot hold, is read as text.
+ */
+async function selectCells(query: string, values: readonly SqlInput[], columns: readonly string[]): Promise<unknown[][]> {
+  const db = await getDb();
+  const cells = columns.map((c) => {
+    const name = quotedName(c);
+    return `iif(typeof(${name}) = 'blob', CAST(${name} AS TEXT), ${name})`;
+  });
+  const answer = await db.select<{ cells: string | null }>(`SELECT json_group_array(json_array(${cells.join(', ')})) AS cells FROM (${query})`, values);
+  return JSON.parse(answer[0]?.cells ?? '[]') as unknown[][];
 }
 
 /** The list of one kind: all data, or with a project only what belongs to it. */
 export async function buildListData(type: ListType, projectId?: number | null): Promise<ListData> {
-  const db = await getDb();
   const project = projectId ?? null;
   if (type === 'companies') {
     const rows =
       project === null
-        ? await db.select<Row>('SELECT * FROM companies ORDER BY company_name')
-        : await db.select<Row>(
+        ? await selectCells('SELECT * FROM companies ORDER BY company_name', [], COMPANY_COLUMNS)
+        : await selectCells(
             'SELECT c.* FROM companies c WHERE c.id IN (SELECT company_id FROM project_companies WHERE project_id = $1) ORDER BY c.company_name',
             [project],
+            COMPANY_COLUMNS,
           );
     return {
       title: '会社マスタ',
       filenameBase: '会社マスタ',
       headers: [...COMPANY_CSV_HEADERS],
-      rows: rows.map((r) => COMPANY_COLUMNS.map((c) => textOf(r[c]))),
+      rows: rows.map((r) => r.map(textOf)),
     };
   }
   if (type === 'workers') {
     const rows =
       project === null
-        ? await db.select<Row>(
+        ? await selectCells(
             'SELECT w.*, c.company_name AS company_name FROM workers w LEFT JOIN companies c ON c.id = w.company_id ORDER BY w.last_name, w.first_name, w.id',
+            [],
+            WORKER_COLUMN_ORDER,
           )
-        : await db.select<Row>(ROSTER_QUERY_SQL, [project]);
+        : await selectCells(ROSTER_QUERY_SQL, [project], WORKER_COLUMN_ORDER);
     return { title: '作業員マスタ', filenameBase: '作業員マスタ', headers: [...WORKER_CSV_HEADERS], rows: rows.map(workerCells) };
   }
   const where = project === null ? '' : 'WHERE q.worker_id IN (SELECT worker_id FROM project_workers WHERE project_id = $1) ';
-  const rows = await db.select<Row>(
+  const rows = await selectCells(
     'SELECT q.*, w.last_name, w.first_name, w.birth_date, c.company_name FROM qualifications q ' +
       'JOIN workers w ON w.id = q.worker_id LEFT JOIN companies c ON c.id = w.company_id ' +
       where +
       'ORDER BY w.last_name, w.first_name, q.qualification_name, q.id',
     project === null ? [] : [project],
+    QUALIFICATION_COLUMNS,
   );
   return {
     title: '資格一覧',
     filenameBase: '資格一覧',
     headers: [...QUALIFICATION_CSV_HEADERS],
-    rows: rows.map((r) => QUALIFICATION_COLUMNS.map((c) => textOf(r[c]))),
+    rows: rows.map((r) => r.map(textOf)),
   };
 }
 
@@ -211,7 +240,10 @@ async function renderPdf(list: ListData, today: string): Promise<Uint8Array> {
       y = drawTableRow(page, columns, row, PAGE_MARGIN, y, font, PDF_ROW_HEIGHT);
     }
   }
-  return await doc.save();
+  // Without object streams the writer skips compressing thousands of small
+  // objects a second time: a 1,000-row list saves in about two thirds of the
+  // time, for a file some 10 % larger.
+  return await doc.save({ useObjectStreams: false });
 }
 
 export interface ExportListOptions {

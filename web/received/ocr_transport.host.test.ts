@@ -1,5 +1,5 @@
-// The OCR transport against the real host: the request body written as bytes
-// arrives as the command's arguments, and a drawn permit page comes back as
+// The OCR transport against the real host: the pixels sent as the raw body
+// (id and size in headers) arrive as the command's arguments, and a drawn permit page comes back as
 // lines the fields reader understands.
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';

@@ -1,7 +1,14 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { GrayImage } from './gray_image';
 import { OCR_LIMIT_MESSAGE } from './ocr_limits';
-import { encodeRecognizeRequest, NATIVE_OCR_BUSY_TEXT, NativeOcrTransport, OCR_TRANSPORT_BUSY_MESSAGE, type OcrHostCall } from './ocr_transport';
+import {
+  NATIVE_OCR_BUSY_TEXT,
+  NativeOcrTransport,
+  OCR_TRANSPORT_BUSY_MESSAGE,
+  recognizeRequest,
+  type OcrHostCall,
+  type RecognizeRequest,
+} from './ocr_transport';
 
 const ID = '0b6c1f7e-2d7a-4c55-9a1e-5b2f9d3c8a10';
 
@@ -28,30 +35,23 @@ interface Sent {
   at: number;
 }
 
-/** The id and size of an encoded request, without parsing its pixels. */
-function headOf(body: Uint8Array): Record<string, unknown> {
-  const head = new TextDecoder().decode(body.subarray(0, 120));
-  const m = /^\{"id":"([^"]+)","width":(\d+),"height":(\d+),"pixels":\[/u.exec(head);
-  if (!m) throw new Error(`unexpected body ${head}`);
-  return { id: m[1], width: Number(m[2]), height: Number(m[3]) };
+/** The id and size of a recognition request, or the JSON arguments of another command. */
+function argsOf(args: Record<string, unknown> | RecognizeRequest): Record<string, unknown> {
+  if (!(args.pixels instanceof Uint8Array)) return args as Record<string, unknown>;
+  const { headers } = args as RecognizeRequest;
+  return { id: headers.id, width: Number(headers.width), height: Number(headers.height) };
 }
 
-describe('encodeRecognizeRequest', () => {
-  it('writes JSON that parses back to the arguments, for every byte value', () => {
-    const pixels = new Uint8Array(256 * 3);
-    for (let i = 0; i < pixels.length; i += 1) pixels[i] = (i * 7) % 256;
-    const bytes = encodeRecognizeRequest(ID, { width: 32, height: 24, pixels });
-    const parsed = JSON.parse(new TextDecoder('utf-8', { fatal: true }).decode(bytes)) as Record<string, unknown>;
-    expect(parsed).toEqual({ id: ID, width: 32, height: 24, pixels: Array.from(pixels) });
-    expect(Object.keys(parsed)).toEqual(['id', 'width', 'height', 'pixels']);
+describe('recognizeRequest', () => {
+  it('sends the pixels as they are, and id and size as header texts', () => {
+    const pixels = new Uint8Array(32 * 24).map((_, i) => (i * 7) % 256);
+    const request = recognizeRequest(ID, { width: 32, height: 24, pixels });
+    expect(request.headers).toEqual({ id: ID, width: '32', height: '24' });
+    expect(request.pixels).toBe(pixels);
   });
 
-  it('writes a one-pixel image without a stray comma', () => {
-    expect(new TextDecoder().decode(encodeRecognizeRequest(ID, image(1, 1, 0)))).toBe(`{"id":"${ID}","width":1,"height":1,"pixels":[0]}`);
-  });
-
-  it('refuses an id that would need escaping', () => {
-    expect(() => encodeRecognizeRequest('a"b', image(1, 1))).toThrow('OCRの処理番号が不正です');
+  it.each([['a"b'], ['a\nb'], ['名前'], [''], ['x'.repeat(65)]])('refuses an id that cannot travel in a header: %j', (id) => {
+    expect(() => recognizeRequest(id, image(1, 1))).toThrow('OCRの処理番号が不正です');
   });
 });
 
@@ -71,8 +71,8 @@ describe('NativeOcrTransport', () => {
   function fakeHost(jobMs: (args: Record<string, unknown>) => number) {
     const sent: Sent[] = [];
     let busyUntil = 0;
-    const call: OcrHostCall = (command, args, body) => {
-      const parsed = body ? headOf(body) : args;
+    const call: OcrHostCall = (command, args) => {
+      const parsed = argsOf(args);
       sent.push({ command, args: parsed, at: Date.now() });
       if (command === 'ocr_cancel') return Promise.resolve(null);
       const now = Date.now();
@@ -132,7 +132,7 @@ describe('NativeOcrTransport', () => {
     const sent: Sent[] = [];
     const queue = [...errors];
     const call: OcrHostCall = (command, args) => {
-      sent.push({ command, args, at: Date.now() });
+      sent.push({ command, args: argsOf(args), at: Date.now() });
       const e = queue.shift();
       return e === undefined ? Promise.resolve(LINES) : Promise.reject(e);
     };
@@ -166,8 +166,8 @@ describe('NativeOcrTransport', () => {
 
   it('gives each request a fresh job id and passes on the host’s error', async () => {
     const ids: unknown[] = [];
-    const call: OcrHostCall = (_command, _args, body) => {
-      ids.push(headOf(body!).id);
+    const call: OcrHostCall = (_command, args) => {
+      ids.push(argsOf(args).id);
       return ids.length === 1 ? Promise.resolve([]) : Promise.reject('OCR画像が不正です');
     };
     const transport = new NativeOcrTransport({ call });

@@ -14,40 +14,24 @@ export const NATIVE_OCR_BUSY_TEXT = 'OCRの処理中です';
 const BUSY_RETRY_MS = 500;
 
 // ---------------------------------------------------------------------------
-// Request body
-
-const encoder = new TextEncoder();
-
-/** "0," … "255," as bytes: a page's pixels become JSON without a string or a number array. */
-const BYTE_TEXT: readonly Uint8Array[] = Array.from({ length: 256 }, (_, v) => encoder.encode(`${v},`));
+// Request
 
 const JOB_ID = /^[0-9A-Za-z-]{1,64}$/u;
 
+/** What `ocr_recognize` is sent: the pixels as the raw body, the rest as request headers. */
+export interface RecognizeRequest {
+  headers: { id: string; width: string; height: string };
+  pixels: Uint8Array;
+}
+
 /**
- * The `ocr_recognize` arguments {id, width, height, pixels} as UTF-8 JSON
- * bytes, the pixels a plain array of numbers 0–255, written straight from the
- * image through a table.
+ * The `ocr_recognize` request for one grey page: its pixels go as they are
+ * (one byte each, where JSON numbers took four), id and size beside them.
  */
-export function encodeRecognizeRequest(id: string, image: GrayImage): Uint8Array {
-  // The id is ours (a UUID); anything needing JSON escapes is a fault.
+export function recognizeRequest(id: string, image: GrayImage): RecognizeRequest {
+  // The id is ours (a UUID) and travels in a header; anything else is a fault.
   if (!JOB_ID.test(id)) throw new Error(`OCRの処理番号が不正です（${id}）`);
-  const { width, height, pixels } = image;
-  const head = encoder.encode(`{"id":"${id}","width":${width},"height":${height},"pixels":[`);
-  let size = head.length + 2; // "]}"
-  for (let i = 0; i < pixels.length; i += 1) size += BYTE_TEXT[pixels[i]].length;
-  if (pixels.length > 0) size -= 1; // no comma after the last value
-  const out = new Uint8Array(size);
-  out.set(head, 0);
-  let at = head.length;
-  for (let i = 0; i < pixels.length; i += 1) {
-    const text = BYTE_TEXT[pixels[i]];
-    for (let k = 0; k < text.length; k += 1) out[at + k] = text[k];
-    at += text.length;
-  }
-  if (pixels.length > 0) at -= 1;
-  out[at] = 0x5d; // ]
-  out[at + 1] = 0x7d; // }
-  return out;
+  return { headers: { id, width: String(image.width), height: String(image.height) }, pixels: image.pixels };
 }
 
 // ---------------------------------------------------------------------------
@@ -69,10 +53,14 @@ export function resetOcrNativeTime(): void {
 // ---------------------------------------------------------------------------
 // Transport
 
-/** Sends a command to the host: the body bytes, when given, are the JSON arguments. */
-export type OcrHostCall = (command: string, args: Record<string, unknown>, body?: Uint8Array) => Promise<unknown>;
+/** Sends a command to the host: JSON arguments, or a recognition request of raw pixels. */
+export type OcrHostCall = (command: string, args: Record<string, unknown> | RecognizeRequest) => Promise<unknown>;
 
-const hostCall: OcrHostCall = (command, args, body) => invoke(command, args, body ? { preparedBody: body } : {});
+function isRecognizeRequest(args: Record<string, unknown> | RecognizeRequest): args is RecognizeRequest {
+  return args.pixels instanceof Uint8Array;
+}
+
+const hostCall: OcrHostCall = (command, args) => (isRecognizeRequest(args) ? invoke(command, args.pixels, { headers: args.headers }) : invoke(command, args));
 
 /**
  * The last native recognition of this page, whoever started it. A call that
@@ -131,12 +119,12 @@ export class NativeOcrTransport {
   private async run(image: GrayImage, stop: AbortSignal): Promise<OcrLine[]> {
     await lastNativeCall;
     const id = crypto.randomUUID();
-    const body = encodeRecognizeRequest(id, image);
+    const request = recognizeRequest(id, image);
     for (let attempt = 0; ; attempt += 1) {
       if (stop.aborted || this.closed) throw abortError();
       this.currentId = id;
       const started = performance.now();
-      const call = this.call('ocr_recognize', {}, body);
+      const call = this.call('ocr_recognize', request);
       lastNativeCall = call.then(
         () => undefined,
         () => undefined,

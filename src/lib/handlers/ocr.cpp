@@ -69,7 +69,9 @@ Answer ocr_cancel_body(Args& args) {
 
 }  // namespace
 
-extern const CommandSpec kOcrRecognize{"ocr_recognize", kRecognizeArgs, nullptr, &ocr_recognize_body};
+// The pixels come as the raw body (id, width and height as headers) or in
+// the JSON object.
+extern const CommandSpec kOcrRecognize{"ocr_recognize", kRecognizeArgs, nullptr, &ocr_recognize_body, "pixels"};
 extern const CommandSpec kOcrCancel{"ocr_cancel", kCancelArgs, &ocr_cancel_body};
 
 }  // namespace calverond::lib

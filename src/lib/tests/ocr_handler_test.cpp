@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
 
@@ -26,8 +27,14 @@ testing::Captured call(shell::AppHandle& app, const std::string& command, const 
   return testing::send(app, command, json)->wait_for(300s).value_or(testing::Captured{0, "", "no answer"});
 }
 
-// One line of text rendered with ImageMagick, as the payload of ocr_recognize.
-std::string rendered_payload(const std::string& id) {
+struct Rendered {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> pixels;
+};
+
+// One line of text rendered with ImageMagick in grey, one byte a pixel.
+Rendered rendered_line() {
   char tmpl[] = "/tmp/calverond-ocr-handler-XXXXXX";
   const std::filesystem::path dir = mkdtemp(tmpl);
   const auto file = dir / "line.pgm";
@@ -44,8 +51,29 @@ std::string rendered_payload(const std::string& id) {
   std::vector<unsigned char> px(static_cast<size_t>(w) * h);
   in.read(reinterpret_cast<char*>(px.data()), static_cast<std::streamsize>(px.size()));
   std::filesystem::remove_all(dir);
-  nlohmann::json j{{"id", id}, {"width", w}, {"height", h}, {"pixels", px}};
+  return {w, h, std::move(px)};
+}
+
+// The line as the JSON payload of ocr_recognize.
+std::string rendered_payload(const std::string& id) {
+  const Rendered r = rendered_line();
+  nlohmann::json j{{"id", id}, {"width", r.width}, {"height", r.height}, {"pixels", r.pixels}};
   return j.dump();
+}
+
+// Sends ocr_recognize as the page does with a page image: the pixels as the
+// raw body, the other arguments as request headers.
+testing::Captured call_raw(shell::AppHandle& app, std::vector<std::uint8_t> pixels,
+                           std::map<std::string, std::string> headers) {
+  auto responder = std::make_shared<testing::CapturingResponder>();
+  shell::IpcCall c;
+  c.command = "ocr_recognize";
+  c.payload.kind = shell::Payload::Kind::Bytes;
+  c.payload.bytes = std::move(pixels);
+  c.headers = std::move(headers);
+  c.responder = responder;
+  EXPECT_TRUE(dispatch_command(c, app));
+  return responder->wait_for(300s).value_or(testing::Captured{0, "", "no answer"});
 }
 
 TEST(OcrHandler, AnswersLinesWithShortestFloats) {
@@ -87,6 +115,58 @@ TEST(OcrHandler, RefusalsAndCancel) {
     OcrApp app;
     const auto seen = call(app, c.command, c.json);
     EXPECT_EQ(seen.status, c.status) << c.name << ": " << seen.body;
+    EXPECT_NE(seen.body.find(c.body_part), std::string::npos) << c.name << ": " << seen.body;
+    EXPECT_TRUE(app.ocr_state->jobs.empty()) << c.name;
+  }
+}
+
+TEST(OcrHandler, RawPixelBodyReadsLikeTheJsonForm) {
+  OcrApp app;
+  const Rendered r = rendered_line();
+  const auto json = call(app, "ocr_recognize", rendered_payload("page"));
+  const auto raw = call_raw(app, {r.pixels.begin(), r.pixels.end()},
+                            {{"id", "page"},
+                             {"width", std::to_string(r.width)},
+                             {"height", std::to_string(r.height)},
+                             {"content-type", "application/octet-stream"}});
+  ASSERT_EQ(raw.status, 200) << raw.body;
+  EXPECT_EQ(raw.body, json.body);
+  EXPECT_NE(raw.body.find("工事名称 ABC-123"), std::string::npos) << raw.body;
+  EXPECT_TRUE(app.ocr_state->jobs.empty());
+}
+
+TEST(OcrHandler, RawPixelBodyRefusals) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> headers;
+    std::size_t bytes;
+    const char* body_part;
+  } cases[] = {
+      {"no id", {{"width", "2"}, {"height", "2"}}, 4, "invalid args `id` for command `ocr_recognize`: "},
+      {"no height", {{"id", "a"}, {"width", "2"}}, 4, "missing required key height"},
+      {"negative width", {{"id", "a"}, {"width", "-2"}, {"height", "2"}}, 4, "invalid args `width`"},
+      {"width not a number", {{"id", "a"}, {"width", "2px"}, {"height", "2"}}, 4, "invalid args `width`"},
+      {"width beyond 64 bits",
+       {{"id", "a"}, {"width", "99999999999999999999"}, {"height", "1"}},
+       4,
+       "invalid args `width`"},
+      {"fewer bytes than pixels",
+       {{"id", "a"}, {"width", "2"}, {"height", "2"}},
+       3,
+       "OCR の認識に失敗しました。書類を確認してください。"},
+      {"more bytes than pixels",
+       {{"id", "a"}, {"width", "2"}, {"height", "2"}},
+       5,
+       "OCR の認識に失敗しました。書類を確認してください。"},
+      {"no pixels at all",
+       {{"id", "a"}, {"width", "0"}, {"height", "0"}},
+       0,
+       "OCR の認識に失敗しました。書類を確認してください。"},
+  };
+  for (auto& c : cases) {
+    OcrApp app;
+    const auto seen = call_raw(app, std::vector<std::uint8_t>(c.bytes, 255), c.headers);
+    EXPECT_EQ(seen.status, 400) << c.name << ": " << seen.body;
     EXPECT_NE(seen.body.find(c.body_part), std::string::npos) << c.name << ": " << seen.body;
     EXPECT_TRUE(app.ocr_state->jobs.empty()) << c.name;
   }

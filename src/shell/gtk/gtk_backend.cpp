@@ -158,6 +158,61 @@ void watch_page_ready(WebKitWebView* view) {
   webkit_user_script_unref(script);
 }
 
+// WebKit's UI process cannot read a request body that holds a Blob (or a
+// File, or form data with one): asking for such a body of an ipc:// request
+// dereferences the missing blob registry and ends the application. So before
+// any of the page's own scripts runs, fetch and XMLHttpRequest are wrapped:
+// a body bound for the IPC scheme that is not already text or bytes is read
+// into bytes in the page first. Other requests pass through untouched.
+const char kIpcBodyGuard[] = R"js((() => {
+  const ipc = (url) => { try { return new URL(String(url), location.href).protocol === 'ipc:'; } catch { return false; } };
+  const plain = (b) => b === undefined || b === null || typeof b === 'string' || b instanceof ArrayBuffer ||
+    ArrayBuffer.isView(b) || b instanceof URLSearchParams;
+  const bytesOf = (b) => new Response(b).arrayBuffer();
+  const send = window.fetch;
+  window.fetch = async function fetch(input, init) {
+    if (input instanceof Request) {
+      if (!ipc(input.url)) return send.call(this, input, init);
+      const request = new Request(input, init);
+      const body = request.body === null ? undefined : await request.arrayBuffer();
+      return send.call(this, request.url, { method: request.method, headers: request.headers, body,
+        signal: request.signal, credentials: request.credentials, cache: request.cache });
+    }
+    if (!ipc(input) || !init || plain(init.body)) return send.call(this, input, init);
+    // The type a Blob would have given the request stays its content type.
+    const headers = new Headers(init.headers);
+    if (!headers.has('content-type') && init.body instanceof Blob && init.body.type) headers.set('content-type', init.body.type);
+    return send.call(this, input, { ...init, headers, body: await bytesOf(init.body) });
+  };
+  const open = XMLHttpRequest.prototype.open;
+  const header = XMLHttpRequest.prototype.setRequestHeader;
+  const post = XMLHttpRequest.prototype.send;
+  const target = new WeakMap();
+  XMLHttpRequest.prototype.open = function (method, url, ...rest) {
+    target.set(this, { ipc: ipc(url), typed: false });
+    return open.call(this, method, url, ...rest);
+  };
+  XMLHttpRequest.prototype.setRequestHeader = function (name, value) {
+    const t = target.get(this);
+    if (t && String(name).toLowerCase() === 'content-type') t.typed = true;
+    return header.call(this, name, value);
+  };
+  XMLHttpRequest.prototype.send = function (body) {
+    const t = target.get(this);
+    if (!t || !t.ipc || plain(body)) return post.call(this, body);
+    if (!t.typed && body instanceof Blob && body.type) header.call(this, 'Content-Type', body.type);
+    bytesOf(body).then((bytes) => post.call(this, bytes), () => post.call(this, new ArrayBuffer(0)));
+  };
+})();)js";
+
+void guard_ipc_bodies(WebKitWebView* view) {
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+  WebKitUserScript* script = webkit_user_script_new(kIpcBodyGuard, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
+
 struct GtkBackend::Impl {
   GtkBackendOptions options;
   Application* app = nullptr;
@@ -194,7 +249,7 @@ struct GtkBackend::Impl {
       std::vector<std::pair<std::string, std::string>> h = {
           {"Access-Control-Allow-Origin", kPageOrigin},
           {"Access-Control-Allow-Methods", "POST"},
-          {"Access-Control-Allow-Headers", "Content-Type, path, options"}};
+          {"Access-Control-Allow-Headers", "Content-Type, path, options, id, width, height"}};
       finish(request, 204, "text/plain", {}, h);
       return;
     }
@@ -349,6 +404,7 @@ Result<int> GtkBackend::run(Application& app) {
   gtk_widget_show_all(win);
   app.on_ready();
   const std::string url = std::string(kPageOrigin) + "/" + wc.url;
+  guard_ipc_bodies(im.view);
   watch_page_ready(im.view);
   webkit_web_view_load_uri(im.view, url.c_str());
   if (!im.options.probe_script.empty()) run_probe(&im);

@@ -49,11 +49,7 @@ function Banner() {
   const { message } = useDataToolsState();
   const ref = useRef<HTMLDivElement>(null);
   useEffect(() => {
-    if (!message) return;
-    ref.current?.scrollIntoView?.({ block: 'nearest' });
-    if (message.details.length > 0) return;
-    const timer = setTimeout(clearMessage, 8000);
-    return () => clearTimeout(timer);
+    if (message) ref.current?.scrollIntoView?.({ block: 'nearest' });
   }, [message]);
   if (!message) return null;
   const colour =

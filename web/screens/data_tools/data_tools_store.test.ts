@@ -1,5 +1,5 @@
-import { beforeEach, expect, it } from 'vitest';
-import { dataToolsState, resetDataToolsStore, runOperation, showMessage } from './data_tools_store';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { BANNER_HIDE_MS, clearMessage, dataToolsState, resetDataToolsStore, runOperation, showMessage } from './data_tools_store';
 
 beforeEach(resetDataToolsStore);
 
@@ -26,4 +26,52 @@ it('clears the operation when it fails, and numbers messages so a repeated text 
   const first = dataToolsState().message?.serial;
   showMessage('同じ', 'success');
   expect(dataToolsState().message?.serial).toBe((first ?? 0) + 1);
+});
+
+describe('the banner hides a message without details after 8 seconds', () => {
+  beforeEach(() => {
+    vi.useFakeTimers();
+  });
+  afterEach(() => {
+    resetDataToolsStore();
+    vi.useRealTimers();
+  });
+
+  it('hides a plain message at 8 s, not before', () => {
+    showMessage('会社を CSV で出力しました', 'success');
+    vi.advanceTimersByTime(BANNER_HIDE_MS - 1);
+    expect(dataToolsState().message?.text).toBe('会社を CSV で出力しました');
+    vi.advanceTimersByTime(1);
+    expect(dataToolsState().message).toBeNull();
+  });
+
+  it('keeps a message with details until it is closed', () => {
+    showMessage('作業員インポート完了: 1件追加', 'warning', ['行3: 確認してください']);
+    vi.advanceTimersByTime(60_000);
+    expect(dataToolsState().message?.details).toEqual(['行3: 確認してください']);
+    clearMessage();
+    expect(dataToolsState().message).toBeNull();
+  });
+
+  it.each([
+    ['a plain message', [] as string[], 'gone at its own 8 s'],
+    ['a message with details', ['行2: 確認してください'], 'kept'],
+  ])('a new message is not taken away by the timer of the one before it: %s', (_name, details, outcome) => {
+    showMessage('最初', 'success');
+    vi.advanceTimersByTime(5000);
+    showMessage('次', 'error', details);
+    vi.advanceTimersByTime(3000);
+    expect(dataToolsState().message?.text).toBe('次');
+    vi.advanceTimersByTime(BANNER_HIDE_MS - 3000);
+    expect(dataToolsState().message === null ? 'gone at its own 8 s' : 'kept').toBe(outcome);
+  });
+
+  it('a message closed by hand leaves no timer behind to hide the next one early', () => {
+    showMessage('最初', 'success');
+    vi.advanceTimersByTime(7000);
+    clearMessage();
+    showMessage('次', 'success');
+    vi.advanceTimersByTime(7999);
+    expect(dataToolsState().message?.text).toBe('次');
+  });
 });

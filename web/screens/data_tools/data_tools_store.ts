@@ -46,11 +46,24 @@ export function dataToolsState(): StoreState {
   return state;
 }
 
+/** A message without details hides itself after this long; one with details stays until closed. */
+export const BANNER_HIDE_MS = 8000;
+let hideTimer: ReturnType<typeof setTimeout> | null = null;
+
+function stopHideTimer(): void {
+  if (hideTimer !== null) clearTimeout(hideTimer);
+  hideTimer = null;
+}
+
 export function showMessage(text: string, type: BannerMessage['type'], details: string[] = []): void {
+  // An earlier message's timer must not take this one away before its own time.
+  stopHideTimer();
   set({ message: { text, type, details, serial: (state.message?.serial ?? 0) + 1 } });
+  if (details.length === 0) hideTimer = setTimeout(clearMessage, BANNER_HIDE_MS);
 }
 
 export function clearMessage(): void {
+  stopHideTimer();
   set({ message: null });
 }
 
@@ -78,5 +91,6 @@ export async function runOperation<T>(operation: Exclude<DataToolsOperation, 'id
 
 /** Test use only: back to the first state. */
 export function resetDataToolsStore(): void {
+  stopHideTimer();
   state = { operation: 'idle', progress: null, message: null, refresh: 0 };
 }
