@@ -50,10 +50,17 @@ bool exists_no_follow(const fs::path& p) {
 
 // Every regular file with a valid name, newest first. A folder that cannot be
 // read (not created yet, no permission) lists as empty.
-std::vector<BackupEntry> list_dir(const fs::path& dir) {
+// The copies in the folder, newest first. A folder that does not exist yet
+// holds none; any other failure to read it is reported in `ec`, so that an
+// unreadable folder is never shown as an empty one.
+std::vector<BackupEntry> list_dir(const fs::path& dir, std::error_code& ec) {
   std::vector<BackupEntry> entries;
-  std::error_code ec;
+  ec.clear();
   fs::directory_iterator it(dir, ec);
+  if (ec == std::errc::no_such_file_or_directory) {
+    ec.clear();
+    return {};
+  }
   if (ec) return {};
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) return {};
@@ -84,7 +91,9 @@ bool remove_file(const fs::path& p) {
 // Keeps the newest copies of each group; `saved` is never counted or removed.
 void prune(const fs::path& dir, const std::string& saved, std::vector<std::string>& removed) {
   std::vector<std::string> daily, before_restore, other;
-  for (const BackupEntry& e : list_dir(dir)) {
+  // Retention never makes a save fail: an unreadable folder prunes nothing.
+  std::error_code ec;
+  for (const BackupEntry& e : list_dir(dir, ec)) {
     if (e.name == saved) continue;
     if (e.kind == "daily")
       daily.push_back(e.name);
@@ -179,7 +188,10 @@ Result<BackupSaveResult> backup_save(const Result<fs::path>& app_data, std::stri
 Result<std::vector<BackupEntry>> backup_list(const Result<fs::path>& app_data) {
   auto dir = backups_dir(app_data);
   if (!dir) return fail(dir.error());
-  return list_dir(*dir);
+  std::error_code ec;
+  auto entries = list_dir(*dir, ec);
+  if (ec) return fail(in_brackets("バックアップの一覧を読めません", ec.message()));
+  return entries;
 }
 
 Result<std::string> backup_read(const Result<fs::path>& app_data, std::string_view name) {

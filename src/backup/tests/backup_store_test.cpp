@@ -373,10 +373,10 @@ TEST_F(BackupStoreTest, FolderThatCannotBeCreated) {
   EXPECT_EQ(opened.error().rfind("バックアップのフォルダを作れません（", 0), 0u) << opened.error();
   EXPECT_EQ(launcher.calls, 0);
 
-  // Listing an unreadable folder is not an error.
+  // A folder that cannot be read is reported, not shown as holding no copies.
   auto list = backup_list(app());
-  ASSERT_TRUE(list);
-  EXPECT_TRUE(list->empty());
+  ASSERT_FALSE(list);
+  EXPECT_EQ(list.error().rfind("バックアップの一覧を読めません（", 0), 0u) << list.error();
 }
 
 TEST_F(BackupStoreTest, ListIsNewestFirstWithFieldsFromTheName) {
