@@ -108,8 +108,8 @@ export function workerImportRows(entries: readonly ReceivedEntry[], registered: 
     const workers: PackageWorkerEntry[] = [];
     const addWorkers = (list: readonly PackageWorkerEntry[]) => {
       for (const w of list) {
-        const key = personKey(w.worker as { last_name?: string; first_name?: string; birth_date?: string });
-        const known = workers.find((x) => personKey(x.worker as { last_name?: string }) === key);
+        const key = personKey(w.worker);
+        const known = workers.find((x) => personKey(x.worker) === key);
         if (!known) {
           workers.push(w);
           continue;
@@ -154,7 +154,7 @@ export function workerImportRows(entries: readonly ReceivedEntry[], registered: 
     for (const e of group) {
       if (!e.pkg) continue;
       addWorkers(e.pkg.workers);
-      for (const w of e.pkg.workers) push(note(personKey(w.worker as { last_name?: string })).sources, `${e.filename} ／ ${INTAKE_SHEET_TITLE}`);
+      for (const w of e.pkg.workers) push(note(personKey(w.worker)).sources, `${e.filename} ／ ${INTAKE_SHEET_TITLE}`);
     }
 
     const matched = group.find((e) => e.matchedCompanyId !== undefined)?.matchedCompanyId;
@@ -162,7 +162,7 @@ export function workerImportRows(entries: readonly ReceivedEntry[], registered: 
 
     for (const w of workers) {
       const worker = w.worker;
-      const workerKey = personKey(worker as { last_name?: string });
+      const workerKey = personKey(worker);
       const s = note(workerKey);
       const reasons = [...s.reasons];
       for (const [f, values] of s.values) if (values.size > 1) push(reasons, `${fieldLabelOf(f)}：書類間で記載が食い違います`);

@@ -12,6 +12,7 @@ import type { TestPanels } from './test_panel_types';
 const PANEL_SOURCES: readonly (() => Promise<{ testPanels: TestPanels }>)[] = [
   () => import('../documents/DocumentsTestPanels'),
   () => import('../documents/SignsTestPanels'),
+  () => import('../received/ReceivedTestPanels'),
 ];
 
 export interface PanelTestHooks {
