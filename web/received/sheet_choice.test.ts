@@ -106,7 +106,7 @@ describe('applySheetChoice', () => {
 
   it('gives each company part of an unshared sheet its own entry', async () => {
     const a = sheet('体制', 'S1');
-    const io = fakeIo({ '/a.xlsx': [a] }, (s) => [
+    const io = fakeIo({ '/a.xlsx': [a] }, (s): AnalysedSheet[] => [
       { ...s, context: { company_name: '山田建設', tier: '1次' } },
       { ...s, context: { company_name: '鈴木工業', tier: '2次', parent_company_name: '山田建設' } },
     ]);

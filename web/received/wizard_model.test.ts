@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { AnalysedSheet } from '../exchange/external_types';
 import type { ReceivedEntry } from './pick_received';
-import { diagnosticsReport, entryCanBeEnabled, pageOf, resultLine, sheetStateText, silentlyMatched, withCompanyDefaults } from './wizard_model';
+import { diagnosticsReport, entryCanBeEnabled, pageOf, resultLine, sheetStateText, silentlyMatched, spellingGroups, withCompanyDefaults } from './wizard_model';
 
 function sheet(extra: Partial<AnalysedSheet>): AnalysedSheet {
   return {
@@ -127,5 +127,15 @@ describe('review texts', () => {
     expect(pageOf(rows, 3)).toEqual({ rows: [50], page: 3, pages: 3 });
     expect(pageOf(rows, 9).page).toBe(3);
     expect(pageOf([], 1)).toEqual({ rows: [], page: 1, pages: 1 });
+  });
+});
+
+describe('spellingGroups', () => {
+  it('shows merged spellings in request mode and keeps the choice visible once separated; receipt mode never merges', () => {
+    const a = entry('山田建設', { id: 'a' });
+    const b = entry('山田建設株式会社', { id: 'b' });
+    expect(spellingGroups([a, b]).map((g) => g.forms)).toEqual([['山田建設', '山田建設株式会社']]);
+    expect(spellingGroups([{ ...a, separateCompany: true }, { ...b, separateCompany: true }])).toHaveLength(1);
+    expect(spellingGroups([{ ...a, matchedCompanyId: null }, { ...b, matchedCompanyId: null }])).toEqual([]);
   });
 });
