@@ -185,7 +185,8 @@ export const journeys = [
       await queueDialog(host, [[f.rosterA, scan]]);
       await wizard.getByRole('button', { name: 'ファイルを選ぶ' }).click();
       const status = wizard.getByTestId('received-progress');
-      await status.filter({ hasText: /読取 2 \/ 2件 ／ OCR \d+ \/ 30頁/ }).waitFor({ timeout: 120000 });
+      // OCR reads the first pages of a long scan and says how far it is.
+      await status.filter({ hasText: /読取 2 \/ 2件 ／ OCR \d+ \/ \d+頁（\d+%）/ }).waitFor({ timeout: 120000 });
       await shot(page, '7-reading-ocr');
       assert.equal(await wizard.getByRole('button', { name: 'ファイルを選ぶ' }).isDisabled(), true);
       await wizard.getByRole('button', { name: '読取を中止' }).click();
