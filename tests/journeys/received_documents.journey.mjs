@@ -55,13 +55,32 @@ async function ready(t) {
 }
 
 function toast(page, text) {
-  return page.getByRole('status').filter({ hasText: text }).or(page.getByRole('alert').filter({ hasText: text })).first();
+  return page
+    .getByRole('status')
+    .filter({ hasText: text })
+    .or(page.getByRole('alert').filter({ hasText: text }))
+    .first();
 }
 
 /** A 30-page scan: every page the same grey image with some lines, no text layer. */
 async function thirtyPageScan(dir) {
   const jpeg = join(dir, 'page.jpg');
-  execFileSync('convert', ['-size', '1240x1754', 'xc:white', '-fill', 'black', '-draw', 'rectangle 100,100 1100,140', '-draw', 'rectangle 100,300 900,320', '-colorspace', 'Gray', '-quality', '85', jpeg]);
+  execFileSync('convert', [
+    '-size',
+    '1240x1754',
+    'xc:white',
+    '-fill',
+    'black',
+    '-draw',
+    'rectangle 100,100 1100,140',
+    '-draw',
+    'rectangle 100,300 900,320',
+    '-colorspace',
+    'Gray',
+    '-quality',
+    '85',
+    jpeg,
+  ]);
   const doc = await PDFDocument.create();
   const image = await doc.embedJpg(new Uint8Array(readFileSync(jpeg)));
   for (let i = 0; i < 30; i += 1) doc.addPage([595.28, 841.89]).drawImage(image, { x: 0, y: 0, width: 595.28, height: 841.89 });
@@ -195,6 +214,41 @@ export const journeys = [
       assert.equal(await wizard.getByText(/確認画面：/).count(), 0);
       await shot(page, '8-read-cancelled');
       assert.deepEqual(sql(host, `SELECT COUNT(*) AS n FROM submission_requests WHERE project_id = ${projectId}`), [{ n: 0 }]);
+    },
+  },
+  {
+    name: 'receipt mode: a company taken over by its identical name is confirmed once before the import',
+    async run(t) {
+      const f = fixtures();
+      const { host, page, projectId, wizard } = await ready(t);
+      sql(host, "INSERT INTO companies (company_name, representative) VALUES ('株式会社見本設備', '登録 済') RETURNING id");
+      await queueDialog(host, [[f.blank]]);
+      await wizard.getByRole('button', { name: 'ファイルを選ぶ' }).click();
+      await wizard.getByText(/確認画面：/).waitFor({ timeout: 60000 });
+      // Offered as a candidate and pre-selected, but the clerk did not choose it.
+      await wizard.getByRole('radio', { name: '株式会社見本設備' }).waitFor();
+      assert.equal(await wizard.getByRole('radio', { name: '株式会社見本設備' }).isChecked(), true);
+      const base = join(host.home, '書類');
+      mkdirSync(base, { recursive: true });
+      await wizard.getByRole('button', { name: '確認した内容で取り込む' }).click();
+      const ask = page.getByRole('alertdialog', { name: '登録済みの会社へ取り込みます' });
+      await ask.getByText('・株式会社見本設備').waitFor({ timeout: 30000 });
+      await shot(page, '9-confirm-registered');
+      await ask.getByRole('button', { name: 'キャンセル' }).click();
+      await ask.waitFor({ state: 'detached' });
+      assert.deepEqual(
+        sql(
+          host,
+          `SELECT COUNT(*) AS n FROM project_companies pc JOIN companies c ON c.id = pc.company_id WHERE pc.project_id = ${projectId} AND c.company_name = '株式会社見本設備'`,
+        ),
+        [{ n: 0 }],
+      );
+      await queueDialog(host, [base]);
+      await wizard.getByRole('button', { name: '確認した内容で取り込む' }).click();
+      await page.getByRole('alertdialog', { name: '登録済みの会社へ取り込みます' }).getByRole('button', { name: 'この会社へ取り込む' }).click();
+      await wizard.getByText('1社の受領を記録しました。取込が完了しました。').waitFor({ timeout: 60000 });
+      assert.deepEqual(sql(host, "SELECT COUNT(*) AS n FROM companies WHERE company_name = '株式会社見本設備'"), [{ n: 1 }]);
+      assert.deepEqual(sql(host, "SELECT representative FROM companies WHERE company_name = '株式会社見本設備'"), [{ representative: '登録 済' }]);
     },
   },
 ];
