@@ -251,4 +251,52 @@ export const journeys = [
       assert.deepEqual(sql(host, "SELECT representative FROM companies WHERE company_name = '株式会社見本設備'"), [{ representative: '登録 済' }]);
     },
   },
+  {
+    name: 'request mode: two spellings of one company are merged, can be told apart, and import as one round',
+    async run(t) {
+      const f = fixtures();
+      const { host, page, projectId, wizard } = await ready(t);
+      // A first receipt gives the company its record to import into.
+      await queueDialog(host, [[f.rosterA]]);
+      await wizard.getByRole('button', { name: 'ファイルを選ぶ' }).click();
+      await wizard.getByText(/確認画面：/).waitFor({ timeout: 60000 });
+      for (const article of await wizard.locator('article', { hasText: '記入要領' }).all())
+        assert.equal(await article.getByRole('checkbox').first().isChecked(), false);
+      const base = join(host.home, '書類');
+      mkdirSync(base, { recursive: true });
+      await queueDialog(host, [base]);
+      await wizard.getByRole('button', { name: '確認した内容で取り込む' }).click();
+      await wizard.getByText('1社の受領を記録しました。取込が完了しました。').waitFor({ timeout: 60000 });
+
+      await page.evaluate((id) => window.__calverondTest.output.mountPanel('received-request', id), projectId);
+      const request = page.locator('[data-received-wizard="request"]');
+      await queueDialog(host, [[f.rosterA, f.rosterB]]);
+      await request.getByRole('button', { name: 'ファイルを選ぶ' }).click();
+      await request.getByText(/確認画面：/).waitFor({ timeout: 60000 });
+      await request.getByText('同じ会社としてまとめた表記：株式会社見本鉄筋 ／ 見本鉄筋').waitFor();
+      const separate = request.getByRole('checkbox', { name: '表記ごとに別会社として分ける' });
+      await separate.check();
+      await request.getByText(/登録する作業員の確認：4人中 4人/).waitFor();
+      assert.equal(await request.locator('[data-worker-row]').filter({ hasText: '見本鉄筋_追加.xlsx' }).getByText('見本鉄筋', { exact: true }).count(), 1);
+      await shot(page, '10-request-separated');
+      await separate.uncheck();
+      await shot(page, '11-request-merged');
+      await request.getByRole('button', { name: '確認した内容で取り込む' }).click();
+      await request.getByText(/^第2回を記録しました。/).waitFor({ timeout: 60000 });
+      await shot(page, '12-request-result');
+      const names = sql(
+        host,
+        "SELECT w.last_name AS n FROM workers w JOIN companies c ON c.id = w.company_id WHERE c.company_name = '株式会社見本鉄筋' ORDER BY w.id",
+      ).map((r) => r.n);
+      assert.deepEqual(names, ['山田', '鈴木', '田中', '佐藤']);
+      const rounds = JSON.parse(sql(host, `SELECT foreign_json FROM submission_requests WHERE project_id = ${projectId}`)[0].foreign_json).rounds;
+      assert.deepEqual(
+        rounds.map((r) => [r.number, r.state]),
+        [
+          [1, 'complete'],
+          [2, 'complete'],
+        ],
+      );
+    },
+  },
 ];
