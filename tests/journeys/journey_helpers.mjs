@@ -1,5 +1,6 @@
 // Small helpers the page journeys share: screenshots, consent, SQL on the test
 // host's database, and keyboard entry as a clerk does it.
+import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 
@@ -27,6 +28,12 @@ export async function exec(host, query, values = []) {
   return await host.invoke('plugin:sql|execute', { db: DB, query, values });
 }
 
+/** Rows as arrays, read by Python's sqlite3 straight from the database file (an independent reader). */
+export function sqlRows(host, statement) {
+  const script = 'import sqlite3,sys,json\nc=sqlite3.connect(sys.argv[1])\nr=c.execute(sys.argv[2]).fetchall()\nc.commit()\nsys.stdout.write(json.dumps(r))';
+  return JSON.parse(execFileSync('/usr/bin/python3', ['-c', script, join(host.appData, 'calverond.db'), statement]).toString('utf8'));
+}
+
 export const focusedId = (page) => page.evaluate(() => document.activeElement?.id ?? '');
 
 /** Types into the focused field and moves on with Enter. */
@@ -47,4 +54,27 @@ export async function imeEnter(page, reading, text) {
     document.activeElement?.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', keyCode: 229, bubbles: true, cancelable: true }));
   });
   await cdp.detach();
+}
+
+/** Queues answers for the test host's next open/save dialogs (null = cancelled). */
+export async function queueDialog(host, answers) {
+  const res = await fetch(`${host.origin}/__test/dialog`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json', 'X-Calverond-Token': host.token },
+    body: JSON.stringify({ answers }),
+  });
+  if (!res.ok) throw new Error(`queueDialog: ${await res.text()}`);
+}
+
+/** Waits until the page has made the database: the table answers a query. */
+export async function schemaReady(host, table = 'app_settings') {
+  for (let i = 0; ; i++) {
+    try {
+      await sql(host, `SELECT 1 FROM ${table} LIMIT 1`);
+      return;
+    } catch (e) {
+      if (i > 200) throw e;
+      await new Promise((r) => setTimeout(r, 50));
+    }
+  }
 }

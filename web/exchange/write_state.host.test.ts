@@ -5,7 +5,7 @@ import { beforeAll, describe, expect, test } from 'vitest';
 import { runExclusive } from '../core/exclusive';
 import { EXCLUSIVE_LABELS } from '../core/exclusive_labels';
 import { getDb } from '../data/connection';
-import { deleteProject } from '../data/db_projects';
+import { deleteProject, getProjects } from '../data/db_projects';
 import { useSharedHost } from '../data/testing/hosts';
 import { seedProject } from '../data/testing/seed';
 import { loadWriteState, saveWriteState, updateWriteState, WRITE_STATE_UNREADABLE, type ExternalFormTemplates } from './write_state';
@@ -75,6 +75,21 @@ describe('saveWriteState', () => {
     await setStoredText(id, JSON.stringify({ templates: [], completed: [], sheetChoices: [basis, { id: 3 }, 'x'] }));
     const state = await loadWriteState(id);
     expect(state.sheetChoices?.map((b) => b.id)).toEqual(['ab12:sheet1']);
+  });
+});
+
+describe('list reads', () => {
+  test('the project list leaves the stored workbooks out; the write state still reads them', async () => {
+    const id = await seedProject();
+    const state: ExternalFormTemplates = {
+      templates: [{ name: '大きな様式.xlsx', data: 'QUJD'.repeat(1000), forms: [], warnings: [], bases: [] }],
+      completed: [1],
+    };
+    await runExclusive(LABEL, () => saveWriteState(id, state));
+    const listed = (await getProjects()).find((p) => p.id === id);
+    expect(listed?.project_name).toBeTruthy();
+    expect(listed && 'foreign_templates_json' in listed).toBe(false);
+    expect((await loadWriteState(id)).templates[0].data).toBe(state.templates[0].data);
   });
 });
 
