@@ -58,6 +58,8 @@ export interface ReceivedEntry {
   matchedCompanyId?: number | null;
   /** The user picked `matchedCompanyId` among the candidates (not taken over from an identical name). */
   companyChosenByUser?: boolean;
+  /** The entry's values before a candidate was chosen, to undo the choice. */
+  candidateOriginal?: { companyName: string; tier: string; parentCompanyName: string };
   /** The name the file reported before the user matched it to a registered company. */
   sourceCompanyName?: string;
   /** The user keeps this written form apart from others of the same company key. */

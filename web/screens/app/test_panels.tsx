@@ -15,6 +15,7 @@ const PANEL_SOURCES: readonly (() => Promise<{ testPanels: TestPanels }>)[] = [
   () => import('../project/RequestTestPanels'),
   () => import('../project/PrimeFormTestPanels'),
   () => import('../project/ProjectTestPanels'),
+  () => import('../received/ReceivedTestPanels'),
 ];
 
 export interface PanelTestHooks {
