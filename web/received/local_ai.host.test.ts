@@ -97,7 +97,14 @@ describe('localOllamaFetch', () => {
     const answer = await classifyWithLocalAi(COPY_KIND_CHOICES, { jpeg: 'QUJD' }, { model: 'qwen3.5:4b', fetch: localOllamaFetch });
     expect(answer).toEqual({ kind: 'vehicle_inspection', confidence: 0.66, model: 'qwen3.5:4b' });
     const log = await fake.log();
-    expect(log.map((r) => r.path)).toEqual(['/api/version', '/api/show', '/api/generate']);
+    // The version and the model are asked together, so either may reach the server first.
+    expect(
+      log
+        .map((r) => r.path)
+        .slice(0, 2)
+        .sort(),
+    ).toEqual(['/api/show', '/api/version']);
+    expect(log[2].path).toBe('/api/generate');
     expect(log[2].body).toMatchObject({ model: 'qwen3.5:4b', stream: false, format: 'json', think: false, images: ['QUJD'] });
   });
 
