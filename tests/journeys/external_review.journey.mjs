@@ -19,15 +19,31 @@ async function queueDialog(host, answers) {
   assert.equal(res.ok, true);
 }
 
+/** A page on a fresh host, its consent given, with the test hooks the review needs. */
+async function openReviewPage(t) {
+  const host = await t.startHost();
+  await agree(host);
+  const page = await t.open(host);
+  await page.setViewportSize({ width: 1200, height: 800 });
+  await page.waitForFunction(() => window.__calverondLocalAiTest !== undefined && window.__calverondTest?.output?.mountPanel !== undefined);
+  return { host, page };
+}
+
+async function importBackups(host) {
+  return (await host.invoke('backup_list')).filter((b) => b.kind === 'before-import').length;
+}
+
+/** Waits for the one "import" backup an action that changes what was read takes first. */
+async function awaitImportBackup(host, before) {
+  for (let i = 0; i < 100 && (await importBackups(host)) === before; i++) await new Promise((r) => setTimeout(r, 100));
+  assert.equal(await importBackups(host), before + 1);
+}
+
 export const journeys = [
   {
     name: 'the review panel: a copy corrected, the marked workbook written, buttons off under the lock',
     async run(t) {
-      const host = await t.startHost();
-      await agree(host);
-      const page = await t.open(host);
-      await page.setViewportSize({ width: 1200, height: 800 });
-      await page.waitForFunction(() => window.__calverondLocalAiTest !== undefined && window.__calverondTest?.output?.mountPanel !== undefined);
+      const { host, page } = await openReviewPage(t);
 
       // Where an import keeps it: inside the projects folder the clerk picks.
       const kept = join(host.home, 'Documents', 'projects', 'kept');
@@ -50,12 +66,9 @@ export const journeys = [
       await panel.getByLabel('読み取った値を、書類と見比べて確かめました').check();
       await panel.getByRole('button', { name: /^写しの読取値と修正/u }).evaluate((el) => el.scrollIntoView({ block: 'start' }));
       await shot(page, PREFIX, '02-copy-editor');
-      const backupsBefore = (await host.invoke('backup_list')).filter((b) => b.kind === 'before-import').length;
+      const backupsBefore = await importBackups(host);
       await panel.getByRole('button', { name: '修正値を保存して照合し直す' }).click();
-      for (let i = 0; i < 100 && (await host.invoke('backup_list')).filter((b) => b.kind === 'before-import').length === backupsBefore; i++) {
-        await new Promise((r) => setTimeout(r, 100));
-      }
-      assert.equal((await host.invoke('backup_list')).filter((b) => b.kind === 'before-import').length, backupsBefore + 1);
+      await awaitImportBackup(host, backupsBefore);
       await page.waitForFunction(() => window.__calverondTest.output.savedCalls >= 1);
 
       // The marked workbook: the project folder is chosen once, the file lands under the company and round.
@@ -91,11 +104,7 @@ export const journeys = [
   {
     name: 'a value review: the form of a verified conflict filled by keyboard and saved, the conflict confirmed',
     async run(t) {
-      const host = await t.startHost();
-      await agree(host);
-      const page = await t.open(host);
-      await page.setViewportSize({ width: 1200, height: 800 });
-      await page.waitForFunction(() => window.__calverondLocalAiTest !== undefined && window.__calverondTest?.output?.mountPanel !== undefined);
+      const { host, page } = await openReviewPage(t);
 
       // The returned workbook's ledger and notice name different chief engineers (B4 and B5).
       const { projectId, requestId, companyName } = await page.evaluate(() => window.__calverondLocalAiTest.seedValueReviewRequest('2026-12-01'));
@@ -113,7 +122,7 @@ export const journeys = [
       const notice = conflicts.filter({ hasText: 'B5' });
       assert.equal(await notice.count(), 1);
 
-      const backupsBefore = (await host.invoke('backup_list')).filter((b) => b.kind === 'before-import').length;
+      const backupsBefore = await importBackups(host);
       await notice.getByLabel('確認した正しい値').focus();
       await page.keyboard.type('見本 次郎');
       await page.keyboard.press('Tab');
@@ -130,10 +139,7 @@ export const journeys = [
       await page.keyboard.press('Enter');
 
       // Saved after the import backup; the confirmed conflict leaves the list, the other stays.
-      for (let i = 0; i < 100 && (await host.invoke('backup_list')).filter((b) => b.kind === 'before-import').length === backupsBefore; i++) {
-        await new Promise((r) => setTimeout(r, 100));
-      }
-      assert.equal((await host.invoke('backup_list')).filter((b) => b.kind === 'before-import').length, backupsBefore + 1);
+      await awaitImportBackup(host, backupsBefore);
       await page.waitForFunction(() => document.querySelectorAll('[data-testid="external-review"] li[data-finding-kind="conflict"]').length === 1);
       const ledger = conflicts.filter({ hasText: 'B4' });
       assert.equal(await ledger.count(), 1);
