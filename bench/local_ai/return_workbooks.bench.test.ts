@@ -2,9 +2,11 @@
 // of 10 companies, on a real test host: once with the 10-sheet book of the
 // analysis benchmark (a 300-person roster, 200 machines) for each company,
 // once with a small returned book of seven sheets. Goal: under 10 s.
-// The figure is printed with the load average; nothing is asserted about time.
+// The figure is printed with the load average, beside what every run must
+// pay at least: each of the 10 books analysed once and marked once (a load
+// each); nothing is asserted about time.
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, mkdirSync, readdirSync } from 'node:fs';
+import { copyFileSync, mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, expect, test } from 'vitest';
@@ -14,6 +16,8 @@ import { forgetDb, getDb } from '../../web/data/connection';
 import { getProjectRequests, saveRequest } from '../../web/data/db_requests';
 import { buildCompanyRequest, loadRequestProjectData, requesterFor } from '../../web/exchange/request_workflow';
 import { seedRequestProject } from '../../web/exchange/testing/request_project';
+import { analyzeExternalWorkbook } from '../../web/exchange/external_workbook';
+import { markReturnWorkbook } from '../../web/exchange/return_workbook';
 import { buildReturnWorkbooks } from '../../web/received/external_review';
 
 let host: TestHost;
@@ -83,8 +87,15 @@ test.each([
   const took = performance.now() - t;
   expect(paths).toHaveLength(10);
   expect(readdirSync(paths[0].slice(0, paths[0].lastIndexOf('/')))).toHaveLength(10);
+  const f = performance.now();
+  for (const e of entries) {
+    const bytes = new Uint8Array(readFileSync(e.storedPath));
+    await analyzeExternalWorkbook(bytes, e.filename);
+    await markReturnWorkbook(bytes, [e.id], [], []);
+  }
+  const floor = performance.now() - f;
   console.log(
-    `buildReturnWorkbooks for 10 companies (${label}, both re-checks included): ${(took / 1000).toFixed(2)} s (goal < 10 s); load average ${loadavg()
+    `buildReturnWorkbooks for 10 companies (${label}, both re-checks included): ${(took / 1000).toFixed(2)} s (goal < 10 s); floor (each book analysed once and marked once): ${(floor / 1000).toFixed(2)} s; load average ${loadavg()
       .map((l) => l.toFixed(2))
       .join(' ')}`,
   );

@@ -15,7 +15,7 @@ import { buildCompanyRequest, loadRequestProjectData, requesterFor } from '../ex
 import { seedRequestProject, type RequestProject } from '../exchange/testing/request_project';
 import { foreignFixture } from '../exchange/testing/foreign_fixtures';
 import { useNodeFonts } from '../output/testing/node_fonts';
-import { REVIEW_STALE, reviewKeyOf } from '../exchange/value_reviews';
+import { REVIEW_INCOMPLETE, REVIEW_STALE, reviewKeyOf } from '../exchange/value_reviews';
 import { sanitizeCopyFields, type CopyFieldSet } from './copy_fields';
 import {
   buildReturnWorkbooks,
@@ -30,7 +30,11 @@ import {
   STORED_WORKBOOK_UNREADABLE,
 } from './external_review';
 import { parseForeignRounds, type ReturnRounds } from './foreign_rounds';
-import { recheckReturn } from './request_returns';
+import { keptWorkbookReads, recheckReturn, type CheckIssue } from './request_returns';
+import { CHIEF_ENGINEERS_SCRIPT, chiefEngineerRounds, LEDGER_CHIEF, NOTICE_CHIEF } from './testing/chief_engineers';
+import { todayIso } from '../data/dates';
+import type { ReviewableFinding } from '../exchange/value_reviews';
+import type { ValueReview } from '../exchange/external_types';
 
 let h: FreshHost;
 let p: RequestProject;
@@ -231,5 +235,102 @@ describe('buildReturnWorkbooks', () => {
     await db.execute('UPDATE submission_requests SET foreign_json = $1 WHERE id = $2', ['{"rounds":[]}', row.id]);
     await expect(buildReturnWorkbooks(project(), row.request_id)).rejects.toThrow(NO_RETURNED_WORKBOOKS);
     await plantRounds(stored);
+  });
+});
+
+describe('a value review saved', () => {
+  // The ledger and the notice of one returned workbook name different chief
+  // engineers: two conflicts with verified sources, the ledger's B4 and the notice's B5.
+  const book = () => join(h.host.appData, 'returned', 'forms.xlsx');
+  const writeBook = (ledgerChief: string) => execFileSync('/usr/bin/python3', [CHIEF_ENGINEERS_SCRIPT, book(), p.firstName, ledgerChief]);
+  const conflicts = (issues: readonly CheckIssue[]) => issues.filter((i) => i.item.includes('主任技術者が')) as unknown as ReviewableFinding[];
+  const evidence = { reference: '主任技術者の資格証（写し）', period: '2026年12月時点', checkedBy: '元請 確認者', checkedAt: '' };
+  const importBackups = async () => (await listBackups()).filter((b) => b.kind === 'before-import').length;
+  // Read from the database file by another reader than ours.
+  const storedRow = () =>
+    JSON.parse(
+      execFileSync(
+        'sqlite3',
+        ['-readonly', '-json', join(h.host.appData, 'calverond.db'), `SELECT foreign_json, last_check_json FROM submission_requests WHERE id = ${row.id}`],
+        { encoding: 'utf8' },
+      ),
+    )[0] as { foreign_json: string; last_check_json: string };
+
+  beforeAll(async () => {
+    mkdirSync(join(h.host.appData, 'returned'), { recursive: true });
+    writeBook(LEDGER_CHIEF);
+    const db = await getDb();
+    await db.execute('UPDATE submission_requests SET foreign_json = $1 WHERE id = $2', [
+      JSON.stringify(chiefEngineerRounds(book(), p.firstA, p.firstName)),
+      row.id,
+    ]);
+  });
+
+  afterAll(async () => {
+    await plantRounds(stored);
+  });
+
+  test('a confirmed value and a correction are stored after the import backup, and the re-check drops the one and turns the other', async () => {
+    const first = conflicts((await recheckReturn(p.projectId, row)).check.issues);
+    expect(first.map((i) => [i.kind, i.source?.address, i.source?.value, i.source?.verified])).toEqual([
+      ['conflict', 'B5', NOTICE_CHIEF, true],
+      ['conflict', 'B4', LEDGER_CHIEF, true],
+    ]);
+    const [notice, ledger] = first;
+
+    // The clerk's texts come with stray spaces; the confirmed value still matches the written one.
+    const backups = await importBackups();
+    const confirmed = await runReviewAction(true, () =>
+      saveValueReview(p.projectId, row.request_id, {
+        ...evidence,
+        expected: ` ${NOTICE_CHIEF} `,
+        checkedBy: '元請 確認者 ',
+        key: reviewKeyOf(notice),
+        decision: 'confirmed',
+      }),
+    );
+    expect(await importBackups()).toBe(backups + 1);
+    expect(conflicts(confirmed.check.issues).map((i) => [i.kind, i.source?.address])).toEqual([['conflict', 'B4']]);
+    expect(confirmed.check.notices).toContain(
+      `${p.firstName}／再下請負通知書／B5：記載値を確認済み（主任技術者の資格証（写し）／対象期間・時点：2026年12月時点／元請 確認者 ${todayIso()}）`,
+    );
+
+    const corrected = await runReviewAction(true, () =>
+      saveValueReview(p.projectId, row.request_id, { ...evidence, expected: NOTICE_CHIEF, key: reviewKeyOf(ledger), decision: 'correction' }),
+    );
+    expect(await importBackups()).toBe(backups + 2);
+    expect(conflicts(corrected.check.issues).map((i) => [i.kind, i.source?.address, i.item])).toEqual([
+      ['correction', 'B4', `主任技術者が再下請負通知書と一致しません。確認した正しい値：${NOTICE_CHIEF}`],
+    ]);
+
+    const saved = storedRow();
+    expect((JSON.parse(saved.foreign_json) as { reviews: ValueReview[] }).reviews).toEqual([
+      { ...evidence, expected: NOTICE_CHIEF, key: reviewKeyOf(notice), decision: 'confirmed', checkedAt: todayIso() },
+      { ...evidence, expected: NOTICE_CHIEF, key: reviewKeyOf(ledger), decision: 'correction', checkedAt: todayIso() },
+    ]);
+    const check = JSON.parse(saved.last_check_json) as { issues: CheckIssue[] };
+    expect(conflicts(check.issues).map((i) => i.kind)).toEqual(['correction']);
+    // The run's shared analyses change nothing: a check of its own finds the same.
+    expect((await recheckReturn(p.projectId, row)).check).toEqual(check);
+  });
+
+  test('a review refused by its rules stores nothing', async () => {
+    const { check } = await recheckReturn(p.projectId, row);
+    const [ledger] = conflicts(check.issues);
+    const before = storedRow().foreign_json;
+    await expect(
+      runReviewAction(true, () =>
+        saveValueReview(p.projectId, row.request_id, { ...evidence, expected: '', key: reviewKeyOf(ledger), decision: 'correction' }),
+      ),
+    ).rejects.toThrow(REVIEW_INCOMPLETE);
+    expect(storedRow().foreign_json).toBe(before);
+  });
+
+  test('a workbook rewritten between two checks of one run is analysed again', async () => {
+    const reads = keptWorkbookReads();
+    expect(conflicts((await recheckReturn(p.projectId, row, reads)).check.issues).map((i) => i.kind)).toEqual(['correction']);
+    writeBook('見本 四郎');
+    const again = conflicts((await recheckReturn(p.projectId, row, reads)).check.issues);
+    expect(again.map((i) => [i.kind, i.source?.address, i.source?.value])).toEqual([['conflict', 'B4', '見本 四郎']]);
   });
 });

@@ -21,7 +21,7 @@ import { assertReadableSize } from '../exchange/workbook_load';
 import { ensureProjectFolder } from '../exchange/request_workflow';
 import { copyFieldsOf, sanitizeCopyFields, setCopyField, type CopyFieldSet } from './copy_fields';
 import { importedEntriesByCompany, parseForeignRounds, saveForeignRounds, type ImportedEntry, type ReturnRounds, type RoundEntry } from './foreign_rounds';
-import { recheckReturn, type RecheckResult, type ReturnCheck } from './request_returns';
+import { keptWorkbookReads, recheckReturn, type RecheckResult, type ReturnCheck } from './request_returns';
 
 export const REQUEST_NOT_FOUND = '提出依頼が見つかりません';
 export const ROUND_CHANGED = '確認対象の提出回が変わりました。再表示してください';
@@ -79,7 +79,8 @@ export async function saveCopyCorrection(projectId: number, requestId: string, e
 /** Records a decision on one finding as it stands in a fresh check; a finding that moved or a review that fails its rules is refused. */
 export async function saveValueReview(projectId: number, requestId: string, review: ValueReview): Promise<RecheckResult> {
   const row = await requestOf(projectId, requestId);
-  const checked = await recheckReturn(projectId, row);
+  const reads = keptWorkbookReads();
+  const checked = await recheckReturn(projectId, row, reads);
   const finding = checked.check.issues.find((i) => reviewKeyOf(i as unknown as ReviewableFinding) === review.key) as ReviewableFinding | undefined;
   if (!finding) throw new Error(REVIEW_STALE);
   const recorded: ValueReview = {
@@ -97,7 +98,7 @@ export async function saveValueReview(projectId: number, requestId: string, revi
   const rounds = parseForeignRounds(current.foreign_json);
   rounds.reviews = [...(Array.isArray(rounds.reviews) ? rounds.reviews : []), recorded];
   await saveForeignRounds(current.request_id, rounds);
-  return await recheckReturn(projectId, current);
+  return await recheckReturn(projectId, current, reads);
 }
 
 /** Switches a document that came back empty to missing, or back; the list holds each text once. */
@@ -126,7 +127,9 @@ interface PlannedWorkbook {
  */
 export async function buildReturnWorkbooks(project: Pick<ProjectRecord, 'id' | 'project_name' | 'doc_folder'>, requestId: string): Promise<string[]> {
   const row = await requestOf(project.id, requestId);
-  const { check } = await recheckReturn(project.id, row);
+  // Both checks of the run share what they read of the kept workbooks.
+  const reads = keptWorkbookReads();
+  const { check } = await recheckReturn(project.id, row, reads);
   const current = await requestOf(project.id, requestId);
   const rounds = parseForeignRounds(current.foreign_json);
   const workbooks = importedEntriesByCompany(rounds).filter((e) => e.type === 'excel');
@@ -181,7 +184,7 @@ export async function buildReturnWorkbooks(project: Pick<ProjectRecord, 'id' | '
   const record = parseForeignRounds(latest.foreign_json);
   record.returnFiles = planned.map((p) => p.name);
   await saveForeignRounds(latest.request_id, record);
-  await recheckReturn(project.id, latest);
+  await recheckReturn(project.id, latest, reads);
   return planned.map((p) => p.path);
 }
 

@@ -37,6 +37,10 @@ declare global {
       timeSettingRead(rounds: number): Promise<number[]>;
       /** A seeded project with a request whose returned form (the file at `storedPath`) and copy are stored. */
       seedExternalReview(storedPath: string, today: string): Promise<{ projectId: number; requestId: string }>;
+      /** A seeded request for the chief-engineer return, whose workbook the journey then writes. */
+      seedValueReviewRequest(today: string): Promise<{ projectId: number; requestId: string; companyId: number; companyName: string }>;
+      /** Stores that return as an import leaves it and checks the request. */
+      storeChiefEngineerReturn(projectId: number, requestId: string, storedPath: string): Promise<void>;
     };
   }
 }
@@ -153,6 +157,9 @@ export function installLocalAiTestHooks(): void {
     pickReceived,
     holdLock,
     seedExternalReview: async (storedPath, today) => (await import('./testing/external_review_seed')).seedExternalReview(storedPath, today),
+    seedValueReviewRequest: async (today) => (await import('./testing/external_review_seed')).seedValueReviewRequest(today),
+    storeChiefEngineerReturn: async (projectId, requestId, storedPath) =>
+      (await import('./testing/external_review_seed')).storeChiefEngineerReturn(projectId, requestId, storedPath),
     releaseLock: () => {
       release?.();
       release = null;

@@ -40,6 +40,8 @@ import {
 } from './request_item_states';
 import { useNodeFonts } from '../output/testing/node_fonts';
 import { seedRequestProject, type RequestProject } from '../exchange/testing/request_project';
+import type { ReturnRounds } from './foreign_rounds';
+import { CHIEF_ENGINEERS_SCRIPT, chiefEngineerRounds, LEDGER_CHIEF } from './testing/chief_engineers';
 
 let h: FreshHost;
 let p: RequestProject;
@@ -402,61 +404,9 @@ describe('returns', () => {
     const folder = join(h.host.appData, 'returned');
     mkdirSync(folder, { recursive: true });
     const book = join(folder, 'forms.xlsx');
-    const writeBook = (ledgerChief: string) =>
-      execFileSync('/usr/bin/python3', [
-        '-c',
-        `import sys
-from openpyxl import Workbook
-wb = Workbook()
-a = wb.active
-a.title = "施工体制台帳"
-a["A1"] = "施工体制台帳"
-for row, (label, value) in enumerate([("商号", sys.argv[2]), ("主任技術者", sys.argv[3]), ("監理技術者", ""), ("工期", "2026年4月1日〜2027年3月31日")], start=3):
-    a.cell(row=row, column=1, value=label)
-    a.cell(row=row, column=2, value=value)
-n = wb.create_sheet("再下請負通知書")
-n["A1"] = "再下請負通知書"
-for row, (label, value) in enumerate([("会社名", sys.argv[2]), ("代表者名", "見本 一郎"), ("主任技術者", "見本 次郎")], start=3):
-    n.cell(row=row, column=1, value=label)
-    n.cell(row=row, column=2, value=value)
-wb.save(sys.argv[1])`,
-        book,
-        name,
-        ledgerChief,
-      ]);
-    writeBook('見本 三郎');
-    const recorded = (sheet: string, form: string) => ({
-      sheet,
-      form,
-      title: sheet,
-      status: 'received',
-      records: [],
-      cells: [],
-      context: {},
-      contextCells: [],
-      warnings: [],
-    });
-    const rounds: Record<string, unknown> = {
-      rounds: [
-        {
-          number: 1,
-          receivedAt: '2026-12-05T00:00:00Z',
-          state: 'complete',
-          entries: [
-            {
-              id: 'forms',
-              type: 'excel',
-              filename: 'forms.xlsx',
-              storedPath: book,
-              companyId: p.firstA,
-              companyName: name,
-              outcome: 'imported',
-              sheets: [recorded('施工体制台帳', 'ledger'), recorded('再下請負通知書', 'subcontract')],
-            },
-          ],
-        },
-      ],
-    };
+    const writeBook = (ledgerChief: string) => execFileSync('/usr/bin/python3', [CHIEF_ENGINEERS_SCRIPT, book, name, ledgerChief]);
+    writeBook(LEDGER_CHIEF);
+    const rounds: ReturnRounds = chiefEngineerRounds(book, p.firstA, name);
     const db = await getDb();
     const store = () => db.execute('UPDATE submission_requests SET foreign_json = $1 WHERE id = $2', [JSON.stringify(rounds), rowA.id]);
     await store();

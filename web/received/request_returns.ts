@@ -4,6 +4,7 @@
 import { withBackupFirst } from '../data/backup';
 import { getDb } from '../data/connection';
 import { todayIso } from '../data/dates';
+import { sha256Hex } from '../data/values';
 import { getItemStates, getRequestByRequestId, saveRequestCheck } from '../data/db_requests';
 import type { SubmissionRequestRecord } from '../data/records';
 import { readFile } from '../host/fs';
@@ -188,13 +189,17 @@ export interface RecheckResult {
   message: string;
 }
 
-/** Checks the request again with what is stored; a request once received never goes back to "sent". */
-export async function recheckReturn(projectId: number, row: SubmissionRequestRecord): Promise<RecheckResult> {
+/**
+ * Checks the request again with what is stored; a request once received never
+ * goes back to "sent". An action that checks more than once passes one
+ * `reads` to all its checks.
+ */
+export async function recheckReturn(projectId: number, row: SubmissionRequestRecord, reads?: KeptWorkbookReads): Promise<RecheckResult> {
   const current = (await getRequestByRequestId(row.request_id)) ?? row;
   const request = readStoredRequest(current);
   const answers = parseStoredAnswers(current.answers_json);
   const paper = parseReceivedPaper(current.received_paper);
-  const check = await checkReturnedRequest(projectId, current, request, answers, paper);
+  const check = await checkReturnedRequest(projectId, current, request, answers, paper, reads);
   const status = statusOf(check, str(current.received_at));
   await saveRequestCheck(current.id, {
     status,
@@ -253,28 +258,46 @@ function unresolved(sheet: AnalysedSheet, warning: string): AnalysedSheet {
   return { ...sheet, status: 'unresolved', warnings: [...(sheet.warnings ?? []), warning] };
 }
 
+/**
+ * Kept workbooks as analysed by the checks of one run (an action that checks a
+ * request more than once), so that each file is loaded and analysed once per
+ * run. An analysis is reused only for the same path with the same bytes, the
+ * same name and the same bases: a file rewritten during the run is analysed
+ * again.
+ */
+export type KeptWorkbookReads = Map<string, Promise<AnalysedSheet[]>>;
+
+export function keptWorkbookReads(): KeptWorkbookReads {
+  return new Map();
+}
+
 /** Every spreadsheet entry re-read from the workbook kept at import, each file once. */
 async function reReadEntries(
   entries: readonly ImportedEntry[],
   bases: readonly FormBasis[],
   choices: readonly FormBasis[],
   keyOf: (name: string) => string,
+  shared?: KeptWorkbookReads,
 ): Promise<ReReadEntry[]> {
+  const sheetChoices = choices.map((c) => ({ shape: c.shape, form: c.form }));
+  const settings = shared ? JSON.stringify([bases, sheetChoices]) : '';
+  const analyse = async (path: string, name: string): Promise<AnalysedSheet[]> => {
+    const bytes = await readFile(path);
+    if (!shared) return (await analyzeExternalWorkbook(bytes, name, bases, sheetChoices)).sheets;
+    // The bytes are fetched again on each check (cheap); only their analysis is shared.
+    const key = JSON.stringify([path, await sha256Hex(bytes), name, settings]);
+    let p = shared.get(key);
+    if (!p) {
+      p = analyzeExternalWorkbook(bytes, name, bases, sheetChoices).then((a) => a.sheets);
+      shared.set(key, p);
+    }
+    return await p;
+  };
   const cache = new Map<string, Promise<AnalysedSheet[] | null>>();
   const read = (path: string, name: string) => {
     let p = cache.get(path);
     if (!p) {
-      p = readFile(path)
-        .then((bytes) =>
-          analyzeExternalWorkbook(
-            bytes,
-            name,
-            bases,
-            choices.map((c) => ({ shape: c.shape, form: c.form })),
-          ),
-        )
-        .then((a) => a.sheets)
-        .catch(() => null);
+      p = analyse(path, name).catch(() => null);
       cache.set(path, p);
     }
     return p;
@@ -334,6 +357,7 @@ export async function checkReturnedRequest(
   request: SubmissionRequest,
   answers: Readonly<Record<string, string>>,
   paperKeys: readonly string[],
+  reads?: KeptWorkbookReads,
 ): Promise<ReturnCheck> {
   const db = await getDb();
   const today = todayIso();
@@ -361,7 +385,7 @@ export async function checkReturnedRequest(
     validFormBases(request.foreign_bases),
     writeState.templates.flatMap((t) => t.bases),
   );
-  const reRead = await reReadEntries(imported, bases, writeState.sheetChoices ?? [], keyOf);
+  const reRead = await reReadEntries(imported, bases, writeState.sheetChoices ?? [], keyOf, reads);
   const overrides = new Set(Array.isArray(rounds.missingOverrides) ? rounds.missingOverrides.map(str) : []);
   const storedStates = await getItemStates(row.request_id);
   const inUse = reRead.filter((r) => r.entry.type === 'excel');

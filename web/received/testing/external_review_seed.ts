@@ -9,8 +9,9 @@ import { buildCompanyRequest, loadRequestProjectData, requesterFor } from '../..
 import { seedRequestProject } from '../../exchange/testing/request_project';
 import { recheckReturn } from '../request_returns';
 import type { ReturnRounds } from '../foreign_rounds';
+import { chiefEngineerRounds } from './chief_engineers';
 
-export async function seedExternalReview(storedPath: string, today: string): Promise<{ projectId: number; requestId: string }> {
+async function seedFirstTierRequest(today: string) {
   const p = await seedRequestProject();
   const data = await loadRequestProjectData(p.projectId);
   const company = data.determination.companies.find((c) => c.companyId === p.firstA);
@@ -25,6 +26,11 @@ export async function seedExternalReview(storedPath: string, today: string): Pro
   });
   const row = (await getProjectRequests(p.projectId)).find((r) => r.company_id === p.firstA);
   if (!row) throw new Error('no request');
+  return { p, row };
+}
+
+export async function seedExternalReview(storedPath: string, today: string): Promise<{ projectId: number; requestId: string }> {
+  const { p, row } = await seedFirstTierRequest(today);
   const analysis = await analyzeExternalWorkbook(await readFile(storedPath), '元請様式.xlsx', [], null, { skipHidden: true, today });
   const permit = {
     kind: 'construction_license',
@@ -70,4 +76,20 @@ export async function seedExternalReview(storedPath: string, today: string): Pro
   await db.execute('UPDATE submission_requests SET foreign_json = $1 WHERE id = $2', [JSON.stringify(rounds), row.id]);
   await recheckReturn(p.projectId, row);
   return { projectId: p.projectId, requestId: row.request_id };
+}
+
+/** A seeded request to which the chief-engineer workbook is returned; the journey writes that book for the company named here. */
+export async function seedValueReviewRequest(today: string): Promise<{ projectId: number; requestId: string; companyId: number; companyName: string }> {
+  const { p, row } = await seedFirstTierRequest(today);
+  return { projectId: p.projectId, requestId: row.request_id, companyId: p.firstA, companyName: p.firstName };
+}
+
+/** Stores the return of the workbook at `storedPath` as an import leaves it, and checks the request. */
+export async function storeChiefEngineerReturn(projectId: number, requestId: string, storedPath: string): Promise<void> {
+  const row = (await getProjectRequests(projectId)).find((r) => r.request_id === requestId);
+  if (!row) throw new Error('no request');
+  const db = await getDb();
+  const rounds = chiefEngineerRounds(storedPath, Number(row.company_id), String(row.company_name ?? ''));
+  await db.execute('UPDATE submission_requests SET foreign_json = $1 WHERE id = $2', [JSON.stringify(rounds), row.id]);
+  await recheckReturn(projectId, row);
 }

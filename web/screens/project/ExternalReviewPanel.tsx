@@ -291,7 +291,13 @@ export function ExternalReviewPanel({ projectId, requestId, companyId, onChanged
                   </p>
                 ))}
                 {canReview(f) && (
-                  <ReviewForm finding={f} disabled={disabled} onRecord={(review) => void run(true, () => saveValueReview(projectId, requestId, review))} />
+                  // Keyed by its finding: when a reviewed finding leaves the list, the next one must not inherit the values typed for it.
+                  <ReviewForm
+                    key={reviewKeyOf(f)}
+                    finding={f}
+                    disabled={disabled}
+                    onRecord={(review) => void run(true, () => saveValueReview(projectId, requestId, review))}
+                  />
                 )}
               </li>
             );
