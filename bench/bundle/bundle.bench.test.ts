@@ -167,6 +167,8 @@ it('bundle of 40 entries: 100 received 10-page PDFs and 20 photos, against qpdf 
   );
   const qpdf = await timed(async () => execFileSync('qpdf', ['--empty', '--pages', ...files, '--', join(dir, 'joined.pdf')]));
   line('bundle, 40 entries, 1,000 received pages', run.ms, 'target < 30000 ms');
-  line('qpdf --empty --pages, same files', qpdf.ms, `bundle is ${(run.ms / qpdf.ms).toFixed(1)}× (target ≤ 10×)`);
+  line('qpdf --empty --pages, same files', qpdf.ms, `bundle is ${(run.ms / qpdf.ms).toFixed(1)}× (target ≤ 10×); load ${loadAverage()}`);
   expect(run.value.bound).toBe(120);
+  // Kept for comparing the output of two revisions with poppler and qpdf.
+  if (process.env.BUNDLE_BENCH_OUT) writeFileSync(process.env.BUNDLE_BENCH_OUT, run.value.bytes);
 });

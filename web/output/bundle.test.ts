@@ -4,7 +4,7 @@ import { closeSync, mkdtempSync, openSync, readFileSync, statSync, writeFileSync
 import { readFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { degrees, PDFDocument, StandardFonts } from 'pdf-lib';
+import { concatTransformationMatrix, degrees, PDFDocument, setFillingRgbColor, StandardFonts } from 'pdf-lib';
 import { BUNDLE_MAX_FILE_BYTES, buildBundlePdf, paginateContents, pageRangeText, type BundleEntry, type BundleInput, type ContentsRow } from './bundle';
 import { setOutputFileSource } from './file_source';
 import { endSharedBatch, loadPdfBase } from './pdf_base';
@@ -240,6 +240,33 @@ describe('bundle', () => {
     expect(number.yMax).toBeLessThan(20 + 780);
     expect(flat(path, 3)).toContain('TURNEDPAGE');
     renderPages(path, 'bundle-turned', 50, [3, 3]);
+  });
+
+  it('pages whose content leaves a scale and a colour behind: every page stamped at its top left with the same label', async () => {
+    const doc = await PDFDocument.create();
+    const helvetica = await doc.embedFont(StandardFonts.Helvetica);
+    for (let i = 1; i <= 3; i++) {
+      const page = doc.addPage([595.28, 841.89]);
+      page.drawText(`SCALED PAGE ${i}`, { x: 100, y: 300, size: 14, font: helvetica });
+      // Left behind on purpose: a stamp drawn under this state would land three times further out.
+      page.pushOperators(concatTransformationMatrix(3, 0, 0, 3, 0, 0), setFillingRgbColor(1, 0, 0));
+    }
+    writeFileSync(join(dir, 'scaled.pdf'), await doc.save());
+    const result = await buildBundlePdf(input({ sections: [{ heading: 'A', entries: [entry({ title: '拡大', files: [file('scaled.pdf')] })] }] }));
+    const path = writeTemp(result.bytes, 'bundle-scaled.pdf');
+    expect(qpdfCheck(path)).toMatch(/No syntax or stream encoding errors/);
+    for (const page of [3, 4, 5]) {
+      expect(flat(path, page)).toContain(`No.1見本設備：拡大（scaled.pdf）SCALEDPAGE${page - 2}${page}/5`);
+      const words = wordsOn(path, page);
+      const label = words.find((w) => w.text.startsWith('No.1'))!;
+      expect(Math.abs(label.xMin - 20)).toBeLessThan(1);
+      expect(label.yMin).toBeGreaterThan(841.89 - 18);
+      expect(label.yMax).toBeLessThan(841.89 - 4);
+      const number = words.filter((w) => w.text === '5').sort((a, b) => b.xMax - a.xMax)[0];
+      expect(Math.abs(number.xMax - (595.28 - 20))).toBeLessThan(1);
+      expect(number.yMin).toBeGreaterThan(7);
+      expect(number.yMax).toBeLessThan(20);
+    }
   });
 
   it('a lead, 40 entries on two contents pages and the photos row: every page reference shifted by 3', async () => {

@@ -4,7 +4,9 @@
 // cover instead of being dropped in silence.
 import {
   degrees,
+  ParseSpeeds,
   PDFArray,
+  PDFContentStream,
   PDFDocument,
   PDFNumber,
   popGraphicsState,
@@ -241,12 +243,22 @@ function stampPageNumber(page: PDFPage, text: string, font: PDFFont): void {
   drawVisibleText(page, frame, text, frame.visibleWidth - 20 - textWidth(font, text, 7), 10, font, 7);
 }
 
-/** Shields our stamps from whatever graphics state a received page's content leaves behind. */
+/**
+ * Shields our stamps from whatever graphics state a received page's content
+ * leaves behind: the page's content is wrapped in q … Q, and the stamps are
+ * drawn after the Q, into the closing stream itself. These streams hold a
+ * few hundred bytes each, so they stay uncompressed: a fresh deflate state
+ * for each of a thousand pages cost far more time than the bytes it saved.
+ */
 function isolateContent(doc: PDFDocument, page: PDFPage): void {
   page.node.normalize();
-  const start = doc.context.register(doc.context.contentStream([pushGraphicsState()]));
-  const end = doc.context.register(doc.context.contentStream([popGraphicsState()]));
-  page.node.wrapContentStreams(start, end);
+  const opening = PDFContentStream.of(doc.context.obj({}), [pushGraphicsState()], false);
+  const closing = PDFContentStream.of(doc.context.obj({}), [popGraphicsState()], false);
+  const closingRef = doc.context.register(closing);
+  page.node.wrapContentStreams(doc.context.register(opening), closingRef);
+  // pdf-lib draws into the page's own stream, made on its first drawing; handing it the closing
+  // stream beforehand puts every stamp there instead of into a stream of its own.
+  Object.assign(page, { contentStream: closing, contentStreamRef: closingRef });
 }
 
 /** A picture on its own portrait A4 page, upright, never enlarged, centred a little below the middle. */
@@ -278,7 +290,7 @@ async function bindFile(batch: SharedBatch, file: BundleFile, kind: FileKind, la
   if (size > BUNDLE_MAX_FILE_BYTES) throw new NotBound(unboundText.tooLarge(file.name));
   const bytes = await outputFiles().readFile(file.path);
   if (kind === 'pdf') {
-    const source = await PDFDocument.load(bytes, { ignoreEncryption: true, updateMetadata: false });
+    const source = await PDFDocument.load(bytes, { ignoreEncryption: true, updateMetadata: false, parseSpeed: ParseSpeeds.Fastest });
     if (source.isEncrypted) throw new NotBound(unboundText.encrypted(file.name));
     const pages = await doc.copyPages(source, source.getPageIndices());
     for (const page of pages) {
@@ -398,8 +410,32 @@ function drawContentsPage(page: PDFPage, font: PDFFont, rows: readonly ContentsR
 
 // --- the bundle ------------------------------------------------------------------------
 
+/**
+ * Remembers the font's encoding of each text while the bundle is drawn:
+ * every page of a file carries the same label, and shaping it again for each
+ * of its pages was a large part of the stamping. The encoding depends on the
+ * text alone. Returns the function that forgets it again.
+ */
+function rememberEncodings(font: PDFFont): () => void {
+  const encode = font.encodeText.bind(font);
+  const known = new Map<string, ReturnType<PDFFont['encodeText']>>();
+  font.encodeText = (text: string) => {
+    let encoded = known.get(text);
+    if (encoded === undefined) {
+      encoded = encode(text);
+      known.set(text, encoded);
+    }
+    return encoded;
+  };
+  // The font's own method is on its prototype: dropping the stand-in brings it back.
+  return () => {
+    Reflect.deleteProperty(font, 'encodeText');
+  };
+}
+
 export async function buildBundlePdf(input: BundleInput): Promise<BundleResult> {
   const batch = await beginSharedBatch();
+  const forgetEncodings = rememberEncodings(batch.base.font);
   try {
     const { doc, font } = batch.base;
     let leadPages = 0;
@@ -490,6 +526,7 @@ export async function buildBundlePdf(input: BundleInput): Promise<BundleResult> 
     const bytes = await finishSharedBatch(batch);
     return { bytes, bound, unbound, open };
   } finally {
+    forgetEncodings();
     endSharedBatch(batch);
   }
 }

@@ -250,6 +250,9 @@ function copyStreamBytesInto(this: PDFStream, buffer: Uint8Array, offset: number
   return at - offset;
 }
 
+/** Objects written between two yields to the page: a few tens of milliseconds of work. */
+const SAVE_OBJECTS_PER_TICK = 2000;
+
 /**
  * The complete PDF of the batch, saved in place: the document is written
  * as it stands once whatever a removed page referred to is deleted, so a
@@ -262,7 +265,9 @@ export async function finishSharedBatch(batch?: SharedBatch): Promise<Uint8Array
   // Embedded fonts and images are written into the document only when it is flushed.
   await doc.flush();
   dropUnreachableObjects(doc);
-  return await state.realSave();
+  // pdf-lib waits for a timer every 50 objects by default; a batch of a thousand pages has
+  // thousands of objects, and those waits (4 ms each in a browser) outlasted the writing.
+  return await state.realSave({ objectsPerTick: SAVE_OBJECTS_PER_TICK });
 }
 
 /** Forgets the open batch (nothing happens when none, or another, is open). */

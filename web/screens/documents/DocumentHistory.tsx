@@ -110,7 +110,12 @@ const HistoryRow = memo(function HistoryRow({ record: r, index, actions }: { rec
   );
 });
 
-export function DocumentHistory({ records, onReload, onSaved }: DocumentHistoryProps) {
+/**
+ * Drawn again only when the records or the callbacks change: the tab around
+ * it renders once for each of its loads and checks, and every render of the
+ * virtual body measures the page, which forces a layout of the whole tab.
+ */
+export const DocumentHistory = memo(function DocumentHistory({ records, onReload, onSaved }: DocumentHistoryProps) {
   const { toast } = useToast();
   const [open, setOpen] = useState(true);
   const [deleting, setDeleting] = useState<DocumentRecord | null>(null);
@@ -216,4 +221,4 @@ export function DocumentHistory({ records, onReload, onSaved }: DocumentHistoryP
       />
     </section>
   );
-}
+});
