@@ -90,9 +90,9 @@ export function CompaniesPage() {
     });
   };
 
-  const closeForm = () => {
+  const closeForm = (reloading?: Promise<unknown>) => {
     setForm(null);
-    opener.restore();
+    opener.restore(reloading);
   };
 
   const save = async (values: MasterValues, options: CompanySaveOptions) => {
@@ -104,8 +104,9 @@ export function CompaniesPage() {
       const input = values as unknown as CompanyInput;
       if (editing) await updateCompany(editing.id, input, editing.updated_at);
       else await createCompany(input);
-      closeForm();
-      await load();
+      const reloading = load();
+      closeForm(reloading);
+      await reloading;
       toast(editing ? '会社情報を更新しました' : '会社を登録しました');
     } catch (e) {
       // A row changed or deleted elsewhere: the form stays open with its input.
@@ -219,7 +220,7 @@ export function CompaniesPage() {
           key={formKey}
           company={form.company}
           onSave={save}
-          onCancel={closeForm}
+          onCancel={() => closeForm()}
           saving={saving}
           otherOwnName={ownCompany && ownCompany.id !== form.company?.id ? ownCompany.company_name : null}
           onDirtyChange={guard.reporter('form', '会社')}

@@ -188,8 +188,10 @@ interface Opener {
 }
 
 const FIND_FRAMES = 30;
-/** How long the focus is kept on the opener while a list reloads after a save. */
+/** How long the focus is kept on the opener after the list has settled (or, without a reload to wait for, after closing). */
 const SETTLE_MS = 3000;
+/** A reload that never ends must not hold the focus for ever. */
+const RELOAD_WAIT_MS = 60_000;
 
 /** The opener as it is in the page now: itself, the button of the same name, or the same button of its row. */
 function findOpener(o: Opener): HTMLElement | null {
@@ -208,9 +210,11 @@ function findOpener(o: Opener): HTMLElement | null {
  * the list back where it was and gives that button the focus again, also when
  * its row of a long list left the page meanwhile. Pass the element when it was
  * taken earlier (before a question dialog moved the focus); otherwise the
- * focused element now is remembered.
+ * focused element now is remembered. Pass `reloading` to `restore` when the
+ * list reads its rows again after a save: the focus is kept until that read
+ * has ended and the rows are drawn, however long a busy machine takes.
  */
-export function useOpenerFocus(): { remember: (from?: HTMLElement | null) => void; restore: () => void } {
+export function useOpenerFocus(): { remember: (from?: HTMLElement | null) => void; restore: (reloading?: Promise<unknown>) => void } {
   const opener = useRef<Opener | null>(null);
   return {
     remember: (from) => {
@@ -230,13 +234,19 @@ export function useOpenerFocus(): { remember: (from?: HTMLElement | null) => voi
         indexInRow: row ? Array.from(row.querySelectorAll('button')).indexOf(el as HTMLButtonElement) : -1,
       };
     },
-    restore: () => {
+    restore: (reloading) => {
       const back = opener.current;
       opener.current = null;
       if (!back) return;
       let frames = 0;
       let focused: HTMLElement | null = null;
-      const settleUntil = performance.now() + SETTLE_MS;
+      let settleUntil = performance.now() + (reloading ? RELOAD_WAIT_MS : SETTLE_MS);
+      let waiting = reloading !== undefined;
+      const settled = () => {
+        waiting = false;
+        settleUntil = Math.min(settleUntil, performance.now() + SETTLE_MS);
+      };
+      reloading?.then(settled, settled);
       const step = () => {
         // First the list goes back to where it was (the form above it is gone now).
         if (frames === 0 && back.scroller?.isConnected) back.scroller.scrollTop = back.top;
@@ -249,7 +259,7 @@ export function useOpenerFocus(): { remember: (from?: HTMLElement | null) => voi
           if (el) {
             el.focus({ preventScroll: false });
             focused = el;
-          } else if (!focused && frames >= FIND_FRAMES) {
+          } else if (!focused && frames >= FIND_FRAMES && !waiting) {
             return;
           }
         }

@@ -67,9 +67,9 @@ export function ProjectsPage({ onOpen }: ProjectsPageProps) {
     setFormKey((k) => (k ?? 0) + 1);
   };
 
-  const closeForm = () => {
+  const closeForm = (reloading?: Promise<unknown>) => {
     setFormKey(null);
-    opener.restore();
+    opener.restore(reloading);
   };
 
   const save = async (values: ProjectInput) => {
@@ -78,8 +78,9 @@ export function ProjectsPage({ onOpen }: ProjectsPageProps) {
     setSaving(true);
     try {
       await createProject(values);
-      closeForm();
-      await load();
+      const reloading = load();
+      closeForm(reloading);
+      await reloading;
       toast('工事を登録しました');
     } catch (e) {
       toast(`保存に失敗しました: ${describeError(e)}`, 'error');
@@ -157,7 +158,7 @@ export function ProjectsPage({ onOpen }: ProjectsPageProps) {
         </div>
       </header>
 
-      {formKey !== null && <ProjectForm key={formKey} project={null} onSave={save} onCancel={closeForm} saving={saving} />}
+      {formKey !== null && <ProjectForm key={formKey} project={null} onSave={save} onCancel={() => closeForm()} saving={saving} />}
 
       {projects.length === 0 ? (
         <EmptyList title="工事が登録されていません" hint="「工事を追加」から登録してください" />

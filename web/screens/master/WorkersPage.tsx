@@ -134,9 +134,9 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
       setFormKey((k) => k + 1);
     });
   };
-  const closeForm = () => {
+  const closeForm = (reloading?: Promise<unknown>) => {
     setForm(null);
-    opener.restore();
+    opener.restore(reloading);
   };
 
   const save = async (values: MasterValues) => {
@@ -148,8 +148,9 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
       const input = values as unknown as WorkerInput;
       if (editing) await updateWorker(editing.id, input, editing.updated_at);
       else await createWorker(input);
-      closeForm();
-      await load();
+      const reloading = load();
+      closeForm(reloading);
+      await reloading;
       toast(workerSavedMessage(!!editing, String(values.retired_at ?? ''), showRetired));
     } catch (e) {
       toast(`保存に失敗しました: ${await saveFailureText(e, Number(values.company_id))}`, 'error');
@@ -341,7 +342,7 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
           worker={form.worker}
           companies={data.companies}
           onSave={save}
-          onCancel={closeForm}
+          onCancel={() => closeForm()}
           saving={saving}
           onDirtyChange={guard.reporter('form', '作業員')}
         />
