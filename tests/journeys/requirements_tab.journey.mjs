@@ -111,7 +111,20 @@ export const journeys = [
         await menu.getByRole('button', { name: '工事', exact: true }).click();
         await page.getByRole('button', { name: '駅前ビル新築工事', exact: true }).click();
         await page.getByRole('heading', { name: '駅前ビル新築工事', level: 1 }).waitFor();
+        // The first read fails: the failure and 読み直す, which reads again as a first load.
+        const failing = /\/ipc\/plugin%3Asql%7Cselect$/;
+        await page.route(failing, async (route) => {
+          const body = route.request().postData() ?? '';
+          if (body.includes('FROM project_companies pc JOIN companies'))
+            await route.fulfill({ status: 400, contentType: 'application/json', body: JSON.stringify('読み込みに失敗しました（テスト）') });
+          else await route.continue();
+        });
         await page.getByRole('tab', { name: '提出' }).click();
+        const firstFailure = page.locator('[data-requests-first-error]');
+        await firstFailure.getByText('判定に失敗しました: 読み込みに失敗しました（テスト）').waitFor();
+        await shot(page, 'first-failure');
+        await page.unroute(failing);
+        await firstFailure.getByRole('button', { name: '読み直す' }).click();
         const tab = page.locator('[data-requirements-tab]');
         await tab.waitFor();
 
@@ -133,7 +146,10 @@ export const journeys = [
         await tab.getByRole('button', { name: '1. 工事の条件に答える' }).click();
         assert.equal(await tab.getByRole('button', { name: '4. 会社ごとの依頼・取込・不足の確認' }).getAttribute('aria-expanded'), 'false');
         await tab.getByText('元請が直接結んだ下請契約の合計 6,000万円（3社）→ 基準以上').waitFor();
-        await tab.getByText('（丁鉄筋株式会社の下請）', { exact: false }).waitFor().catch(() => {});
+        await tab
+          .getByText('（丁鉄筋株式会社の下請）', { exact: false })
+          .waitFor()
+          .catch(() => {});
         await shot(page, 'step1');
         await tab.locator('select[id$="_public_works"]').selectOption('1');
         await until(async () => (await sql(host, 'SELECT public_works AS v FROM projects WHERE id = $1', [ids.project]))[0].v, 1, 'condition saved');
@@ -144,12 +160,19 @@ export const journeys = [
         // Refusals: the ledger needs a submit-to place; a past due date opens step 3; today is accepted.
         await tab.getByRole('button', { name: '4. 会社ごとの依頼・取込・不足の確認' }).click();
         await tab.getByRole('button', { name: '印を付けた会社の依頼書一式を作る（2社）' }).click();
-        await page.getByText('「3. 依頼書に載せる内容」の提出先を入力してください（施工体制台帳を作る工事では、下請へ知らせることが決まっています）。').first().waitFor();
+        await page
+          .getByText('「3. 依頼書に載せる内容」の提出先を入力してください（施工体制台帳を作る工事では、下請へ知らせることが決まっています）。')
+          .first()
+          .waitFor();
         assert.equal(await tab.getByRole('button', { name: '3. 依頼書に載せる内容' }).getAttribute('aria-expanded'), 'true');
         await tab.getByLabel('提出先（再下請負通知書などを出してもらう場所） ＊必須').fill('駅前建設 駅前作業所（見本市1-2-3）');
         await tab.getByLabel('担当者').fill('現場 太郎');
         await tab.getByLabel('担当者').press('Tab');
-        await until(async () => (await sql(host, 'SELECT submit_to AS v FROM projects WHERE id = $1', [ids.project]))[0].v, '駅前建設 駅前作業所（見本市1-2-3）', 'submit-to saved on leaving');
+        await until(
+          async () => (await sql(host, 'SELECT submit_to AS v FROM projects WHERE id = $1', [ids.project]))[0].v,
+          '駅前建設 駅前作業所（見本市1-2-3）',
+          'submit-to saved on leaving',
+        );
         const due = tab.getByLabel('提出期限 ＊必須');
         await due.fill(tokyoDate(-1));
         await due.press('Tab');
@@ -175,11 +198,15 @@ export const journeys = [
         await tab.getByRole('button', { name: '4. 会社ごとの依頼・取込・不足の確認' }).click();
         await host.queueDialog([kits]);
         await tab.getByRole('button', { name: '印を付けた会社の依頼書一式を作る（2社）' }).click();
-        await page.getByText(/^2社ぶんの依頼書・提出書類チェックリスト・入力用シート・Calverond用ファイルを保存しました: /).first().waitFor({ timeout: 90_000 });
-        const rows = await sql(host, 'SELECT company_id, request_id, status FROM submission_requests WHERE project_id = $1 AND record_kind IS NOT $2 ORDER BY company_id', [
-          ids.project,
-          'receipt',
-        ]);
+        await page
+          .getByText(/^2社ぶんの依頼書・提出書類チェックリスト・入力用シート・Calverond用ファイルを保存しました: /)
+          .first()
+          .waitFor({ timeout: 90_000 });
+        const rows = await sql(
+          host,
+          'SELECT company_id, request_id, status FROM submission_requests WHERE project_id = $1 AND record_kind IS NOT $2 ORDER BY company_id',
+          [ids.project, 'receipt'],
+        );
         assert.deepEqual(
           rows.map((r) => [r.company_id, r.status]),
           [
@@ -212,7 +239,10 @@ export const journeys = [
         await card.getByRole('button', { name: 'この会社の依頼書一式を作り直す' }).click();
         await host.queueDialog([again]);
         await dialog.getByRole('button', { name: '作り直す' }).click();
-        await page.getByText(/^1社ぶんの依頼書/).first().waitFor({ timeout: 60_000 });
+        await page
+          .getByText(/^1社ぶんの依頼書/)
+          .first()
+          .waitFor({ timeout: 60_000 });
         const afterReissue = await sql(host, 'SELECT request_id FROM submission_requests WHERE project_id = $1 AND company_id = $2', [ids.project, ids.a]);
         assert.equal(afterReissue[0].request_id, idA);
 
@@ -227,7 +257,10 @@ export const journeys = [
         await shot(page, 'return-preview');
         const backupsBefore = await host.invoke('backup_list');
         await tab.getByRole('button', { name: 'この会社へ取り込んで照合する' }).click();
-        await page.getByText(/^取り込みました。不足・確認事項が \d+ 件あります（連絡文を作りました）。$/).first().waitFor({ timeout: 60_000 });
+        await page
+          .getByText(/^取り込みました。不足・確認事項が \d+ 件あります（連絡文を作りました）。$/)
+          .first()
+          .waitFor({ timeout: 60_000 });
         await tab.getByText('取り込みました：甲工業株式会社').waitFor();
         const backupsAfter = await host.invoke('backup_list');
         assert.ok(
@@ -235,7 +268,9 @@ export const journeys = [
           JSON.stringify(backupsAfter),
         );
         assert.equal((await sql(host, 'SELECT status FROM submission_requests WHERE request_id = $1', [idA]))[0].status, 'incomplete');
-        await rowOf(ids.a).getByText(/^不足・確認 \d+件$/).waitFor();
+        await rowOf(ids.a)
+          .getByText(/^不足・確認 \d+件$/)
+          .waitFor();
         await shot(page, 'imported-incomplete');
 
         // Another project's request id: the problem and no import button.
@@ -289,7 +324,8 @@ export const journeys = [
         // A later failed read: a banner above inert contents; 読み直す recovers.
         await page.route(/\/ipc\/plugin%3Asql%7Cselect$/, async (route) => {
           const body = route.request().postData() ?? '';
-          if (body.includes('FROM project_companies pc JOIN companies')) await route.fulfill({ status: 400, contentType: 'application/json', body: JSON.stringify('読み込みに失敗しました（テスト）') });
+          if (body.includes('FROM project_companies pc JOIN companies'))
+            await route.fulfill({ status: 400, contentType: 'application/json', body: JSON.stringify('読み込みに失敗しました（テスト）') });
           else await route.continue();
         });
         await page.getByRole('tab', { name: '概要' }).click();

@@ -583,7 +583,7 @@ export function RequirementsTab({ project, active, refreshKey, onChanged }: Proj
           </button>
         </div>
       )}
-      <div className="space-y-4" inert={laterError !== ''} aria-disabled={laterError !== '' || undefined}>
+      <div className={`space-y-4 ${laterError !== '' ? 'opacity-60' : ''}`} inert={laterError !== ''}>
         <StatusTable data={data} recheckFailed={recheckFailed} disabled={isBusy} onOpen={openCompany} />
         <fieldset className={sectionBox}>
           <legend className="px-1 text-sm font-bold text-gray-900">この書類のやりとりでの立場</legend>
