@@ -159,6 +159,17 @@ export function effectiveDocFlag(
   return { requested, byChecklist: true };
 }
 
+/** The requested flag of every requirement document as the issued request must carry it. */
+export function issueDocFlags(
+  company: { docs: readonly FlagDoc[]; tier: number; companyId: number },
+  rows: readonly ExternalChecklistRow[],
+  overrides: Readonly<Record<string, boolean>>,
+): Record<string, boolean> {
+  const flags: Record<string, boolean> = {};
+  for (const d of company.docs) flags[d.key] = effectiveDocFlag(d, rows, company.tier, company.companyId, overrides[d.key]).requested;
+  return flags;
+}
+
 export interface FlagCustomDoc {
   id: number | string;
   default_on: boolean;

@@ -29,8 +29,8 @@ import {
   checklistLinkedCustomIds,
   dueDateValue,
   effectiveCustomFlag,
-  effectiveDocFlag,
   eligibleIssueIds,
+  issueDocFlags,
   firstOpenStep,
   issueRefusal,
   openCount,
@@ -341,12 +341,7 @@ export function RequirementsTab({ project, active, refreshKey, onChanged }: Proj
       .map((d) => ({ id: d.id, title: d.title, what: d.what, target: d.target, template_name: d.template_name }));
   };
 
-  const docOverridesFor = (company: RequestCompany): Record<string, boolean> => {
-    const o = overridesOf(company.companyId);
-    const flags: Record<string, boolean> = {};
-    for (const d of company.docs) flags[d.key] = effectiveDocFlag(d, data.foreignChecklist, company.tier, company.companyId, o.docs[d.key]).requested;
-    return flags;
-  };
+  const docOverridesFor = (company: RequestCompany) => issueDocFlags(company, data.foreignChecklist, overridesOf(company.companyId).docs);
 
   const issue = async (chosenIds: readonly number[]) => {
     const eligible = eligibleIssueIds(chosenIds, companies, data.requests);
