@@ -40,7 +40,7 @@ function storedRequestJson(requestId: string): { docs: { key: string; requested:
   const file = join(h.host.appData, 'calverond.db');
   const out = execFileSync('sqlite3', ['-json', file, `SELECT request_json FROM submission_requests WHERE request_id = '${requestId}'`], { encoding: 'utf8' });
   const rows = JSON.parse(out) as { request_json: string }[];
-  return JSON.parse(rows[0]!.request_json) as { docs: { key: string; requested: boolean }[] };
+  return JSON.parse(rows[0].request_json) as { docs: { key: string; requested: boolean }[] };
 }
 
 describe('effective flags on the real host', () => {
@@ -51,7 +51,7 @@ describe('effective flags on the real host', () => {
   test.each(cases)('%s, locked %s, clerk choice %s', async (_name, locked, override, marks) => {
     await h.use();
     const before = await loadRequestProjectData(p.projectId);
-    const company = before.determination.companies.find((c) => c.companyId === p.firstA)! as RequestCompany;
+    const company: RequestCompany = before.determination.companies.find((c) => c.companyId === p.firstA)!;
     const doc = company.docs.find((d) => d.locked === locked);
     expect(doc, `a ${locked ? 'locked' : 'free'} document of the first-tier company`).toBeDefined();
     const row = { title: doc!.title, key: doc!.key, first: null, all: null, viewpoint: '', note: '', source: 'テスト', companyChoices: {}, ...marks(p.firstA) };

@@ -120,7 +120,7 @@ describe('effective requested flags agree with the issued request', () => {
       docs: [{ ...doc, title: 'worker_roster', condition: '', requested: locked ? true : (override ?? doc.requested) }],
       foreign_checklist: rows,
     };
-    const issued = applyExternalChecklist(built, 1, 7).docs[0]!.requested;
+    const issued = applyExternalChecklist(built, 1, 7).docs[0].requested;
     expect(flag.requested).toBe(issued);
     if (locked) expect(flag.requested).toBe(true);
     expect(flag.byChecklist).toBe(rows.some((r) => r.key === 'worker_roster'));
