@@ -304,13 +304,31 @@ export const journeys = [
         assert.equal((await sql(host, "SELECT COUNT(*) AS n FROM workers WHERE last_name = '鈴木'"))[0].n, 0);
         assert.equal((await sql(host, "SELECT COUNT(*) AS n FROM companies WHERE company_name = '全然別商事株式会社'"))[0].n, 0);
 
-        // A failing re-check keeps the stored result and says so in the row and the card.
+        // A re-issue whose re-check fails keeps the stored result and says so in the row, the card and a warning.
         await tab.getByRole('button', { name: '4. 会社ごとの依頼・取込・不足の確認' }).click();
         await rowOf(ids.a).getByRole('button', { name: '取込・不足を確認' }).click();
-        await card.getByRole('button', { name: '直した内容で確認し直す' }).waitFor();
-        await card.getByRole('button', { name: '直した内容で確認し直す' }).click();
-        await until(() => card.getByRole('button', { name: '直した内容で確認し直す' }).isDisabled(), false, 'recheck done');
+        const itemStates = /\/ipc\/plugin%3Asql%7Cselect$/;
+        await page.route(itemStates, async (route) => {
+          const body = route.request().postData() ?? '';
+          if (body.includes('FROM request_items i WHERE'))
+            await route.fulfill({ status: 400, contentType: 'application/json', body: JSON.stringify('確認に失敗しました（テスト）') });
+          else await route.continue();
+        });
+        const third = join(base, 'third');
+        execFileSync('mkdir', ['-p', third]);
+        await card.getByRole('button', { name: 'この会社の依頼書一式を作り直す' }).click();
+        await host.queueDialog([third]);
+        await dialog.getByRole('button', { name: '作り直す' }).click();
+        await page.getByText('次の会社は確認し直せませんでした（前回の確認結果を表示しています）: 甲工業株式会社').first().waitFor({ timeout: 60_000 });
+        await page.unroute(itemStates);
+        await rowOf(ids.a).getByText('確認し直せませんでした（前回の確認結果です）').waitFor();
+        await card.getByText('確認し直せませんでした（前回の確認結果です）').waitFor();
+        assert.equal((await sql(host, 'SELECT status FROM submission_requests WHERE request_id = $1', [idA]))[0].status, 'incomplete');
         await card.scrollIntoViewIfNeeded();
+        await shot(page, 'recheck-failed');
+        // A re-check that succeeds clears the note.
+        await card.getByRole('button', { name: '直した内容で確認し直す' }).click();
+        await until(() => rowOf(ids.a).getByText('確認し直せませんでした（前回の確認結果です）').count(), 0, 'note cleared');
         await shot(page, 'card');
 
         // Keyboard: the step headings answer Enter and Space.
