@@ -339,6 +339,30 @@ export const journeys = [
         await page.keyboard.press('Space');
         await until(() => step2.getAttribute('aria-expanded'), 'false', 'Space closes');
 
+        // A slow answer of an older read never overwrites a newer one.
+        const reads = /\/ipc\/plugin%3Asql%7Cselect$/;
+        let held = 0;
+        await page.route(reads, async (route) => {
+          const body = route.request().postData() ?? '';
+          if (held === 0 && body.includes('FROM project_companies pc JOIN companies')) {
+            held = 0.5;
+            const response = await route.fetch();
+            held = 1; // answered with the names before the rename
+            await new Promise((r) => setTimeout(r, 2500));
+            await route.fulfill({ response });
+          } else await route.continue();
+        });
+        await page.getByRole('tab', { name: '概要' }).click();
+        await page.getByRole('tab', { name: '提出' }).click();
+        await until(() => held, 1, 'the older read is held');
+        await exec(host, "UPDATE companies SET company_name = '乙設備工業株式会社' WHERE id = $1", [ids.b]);
+        await page.getByRole('tab', { name: '概要' }).click();
+        await page.getByRole('tab', { name: '提出' }).click();
+        await rowOf(ids.b).getByText('乙設備工業株式会社').waitFor();
+        await page.waitForTimeout(3000); // past the held answer
+        assert.equal(await rowOf(ids.b).getByText('乙設備工業株式会社').count(), 1, 'the newer read stays');
+        await page.unroute(reads);
+
         // A later failed read: a banner above inert contents; 読み直す recovers.
         await page.route(/\/ipc\/plugin%3Asql%7Cselect$/, async (route) => {
           const body = route.request().postData() ?? '';

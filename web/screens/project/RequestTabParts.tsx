@@ -154,7 +154,7 @@ export function StatusTable({
               <tr>
                 <th className="px-3 py-2 font-medium">会社名</th>
                 <th className="px-3 py-2 font-medium">状態</th>
-                <th className="px-3 py-2 text-right font-medium">不足件数</th>
+                <th className="px-3 py-2 text-right font-medium whitespace-nowrap">不足件数</th>
                 <th className="px-3 py-2 font-medium">次の操作</th>
               </tr>
             </thead>
@@ -167,7 +167,7 @@ export function StatusTable({
                       <span className="font-medium text-gray-900">{c.companyName}</span>
                       <span className="ml-2 text-xs text-gray-500">{c.role || '役割未設定'}</span>
                     </td>
-                    <td className="px-3 py-2" data-status-label>
+                    <td className="px-3 py-2 whitespace-nowrap" data-status-label>
                       {requestStateLabel(row)}
                       {recheckFailed.has(c.companyId) && <p className="text-xs text-amber-800">{RECHECK_FAILED_TEXT}</p>}
                     </td>
