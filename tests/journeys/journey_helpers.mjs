@@ -48,3 +48,13 @@ export async function imeEnter(page, reading, text) {
   });
   await cdp.detach();
 }
+
+/** Queues answers for the test host's next open/save dialogs (null = cancelled). */
+export async function queueDialog(host, answers) {
+  const res = await fetch(`${host.origin}/__test/dialog`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json', 'X-Calverond-Token': host.token },
+    body: JSON.stringify({ answers }),
+  });
+  if (!res.ok) throw new Error(`queueDialog: ${await res.text()}`);
+}

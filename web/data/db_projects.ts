@@ -19,6 +19,7 @@ import type {
 } from './records';
 import { notRetiredSql } from './retirement';
 import { SNAPSHOT_COLUMNS_SQL, snapshotColumnSql } from './schema';
+import { SCHEMA_TABLES } from './schema_tables';
 import { SITE_RECORD_KIND_KEYS, SITE_RECORD_KINDS, SITE_RECORD_TABLES } from './site_record_kinds';
 import { NEXT_STAMP, refuseUnchangedRow, stampCondition } from './row_stamp';
 import { siteRecordKindDef } from './site_records';
@@ -80,9 +81,24 @@ function projectValues(project: ProjectInput, mode: 'create' | 'update'): SqlInp
   });
 }
 
+/**
+ * The project columns that lists and page reloads read: every column but the
+ * write state of the prime forms, which holds whole workbooks (tens of MiB)
+ * and is read on its own where it is needed.
+ */
+export function projectReadColumns(alias = ''): string {
+  return (SCHEMA_TABLES.find((t) => t.name === 'projects')?.columns ?? [])
+    .map(([name]) => name)
+    .filter((name) => name !== 'foreign_templates_json')
+    .map((name) => (alias ? `${alias}.${name}` : name))
+    .join(', ');
+}
+
+export const PROJECT_READ_COLUMNS_SQL = projectReadColumns();
+
 export async function getProjects(): Promise<ProjectRecord[]> {
   const db = await getDb();
-  return await db.select<ProjectRecord>('SELECT * FROM projects ORDER BY created_at DESC, id DESC');
+  return await db.select<ProjectRecord>(`SELECT ${PROJECT_READ_COLUMNS_SQL} FROM projects ORDER BY created_at DESC, id DESC`);
 }
 
 export async function createProject(project: ProjectInput): Promise<number> {

@@ -1,6 +1,7 @@
 // Where a request or a home-page row leads: the project (and its tab) that
 // holds the request, item, received copy, vehicle or machine behind it.
 import { getDb } from './connection';
+import { PROJECT_READ_COLUMNS_SQL, projectReadColumns } from './db_projects';
 import type { ProjectRecord } from './records';
 
 export interface NoticeDestination {
@@ -8,7 +9,7 @@ export interface NoticeDestination {
   tab: string;
 }
 
-const PROJECT_OF_REQUEST_SQL = 'SELECT p.* FROM projects p JOIN submission_requests s ON s.project_id = p.id WHERE s.request_id = $1 ORDER BY s.id LIMIT 1';
+const PROJECT_OF_REQUEST_SQL = `SELECT ${projectReadColumns('p')} FROM projects p JOIN submission_requests s ON s.project_id = p.id WHERE s.request_id = $1 ORDER BY s.id LIMIT 1`;
 
 /** The project of the request with this request id, or null. */
 export async function projectOfRequest(requestId: string): Promise<ProjectRecord | null> {
@@ -19,7 +20,7 @@ export async function projectOfRequest(requestId: string): Promise<ProjectRecord
 
 async function projectById(id: number): Promise<ProjectRecord | null> {
   const db = await getDb();
-  const rows = await db.select<ProjectRecord>('SELECT * FROM projects WHERE id = $1', [id]);
+  const rows = await db.select<ProjectRecord>(`SELECT ${PROJECT_READ_COLUMNS_SQL} FROM projects WHERE id = $1`, [id]);
   return rows[0] ?? null;
 }
 

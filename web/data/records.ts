@@ -107,7 +107,8 @@ export interface ProjectRecord {
   id: number;
   project_name: string;
   foreign_checklist_json: string;
-  foreign_templates_json: string;
+  /** Left out of list and page reads (see `projectReadColumns`); read through `loadWriteState`. */
+  foreign_templates_json?: string;
   client_name: string;
   prime_contractor: string;
   site_address: string;

@@ -3,7 +3,7 @@
 // a return is checked against, and the picked request file.
 import { getDb } from '../data/connection';
 import { getProjectRequests } from '../data/db_requests';
-import { updateProjectKeeping } from '../data/db_projects';
+import { PROJECT_READ_COLUMNS_SQL, updateProjectKeeping } from '../data/db_projects';
 import { chooseProjectFolder, ensureFolderOrChoose } from '../data/project_folders';
 import type { ProjectRecord, SubmissionRequestRecord } from '../data/records';
 import { notRetiredSql } from '../data/retirement';
@@ -79,7 +79,7 @@ function money(value: unknown): number {
 
 async function projectRow(projectId: number): Promise<ProjectRecord> {
   const db = await getDb();
-  const rows = await db.select<ProjectRecord>('SELECT * FROM projects WHERE id = $1', [projectId]);
+  const rows = await db.select<ProjectRecord>(`SELECT ${PROJECT_READ_COLUMNS_SQL} FROM projects WHERE id = $1`, [projectId]);
   if (!rows[0]) throw new Error('工事が見つかりません');
   return rows[0];
 }

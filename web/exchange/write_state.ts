@@ -1,7 +1,9 @@
 // The prime forms registered for a project and what was done with them,
 // stored as JSON in `projects.foreign_templates_json`. Checks and wizards
 // read the same state, so it is read here once.
+import { getBusyLabel } from '../core/exclusive';
 import { getDb } from '../data/connection';
+import { RecordGoneError } from '../data/row_stamp';
 import { validFormBases } from './form_bases';
 import type { FormBasis } from './form_types';
 
@@ -62,6 +64,37 @@ export async function loadWriteState(projectId: number): Promise<ExternalFormTem
   const db = await getDb();
   const rows = await db.select<{ foreign_templates_json: string | null }>('SELECT foreign_templates_json FROM projects WHERE id = $1', [projectId]);
   return parseWriteState(rows[0]?.foreign_templates_json ?? '');
+}
+
+/**
+ * Writes the whole state as one update of the project row. Only under the
+ * exclusive lock: every writer (the preparation view, the bases panel, the
+ * intake wizard) re-reads and writes inside it, so a re-read and another
+ * writer's save never interleave. The project's `updated_at` is left alone:
+ * the state is not part of the project form, whose save must not be refused
+ * because forms were registered meanwhile.
+ */
+export async function saveWriteState(projectId: number, state: ExternalFormTemplates): Promise<void> {
+  if (getBusyLabel() === null) throw new Error('The write state is written only under the exclusive lock');
+  const stored: ExternalFormTemplates = {
+    templates: state.templates,
+    completed: [...new Set(state.completed.filter((n) => Number.isInteger(n) && n >= 1 && n <= 4))].sort((a, b) => a - b),
+  };
+  if (state.sheetChoices !== undefined) stored.sheetChoices = state.sheetChoices;
+  if (state.lastFiles !== undefined) stored.lastFiles = state.lastFiles;
+  const db = await getDb();
+  const result = await db.execute('UPDATE projects SET foreign_templates_json = $1 WHERE id = $2', [JSON.stringify(stored), projectId]);
+  if (result.rowsAffected === 0) throw new RecordGoneError('工事');
+}
+
+/**
+ * Re-reads the state, applies `change` and writes the result; a stored text
+ * that cannot be read stops here and is never overwritten.
+ */
+export async function updateWriteState(projectId: number, change: (state: ExternalFormTemplates) => ExternalFormTemplates): Promise<ExternalFormTemplates> {
+  const next = change(await loadWriteState(projectId));
+  await saveWriteState(projectId, next);
+  return next;
 }
 
 /** The bases of every registered template. */

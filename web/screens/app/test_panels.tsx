@@ -12,6 +12,8 @@ import type { TestPanels } from './test_panel_types';
 const PANEL_SOURCES: readonly (() => Promise<{ testPanels: TestPanels }>)[] = [
   () => import('../documents/DocumentsTestPanels'),
   () => import('../documents/SignsTestPanels'),
+  () => import('../project/RequestTestPanels'),
+  () => import('../project/PrimeFormTestPanels'),
 ];
 
 export interface PanelTestHooks {
