@@ -13,7 +13,14 @@ import { base64ToBytes } from '../exchange/form_cells';
 import { writeIntakeSheet } from '../exchange/intake_sheet_write';
 import { buildCompanyPackage } from '../exchange/package_db';
 import { fillPrimeForm, type FillContext, type FillMode, type FillRecord } from '../exchange/prime_form_fill';
-import { buildCompanyRequest, loadCompanyPackageData, loadRequestProjectData, requesterFor, type RequestProjectData } from '../exchange/request_workflow';
+import {
+  buildCompanyRequest,
+  loadCompanyPackageData,
+  loadRequestProjectData,
+  requesterFor,
+  type AssignedRow,
+  type RequestProjectData,
+} from '../exchange/request_workflow';
 import { dueDateDefault } from '../exchange/request_values';
 import type { SubmissionRequest } from '../exchange/submission_request';
 import { TEMPLATE_MAX_BYTES, TEMPLATE_TOO_LARGE } from '../exchange/write_templates';
@@ -48,6 +55,21 @@ export interface ForeignPlan {
 
 function str(value: unknown): string {
   return value === null || value === undefined ? '' : String(value);
+}
+
+/** The own company and every assigned company below it. */
+export function companySubtree(assigned: readonly Pick<AssignedRow, 'company_id' | 'parent_company_id'>[], ownId: number): number[] {
+  const inside = new Set([ownId]);
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const a of assigned) {
+      if (!inside.has(a.company_id) && a.parent_company_id !== null && inside.has(a.parent_company_id)) {
+        inside.add(a.company_id);
+        grew = true;
+      }
+    }
+  }
+  return assigned.filter((a) => inside.has(a.company_id)).map((a) => a.company_id);
 }
 
 /** Per company id, per form id: the records read from the forms it returned. */

@@ -9,11 +9,11 @@ import { EXCLUSIVE_LABELS } from '../../core/exclusive_labels';
 import { describeError } from '../../core/errors';
 import { todayIso } from '../../data/dates';
 import type { ProjectRecord } from '../../data/records';
-import { loadRequestProjectData, type AssignedRow, type RequestProjectData } from '../../exchange/request_workflow';
+import { loadRequestProjectData, type RequestProjectData } from '../../exchange/request_workflow';
 import { chooseWriteTemplates } from '../../exchange/write_templates';
 import { loadWriteState, updateWriteState, type ExternalFormTemplates } from '../../exchange/write_state';
 import type { FillMode } from '../../exchange/prime_form_fill';
-import { planForeignOutput, prepareDownstreamIntake, saveForeignOutput, type ForeignPlan } from '../../received/prime_form_output';
+import { companySubtree, planForeignOutput, prepareDownstreamIntake, saveForeignOutput, type ForeignPlan } from '../../received/prime_form_output';
 import { HelpButton } from '../help/HelpButton';
 import { action } from '../ui/buttons';
 import { Disclosure } from '../ui/Disclosure';
@@ -33,21 +33,6 @@ const MANY_HELP =
 /** Step `n` done, kept once and in order. */
 function withStep(state: ExternalFormTemplates, n: number): ExternalFormTemplates {
   return { ...state, completed: [...new Set([...state.completed, n])].sort((a, b) => a - b) };
-}
-
-/** The own company and every assigned company below it. */
-export function companySubtree(assigned: readonly Pick<AssignedRow, 'company_id' | 'parent_company_id'>[], ownId: number): number[] {
-  const inside = new Set([ownId]);
-  for (let grew = true; grew;) {
-    grew = false;
-    for (const a of assigned) {
-      if (!inside.has(a.company_id) && a.parent_company_id !== null && inside.has(a.parent_company_id)) {
-        inside.add(a.company_id);
-        grew = true;
-      }
-    }
-  }
-  return assigned.filter((a) => inside.has(a.company_id)).map((a) => a.company_id);
 }
 
 interface Loaded {
