@@ -36,6 +36,16 @@ export interface AnalysedSheet {
   readDiagnostics: Record<string, number>;
   /** Machine forms only: counters per row verdict. */
   diagnostics?: Record<string, number>;
+  /** A local model's guess at the form of an unknown sheet: offered to the user, never applied by itself. */
+  aiCandidate?: SheetAiCandidate;
+}
+
+/** A local model's guess at a sheet's form, with the model's own confidence (0–1). */
+export interface SheetAiCandidate {
+  /** Known form id. */
+  form: string;
+  model: string;
+  confidence: number;
 }
 
 /** A stored pair by which a user fixed the form of a sheet shape. */

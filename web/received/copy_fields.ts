@@ -62,7 +62,8 @@ export function copyFieldsOf(kind: CopyKind): CopyFieldName[] {
 }
 
 /** A field set of the kind with every field empty. */
-function emptyCopyFields(kind: CopyKind): CopyFieldSet {
+/** A field set of the kind with every field empty and no evidence. */
+export function emptyCopyFields(kind: CopyKind): CopyFieldSet {
   const fields: CopyFieldSet['fields'] = {};
   for (const f of copyFieldsOf(kind)) fields[f] = { value: '', evidence: [] };
   return { kind, fields };

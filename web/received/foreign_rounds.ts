@@ -1,6 +1,8 @@
 // The return rounds of a request: each delivery of other primes' forms and
 // copies imported for it, kept as JSON in `submission_requests.foreign_json`.
+import { getDb } from '../data/connection';
 import type { AnalysedSheet, ValueReview } from '../exchange/external_types';
+import { sanitizeCopyFields } from './copy_fields';
 
 export const ROUNDS_BROKEN = '外部様式の提出回の記録が壊れています。控えからの復元を確認してください';
 
@@ -86,4 +88,28 @@ export function importedEntriesByCompany(record: ReturnRounds): ImportedEntry[] 
     for (const [key, list] of latest) byKey.set(key, list);
   }
   return [...byKey.values()].flat();
+}
+
+/** The record with every entry deep-copied and its copy field set kept only as far as it is valid. */
+export function storableRounds(record: ReturnRounds): ReturnRounds {
+  const copy = JSON.parse(JSON.stringify(record)) as ReturnRounds;
+  for (const round of copy.rounds) {
+    for (const entry of round.entries) {
+      if (entry.copyFields === undefined) continue;
+      const clean = sanitizeCopyFields(entry.copyFields);
+      if (clean) entry.copyFields = clean;
+      else delete entry.copyFields;
+    }
+  }
+  return copy;
+}
+
+/** Writes the rounds of the request with this `request_id`; a request that is gone is an error, never a silent no-op. */
+export async function saveForeignRounds(requestId: string, record: ReturnRounds): Promise<void> {
+  const db = await getDb();
+  const result = await db.execute("UPDATE submission_requests SET foreign_json = $1, updated_at = datetime('now','localtime') WHERE request_id = $2", [
+    JSON.stringify(storableRounds(record)),
+    requestId,
+  ]);
+  if (result.rowsAffected === 0) throw new Error('提出依頼が見つかりません');
 }

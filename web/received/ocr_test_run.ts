@@ -109,7 +109,7 @@ export async function pickReceived(): Promise<ReceivedRunSummary> {
   const entries = (await pickAndInferReceivedFiles(null, null, { input: 'files' })) ?? [];
   return {
     entries: entries.map((e) => ({
-      ...(e.classification ? summary(e.filename, e.classification) : { name: e.filename }),
+      ...(e.copyInference ? summary(e.filename, e.copyInference) : { name: e.filename }),
       type: e.type,
       warnings: e.warnings,
     })),

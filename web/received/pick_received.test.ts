@@ -107,8 +107,8 @@ describe('pickAndInferReceivedFiles', () => {
     expect(calls.readFile).toEqual(['/in/permit text.pdf', '/in/scan.pdf', '/in/photo.jpg']);
     expect(calls.pdf).toEqual(['permit text.pdf', 'scan.pdf']);
     expect(calls.ocr).toEqual(['scan.pdf', 'photo.jpg']);
-    expect(entries[4].classification?.state).toBe('limited');
-    expect(entries[5].classification?.state).toBe('text');
+    expect(entries[4].copyInference?.state).toBe('limited');
+    expect(entries[5].copyInference?.state).toBe('text');
     expect(entries[5].docKey).toBe('license_copy');
     expect(entries.map((e) => e.id)).toEqual(['1', '2', '3', '4', '5', '6', '7', '8']);
   });
@@ -121,7 +121,7 @@ describe('pickAndInferReceivedFiles', () => {
       },
     });
     const entries = (await pickAndInferReceivedFiles([], null, { input: 'files', io: failing.io })) ?? [];
-    expect(entries.map((e) => [e.filename, e.type, e.classification?.state])).toEqual([
+    expect(entries.map((e) => [e.filename, e.type, e.copyInference?.state])).toEqual([
       ['a.png', 'copy', 'image'],
       ['b.png', 'copy', 'image'],
     ]);

@@ -47,11 +47,28 @@ export interface ReceivedEntry {
   enabled: boolean;
   warnings: string[];
   /** A filled intake sheet. */
-  package?: SubmissionPackage;
+  pkg?: SubmissionPackage;
   /** A PDF or image. */
-  classification?: CopyClassification;
+  copyInference?: CopyClassification;
   /** The fields of the copy's one kind, not yet reviewed by the user. */
-  fields?: CopyFieldSet;
+  copyFields?: CopyFieldSet;
+  /** Receipt mode: the registered company the user chose; null registers a new one; absent when not chosen. */
+  matchedCompanyId?: number | null;
+  /** The user picked `matchedCompanyId` among the candidates (not taken over from an identical name). */
+  companyChosenByUser?: boolean;
+  /** The entry's values before a candidate was chosen, to undo the choice. */
+  candidateOriginal?: { companyName: string; tier: string; parentCompanyName: string };
+  /** The name the file reported before the user matched it to a registered company. */
+  sourceCompanyName?: string;
+  /** The user keeps this written form apart from others of the same company key. */
+  separateCompany?: boolean;
+  /** Person keys of the workers the user unticked. */
+  excludedWorkerKeys?: string[];
+  /** Set by the import. */
+  companyId?: number;
+  documentTitle?: string;
+  storedPath?: string;
+  outcome?: 'imported' | 'failed';
 }
 
 export interface PickReceivedOptions {
@@ -228,9 +245,9 @@ export async function pickAndInferReceivedFiles(
       entry.type = 'copy';
       entry.enabled = true;
       entry.docKey = classification.docKey;
-      entry.classification = classification;
+      entry.copyInference = classification;
       const fields = singleCopyKind(classification);
-      if (fields) entry.fields = { ...fields, reviewed: false };
+      if (fields) entry.copyFields = { ...fields, reviewed: false };
       entries.push(entry);
     }
   } finally {
@@ -261,7 +278,7 @@ async function readWorkbook(
     if (intake.ok && intake.pkg) {
       const entry = entryFor(file);
       entry.type = 'excel';
-      entry.package = intake.pkg;
+      entry.pkg = intake.pkg;
       entry.companyName = text(intake.pkg.company.company_name);
       entry.enabled = true;
       entry.warnings.push(...intake.warnings);

@@ -125,9 +125,9 @@ export function installReadTestHooks(): void {
           type: e.type,
           enabled: e.enabled,
           warnings: e.warnings,
-          state: e.classification?.state ?? '',
+          state: e.copyInference?.state ?? '',
           docKey: e.docKey,
-          message: e.classification?.message ?? '',
+          message: e.copyInference?.message ?? '',
         })) ?? null
       );
     },

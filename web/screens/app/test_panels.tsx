@@ -14,6 +14,7 @@ const PANEL_SOURCES: readonly (() => Promise<{ testPanels: TestPanels }>)[] = [
   () => import('../documents/SignsTestPanels'),
   () => import('../project/RequestTestPanels'),
   () => import('../project/PrimeFormTestPanels'),
+  () => import('../received/ReceivedTestPanels'),
 ];
 
 export interface PanelTestHooks {

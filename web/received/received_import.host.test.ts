@@ -1,0 +1,351 @@
+// Importing reviewed received entries on a real test host: into a request as
+// return rounds, and as receipts. Rows are read with sqlite3 on the database
+// file and placed files with sha256sum, not through our own code.
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readdirSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { listBackups } from '../data/backup';
+import { queueDialogAnswers } from '../data/backup/testing/host';
+import { getDb } from '../data/connection';
+import { assignCompanyToProject } from '../data/db_projects';
+import { getProjectRequests, saveRequest } from '../data/db_requests';
+import type { ProjectRecord, SubmissionRequestRecord } from '../data/records';
+import { seedCompany, seedProject, uniqueName, withTrigger } from '../data/testing/seed';
+import { useOwnHostForFile } from '../data/testing/hosts';
+import { open } from '../host/dialog';
+import type { AnalysedRecord, AnalysedSheet } from '../exchange/external_types';
+import { buildCompanyRequest, loadCompanyPackageData, loadRequestProjectData, requesterFor } from '../exchange/request_workflow';
+import { readStoredRequest } from '../exchange/submission_request';
+import { requestItemsFor } from '../rules/request_items';
+import type { CopyFieldSet } from './copy_fields';
+import { ROUNDS_BROKEN, type ReturnRounds } from './foreign_rounds';
+import type { ReceivedEntry } from './pick_received';
+import { importForRequest, importReceivedDocuments } from './received_import';
+import { APPROVE_EXISTING_REQUEST } from './import_texts';
+
+const host = useOwnHostForFile();
+const TODAY = '2026-04-01';
+let root = '';
+let inbox = '';
+
+function sql<T = Record<string, unknown>>(query: string): T[] {
+  const out = execFileSync('sqlite3', ['-json', join(host.appData, 'calverond.db'), query], { encoding: 'utf8' }).trim();
+  return out === '' ? [] : (JSON.parse(out) as T[]);
+}
+
+function q(text: string): string {
+  return `'${text.replace(/'/g, "''")}'`;
+}
+
+function sha256(path: string): string {
+  return execFileSync('sha256sum', [path], { encoding: 'utf8' }).split(' ')[0];
+}
+
+function filesUnder(dir: string): string[] {
+  return readdirSync(dir, { recursive: true, withFileTypes: true })
+    .filter((d) => d.isFile())
+    .map((d) => join(d.parentPath, d.name));
+}
+
+function rec(kind: string, values: Record<string, string>): AnalysedRecord {
+  return { kind, values, cells: [] };
+}
+
+function sheet(form: string, records: AnalysedRecord[], extra: Partial<AnalysedSheet> = {}): AnalysedSheet {
+  return {
+    choiceShape: `shape-${form}`,
+    form,
+    title: form === 'roster' ? '作業員名簿' : form,
+    sheet: form === 'roster' ? '名簿' : form,
+    score: 1,
+    records,
+    cells: [],
+    context: {},
+    contextCells: [],
+    warnings: [],
+    status: 'received',
+    readDiagnostics: {},
+    ...extra,
+  };
+}
+
+let nextFile = 0;
+function file(name: string, content = `${name}-${nextFile++}`): string {
+  const path = join(inbox, `${nextFile}-${name}`);
+  writeFileSync(path, content);
+  return path;
+}
+
+function excel(companyName: string, tier: string, parentName: string, sheets: AnalysedSheet[], extra: Partial<ReceivedEntry> = {}): ReceivedEntry {
+  const path = extra.path ?? file(`${companyName}.xlsx`);
+  return {
+    id: String(nextFile),
+    path,
+    filename: path.split('/').pop() ?? '',
+    type: 'excel',
+    sheets,
+    companyName,
+    tier,
+    parentName,
+    docKey: 'worker_roster',
+    itemKey: '',
+    enabled: true,
+    warnings: [],
+    ...extra,
+  };
+}
+
+interface Site {
+  project: ProjectRecord;
+  primeName: string;
+  firstName: string;
+  firstId: number;
+  row: SubmissionRequestRecord;
+  folder: string;
+}
+
+async function projectRow(id: number): Promise<ProjectRecord> {
+  const db = await getDb();
+  return (await db.select<ProjectRecord>('SELECT * FROM projects WHERE id = $1', [id]))[0];
+}
+
+/** A project with its prime and one first-tier company that has a request; the document folder already set. */
+async function seedSite(withRequest = true): Promise<Site> {
+  const projectId = await seedProject({
+    project_name: uniqueName('受領テスト工事'),
+    contract_amount: 300000000,
+    start_date: '2026-04-01',
+    end_date: '2027-03-31',
+  });
+  const primeName = uniqueName('大手建設株式会社');
+  const primeId = await seedCompany({ company_name: primeName, is_own_company: 1 });
+  const firstName = `${uniqueName('山田建設')}株式会社`;
+  const firstId = await seedCompany({ company_name: firstName });
+  await assignCompanyToProject(projectId, primeId, '元請');
+  await assignCompanyToProject(projectId, firstId, '1次', primeId, 50000000);
+  const folder = join(root, `out-${projectId}`);
+  mkdirSync(folder, { recursive: true });
+  const db = await getDb();
+  await db.execute('UPDATE projects SET doc_folder = $1 WHERE id = $2', [folder, projectId]);
+  let row = {} as SubmissionRequestRecord;
+  if (withRequest) {
+    const reqs = await loadRequestProjectData(projectId);
+    const company = reqs.determination.companies.find((c) => c.companyId === firstId)!;
+    const request = await buildCompanyRequest({ reqs, company, party: requesterFor(reqs), today: TODAY });
+    await saveRequest({ requestId: request.request_id, projectId, companyId: firstId, dueDate: '', requestJson: JSON.stringify(request) });
+    row = (await getProjectRequests(projectId)).find((r) => r.company_id === firstId)!;
+  }
+  return { project: await projectRow(projectId), primeName, firstName, firstId, row, folder };
+}
+
+async function itemKeyOf(site: Site, docKey: string, placeholders = false): Promise<string> {
+  const data = await loadCompanyPackageData(site.project.id, site.firstId);
+  const all = requestItemsFor(readStoredRequest(site.row), data, { placeholders });
+  const item = all.find((i) => i.docKey === docKey);
+  if (!item) throw new Error(`no item ${docKey} in ${all.map((i) => i.key).join(',')}`);
+  return item.key;
+}
+
+function roundsOf(requestId: string): ReturnRounds {
+  return JSON.parse(
+    sql<{ foreign_json: string }>(`SELECT foreign_json FROM submission_requests WHERE request_id = ${q(requestId)}`)[0].foreign_json,
+  ) as ReturnRounds;
+}
+
+beforeAll(async () => {
+  root = mkdtempSync(join(tmpdir(), 'calverond-received-'));
+  inbox = join(root, 'inbox');
+  mkdirSync(inbox);
+  // The user's pick of the folder makes it readable and writable, as in the application.
+  await queueDialogAnswers(host, [root]);
+  await open({ directory: true, recursive: true });
+});
+
+describe('importForRequest', () => {
+  it('records the round first; a failing group is reported and the others are imported', async () => {
+    const site = await seedSite();
+    const lower = uniqueName('鈴木設備');
+    const entries = [
+      excel(site.firstName, '1次', site.primeName, [sheet('roster', [rec('worker', { name: '山田 太郎', birth_date: '1980-01-01', occupation: '大工' })])]),
+      excel(lower, '2次', site.firstName, [sheet('roster', [rec('worker', { name: '鈴木 次郎', birth_date: '1990-02-02' })])]),
+    ];
+    const outcome = await withTrigger(
+      'refuse_lower',
+      `CREATE TRIGGER refuse_lower BEFORE INSERT ON companies WHEN NEW.company_name = ${q(lower)} BEGIN SELECT RAISE(ABORT, '登録を拒否しました'); END`,
+      () => importForRequest({ project: site.project, row: site.row, entries }),
+    );
+    expect(outcome.round).toBe(1);
+    expect(outcome.errors).toHaveLength(1);
+    expect(outcome.errors[0]).toMatch(new RegExp(`^${lower}：.*登録を拒否しました`));
+    const rounds = roundsOf(site.row.request_id);
+    expect(rounds.rounds.map((r) => [r.number, r.state])).toEqual([[1, 'partial']]);
+    expect(rounds.rounds[0].entries.map((e) => e.outcome)).toEqual(['imported', 'failed']);
+    expect(sql(`SELECT last_name FROM workers WHERE company_id = ${site.firstId}`)).toEqual([{ last_name: '山田' }]);
+    expect(sql(`SELECT COUNT(*) AS n FROM companies WHERE company_name = ${q(lower)}`)).toEqual([{ n: 0 }]);
+    const [req] = sql<{ received_at: string }>(`SELECT received_at FROM submission_requests WHERE request_id = ${q(site.row.request_id)}`);
+    expect(req.received_at).toMatch(/^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}$/);
+  });
+
+  it('places the same file only once when it is imported twice, and numbers the rounds', async () => {
+    const site = await seedSite();
+    const path = file('名簿.xlsx', 'the same roster bytes');
+    const make = () => [
+      excel(site.firstName, '1次', site.primeName, [sheet('roster', [rec('worker', { name: '山田 花子', birth_date: '1985-05-05' })])], { path }),
+    ];
+    const first = await importForRequest({ project: site.project, row: site.row, entries: make() });
+    const second = await importForRequest({ project: site.project, row: site.row, entries: make() });
+    expect([first.round, second.round, first.errors, second.errors]).toEqual([1, 2, [], []]);
+    const placed = filesUnder(site.folder);
+    expect(placed).toHaveLength(1);
+    expect(sha256(placed[0])).toBe(sha256(path));
+    const attachments = sql<{ sha256: string; file_path: string }>(
+      `SELECT sha256, file_path FROM request_attachments WHERE request_id = ${q(site.row.request_id)}`,
+    );
+    expect(attachments).toEqual([{ sha256: sha256(path), file_path: placed[0] }]);
+    const rounds = roundsOf(site.row.request_id).rounds;
+    expect(rounds.map((r) => [r.number, r.state, r.entries[0].storedPath])).toEqual([
+      [1, 'complete', placed[0]],
+      [2, 'complete', placed[0]],
+    ]);
+  });
+
+  it('marks the item of a sheet returned blank as waived', async () => {
+    const site = await seedSite();
+    const itemKey = await itemKeyOf(site, 'social_insurance_proof');
+    const entry = excel(site.firstName, '1次', site.primeName, [sheet('social_insurance', [], { status: 'blank' })], {
+      itemKey,
+      docKey: 'social_insurance_proof',
+    });
+    expect((await importForRequest({ project: site.project, row: site.row, entries: [entry] })).errors).toEqual([]);
+    expect(sql(`SELECT status, note FROM request_items WHERE request_id = ${q(site.row.request_id)} AND item_key = ${q(itemKey)}`)).toEqual([
+      { status: 'waived', note: '該当なし（空で返送）' },
+    ]);
+  });
+
+  it('files an unreviewed copy as received without registering its values', async () => {
+    const site = await seedSite();
+    const itemKey = await itemKeyOf(site, 'license_copy', true);
+    const copyFields: CopyFieldSet = {
+      kind: 'construction_license',
+      fields: { licenseNumber: { value: '第99999号', evidence: [] }, licenseAuthority: { value: '東京都知事', evidence: [] } },
+      reviewed: false,
+    };
+    const path = file('許可証.pdf', '%PDF-1.4 not really');
+    const entry: ReceivedEntry = { ...excel(site.firstName, '1次', site.primeName, [], { path }), type: 'copy', docKey: 'license_copy', itemKey, copyFields };
+    expect((await importForRequest({ project: site.project, row: site.row, entries: [entry] })).errors).toEqual([]);
+    expect(sql(`SELECT status, note FROM request_items WHERE request_id = ${q(site.row.request_id)} AND item_key = ${q(itemKey)}`)).toEqual([
+      { status: 'received', note: '値は未確認' },
+    ]);
+    expect(sql(`SELECT license_number FROM companies WHERE id = ${site.firstId}`)).toEqual([{ license_number: '' }]);
+    expect(filesUnder(site.folder).map(sha256)).toEqual([sha256(path)]);
+  });
+
+  it('stops before writing when the rounds record is damaged, and keeps it as it was', async () => {
+    const site = await seedSite();
+    const db = await getDb();
+    await db.execute("UPDATE submission_requests SET foreign_json = '{not json' WHERE id = $1", [site.row.id]);
+    const entry = excel(site.firstName, '1次', site.primeName, [sheet('roster', [rec('worker', { name: '壊 記録', birth_date: '1980-01-01' })])]);
+    await expect(importForRequest({ project: site.project, row: site.row, entries: [entry] })).rejects.toThrow(ROUNDS_BROKEN);
+    expect(sql(`SELECT foreign_json FROM submission_requests WHERE id = ${site.row.id}`)).toEqual([{ foreign_json: '{not json' }]);
+    expect(sql(`SELECT COUNT(*) AS n FROM workers WHERE last_name = '壊'`)).toEqual([{ n: 0 }]);
+  });
+
+  it("reports a source file deleted before the import as that group's error", async () => {
+    const site = await seedSite();
+    const entry = excel(site.firstName, '1次', site.primeName, [sheet('roster', [])], { path: join(inbox, 'gone.xlsx') });
+    const outcome = await importForRequest({ project: site.project, row: site.row, entries: [entry] });
+    expect(outcome.errors).toEqual([`${site.firstName}：受け取ったファイルを読めません。移動・削除されていないか確認してください`]);
+    expect(roundsOf(site.row.request_id).rounds[0].state).toBe('partial');
+  });
+});
+
+describe('importReceivedDocuments', () => {
+  it('registers a new company as first tier under the prime with a receipt row, after a backup', async () => {
+    const site = await seedSite(false);
+    const name = uniqueName('新規工業');
+    const before = (await listBackups()).filter((b) => b.kind === 'before-import').length;
+    const entry = excel(name, '1次', site.primeName, [sheet('roster', [rec('worker', { name: '新井 一', birth_date: '1975-07-07' })])], {
+      matchedCompanyId: null,
+    });
+    const outcome = await importReceivedDocuments({ project: site.project, entries: [entry], approvedRequestIds: [], sheetChoices: [], today: TODAY });
+    expect(outcome).toEqual({ round: 1, errors: [] });
+    expect((await listBackups()).filter((b) => b.kind === 'before-import').length).toBe(before + 1);
+    const [company] = sql<{ id: number }>(`SELECT id FROM companies WHERE company_name = ${q(name)}`);
+    const [primeRow] = sql<{ company_id: number }>(`SELECT company_id FROM project_companies WHERE project_id = ${site.project.id} AND role = '元請'`);
+    expect(sql(`SELECT role, parent_company_id FROM project_companies WHERE project_id = ${site.project.id} AND company_id = ${company.id}`)).toEqual([
+      { role: '1次', parent_company_id: primeRow.company_id },
+    ]);
+    const receipts = sql<{ request_id: string; record_kind: string; status: string; due_date: string; sent_at: string }>(
+      `SELECT request_id, record_kind, status, due_date, sent_at FROM submission_requests WHERE company_id = ${company.id}`,
+    );
+    expect(receipts).toHaveLength(1);
+    expect(receipts[0].request_id).toMatch(/^REC-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+    expect([receipts[0].record_kind, receipts[0].due_date, receipts[0].sent_at]).toEqual(['receipt', '', '']);
+    expect(roundsOf(receipts[0].request_id).rounds.map((r) => r.state)).toEqual(['complete']);
+    expect(sql(`SELECT last_name, first_name FROM workers WHERE company_id = ${company.id}`)).toEqual([{ last_name: '新井', first_name: '一' }]);
+  });
+
+  it('refuses a company with an open request until the user approves importing into it', async () => {
+    const site = await seedSite(true);
+    const make = () => [
+      excel(site.firstName, '1次', site.primeName, [sheet('roster', [rec('worker', { name: '承認 待ち', birth_date: '1982-02-02' })])], {
+        matchedCompanyId: site.firstId,
+      }),
+    ];
+    await expect(importReceivedDocuments({ project: site.project, entries: make(), approvedRequestIds: [], sheetChoices: [], today: TODAY })).rejects.toThrow(
+      APPROVE_EXISTING_REQUEST,
+    );
+    expect(sql(`SELECT COUNT(*) AS n FROM workers WHERE last_name = '承認'`)).toEqual([{ n: 0 }]);
+    expect(roundsOf(site.row.request_id).rounds).toEqual([]);
+    const outcome = await importReceivedDocuments({
+      project: site.project,
+      entries: make(),
+      approvedRequestIds: [site.row.request_id],
+      sheetChoices: [],
+      today: TODAY,
+    });
+    expect(outcome).toEqual({ round: 1, errors: [] });
+    expect(roundsOf(site.row.request_id).rounds).toHaveLength(1);
+    expect(sql(`SELECT COUNT(*) AS n FROM submission_requests WHERE company_id = ${site.firstId}`)).toEqual([{ n: 1 }]);
+  });
+
+  it('refuses to register a new company under a name that is already registered', async () => {
+    const site = await seedSite(false);
+    const entry = excel(site.firstName, '1次', site.primeName, [sheet('roster', [])], { matchedCompanyId: null });
+    await expect(importReceivedDocuments({ project: site.project, entries: [entry], approvedRequestIds: [], sheetChoices: [], today: TODAY })).rejects.toThrow(
+      '同じ名前の登録会社があります。同じ会社なら候補を選び、別会社なら名前を区別してください',
+    );
+  });
+
+  it('saves the sheet choices of the wizard last, a choice replacing the stored one of its shape', async () => {
+    const site = await seedSite(false);
+    const db = await getDb();
+    await db.execute('UPDATE projects SET foreign_templates_json = $1 WHERE id = $2', [
+      JSON.stringify({
+        templates: [],
+        completed: [],
+        sheetChoices: [{ id: 'old', form: 'roster', sheet: 'A', source: '', version: '', shape: 'S1', fields: [], checkedBy: '', checkedAt: '' }],
+      }),
+      site.project.id,
+    ]);
+    const entry = excel(uniqueName('選択工業'), '1次', site.primeName, [sheet('roster', [])], { matchedCompanyId: null });
+    await importReceivedDocuments({
+      project: site.project,
+      entries: [entry],
+      approvedRequestIds: [],
+      sheetChoices: [
+        { shape: 'S1', form: 'reference' },
+        { shape: 'S2', form: 'machine' },
+      ],
+      today: TODAY,
+    });
+    const [{ foreign_templates_json }] = sql<{ foreign_templates_json: string }>(`SELECT foreign_templates_json FROM projects WHERE id = ${site.project.id}`);
+    const stored = JSON.parse(foreign_templates_json) as { sheetChoices: { shape: string; form: string }[] };
+    expect(stored.sheetChoices.map((c) => [c.shape, c.form])).toEqual([
+      ['S1', 'reference'],
+      ['S2', 'machine'],
+    ]);
+  });
+});
