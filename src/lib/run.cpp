@@ -19,7 +19,7 @@ constexpr std::size_t kStartupStack = 8u * 1024 * 1024;
 
 int run_with(RunOptions options) {
   shell::Builder builder;
-  register_states(builder);
+  register_states(builder, options.ollama_port);
   register_plugins(builder);
   builder.invoke_handler(&dispatch_command);
   builder.setup(&setup_app);

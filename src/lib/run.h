@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "shell/application.h"
 
@@ -12,6 +14,9 @@ struct RunOptions {
   std::function<std::unique_ptr<shell::Backend>()> make_backend;
   // Replaced only by the start-failure test.
   std::function<shell::ApplicationContext(shell::EmbeddedAssets)> build_context;
+  // The test host only: the port of a stand-in language-model server, so
+  // that tests never depend on what listens on the real one.
+  std::optional<std::uint16_t> ollama_port;
 };
 
 // Assembles and runs the application; answers the process exit code (0 after

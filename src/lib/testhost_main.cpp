@@ -1,5 +1,6 @@
 // calverond-testhost: the application served on 127.0.0.1 for browser and
 // data-layer tests. Never shipped.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -12,15 +13,22 @@
 int main(int argc, char** argv) {
   calverond::platform::use_one_heap_for_all_threads();
   calverond::shell::LoopbackOptions options;
+  calverond::lib::RunOptions run;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
       options.port = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--ollama-port") == 0 && i + 1 < argc) {
+      const int port = std::atoi(argv[++i]);
+      if (port <= 0 || port > 65535) {
+        std::cerr << "calverond-testhost: --ollama-port takes 1 to 65535\n";
+        return 2;
+      }
+      run.ollama_port = static_cast<std::uint16_t>(port);
     } else {
-      std::cerr << "usage: calverond-testhost [--port N]\n";
+      std::cerr << "usage: calverond-testhost [--port N] [--ollama-port N]\n";
       return 2;
     }
   }
-  calverond::lib::RunOptions run;
   run.make_backend = [options] { return std::make_unique<calverond::shell::LoopbackBackend>(options); };
   return calverond::lib::run_with(std::move(run));
 }

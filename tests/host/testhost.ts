@@ -20,6 +20,8 @@ export interface TestHostOptions {
   home?: string; // reuse a home (restart); otherwise a fresh temporary one
   env?: Record<string, string | undefined>;
   keepHome?: boolean;
+  /** The host's own options, such as ["--ollama-port", "N"]. */
+  args?: string[];
 }
 
 export function testHostBinary(): string {
@@ -43,7 +45,7 @@ export async function startTestHost(options: TestHostOptions = {}): Promise<Test
     if (v !== undefined) env[k] = v;
   }
   if (options.env && 'OBRIVAN_SHARED_DIR' in options.env && options.env.OBRIVAN_SHARED_DIR === undefined) delete env.OBRIVAN_SHARED_DIR;
-  const child = spawn(testHostBinary(), [], { env, stdio: ['pipe', 'pipe', 'inherit'] });
+  const child = spawn(testHostBinary(), options.args ?? [], { env, stdio: ['pipe', 'pipe', 'inherit'] });
   const line = await new Promise<string>((ok, bad) => {
     const rl = createInterface({ input: child.stdout! });
     const timer = setTimeout(() => bad(new Error('calverond-testhost did not start')), 20000);

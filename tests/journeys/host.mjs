@@ -18,9 +18,10 @@ export function makeHome() {
 
 /**
  * Starts a host on `home` (a fresh one when omitted); `env` adds variables such
- * as OBRIVAN_SHARED_DIR; `stop()` ends it, `exited` settles with its exit code.
+ * as OBRIVAN_SHARED_DIR; `args` are the host's own options (such as
+ * "--ollama-port N"); `stop()` ends it, `exited` settles with its exit code.
  */
-export async function startHost({ home, env: extraEnv = {} } = {}) {
+export async function startHost({ home, env: extraEnv = {}, args = [] } = {}) {
   const ownHome = !home;
   home ??= makeHome();
   const dataHome = join(home, '.local', 'share');
@@ -38,7 +39,7 @@ export async function startHost({ home, env: extraEnv = {} } = {}) {
   };
   delete env.OBRIVAN_SHARED_DIR;
   Object.assign(env, extraEnv);
-  const child = spawn(testHostBinary(), [], { env, stdio: ['pipe', 'pipe', 'inherit'] });
+  const child = spawn(testHostBinary(), args, { env, stdio: ['pipe', 'pipe', 'inherit'] });
   const exited = new Promise((ok) => child.once('exit', (code, signal) => ok(code ?? signal)));
   const line = await new Promise((ok, bad) => {
     const rl = createInterface({ input: child.stdout });

@@ -4,7 +4,7 @@
  * records with warnings and reading diagnostics.
  */
 import type ExcelJS from 'exceljs';
-import { FORM_REQUIRED_FIELDS, findKnownForm, type KnownForm } from '../rules/known_forms';
+import { FORM_REQUIRED_FIELDS, findKnownForm, headingsIn, type KnownForm } from '../rules/known_forms';
 import { splitCompanyCell } from '../rules/name_keys';
 import { cellText, labelKey } from '../data/cells';
 import { sheetShape } from './form_bases';
@@ -29,11 +29,15 @@ export interface AnalyseOptions {
   skipHidden?: boolean;
   /** "YYYY-MM-DD"; the age check and date plausibility use it. */
   today?: string;
+  /** Also collect the fixed headings of each sheet of unknown form that is not reference. */
+  unknownHeadings?: boolean;
 }
 
 export interface WorkbookAnalysis {
   sheets: AnalysedSheet[];
   warnings: string[];
+  /** Sheet name → the heading vocabulary found in its cells (`unknownHeadings` only). */
+  headings?: Record<string, string[]>;
 }
 
 /** Refuses names that are not .xlsx before any byte is read, then loads the bounded workbook and analyses it. */
@@ -115,7 +119,16 @@ function analyzeWorkbook(
       return unresolved(sheet, '', ['このシートを読み取れませんでした。元の欄を確認してください'], { その他の確認: 1 });
     }
   });
-  return { sheets: out, warnings: out.flatMap((s) => s.warnings.map((w) => `${s.sheet}：${w}`)) };
+  const analysis: WorkbookAnalysis = { sheets: out, warnings: out.flatMap((s) => s.warnings.map((w) => `${s.sheet}：${w}`)) };
+  if (options.unknownHeadings) {
+    const headings: Record<string, string[]> = {};
+    out.forEach((s, i) => {
+      if (s.form !== 'unknown' || s.status === 'reference') return;
+      headings[s.sheet] = headingsIn(sheetCells(sheets[i]).map((c) => cellText(c.value)));
+    });
+    analysis.headings = headings;
+  }
+  return analysis;
 }
 
 function unresolved(sheet: ExcelJS.Worksheet, choiceShape: string, warnings: string[], diagnostics: Record<string, number>): AnalysedSheet {

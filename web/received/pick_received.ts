@@ -25,6 +25,8 @@ import {
   type WalkedFile,
 } from './received_files';
 import { PdfRunWorker } from './rasterize';
+import type { LocalAiFetch } from './local_ai_client';
+import type { LocalAiSetting } from './local_ai_setting';
 
 export const PICK_FILES_TITLE = '受け取った書類を選択';
 export const PICK_FOLDER_TITLE = '受け取った書類のフォルダを選択';
@@ -91,11 +93,23 @@ export interface ReceivedIo {
   readDir(path: string): Promise<DirEntry[]>;
   join(parent: string, name: string): Promise<string>;
   readIntakeSheet(bytes: Uint8Array): Promise<{ ok: boolean; warnings: string[]; pkg?: SubmissionPackage }>;
-  analyzeExternalWorkbook(bytes: Uint8Array, fileName: string, bases: unknown, choices: readonly SheetChoice[] | null): Promise<{ sheets: AnalysedSheet[] }>;
+  analyzeExternalWorkbook(
+    bytes: Uint8Array,
+    fileName: string,
+    bases: unknown,
+    choices: readonly SheetChoice[] | null,
+    unknownHeadings?: boolean,
+  ): Promise<{ sheets: AnalysedSheet[]; headings?: Record<string, string[]> }>;
   splitRecordsByCompany(sheet: AnalysedSheet): AnalysedSheet[];
   inferPdfCopy(fileName: string, bytes: Uint8Array, rows: readonly CopyChecklistRow[], worker: PdfRunWorker, signal?: AbortSignal): Promise<CopyClassification>;
   createOcrClient(): OcrPageReader;
   inferOcrFile(fileName: string, bytes: Uint8Array, client: OcrPageReader, options: OcrFileOptions): Promise<CopyClassification>;
+  /** The stored local-AI setting; without it (tests' own readers) the local AI stays off. */
+  readLocalAiSetting?: () => Promise<LocalAiSetting>;
+  /** The transport to the local model, prepared once per run when the setting is on. */
+  localAiFetch?: () => Promise<LocalAiFetch>;
+  /** The first page's JPEG for the local model (the page's own preparation by default). */
+  prepareVlmJpeg?: (fileName: string, bytes: Uint8Array, signal?: AbortSignal) => Promise<string>;
 }
 
 const IO_KEYS: readonly (keyof ReceivedIo)[] = [
@@ -113,7 +127,7 @@ const IO_KEYS: readonly (keyof ReceivedIo)[] = [
 ];
 
 async function pageIo(): Promise<ReceivedIo> {
-  const [dialog, fs, path, intake, external, companies, pdfText, pageClient, driver] = await Promise.all([
+  const [dialog, fs, path, intake, external, companies, pdfText, pageClient, driver, aiSetting] = await Promise.all([
     import('../host/dialog'),
     import('../host/fs'),
     import('../host/path'),
@@ -123,6 +137,7 @@ async function pageIo(): Promise<ReceivedIo> {
     import('./pdf_text'),
     import('./ocr_page_client'),
     import('./ocr_driver'),
+    import('./local_ai_setting'),
   ]);
   return {
     open: dialog.open,
@@ -131,12 +146,35 @@ async function pageIo(): Promise<ReceivedIo> {
     readDir: (p) => fs.readDir(p),
     join: (parent, name) => path.join(parent, name),
     readIntakeSheet: (bytes) => intake.readIntakeSheet(bytes),
-    analyzeExternalWorkbook: (bytes, fileName, bases, choices) => external.analyzeExternalWorkbook(bytes, fileName, bases, choices, { skipHidden: true }),
+    analyzeExternalWorkbook: (bytes, fileName, bases, choices, unknownHeadings) =>
+      external.analyzeExternalWorkbook(bytes, fileName, bases, choices, { skipHidden: true, ...(unknownHeadings ? { unknownHeadings } : {}) }),
     splitRecordsByCompany: (sheet) => companies.splitRecordsByCompany(sheet),
     inferPdfCopy: (fileName, bytes, rows, worker, signal) => pdfText.inferPdfCopy(fileName, bytes, rows, { worker, ...(signal ? { signal } : {}) }),
     createOcrClient: () => new pageClient.OcrPageClient(),
     inferOcrFile: driver.inferOcrFile,
+    readLocalAiSetting: aiSetting.readLocalAiSetting,
+    localAiFetch: async () => (await import('./local_ai_transport')).localOllamaFetch,
   };
+}
+
+/** The local model for one intake run: asked until one exchange runs out of time, then left alone for the rest of the run. */
+interface RunLocalAi {
+  model: string;
+  fetch: LocalAiFetch;
+  prepareJpeg?: ReceivedIo['prepareVlmJpeg'];
+  timedOut: boolean;
+}
+
+/** The setting read at the run's start; the local AI is off when it is off, unreadable or has no transport. */
+async function localAiForRun(io: ReceivedIo): Promise<RunLocalAi | null> {
+  if (!io.readLocalAiSetting || !io.localAiFetch) return null;
+  try {
+    const setting = await io.readLocalAiSetting();
+    if (!setting.enabled) return null;
+    return { model: setting.model, fetch: await io.localAiFetch(), ...(io.prepareVlmJpeg ? { prepareJpeg: io.prepareVlmJpeg } : {}), timedOut: false };
+  } catch {
+    return null;
+  }
 }
 
 function isAbort(error: unknown): boolean {
@@ -201,6 +239,7 @@ export async function pickAndInferReceivedFiles(
     warnings: [],
   });
   let ocrClient: OcrPageReader | null = null;
+  const ai = await localAiForRun(io);
   const pdfWorker = new PdfRunWorker();
   try {
     for (const [index, file] of files.entries()) {
@@ -214,7 +253,7 @@ export async function pickAndInferReceivedFiles(
         continue;
       }
       if (road.road === 'excel') {
-        entries.push(...(await readWorkbook(io, file, entryFor, fieldBases, sheetChoices)));
+        entries.push(...(await readWorkbook(io, file, entryFor, fieldBases, sheetChoices, ai, options.signal)));
         continue;
       }
       const entry = entryFor(file);
@@ -235,6 +274,19 @@ export async function pickAndInferReceivedFiles(
               checklistRows: rows,
               checklistItemName: options.checklistItemName ?? null,
               pdfWorker,
+            });
+          }
+          if (ai && !ai.timedOut) {
+            const { refineWithLocalAi } = await import('./local_ai_refine');
+            classification = await refineWithLocalAi(baseName(file.filename), bytes, classification, {
+              model: ai.model,
+              fetch: ai.fetch,
+              checklistRows: rows,
+              onTimeout: () => {
+                ai.timedOut = true;
+              },
+              ...(options.signal ? { signal: options.signal } : {}),
+              ...(ai.prepareJpeg ? { prepareJpeg: ai.prepareJpeg } : {}),
             });
           }
         }
@@ -264,6 +316,8 @@ async function readWorkbook(
   entryFor: (file: FileToRead) => ReceivedEntry,
   fieldBases: unknown,
   sheetChoices: readonly SheetChoice[] | null,
+  ai: RunLocalAi | null,
+  signal?: AbortSignal,
 ): Promise<ReceivedEntry[]> {
   const refused = (warning: string): ReceivedEntry[] => {
     const entry = entryFor(file);
@@ -284,7 +338,8 @@ async function readWorkbook(
       entry.warnings.push(...intake.warnings);
       return [entry];
     }
-    const analysis = await io.analyzeExternalWorkbook(bytes, baseName(file.filename), fieldBases, sheetChoices);
+    const analysis = await io.analyzeExternalWorkbook(bytes, baseName(file.filename), fieldBases, sheetChoices, ai !== null);
+    if (ai) await offerUnknownSheets(analysis.sheets, analysis.headings ?? {}, ai, signal);
     const out: ReceivedEntry[] = [];
     for (const sheet of analysis.sheets) {
       for (const part of io.splitRecordsByCompany(sheet)) {
@@ -303,5 +358,25 @@ async function readWorkbook(
     return out;
   } catch {
     return refused(EXCEL_UNREADABLE_WARNING);
+  }
+}
+
+/** Each unknown, non-reference sheet with fixed headings is offered to the local model; an answer is kept as a candidate only. */
+async function offerUnknownSheets(sheets: AnalysedSheet[], headings: Readonly<Record<string, string[]>>, ai: RunLocalAi, signal?: AbortSignal): Promise<void> {
+  const { sheetAiCandidate } = await import('./local_ai_refine');
+  for (const sheet of sheets) {
+    if (ai.timedOut || signal?.aborted) return;
+    if (sheet.form !== 'unknown' || sheet.status === 'reference') continue;
+    const found = headings[sheet.sheet] ?? [];
+    if (found.length === 0) continue;
+    const candidate = await sheetAiCandidate(found, {
+      model: ai.model,
+      fetch: ai.fetch,
+      onTimeout: () => {
+        ai.timedOut = true;
+      },
+      ...(signal ? { signal } : {}),
+    });
+    if (candidate) sheet.aiCandidate = candidate;
   }
 }

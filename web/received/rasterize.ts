@@ -37,6 +37,8 @@ export interface RasterizeOptions {
   worker?: PdfRunWorker;
   /** When the file's reading started (ms, `Date.now()`), for the per-file time limit. */
   startedAt?: number;
+  /** Pages rendered at most, from the first: later pages are never opened. */
+  maxPages?: number;
 }
 
 type PdfJs = typeof import('pdfjs-dist');
@@ -285,7 +287,8 @@ export async function rasterizePdfPages<T>(bytes: Uint8Array, onPage: (page: Pdf
     const opened = await openPdf(bytes, runWorker, { signal, wasm: true });
     try {
       const total = opened.doc.numPages;
-      const count = total > OCR_LIMITS.pages || bytes.length > OCR_LIMITS.bytes ? Math.min(total, OCR_LIMITS.prefixPages) : total;
+      const allowed = total > OCR_LIMITS.pages || bytes.length > OCR_LIMITS.bytes ? Math.min(total, OCR_LIMITS.prefixPages) : total;
+      const count = options.maxPages !== undefined ? Math.min(allowed, Math.max(0, Math.floor(options.maxPages))) : allowed;
       const results: T[] = [];
       for (let number = 1; number <= count; number += 1) {
         if (signal?.aborted) throw abortError();

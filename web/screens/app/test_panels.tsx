@@ -15,6 +15,7 @@ const PANEL_SOURCES: readonly (() => Promise<{ testPanels: TestPanels }>)[] = [
   () => import('../project/RequestTestPanels'),
   () => import('../project/PrimeFormTestPanels'),
   () => import('../received/ReceivedTestPanels'),
+  () => import('../project/ProjectTestPanels'),
 ];
 
 export interface PanelTestHooks {

@@ -1,11 +1,12 @@
 // The page "設定とデータ": the own-company link, backups and restore, list
-// export and CSV import, the law amounts, the sample data and the feedback
+// export and CSV import, the law amounts, the local image classification, the sample data and the feedback
 // report, each in a folded section.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { Download, Eye, FileUp, LoaderCircle, MessageSquare, Save, Upload, X } from 'lucide-react';
 import { HelpButton } from '../help/HelpButton';
 import { SettingsSection, revealSection } from '../settings/SettingsSection';
 import { LawAmountsPanel } from '../settings/LawAmountsPanel';
+import { LocalAiSettings } from '../settings/LocalAiSettings';
 import { FEEDBACK_REPORT_ADDRESS } from '../app/support_contact';
 import type { DataToolsPageProps } from '../app/slots/types';
 import { action } from '../ui/buttons';
@@ -340,6 +341,10 @@ export function DataToolsPage({ onNavigate, focusSection }: DataToolsPageProps) 
 
       <SettingsSection id="data-law" name="法令の基準額" description="判定に使う金額と更新ファイルの確認" warning={law ?? undefined}>
         <LawAmountsPanel />
+      </SettingsSection>
+
+      <SettingsSection id="data-ocr" name="画像判定" description="OCRとローカルの画像判定の設定">
+        <LocalAiSettings />
       </SettingsSection>
 
       <SettingsSection id="data-sample" name="見本データ" description="架空の会社・作業員・工事で試す">

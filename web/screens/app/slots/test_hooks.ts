@@ -14,6 +14,7 @@ import { installOcrTestHooks } from '../../../received/ocr_test_hooks';
 import { installHelpTestHooks } from '../../help/HelpTestHooks';
 import { installSubmissionTestHooks } from '../../exchange/submission_test_hooks';
 import { installRequestKitTestHooks } from '../../../output/request_kit_test_hooks';
+import { installLocalAiTestHooks } from '../../../received/local_ai_test_hooks';
 
 const broken = new Set<string>();
 const listeners = new Set<() => void>();
@@ -61,6 +62,7 @@ export function installTestHooks(): void {
   installHelpTestHooks();
   installSubmissionTestHooks();
   installRequestKitTestHooks();
+  installLocalAiTestHooks();
   window.__calverondTest = {
     breakPage(page) {
       broken.add(page);
