@@ -6,7 +6,6 @@ import { isReceiptRecord } from '../../data/record_kind';
 import type { CustomDocChoice, RequestCompany, RequestProjectData } from '../../exchange/request_workflow';
 import { formatYen } from '../../rules/law_format';
 import type { ItemWithState } from '../../rules/request_items';
-import type { ReturnCheck } from '../../received/request_returns';
 import {
   effectiveCustomFlag,
   effectiveDocFlag,
@@ -175,8 +174,16 @@ export function RequestCompanyCard(props: RequestCompanyCardProps) {
           {row && (
             <div className="space-y-3">
               <p className="text-sm font-bold text-gray-900">提出物の明細（書類・写し）</p>
-              <ReceivedDocumentsWizard project={data.project} row={row} assigned={data.assigned} receipt={receipt} onChanged={props.onChanged} />
-              {check && <ExternalReviewPanel project={data.project} row={row} check={check as unknown as ReturnCheck} onChanged={props.onChanged} />}
+              <ReceivedDocumentsWizard
+                project={data.project}
+                mode={receipt ? 'receipt' : 'request'}
+                requestId={row.request_id}
+                companyId={c.companyId}
+                onImported={props.onChanged}
+              />
+              {check && (
+                <ExternalReviewPanel projectId={data.project.id} requestId={row.request_id} companyId={c.companyId} onChanged={() => void props.onChanged()} />
+              )}
               {check?.hasItems ? (
                 <RequestItemsTable
                   items={check.items as unknown as ItemWithState[]}

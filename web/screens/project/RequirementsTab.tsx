@@ -595,7 +595,7 @@ export function RequirementsTab({ project, active, refreshKey, onChanged }: Proj
           ))}
         </fieldset>
         {position === 'sub' ? (
-          <PrimeFormPreparation project={data.project} onChanged={reloadAll} />
+          <PrimeFormPreparation project={data.project} onChanged={() => void reloadAll()} />
         ) : (
           <>
             {progress && <ProgressPanel progress={progress} />}
