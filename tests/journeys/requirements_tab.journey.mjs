@@ -330,6 +330,10 @@ export const journeys = [
         await card.getByRole('button', { name: '直した内容で確認し直す' }).click();
         await until(() => rowOf(ids.a).getByText('確認し直せませんでした（前回の確認結果です）').count(), 0, 'note cleared');
         await shot(page, 'card');
+        await card.locator('header').scrollIntoViewIfNeeded();
+        await shot(page, 'card-top');
+        await card.getByText('提出物の明細（書類・写し）').scrollIntoViewIfNeeded();
+        await shot(page, 'card-items');
 
         // Keyboard: the step headings answer Enter and Space.
         const step2 = tab.getByRole('button', { name: '2. 判定結果（元請がすること）' });
