@@ -23,6 +23,7 @@ import {
   resultHeadline,
   resultIdLine,
   storedCheckOf,
+  checkItems,
 } from './request_tab_model';
 
 function row(key: string, marks: Partial<ExternalChecklistRow> = {}): ExternalChecklistRow {
@@ -209,5 +210,28 @@ describe('small texts', () => {
     expect(lacksHealthCheckDoc({ request_json: '{' })).toBe(false);
     expect(lacksHealthCheckDoc(null)).toBe(false);
     expect(typeof lacksHealthCheckDoc(request(['worker_roster']))).toBe('boolean');
+  });
+});
+
+describe('stored check items', () => {
+  test('a damaged item list shows its readable rows with empty texts, never undefined', () => {
+    const c = storedCheckOf({
+      last_check_json: JSON.stringify({
+        items: [
+          { key: 'a', docKey: 'worker_roster', title: '健康診断', status: 'received', fileCount: 2 },
+          { key: 'b', status: 'lost', fileCount: 'x', expiry: null },
+          { title: 'no key' },
+          'text',
+          null,
+        ],
+      }),
+    })!;
+    const items = checkItems(c);
+    expect(items.map((i) => [i.key, i.status, i.fileCount])).toEqual([
+      ['a', 'received', 2],
+      ['b', 'pending', 0],
+    ]);
+    for (const i of items)
+      for (const field of ['docTitle', 'target', 'detail', 'expiry', 'note', 'expiryDate', 'receivedAt'] as const) expect(i[field]).toBe('');
   });
 });

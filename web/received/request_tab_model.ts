@@ -9,6 +9,7 @@ import type { ExternalChecklistRow } from '../exchange/external_types';
 import { parseLastCheck, readStoredRequest } from '../exchange/submission_request';
 import { countOpenFindings, groupReviewFindings } from '../exchange/value_reviews';
 import type { Finding } from '../rules/findings';
+import type { ItemWithState } from '../rules/request_items';
 import type { RequirementLevel } from '../rules/required_docs';
 import type { WorkflowStep } from '../rules/request_progress';
 
@@ -300,6 +301,43 @@ export function resultIdLine(row: TabRequestRow & { due_date?: string | null; re
 /** The non-review issues as "・{document}｜{target}：{item}". */
 export function issueLines(check: StoredCheck): string[] {
   return check.issues.filter((f) => f.kind !== 'review').map((f) => `・${f.docTitle || f.doc}｜${f.target}：${f.item}`);
+}
+
+const ITEM_STATUSES: readonly ItemWithState['status'][] = ['pending', 'received', 'rejected', 'waived'];
+
+/**
+ * The stored check's items as the items table reads them. The check is text
+ * from the database: an item without a key is dropped, missing texts read as
+ * empty and an unknown status as pending, so a damaged record shows its rows
+ * instead of breaking the page.
+ */
+export function checkItems(check: StoredCheck): ItemWithState[] {
+  const out: ItemWithState[] = [];
+  for (const i of check.items) {
+    const key = text(i.key);
+    if (key === '') continue;
+    const status = ITEM_STATUSES.find((s) => s === i.status) ?? 'pending';
+    const item: ItemWithState = {
+      key,
+      docKey: text(i.docKey),
+      docTitle: text(i.docTitle),
+      target: text(i.target),
+      title: text(i.title),
+      detail: text(i.detail),
+      expiry: text(i.expiry),
+      status,
+      note: text(i.note),
+      expiryDate: text(i.expiryDate),
+      receivedAt: text(i.receivedAt),
+      fileCount: typeof i.fileCount === 'number' && Number.isFinite(i.fileCount) ? i.fileCount : 0,
+    };
+    if (typeof i.subject === 'string') item.subject = i.subject;
+    if (i.placeholder === true) item.placeholder = true;
+    if (typeof i.caution === 'string') item.caution = i.caution;
+    if (i.subjectChanged === true) item.subjectChanged = true;
+    out.push(item);
+  }
+  return out;
 }
 
 /** Items not yet settled (pending or rejected). */

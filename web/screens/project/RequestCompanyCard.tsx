@@ -7,6 +7,7 @@ import type { CustomDocChoice, RequestCompany, RequestProjectData } from '../../
 import { formatYen } from '../../rules/law_format';
 import type { ItemWithState } from '../../rules/request_items';
 import {
+  checkItems,
   effectiveCustomFlag,
   effectiveDocFlag,
   issueLines,
@@ -186,7 +187,7 @@ export function RequestCompanyCard(props: RequestCompanyCardProps) {
               )}
               {check?.hasItems ? (
                 <RequestItemsTable
-                  items={check.items as unknown as ItemWithState[]}
+                  items={checkItems(check)}
                   requestId={row.request_id}
                   project={data.project}
                   busy={busy}
