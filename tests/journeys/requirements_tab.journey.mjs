@@ -383,6 +383,19 @@ export const journeys = [
         await banner.getByRole('button', { name: '読み直す' }).click();
         await banner.waitFor({ state: 'hidden' });
 
+        // Unreadable stored records: the row and the card are still shown.
+        await exec(host, "UPDATE submission_requests SET request_json = 'not json', last_check_json = '{broken', status = 'incomplete' WHERE request_id = $1", [
+          idB,
+        ]);
+        await page.getByRole('tab', { name: '概要' }).click();
+        await page.getByRole('tab', { name: '提出' }).click();
+        await rowOf(ids.b).getByText('不足・確認 0件').waitFor();
+        await rowOf(ids.b).getByRole('button', { name: '取込・不足を確認' }).click();
+        const cardB = tab.locator(`[data-company-card="${ids.b}"]`);
+        await cardB.locator('[data-result-box]').getByText('返送を待っています（届いたら「5.」で取り込みます）').waitFor();
+        await cardB.scrollIntoViewIfNeeded();
+        await shot(page, 'unreadable-records');
+
         await page.setViewportSize({ width: 900, height: 600 });
         await shot(page, 'narrow');
         assert.ok(existsSync(noticePath));
