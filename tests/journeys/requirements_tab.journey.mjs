@@ -396,6 +396,20 @@ export const journeys = [
         await cardB.scrollIntoViewIfNeeded();
         await shot(page, 'unreadable-records');
 
+        // The card closes by keyboard from its own button, which clears the selection.
+        const closeB = cardB.getByRole('button', { name: '閉じる' });
+        await closeB.focus();
+        await page.keyboard.press('Enter');
+        await cardB.waitFor({ state: 'hidden' });
+
+        // The subcontractor's position shows only the prime-form preparation.
+        await tab.getByRole('radio', { name: '下請：元請の様式へ記入し、配下の分もまとめて返す' }).check();
+        await tab.getByRole('heading', { name: '下請として元請の様式へ記入する' }).waitFor();
+        assert.equal(await tab.getByRole('button', { name: '1. 工事の条件に答える' }).count(), 0);
+        await shot(page, 'sub-position');
+        await tab.getByRole('radio', { name: '元請：一次経由で書類を受け取り、不足を確認する' }).check();
+        await tab.getByRole('button', { name: '1. 工事の条件に答える' }).waitFor();
+
         await page.setViewportSize({ width: 900, height: 600 });
         await shot(page, 'narrow');
         assert.ok(existsSync(noticePath));
