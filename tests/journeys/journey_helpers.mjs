@@ -58,3 +58,16 @@ export async function queueDialog(host, answers) {
   });
   if (!res.ok) throw new Error(`queueDialog: ${await res.text()}`);
 }
+
+/** Waits until the page has made the database: the table answers a query. */
+export async function schemaReady(host, table = 'app_settings') {
+  for (let i = 0; ; i++) {
+    try {
+      await sql(host, `SELECT 1 FROM ${table} LIMIT 1`);
+      return;
+    } catch (e) {
+      if (i > 200) throw e;
+      await new Promise((r) => setTimeout(r, 50));
+    }
+  }
+}

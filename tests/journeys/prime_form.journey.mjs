@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { agree, exec, queueDialog, shot as shotAs, sql } from './journey_helpers.mjs';
+import { agree, exec, queueDialog, schemaReady, shot as shotAs, sql } from './journey_helpers.mjs';
 
 const shot = (page, name) => shotAs(page, 'prime_form', name);
 const toast = (page, text) => page.locator('[data-toast-type]').filter({ hasText: text }).first();
@@ -19,15 +19,7 @@ function cells(path, sheet, addresses) {
 }
 
 async function seed(host) {
-  for (let i = 0; ; i++) {
-    try {
-      await sql(host, 'SELECT 1 FROM projects LIMIT 1');
-      break;
-    } catch (e) {
-      if (i > 200) throw e;
-      await new Promise((r) => setTimeout(r, 50));
-    }
-  }
+  await schemaReady(host, 'projects');
   const checklist = JSON.stringify([{ title: '作業員名簿', key: '', first: true, all: true, viewpoint: '', note: '', source: '', companyChoices: {} }]);
   const project = (
     await exec(
@@ -155,6 +147,8 @@ export const journeys = [
       await record.focus();
       await page.keyboard.press('Enter');
       await toast(page, '元請へ返したことを記録しました').waitFor();
+      // The message comes before the view has read the state again.
+      for (let i = 0; i < 100 && (await steps.nth(3).textContent()) !== '4. 元請へ返した記録：済'; i++) await new Promise((r) => setTimeout(r, 50));
       assert.equal(await steps.nth(3).textContent(), '4. 元請へ返した記録：済');
       await shot(page, '6-returned');
 

@@ -108,10 +108,7 @@ export async function registerExternalChecklist(projectId: number, rows: readonl
         createCustomDoc({ title: row.title.trim(), what: row.viewpoint, target: 'company', defaultOn: false, templateName: '', templateData: '' }),
       );
       const db = await getDb();
-      const result = await db.execute('UPDATE projects SET foreign_checklist_json = $1 WHERE id = $2', [
-        JSON.stringify(linked),
-        projectId,
-      ]);
+      const result = await db.execute('UPDATE projects SET foreign_checklist_json = $1 WHERE id = $2', [JSON.stringify(linked), projectId]);
       if (result.rowsAffected === 0) throw new Error('工事が見つかりません');
       return linked;
     }),

@@ -1,25 +1,16 @@
 // Workbooks finished for sheet names with apostrophes, read back by openpyxl
 // and by LibreOffice (not by ExcelJS, which wrote them).
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import ExcelJS from 'exceljs';
 import JSZip from 'jszip';
 import { describe, expect, it, vi } from 'vitest';
 import { WORKBOOK_XML_MISSING, finishWorkbook, mendPrintNames } from './finish_workbook';
+import { python, writeTemp } from './testing/foreign_fixtures';
 
 vi.setConfig({ testTimeout: 120_000 });
-
-function python(script: string, ...args: string[]): string {
-  return execFileSync('/usr/bin/python3', ['-c', script, ...args], { encoding: 'utf8' });
-}
-
-function writeOut(bytes: Uint8Array): string {
-  const path = join(mkdtempSync(join(tmpdir(), 'calverond-finish-')), 'out.xlsx');
-  writeFileSync(path, bytes);
-  return path;
-}
 
 /** Print area and titles of every sheet as openpyxl reads them. */
 function printSettings(path: string): Record<string, { area: string | null; rows: string | null; cols: string | null }> {
@@ -51,7 +42,7 @@ function book(names: string[]): ExcelJS.Workbook {
 describe('finishWorkbook', () => {
   it("keeps a valid print area and titles for sheets named A'B and 𠮷's & <co>", async () => {
     const bytes = await finishWorkbook(book(["A'B", "𠮷's & <co>", '普通']));
-    const path = writeOut(bytes);
+    const path = writeTemp(bytes);
     const xml = execFileSync('unzip', ['-p', path, 'xl/workbook.xml'], { encoding: 'utf8' });
     expect(xml).toContain('&apos;A&apos;&apos;B&apos;!');
     expect(xml).not.toContain('&apos;A&apos;B&apos;!');
@@ -73,14 +64,14 @@ describe('finishWorkbook', () => {
     // Same members, same workbook part, nothing re-packed.
     expect(Object.keys(zip.files)).toEqual(Object.keys(again.files));
     expect(await zip.file('xl/workbook.xml')?.async('string')).toBe(await again.file('xl/workbook.xml')?.async('string'));
-    expect(printSettings(writeOut(finished))['名簿'].rows).toBe('$1:$2');
+    expect(printSettings(writeTemp(finished))['名簿'].rows).toBe('$1:$2');
   });
 
   it.skipIf(!existsSync('/usr/bin/soffice'))(
     'LibreOffice opens the finished book',
     () => {
       return finishWorkbook(book(["A'B"])).then((bytes) => {
-        const path = writeOut(bytes);
+        const path = writeTemp(bytes);
         const dir = mkdtempSync(join(tmpdir(), 'calverond-finish-lo-'));
         execFileSync('soffice', ['--headless', `-env:UserInstallation=file://${dir}/profile`, '--convert-to', 'pdf', '--outdir', dir, path], {
           stdio: 'ignore',
@@ -101,7 +92,7 @@ describe('validations', () => {
     for (let r = 7; r <= 26; r++) ws.getCell(`E${r}`).dataValidation = { type: 'list', allowBlank: true, formulae: ['"A,B,O,AB"'] };
     ws.getCell('G3').dataValidation = { type: 'list', allowBlank: true, formulae: ['"A,B,O,AB"'] };
     for (let r = 98; r <= 101; r++) ws.getCell(`B${r}`).dataValidation = { type: 'whole', operator: 'between', formulae: [1, 9] };
-    const path = writeOut(await finishWorkbook(wb));
+    const path = writeTemp(await finishWorkbook(wb));
     const sqrefs = JSON.parse(
       python(
         `import sys, json, openpyxl

@@ -6,7 +6,7 @@
 import type ExcelJS from 'exceljs';
 import { FORM_HEADER_FIELDS, KNOWN_FORMS } from '../rules/known_forms';
 import { labelKey } from '../data/cells';
-import { parseAddress, sheetCells } from './form_cells';
+import { isFormulaCell, parseAddress, sheetCells } from './form_cells';
 import type { AgePolicy, FormBasis } from './form_types';
 
 const AGE_FORM_ID = 'age';
@@ -48,11 +48,6 @@ function blank(value: unknown): boolean {
   return typeof value !== 'string' || value.trim() === '';
 }
 
-function isFormula(cell: ExcelJS.Cell): boolean {
-  const v = cell.value as unknown;
-  return Boolean(v && typeof v === 'object' && ('formula' in v || 'sharedFormula' in v));
-}
-
 /** The problems of a basis, each text once, in order; with a sheet its cells are checked too. */
 export function basisProblems(basis: FormBasis, sheet?: ExcelJS.Worksheet, allowUnknown = false): string[] {
   const out: string[] = [];
@@ -91,7 +86,7 @@ export function basisProblems(basis: FormBasis, sheet?: ExcelJS.Worksheet, allow
       const cell = sheet.getCell(at.row, at.col);
       const outside = at.row > sheet.rowCount || at.col > sheet.columnCount;
       const notMaster = cell.isMerged && cell.master.address !== cell.address;
-      if (outside || notMaster || isFormula(cell)) add(`${address}：入力範囲・結合・計算式を確認してください`);
+      if (outside || notMaster || isFormulaCell(cell)) add(`${address}：入力範囲・結合・計算式を確認してください`);
     }
   }
   if (allowUnknown && !someKnown) add('少なくとも一つの欄を確認してください');

@@ -6,7 +6,7 @@
 import type ExcelJS from 'exceljs';
 import type { KnownForm } from '../rules/known_forms';
 import { basisProblems, sheetShape, validFormBases } from './form_bases';
-import { parseAddress } from './form_cells';
+import { isFormulaCell, parseAddress } from './form_cells';
 import { extractFormRecords } from './form_extract';
 import type { FormBasis, FormBasisField, FormExtraction, FormField } from './form_types';
 import { localToday, readCellField } from './form_values';
@@ -19,17 +19,12 @@ function readable(f: FormBasisField): boolean {
   return f.requirement !== 'excluded' && f.owner !== 'reviewer';
 }
 
-function isFormula(cell: ExcelJS.Cell): boolean {
-  const v = cell.value as unknown;
-  return Boolean(v && typeof v === 'object' && ('formula' in v || 'sharedFormula' in v));
-}
-
 function cellFor(sheet: ExcelJS.Worksheet, address: string): ExcelJS.Cell | null {
   const at = parseAddress(address);
   if (!at) return null;
   const cell = sheet.getCell(at.row, at.col);
   if (cell.isMerged && cell.master.address !== cell.address) return null;
-  if (isFormula(cell)) return null;
+  if (isFormulaCell(cell)) return null;
   return cell;
 }
 

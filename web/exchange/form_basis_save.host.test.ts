@@ -82,12 +82,14 @@ test('a basis is saved behind an import backup and given to the basis of the sam
   expect(storedState(projectId).completed).toEqual([1]);
 });
 
-test('a basis whose template is gone, or one with problems, leaves the stored state as it was', async () => {
+test('a basis whose template is gone, or one with problems (which takes no backup), leaves the stored state as it was', async () => {
   const { projectId, data, bases } = await seeded();
   const untouched = storedState(projectId);
   await expect(saveFormBasis(projectId, data, { ...confirmedDraft(bases[0]), id: 'ff:9' }, '2026-06-02')).rejects.toThrow(BASIS_TEMPLATE_CHANGED);
+  const backupsBefore = importBackups();
   await expect(saveFormBasis(projectId, data, { ...confirmedDraft(bases[0]), checkedBy: '' }, '2026-06-02')).rejects.toThrow(
     '原本の版・記入要領の参照箇所、確認者、確認日が必要です',
   );
+  expect(importBackups()).toBe(backupsBefore);
   expect(storedState(projectId)).toEqual(untouched);
 });

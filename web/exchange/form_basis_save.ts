@@ -53,14 +53,16 @@ export function applyConfirmedBasis(state: ExternalFormTemplates, basis: FormBas
 }
 
 /**
- * Confirms and stores the basis: the import backup first (nothing runs
- * without it), then under the exclusive lock the check against the sheet,
- * a fresh read of the write state and its save. Answers the stored state.
+ * Confirms and stores the basis: checked against its sheet first (a refused
+ * basis takes no backup, which would push an older one out of the rotation),
+ * then the import backup (nothing is written without it), then under the
+ * exclusive lock a fresh read of the write state and its save. Answers the
+ * stored state.
  */
 export async function saveFormBasis(projectId: number, templateData: string, basis: FormBasis, today: string): Promise<ExternalFormTemplates> {
+  const confirmed = await confirmedBasis(templateData, basis, today);
   return await withBackupFirst('import', () =>
     runExclusive(EXCLUSIVE_LABELS.fieldBasisCheck, async () => {
-      const confirmed = await confirmedBasis(templateData, basis, today);
       const next = applyConfirmedBasis(await loadWriteState(projectId), confirmed);
       if (next === null) throw new Error(BASIS_TEMPLATE_CHANGED);
       await saveWriteState(projectId, next);

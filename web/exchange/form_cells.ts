@@ -14,6 +14,12 @@ export interface CellRange {
   bottom: number;
 }
 
+/** Whether the cell holds a formula (its own or a shared one). */
+export function isFormulaCell(cell: ExcelJS.Cell): boolean {
+  const v = cell.value as unknown;
+  return Boolean(v && typeof v === 'object' && ('formula' in v || 'sharedFormula' in v));
+}
+
 /** Merged ranges of a sheet by the address of their master cell. */
 const mergeCache = new WeakMap<ExcelJS.Worksheet, Map<string, CellRange>>();
 

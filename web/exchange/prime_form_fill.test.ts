@@ -1,7 +1,7 @@
 // Filling other primes' workbooks (written by openpyxl), read back by openpyxl
 // and opened by LibreOffice, never by ExcelJS, which wrote them.
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { beforeAll, describe, expect, it, vi } from 'vitest';
@@ -27,21 +27,11 @@ import {
   type FillOptions,
 } from './prime_form_fill';
 import { copySheetName, leadingUnits } from './sheet_copy';
-import { foreignFixture } from './testing/foreign_fixtures';
+import { foreignFixture, python, writeTemp } from './testing/foreign_fixtures';
 import { loadWorkbook } from './workbook_load';
 import { findKnownForm } from '../rules/known_forms';
 
 vi.setConfig({ testTimeout: 120_000 });
-
-function python(script: string, ...args: string[]): string {
-  return execFileSync('/usr/bin/python3', ['-c', script, ...args], { encoding: 'utf8', maxBuffer: 64 * 1024 * 1024 });
-}
-
-function writeOut(bytes: Uint8Array, name = 'out.xlsx'): string {
-  const path = join(mkdtempSync(join(tmpdir(), 'calverond-fill-')), name);
-  writeFileSync(path, bytes);
-  return path;
-}
 
 interface SheetRead {
   cells: Record<string, string | number>;
@@ -184,7 +174,7 @@ describe('a roster with more workers than rows', () => {
       foreignFixture('prime_blank.xlsx'),
       options({ pkg: buildSubmissionPackage({ company: { company_name: '山田建設株式会社' }, workers: workers(25) }) }),
     );
-    path = writeOut(result.bytes!);
+    path = writeTemp(result.bytes!);
     book = readBook(path);
   });
 
@@ -254,7 +244,7 @@ describe('a sheet named with an apostrophe', () => {
       options({ pkg: buildSubmissionPackage({ company: { company_name: '甲' }, workers: workers(12) }) }),
     );
     expect(result.addedSheets).toEqual(["A'B_2"]);
-    const path = writeOut(result.bytes!);
+    const path = writeTemp(result.bytes!);
     const xml = execFileSync('unzip', ['-p', path, 'xl/workbook.xml'], { encoding: 'utf8' });
     expect(xml).toContain('&apos;A&apos;&apos;B&apos;!');
     expect(xml).toContain('&apos;A&apos;&apos;B_2&apos;!');
@@ -365,7 +355,7 @@ describe('a company form under a confirmed basis', () => {
             }),
           }),
         );
-        const book = readBook(writeOut(result.bytes!));
+        const book = readBook(writeTemp(result.bytes!));
         RESULTS.set(`${mode}:${withValues}`, {
           cells: book.sheets['通知書'].cells,
           notes: result.unwritten.map((n) => `${n.field}：${n.reason}`),
@@ -403,6 +393,18 @@ describe('a company form under a confirmed basis', () => {
     expect(got.cells[address]).toBe(expected);
     if (note) expect(got.notes).toContain(note);
   });
+});
+
+describe.skipIf(!hasLibreOffice)('the filled company form in LibreOffice', () => {
+  it('opens, with the written values and the formula still computed', async () => {
+    const result = await fillPrimeForm(
+      foreignFixture('prime_company.xlsx'),
+      options({ bases: [await companyBasis()], checklist: [row('再下請負通知書', true)] }),
+    );
+    const text = libreOfficeText(writeTemp(result.bytes!));
+    expect(text).toContain('山田建設株式会社');
+    expect(text).toContain('2000');
+  }, 300_000);
 });
 
 describe('records by form', () => {

@@ -11,7 +11,7 @@ import type { ExternalChecklistRow } from './external_types';
 import { finishWorkbook } from './finish_workbook';
 import { basisProblems, sheetShape, validFormBases } from './form_bases';
 import { readWithBasis } from './form_basis_read';
-import { labelExtent, labelMatches, mergeRange, parseAddress, sheetCells } from './form_cells';
+import { isFormulaCell, labelExtent, labelMatches, mergeRange, parseAddress, sheetCells } from './form_cells';
 import { extractFormRecords } from './form_extract';
 import { formPositionMap } from './form_identify';
 import type { AgePolicy, FormBasis, FormField } from './form_types';
@@ -130,11 +130,6 @@ function text(value: unknown): string {
 
 function joined(a: unknown, b: unknown): string {
   return [text(a).trim(), text(b).trim()].filter((t) => t !== '').join(' ');
-}
-
-function isFormula(cell: ExcelJS.Cell): boolean {
-  const v = cell.value as unknown;
-  return Boolean(v && typeof v === 'object' && ('formula' in v || 'sharedFormula' in v));
 }
 
 function masterAt(sheet: ExcelJS.Worksheet, address: string): ExcelJS.Cell | null {
@@ -311,7 +306,7 @@ function writeCell(sheet: ExcelJS.Worksheet, p: Position, value: string | number
     if (filled) w.notes.add(sheet.name, fieldName(p), SPLIT_DATE);
     return;
   }
-  if (isFormula(cell)) {
+  if (isFormulaCell(cell)) {
     if (filled) w.notes.add(sheet.name, fieldName(p), FORMULA_KEPT);
     return;
   }

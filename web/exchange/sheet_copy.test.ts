@@ -1,13 +1,10 @@
 // A copied sheet as openpyxl reads it: the picture, the merges and the styles
 // of the parts of a merged cell come along.
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import ExcelJS from 'exceljs';
 import { expect, it } from 'vitest';
 import { finishWorkbook } from './finish_workbook';
 import { copyWorksheet } from './sheet_copy';
+import { python, writeTemp } from './testing/foreign_fixtures';
 
 // A 1×1 PNG.
 const PNG = 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==';
@@ -22,14 +19,10 @@ it('copies the picture, the merges, the borders of merged parts and a note', asy
   ws.getCell('D5').note = '記入例をご覧ください';
   ws.addImage(wb.addImage({ base64: PNG, extension: 'png' }), 'E7:F9');
   copyWorksheet(wb, ws, '様式_2');
-  const path = join(mkdtempSync(join(tmpdir(), 'calverond-copy-')), 'copy.xlsx');
-  writeFileSync(path, await finishWorkbook(wb));
+  const path = writeTemp(await finishWorkbook(wb));
   const read = JSON.parse(
-    execFileSync(
-      '/usr/bin/python3',
-      [
-        '-c',
-        `import sys, json, openpyxl
+    python(
+      `import sys, json, openpyxl
 wb = openpyxl.load_workbook(sys.argv[1])
 out = {}
 for ws in wb.worksheets:
@@ -41,9 +34,7 @@ for ws in wb.worksheets:
         'note': ws['D5'].comment.text if ws['D5'].comment else None,
     }
 print(json.dumps(out))`,
-        path,
-      ],
-      { encoding: 'utf8' },
+      path,
     ),
   ) as Record<string, unknown>;
   expect(read['様式_2']).toEqual(read['様式']);

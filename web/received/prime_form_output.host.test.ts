@@ -10,9 +10,11 @@ import { EXCLUSIVE_LABELS } from '../core/exclusive_labels';
 import { queueDialogAnswers, startFreshHost, type FreshHost } from '../data/backup/testing/host';
 import { getDb } from '../data/connection';
 import { seedRequestProject, type RequestProject } from '../exchange/testing/request_project';
+import { uniqueName } from '../data/testing/seed';
+import { NO_PROJECT_DATA } from '../exchange/prime_form_fill';
 import { foreignFixture } from '../exchange/testing/foreign_fixtures';
-import { TEMPLATE_TOO_LARGE, chooseWriteTemplates } from '../exchange/write_templates';
-import { updateWriteState } from '../exchange/write_state';
+import { TEMPLATE_TOO_LARGE, chooseWriteTemplates, templateFromBytes } from '../exchange/write_templates';
+import { saveWriteState, updateWriteState } from '../exchange/write_state';
 import { XLS_REFUSED } from '../exchange/external_workbook';
 import { FOLDER_TOO_DEEP, NOTHING_TO_WRITE, planForeignOutput, prepareDownstreamIntake, saveForeignOutput } from './prime_form_output';
 
@@ -212,5 +214,50 @@ describe('planning and saving', () => {
 
   test('a company that is not among the requested ones has no intake sheet', async () => {
     await expect(prepareDownstreamIntake(p.projectId, p.primeId + 100000, TODAY)).rejects.toThrow('依頼先の会社がありません');
+  });
+});
+
+describe('records of forms returned earlier', () => {
+  test('the retirement report takes the counts the company returned; a company without them is noted', async () => {
+    const q = await seedRequestProject();
+    const db = await getDb();
+    const title = '建設業退職金共済制度加入労働者数報告書';
+    await db.execute('UPDATE projects SET foreign_checklist_json = $1 WHERE id = $2', [
+      JSON.stringify([{ title, key: '', first: true, all: true, viewpoint: '', note: '', source: '', companyChoices: {} }]),
+      q.projectId,
+    ]);
+    const entry = (id: string, outcome: string, count: number) => ({
+      id,
+      outcome,
+      companyId: q.firstB,
+      sheets: [{ form: 'retirement', title, records: [{ kind: 'company', values: { enrolled_workers: count, worker_count: 8 }, cells: [] }] }],
+    });
+    // A later round replaces the earlier one; a failed entry counts for nothing.
+    const rounds = {
+      rounds: [
+        { number: 1, receivedAt: '2026-05-01', state: 'complete', entries: [entry('a', 'imported', 3)] },
+        { number: 2, receivedAt: '2026-05-10', state: 'complete', entries: [entry('b', 'imported', 5), entry('c', 'failed', 9)] },
+      ],
+    };
+    await db.execute(
+      "INSERT INTO submission_requests (request_id, project_id, company_id, status, due_date, request_json, foreign_json) VALUES ($1, $2, $3, 'sent', '', '', $4)",
+      [uniqueName('req-'), q.projectId, q.firstB, JSON.stringify(rounds)],
+    );
+    const template = await templateFromBytes('建退共.xlsx', foreignFixture('prime_retirement.xlsx'), TODAY);
+    await runExclusive(EXCLUSIVE_LABELS.primeFormPreparation, () => saveWriteState(q.projectId, { templates: [template], completed: [1] }));
+    const plan = await planForeignOutput(q.projectId, [q.firstB, q.firstA], 'filled', TODAY);
+    const path = join(dir, 'retirement.xlsx');
+    writeFileSync(path, plan.plans[0].bytes);
+    const values = JSON.parse(
+      execFileSync(
+        PYTHON,
+        ['-c', 'import sys, json, openpyxl\nws = openpyxl.load_workbook(sys.argv[1])["建退共"]\nprint(json.dumps([ws["B7"].value, ws["B8"].value]))', path],
+        {
+          encoding: 'utf8',
+        },
+      ),
+    ) as unknown[];
+    expect(values).toEqual([5, 8]);
+    expect(plan.warnings).toContain(`${q.firstName}／建退共.xlsx／建退共／${title}：${NO_PROJECT_DATA}`);
   });
 });

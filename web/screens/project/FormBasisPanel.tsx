@@ -9,7 +9,8 @@ import { runExclusive } from '../../core/exclusive';
 import { todayIso } from '../../data/dates';
 import { BASIS_SAVED, saveFormBasis } from '../../exchange/form_basis_save';
 import type { FormBasis } from '../../exchange/form_types';
-import { loadWriteState, type ExternalFormTemplates } from '../../exchange/write_state';
+import { chooseWriteTemplates } from '../../exchange/write_templates';
+import { loadWriteState, updateWriteState, type ExternalFormTemplates } from '../../exchange/write_state';
 import { action } from '../ui/buttons';
 import { Disclosure } from '../ui/Disclosure';
 import { HintText } from '../ui/HintText';
@@ -267,6 +268,18 @@ export function FormBasisPanel({ projectId, onChanged }: FormBasisPanelProps) {
       setState(await runExclusive(EXCLUSIVE_LABELS.fieldBasisCheck, () => loadWriteState(projectId)));
     });
 
+  const addTemplates = () =>
+    runOne(async () => {
+      const stored = await runExclusive(EXCLUSIVE_LABELS.fieldBasisCheck, async () => {
+        const added = await chooseWriteTemplates(todayIso());
+        if (!added) return null;
+        return await updateWriteState(projectId, (s) => ({ ...s, templates: [...s.templates, ...added] }));
+      });
+      if (!stored) return;
+      setState(stored);
+      await onChanged();
+    });
+
   const changeBasis = (t: number, b: number, next: FormBasis) =>
     setState((s) =>
       s
@@ -305,6 +318,10 @@ export function FormBasisPanel({ projectId, onChanged }: FormBasisPanelProps) {
         <button type="button" {...action('secondary')} disabled={running} onClick={() => void openRegistered()}>
           <FileSpreadsheet className="h-4 w-4" aria-hidden />
           登録済み原本の記入欄を確認
+        </button>
+        <button type="button" {...action('secondary')} disabled={running} onClick={() => void addTemplates()}>
+          <Plus className="h-4 w-4" aria-hidden />
+          基準にする原本を追加
         </button>
         {state && (
           <button type="button" {...action('link')} disabled={running} onClick={() => setState(null)}>
