@@ -11,6 +11,8 @@ import { agree, exec, queueDialog, schemaReady, shot as shotAs, sql } from './jo
 
 const shot = (page, name) => shotAs(page, 'prime_form', name);
 const toast = (page, text) => page.locator('[data-toast-type]').filter({ hasText: text }).first();
+/** Waits until the step box reads as given (the view reloads after the toast). */
+const stepReads = (view, text) => view.locator('[data-prime-form-steps] li').filter({ hasText: text }).waitFor();
 
 /** Reads cells of a saved workbook with openpyxl. */
 function cells(path, sheet, addresses) {
@@ -74,6 +76,7 @@ export const journeys = [
         '4. 元請へ返した記録：これから',
       ]);
       assert.equal(await view.getByRole('button', { name: '元請へ返したことを記録する' }).isDisabled(), true);
+      await view.evaluate((el) => el.scrollIntoView({ block: 'start' }));
       await shot(page, '1-start');
 
       // 1. The prime's workbook.
@@ -82,12 +85,13 @@ export const journeys = [
       await toast(page, '元請の様式を1件追加しました').waitFor({ timeout: 60000 });
       await view.locator('[data-prime-form-templates] li').first().waitFor();
       assert.match(await view.locator('[data-prime-form-templates] li').first().textContent(), /^prime_blank\.xlsx：作業員名簿、持込機械使用届/u);
-      assert.equal(await steps.nth(0).textContent(), '1. 元請様式を受け取る：済');
+      await stepReads(view, '1. 元請様式を受け取る：済');
 
       // 2. Fill for the own company and the one below it.
       await view.locator('[data-prime-form-own]').selectOption({ label: '山田建設株式会社（1次）' });
       await view.getByRole('checkbox', { name: '田中工業株式会社' }).check();
       assert.equal(await view.getByRole('checkbox', { name: '山田建設株式会社' }).isChecked(), true);
+      await view.locator('[data-prime-form-own]').scrollIntoViewIfNeeded();
       await shot(page, '2-companies');
       await view.getByRole('button', { name: '記入した複製を準備・確認' }).click();
       const plan = view.locator('[data-prime-form-plan]');
@@ -118,7 +122,7 @@ export const journeys = [
       // Workers in name order (as text: 10郎 before 1郎), ten to a sheet.
       assert.deepEqual(cells(ownBook, '作業員名簿', ['A8', 'A14', 'B2', 'B3']), ['山田 10郎', '山田 1郎', '駅前ビル新築工事', '山田建設株式会社']);
       assert.deepEqual(cells(ownBook, '作業員名簿_2', ['A8', 'A10', 'A12']), ['山田 8郎', '山田 9郎', null]);
-      assert.equal(await steps.nth(1).textContent(), '2. 登録データを記入する：済');
+      await stepReads(view, '2. 登録データを記入する：済');
       const stored = JSON.parse((await sql(host, 'SELECT foreign_templates_json AS t FROM projects WHERE id = $1', [project]))[0].t);
       assert.deepEqual(stored.completed, [1, 2]);
       assert.equal(stored.lastFiles.length, 2);
@@ -129,6 +133,7 @@ export const journeys = [
       await view.getByRole('button', { name: '① 元請の様式を渡す準備' }).click();
       await plan.getByRole('heading', { name: '保存前の確認' }).waitFor({ timeout: 60000 });
       assert.deepEqual(await plan.locator('ul').last().locator('li').allTextContents(), ['田中工業株式会社_prime_blank.xlsx：追加シート 0枚']);
+      await plan.scrollIntoViewIfNeeded();
       await shot(page, '5-pass-plan');
       const pass = join(host.home, 'pass');
       mkdirSync(pass, { recursive: true });
@@ -147,9 +152,7 @@ export const journeys = [
       await record.focus();
       await page.keyboard.press('Enter');
       await toast(page, '元請へ返したことを記録しました').waitFor();
-      // The message comes before the view has read the state again.
-      for (let i = 0; i < 100 && (await steps.nth(3).textContent()) !== '4. 元請へ返した記録：済'; i++) await new Promise((r) => setTimeout(r, 50));
-      assert.equal(await steps.nth(3).textContent(), '4. 元請へ返した記録：済');
+      await stepReads(view, '4. 元請へ返した記録：済');
       await shot(page, '6-returned');
 
       // A write state that cannot be read: the view says so and leaves it alone.

@@ -205,6 +205,37 @@ export function PrimeFormPreparation({ project, onChanged }: PrimeFormPreparatio
   };
 
   const warnings = plan?.plan.warnings ?? [];
+  // The plan stands below the step that made it, where the clerk is looking.
+  const planSection = plan && (
+    <section className={sectionClass} aria-labelledby="prime-form-plan" data-prime-form-plan>
+      <details open className="text-sm">
+        <summary className="cursor-pointer font-bold text-gray-900">{`書き込めなかった欄・確認事項（${warnings.length}件）`}</summary>
+        <div
+          role="region"
+          aria-label="確認事項の一覧"
+          tabIndex={0}
+          className="mt-2 max-h-64 overflow-y-auto rounded-md focus:outline-2 focus:outline-green-600"
+        >
+          <ul className="space-y-1 break-all text-gray-800" data-prime-form-warnings>
+            {warnings.map((w, i) => (
+              <li key={`${i}-${w}`}>{w}</li>
+            ))}
+          </ul>
+        </div>
+      </details>
+      <h3 id="prime-form-plan" className={headingClass}>
+        保存前の確認
+      </h3>
+      <ul className="space-y-1 text-sm text-gray-800">
+        {plan.plan.plans.map((e) => (
+          <li key={e.name} className="break-all">{`${e.name}：追加シート ${e.addedSheets.length}枚`}</li>
+        ))}
+      </ul>
+      <button type="button" {...action('primary')} disabled={off || plan.plan.plans.length === 0} onClick={() => void savePlan()}>
+        確認した複製を保存する
+      </button>
+    </section>
+  );
 
   return (
     <div className="space-y-4" data-prime-form>
@@ -293,36 +324,7 @@ export function PrimeFormPreparation({ project, onChanged }: PrimeFormPreparatio
         </Disclosure>
       </section>
 
-      {plan && (
-        <section className={sectionClass} aria-labelledby="prime-form-plan" data-prime-form-plan>
-          <details open className="text-sm">
-            <summary className="cursor-pointer font-bold text-gray-900">{`書き込めなかった欄・確認事項（${warnings.length}件）`}</summary>
-            <div
-              role="region"
-              aria-label="確認事項の一覧"
-              tabIndex={0}
-              className="mt-2 max-h-64 overflow-y-auto rounded-md focus:outline-2 focus:outline-green-600"
-            >
-              <ul className="space-y-1 break-all text-gray-800" data-prime-form-warnings>
-                {warnings.map((w, i) => (
-                  <li key={`${i}-${w}`}>{w}</li>
-                ))}
-              </ul>
-            </div>
-          </details>
-          <h3 id="prime-form-plan" className={headingClass}>
-            保存前の確認
-          </h3>
-          <ul className="space-y-1 text-sm text-gray-800">
-            {plan.plan.plans.map((e) => (
-              <li key={e.name} className="break-all">{`${e.name}：追加シート ${e.addedSheets.length}枚`}</li>
-            ))}
-          </ul>
-          <button type="button" {...action('primary')} disabled={off || plan.plan.plans.length === 0} onClick={() => void savePlan()}>
-            確認した複製を保存する
-          </button>
-        </section>
-      )}
+      {plan?.origin === 'filled' && planSection}
 
       <section className={sectionClass} aria-labelledby="prime-form-pass">
         <h3 id="prime-form-pass" className={headingClass}>
@@ -380,6 +382,8 @@ export function PrimeFormPreparation({ project, onChanged }: PrimeFormPreparatio
           <PrimeFormReceivedWizard project={project} companyId={recipient} onChanged={wizardChanged} />
         )}
       </section>
+
+      {plan?.origin === 'pass' && planSection}
 
       <section className={sectionClass} aria-labelledby="prime-form-return">
         <h3 id="prime-form-return" className={headingClass}>
