@@ -4,9 +4,10 @@
 // database file and placed copies checked with sha256sum.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readdirSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
+import { PDFDocument } from 'pdf-lib';
 
 const SCREENS = resolve('build/test-output/screens');
 
@@ -55,6 +56,18 @@ async function ready(t) {
 
 function toast(page, text) {
   return page.getByRole('status').filter({ hasText: text }).or(page.getByRole('alert').filter({ hasText: text })).first();
+}
+
+/** A 30-page scan: every page the same grey image with some lines, no text layer. */
+async function thirtyPageScan(dir) {
+  const jpeg = join(dir, 'page.jpg');
+  execFileSync('convert', ['-size', '1240x1754', 'xc:white', '-fill', 'black', '-draw', 'rectangle 100,100 1100,140', '-draw', 'rectangle 100,300 900,320', '-colorspace', 'Gray', '-quality', '85', jpeg]);
+  const doc = await PDFDocument.create();
+  const image = await doc.embedJpg(new Uint8Array(readFileSync(jpeg)));
+  for (let i = 0; i < 30; i += 1) doc.addPage([595.28, 841.89]).drawImage(image, { x: 0, y: 0, width: 595.28, height: 841.89 });
+  const path = join(dir, 'スキャン30頁.pdf');
+  writeFileSync(path, await doc.save());
+  return path;
 }
 
 export const journeys = [
@@ -161,6 +174,27 @@ export const journeys = [
       await wizard.getByText(/確認画面：/).waitFor({ state: 'detached' });
       assert.deepEqual(sql(host, `SELECT COUNT(*) AS n FROM submission_requests WHERE project_id = ${projectId} AND record_kind = 'receipt'`), [{ n: 0 }]);
       assert.deepEqual(sql(host, "SELECT COUNT(*) AS n FROM companies WHERE company_name = '株式会社見本鉄筋'"), [{ n: 0 }]);
+    },
+  },
+  {
+    name: 'receipt mode: cancelling the read of a 30-page scan keeps nothing',
+    async run(t) {
+      const f = fixtures();
+      const scan = await thirtyPageScan(f.dir);
+      const { host, page, projectId, wizard } = await ready(t);
+      await queueDialog(host, [[f.rosterA, scan]]);
+      await wizard.getByRole('button', { name: 'ファイルを選ぶ' }).click();
+      const status = wizard.getByTestId('received-progress');
+      // OCR reads the first pages of a long scan and says how far it is.
+      await status.filter({ hasText: /読取 2 \/ 2件 ／ OCR \d+ \/ \d+頁（\d+%）/ }).waitFor({ timeout: 120000 });
+      await shot(page, '7-reading-ocr');
+      assert.equal(await wizard.getByRole('button', { name: 'ファイルを選ぶ' }).isDisabled(), true);
+      await wizard.getByRole('button', { name: '読取を中止' }).click();
+      await toast(page, '読取を中止しました。途中の結果は取り込んでいません').waitFor({ timeout: 60000 });
+      await status.waitFor({ state: 'detached' });
+      assert.equal(await wizard.getByText(/確認画面：/).count(), 0);
+      await shot(page, '8-read-cancelled');
+      assert.deepEqual(sql(host, `SELECT COUNT(*) AS n FROM submission_requests WHERE project_id = ${projectId}`), [{ n: 0 }]);
     },
   },
 ];

@@ -135,7 +135,17 @@ describe('spellingGroups', () => {
     const a = entry('山田建設', { id: 'a' });
     const b = entry('山田建設株式会社', { id: 'b' });
     expect(spellingGroups([a, b]).map((g) => g.forms)).toEqual([['山田建設', '山田建設株式会社']]);
-    expect(spellingGroups([{ ...a, separateCompany: true }, { ...b, separateCompany: true }])).toHaveLength(1);
-    expect(spellingGroups([{ ...a, matchedCompanyId: null }, { ...b, matchedCompanyId: null }])).toEqual([]);
+    expect(
+      spellingGroups([
+        { ...a, separateCompany: true },
+        { ...b, separateCompany: true },
+      ]),
+    ).toHaveLength(1);
+    expect(
+      spellingGroups([
+        { ...a, matchedCompanyId: null },
+        { ...b, matchedCompanyId: null },
+      ]),
+    ).toEqual([]);
   });
 });

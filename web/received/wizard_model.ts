@@ -182,7 +182,9 @@ export function spellingGroups(entries: readonly ReceivedEntry[]): { key: string
   }
   // Shown while the forms are merged, and kept while the user keeps them apart so the choice can be undone.
   return [...groups]
-    .filter(([, g]) => g.forms.length > 1 && (new Set(g.forms.map(keyOf)).size === 1 || entries.some((e) => g.entryIds.includes(e.id) && e.separateCompany === true)))
+    .filter(
+      ([, g]) => g.forms.length > 1 && (new Set(g.forms.map(keyOf)).size === 1 || entries.some((e) => g.entryIds.includes(e.id) && e.separateCompany === true)),
+    )
     .map(([key, g]) => ({ key, ...g }));
 }
 

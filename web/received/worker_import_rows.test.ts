@@ -152,7 +152,8 @@ describe('workerImportRows', () => {
     const [row] = workerImportRows(entries, registered, TODAY);
     const off = setWorkerSelected(entries, row, false);
     expect(off.map((e) => e.excludedWorkerKeys ?? [])).toEqual([['鈴木花子|1990-02-03'], ['鈴木花子|1990-02-03'], []]);
-    expect(workerImportRows(off, registered, TODAY)[0].selected).toBe(false);
+    const [left] = workerImportRows(off, registered, TODAY);
+    expect([left.selected, left.additions]).toEqual([false, []]);
     expect(setWorkerSelected(off, row, true).map((e) => e.excludedWorkerKeys ?? [])).toEqual([[], [], []]);
   });
 });

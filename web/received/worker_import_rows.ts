@@ -188,6 +188,7 @@ export function workerImportRows(entries: readonly ReceivedEntry[], registered: 
         for (const q of w.qualifications) if (text(q.qualification_name) !== '') additions.push(['qualification_name', text(q.qualification_name)]);
         for (const f of PACKAGE_FOREIGN_FIELDS) if (w.foreign && text(w.foreign[f]) !== '') additions.push([f, text(w.foreign[f])]);
       }
+      const selected = !blocked && !excluded.has(workerKey);
       rows.push({
         key: `${companyKey}|${workerKey}`,
         companyKey,
@@ -196,10 +197,11 @@ export function workerImportRows(entries: readonly ReceivedEntry[], registered: 
         worker: w,
         sources: s.sources,
         reasons,
-        selected: !blocked && !excluded.has(workerKey),
+        selected,
         existing: existingRow !== null,
         blocked,
-        additions,
+        // A worker left out adds nothing, not even to a registered namesake.
+        additions: selected ? additions : [],
       });
     }
   }
