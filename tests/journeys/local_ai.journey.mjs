@@ -44,7 +44,8 @@ async function manyPagePdf(path, pages) {
 }
 
 function imageFacts(base64) {
-  const script = 'import base64, io, sys\nfrom PIL import Image, ImageStat\nim = Image.open(io.BytesIO(base64.b64decode(sys.stdin.read())))\nprint(im.format, im.mode, im.width, im.height, round(ImageStat.Stat(im.convert("L")).mean[0]))';
+  const script =
+    'import base64, io, sys\nfrom PIL import Image, ImageStat\nim = Image.open(io.BytesIO(base64.b64decode(sys.stdin.read())))\nprint(im.format, im.mode, im.width, im.height, round(ImageStat.Stat(im.convert("L")).mean[0]))';
   const [format, mode, width, height, mean] = execFileSync('/usr/bin/python3', ['-c', script], { input: base64, encoding: 'utf8' }).trim().split(' ');
   return { format, mode, width: Number(width), height: Number(height), mean: Number(mean) };
 }
@@ -81,10 +82,7 @@ export const journeys = [
         await page.waitForFunction(() => !document.querySelector('[data-testid="local-ai-settings"] input')?.disabled);
         assert.equal(await box.isChecked(), false);
         assert.equal(await model.inputValue(), 'qwen3.5:4b');
-        assert.deepEqual(
-          await model.locator('option').allTextContents(),
-          ['qwen3.5:4b', 'qwen3.5:9b'],
-        );
+        assert.deepEqual(await model.locator('option').allTextContents(), ['qwen3.5:4b', 'qwen3.5:9b']);
         await shot(page, PREFIX, '02-loaded-off');
 
         // Each change is saved at once, exactly as {enabled, model}.
@@ -107,7 +105,10 @@ export const journeys = [
         await page.setViewportSize({ width: 1200, height: 800 });
 
         // A write the database refuses: the message, and the box shows what is stored.
-        await exec(host, "CREATE TRIGGER refuse_vlm BEFORE UPDATE ON app_settings WHEN NEW.key = 'foreign_forms.vlm' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        await exec(
+          host,
+          "CREATE TRIGGER refuse_vlm BEFORE UPDATE ON app_settings WHEN NEW.key = 'foreign_forms.vlm' BEGIN SELECT RAISE(ABORT, 'refused'); END",
+        );
         await box.click();
         await page.getByTestId('local-ai-status').getByText('設定を保存できませんでした。もう一度お試しください。').waitFor();
         assert.equal(await box.isChecked(), true);
@@ -124,13 +125,17 @@ export const journeys = [
 
         // A setting that cannot be read: the defaults and the notice.
         await page.route('**/ipc/plugin%3Asql%7Cselect', async (route) => {
-          if ((route.request().postData() ?? '').includes('foreign_forms.vlm')) await route.fulfill({ status: 400, contentType: 'application/json', body: '"database is locked"' });
+          if ((route.request().postData() ?? '').includes('foreign_forms.vlm'))
+            await route.fulfill({ status: 400, contentType: 'application/json', body: '"database is locked"' });
           else await route.continue();
         });
         await page.reload();
         await page.waitForFunction(() => document.documentElement.dataset.ipcReady === '1');
         await openAiSection(page);
-        await page.getByTestId('local-ai-status').getByText('保存済みの設定を読めませんでした。既定（使わない）で表示しています。選び直すと保存します。').waitFor();
+        await page
+          .getByTestId('local-ai-status')
+          .getByText('保存済みの設定を読めませんでした。既定（使わない）で表示しています。選び直すと保存します。')
+          .waitFor();
         assert.equal(await box.isChecked(), false);
         await page.locator('#data-ocr').scrollIntoViewIfNeeded();
         await shot(page, PREFIX, '06-load-failed');
@@ -196,16 +201,22 @@ export const journeys = [
         const photo = join(dir, 'photo.png');
         writeFileSync(photo, makePng(320, 200, [250, 250, 250]));
 
-        await exec(host, "INSERT INTO app_settings (key, value) VALUES ('foreign_forms.vlm', '{\"enabled\":false,\"model\":\"qwen3.5:4b\"}') ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+        await exec(
+          host,
+          'INSERT INTO app_settings (key, value) VALUES (\'foreign_forms.vlm\', \'{"enabled":false,"model":"qwen3.5:4b"}\') ON CONFLICT(key) DO UPDATE SET value = excluded.value',
+        );
         await fake.reset();
         await queueDialog(host, [[book, photo]]);
         const off = await page.evaluate(() => window.__calverondLocalAiTest.pickReceived());
         assert.deepEqual(await fake.log(), []);
         assert.ok(off.every((e) => e.vlm === null && e.candidates.every((c) => c === null)));
 
-        await exec(host, "UPDATE app_settings SET value = '{\"enabled\":true,\"model\":\"qwen3.5:9b\"}' WHERE key = 'foreign_forms.vlm'");
+        await exec(host, 'UPDATE app_settings SET value = \'{"enabled":true,"model":"qwen3.5:9b"}\' WHERE key = \'foreign_forms.vlm\'');
         await fake.script({
-          '/api/generate': [{ body: { response: '{"kind":"roster","confidence":0.61}' } }, { body: { response: '{"kind":"driving_license","confidence":0.55}' } }],
+          '/api/generate': [
+            { body: { response: '{"kind":"roster","confidence":0.61}' } },
+            { body: { response: '{"kind":"driving_license","confidence":0.55}' } },
+          ],
         });
         await queueDialog(host, [[book, photo]]);
         const on = await page.evaluate(() => window.__calverondLocalAiTest.pickReceived());

@@ -84,7 +84,7 @@ describe('classifyWithLocalAi', () => {
     );
   });
 
-  it('prepares the image only after the server showed vision, and sends what it made', async () => {
+  it('prepares the image while the server is asked, sends it with vision, and calls it off without', async () => {
     const { fetch, calls } = fakeFetch();
     const prepareJpeg = vi.fn(() => Promise.resolve('QkJC'));
     await classifyWithLocalAi(CHOICES, { prepareJpeg }, { model: 'qwen3.5:4b', fetch });
@@ -92,10 +92,14 @@ describe('classifyWithLocalAi', () => {
     expect(generated(calls).images).toEqual(['QkJC']);
 
     const blind = fakeFetch({ '/api/show': { body: { capabilities: ['completion'] } } });
-    const notCalled = vi.fn(() => Promise.resolve('QkJC'));
-    expect(await classifyWithLocalAi(CHOICES, { prepareJpeg: notCalled }, { model: 'qwen3.5:4b', fetch: blind.fetch })).toBeNull();
-    expect(notCalled).not.toHaveBeenCalled();
-    expect(blind.calls).toHaveLength(2);
+    let seen: AbortSignal | undefined;
+    const preparing = vi.fn((signal: AbortSignal) => {
+      seen = signal;
+      return new Promise<string>(() => undefined);
+    });
+    expect(await classifyWithLocalAi(CHOICES, { prepareJpeg: preparing }, { model: 'qwen3.5:4b', fetch: blind.fetch })).toBeNull();
+    expect(blind.calls.map((c) => c.url.replace('http://127.0.0.1:11434', ''))).toEqual(['/api/version', '/api/show']);
+    expect(seen?.aborted).toBe(true);
   });
 
   const long = 'x'.repeat(1_000_001);

@@ -40,7 +40,7 @@ export type LocalAiFetch = (input: string, init?: RequestInit) => Promise<Respon
 export interface LocalAiInput {
   /** Base64 JPEG. */
   jpeg?: string;
-  /** Makes the Base64 JPEG, only once the server has shown it can take one; the signal ends with the exchange. */
+  /** Makes the Base64 JPEG while the server is asked; the signal ends with the exchange, which cancels an unused one. */
   prepareJpeg?: (signal: AbortSignal) => Promise<string>;
   /** Fixed headings of a sheet; sent in the prompt, no image needed. */
   headings?: readonly string[];
@@ -140,13 +140,18 @@ export async function classifyWithLocalAi(choices: readonly LocalAiChoice[], inp
   };
 
   try {
-    const version = await request('/api/version');
+    // The first page is prepared while the server is asked whether it can take
+    // it: the rendering is most of the wait, and an exchange that fails
+    // cancels it through the exchange's signal.
+    const preparing: Promise<unknown> | null =
+      hasImage && input.jpeg === undefined ? bounded(Promise.resolve().then(() => input.prepareJpeg!(controller.signal))) : null;
+    preparing?.catch(() => undefined);
+    const [version, shown] = await Promise.all([request('/api/version'), request('/api/show', { model })]);
     if (typeof version.version !== 'string') return null;
-    const shown = await request('/api/show', { model });
     if (hasImage && !(Array.isArray(shown.capabilities) && shown.capabilities.includes('vision'))) return null;
     let image: string | undefined;
     if (hasImage) {
-      const made: unknown = input.jpeg ?? (await bounded(input.prepareJpeg!(controller.signal)));
+      const made: unknown = input.jpeg ?? (await preparing);
       if (!isSendableImage(made)) return null;
       image = made;
     }

@@ -8,8 +8,6 @@ export const VLM_MAX_SIDE = 1280;
 const JPEG_QUALITY = 0.8;
 export const CANNOT_DRAW_MESSAGE = '描画できません';
 export const NO_PAGES_MESSAGE = '頁がありません';
-/** Rows copied into the canvas at a time, so a page never needs a full RGBA copy beside its grey one. */
-const BAND_ROWS = 256;
 
 /** The size a grey image is sent at. */
 export function vlmJpegSize(width: number, height: number): { width: number; height: number } {
@@ -17,46 +15,57 @@ export function vlmJpegSize(width: number, height: number): { width: number; hei
   return { width: Math.max(1, Math.round(width * scale)), height: Math.max(1, Math.round(height * scale)) };
 }
 
+/**
+ * The grey image scaled down to `width` × `height` by averaging the source
+ * pixels under each target pixel: the page is shrunk before it is drawn, so
+ * the canvas and its RGBA copy only ever hold the small picture.
+ */
+export function shrinkGray(image: GrayImage, width: number, height: number): GrayImage {
+  if (width === image.width && height === image.height) return image;
+  const out = new Uint8Array(width * height);
+  const columns = new Int32Array(width + 1);
+  for (let x = 0; x <= width; x += 1) columns[x] = Math.min(image.width, Math.floor((x * image.width) / width));
+  const sums = new Float64Array(width);
+  for (let ty = 0; ty < height; ty += 1) {
+    const y0 = Math.floor((ty * image.height) / height);
+    const y1 = Math.max(y0 + 1, Math.min(image.height, Math.floor(((ty + 1) * image.height) / height)));
+    sums.fill(0);
+    for (let y = y0; y < y1; y += 1) {
+      const row = y * image.width;
+      for (let tx = 0; tx < width; tx += 1) {
+        let sum = 0;
+        const x1 = Math.max(columns[tx] + 1, columns[tx + 1]);
+        for (let x = columns[tx]; x < x1; x += 1) sum += image.pixels[row + x];
+        sums[tx] += sum;
+      }
+    }
+    const rows = y1 - y0;
+    for (let tx = 0; tx < width; tx += 1) out[ty * width + tx] = Math.round(sums[tx] / (rows * (Math.max(columns[tx] + 1, columns[tx + 1]) - columns[tx])));
+  }
+  return { width, height, pixels: out };
+}
+
 /** The grey image drawn opaque, scaled to fit 1280 px, as the Base64 part of a JPEG data URL. */
 export function grayJpeg(image: GrayImage): string {
-  const source = document.createElement('canvas');
-  const target = document.createElement('canvas');
+  const size = vlmJpegSize(image.width, image.height);
+  const small = shrinkGray(image, size.width, size.height);
+  const canvas = document.createElement('canvas');
   try {
-    source.width = image.width;
-    source.height = image.height;
-    const from = source.getContext('2d');
-    if (!from) throw new Error(CANNOT_DRAW_MESSAGE);
-    for (let y = 0; y < image.height; y += BAND_ROWS) {
-      const rows = Math.min(BAND_ROWS, image.height - y);
-      const band = from.createImageData(image.width, rows);
-      const rgba = band.data;
-      const offset = y * image.width;
-      for (let i = 0, n = image.width * rows; i < n; i += 1) {
-        const g = image.pixels[offset + i];
-        const at = i * 4;
-        rgba[at] = g;
-        rgba[at + 1] = g;
-        rgba[at + 2] = g;
-        rgba[at + 3] = 255;
-      }
-      from.putImageData(band, 0, y);
-    }
-    const size = vlmJpegSize(image.width, image.height);
-    target.width = size.width;
-    target.height = size.height;
-    const to = target.getContext('2d');
-    if (!to) throw new Error(CANNOT_DRAW_MESSAGE);
-    to.imageSmoothingEnabled = true;
-    to.imageSmoothingQuality = 'high';
-    to.drawImage(source, 0, 0, image.width, image.height, 0, 0, size.width, size.height);
-    const url = target.toDataURL('image/jpeg', JPEG_QUALITY);
+    canvas.width = size.width;
+    canvas.height = size.height;
+    const context = canvas.getContext('2d');
+    if (!context) throw new Error(CANNOT_DRAW_MESSAGE);
+    const data = context.createImageData(size.width, size.height);
+    // One 32-bit write per pixel: grey in red, green and blue, opaque (the canvas is little-endian RGBA in memory).
+    const words = new Uint32Array(data.data.buffer, data.data.byteOffset, size.width * size.height);
+    for (let i = 0; i < words.length; i += 1) words[i] = 0xff000000 | (small.pixels[i] * 0x010101);
+    context.putImageData(data, 0, 0);
+    const url = canvas.toDataURL('image/jpeg', JPEG_QUALITY);
     return url.slice(url.indexOf(',') + 1);
   } finally {
     // One pixel keeps no backing store worth speaking of until the collector comes.
-    source.width = 1;
-    source.height = 1;
-    target.width = 1;
-    target.height = 1;
+    canvas.width = 1;
+    canvas.height = 1;
   }
 }
 

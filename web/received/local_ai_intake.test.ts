@@ -126,7 +126,8 @@ describe('the intake run with the local model', () => {
       });
       await vi.advanceTimersByTimeAsync(60_000);
       const entries = (await running) ?? [];
-      expect(s.calls).toBe(1);
+      // The first copy's two opening requests, asked together; nothing after them.
+      expect(s.calls).toBe(2);
       expect(entries.map((e) => e.copyInference?.vlm ?? e.sheets[0]?.aiCandidate)).toEqual(entries.map(() => undefined));
     } finally {
       vi.useRealTimers();

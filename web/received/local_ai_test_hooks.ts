@@ -31,6 +31,10 @@ declare global {
       /** Holds the exclusive lock under a label until `releaseLock`. */
       holdLock(label: string): Promise<void>;
       releaseLock(): void;
+      /** Times of `rounds` refinements of the picked file and of rendering its first page alone (the floor), in ms. */
+      timeRefine(model: string, rounds: number): Promise<{ refine: number[]; floor: number[]; docKey: string }>;
+      /** A seeded project with a request whose returned form (the file at `storedPath`) and copy are stored. */
+      seedExternalReview(storedPath: string, today: string): Promise<{ projectId: number; requestId: string }>;
     };
   }
 }
@@ -55,6 +59,34 @@ async function refinePicked(model: string): Promise<LocalAiRefineResult> {
     prepareJpeg: async (fileName, data, signal) => grayJpeg(await firstPageImage(fileName, data, signal, (page) => pagesRendered.push(page))),
   });
   return { docKey: refined.docKey, conflict: refined.conflict, message: refined.message, vlm: refined.vlm ?? null, pagesRendered };
+}
+
+async function timeRefine(model: string, rounds: number): Promise<{ refine: number[]; floor: number[]; docKey: string }> {
+  const [{ open }, { readFile }, { classifyReceivedFile }, { refineWithLocalAi }, { rasterizePdfPages }, { localOllamaFetch }] = await Promise.all([
+    import('../host/dialog'),
+    import('../host/fs'),
+    import('./copy_kinds'),
+    import('./local_ai_refine'),
+    import('./rasterize'),
+    import('./local_ai_transport'),
+  ]);
+  const picked = await open({ multiple: false });
+  if (typeof picked !== 'string') throw new Error('no file picked');
+  const name = picked.slice(picked.lastIndexOf('/') + 1);
+  const bytes = await readFile(picked);
+  const refine: number[] = [];
+  const floor: number[] = [];
+  let docKey = '';
+  for (let i = 0; i < rounds; i += 1) {
+    let t = performance.now();
+    await rasterizePdfPages(bytes, (page) => page.image.width, { maxPages: 1 });
+    floor.push(performance.now() - t);
+    t = performance.now();
+    const refined = await refineWithLocalAi(name, bytes, classifyReceivedFile(name, [], 'unreadable', []), { model, fetch: localOllamaFetch });
+    refine.push(performance.now() - t);
+    docKey = refined.docKey;
+  }
+  return { refine, floor, docKey };
 }
 
 async function jpegSize(width: number, height: number): Promise<{ width: number; height: number; chars: number }> {
@@ -102,9 +134,11 @@ async function holdLock(label: string): Promise<void> {
 export function installLocalAiTestHooks(): void {
   window.__calverondLocalAiTest = {
     refinePicked,
+    timeRefine,
     jpegSize,
     pickReceived,
     holdLock,
+    seedExternalReview: async (storedPath, today) => (await import('./testing/external_review_seed')).seedExternalReview(storedPath, today),
     releaseLock: () => {
       release?.();
       release = null;

@@ -274,7 +274,7 @@ export function ExternalReviewPanel({ projectId, requestId, companyId, onChanged
       )}
 
       {others.length > 0 && (
-        <ul className="space-y-2">
+        <ul className="space-y-1.5">
           {others.map((f, i) => {
             const strong = f.kind === 'conflict' || f.kind === 'correction';
             const [head, ...rest] = findingLines(f);
@@ -282,11 +282,11 @@ export function ExternalReviewPanel({ projectId, requestId, companyId, onChanged
               <li
                 key={i}
                 data-finding-kind={f.kind ?? 'missing'}
-                className={`rounded-md border p-3 text-sm ${strong ? 'border-orange-300 bg-orange-50' : 'border-yellow-300 bg-yellow-50'}`}
+                className={`rounded-md border px-3 py-2 text-sm ${strong ? 'border-orange-300 bg-orange-50' : 'border-yellow-300 bg-yellow-50'}`}
               >
                 <p className="font-medium text-gray-900">{applyTerminology(head)}</p>
                 {rest.map((line) => (
-                  <p key={line} className="text-gray-700">
+                  <p key={line} className="text-xs text-gray-600">
                     {applyTerminology(line)}
                   </p>
                 ))}
