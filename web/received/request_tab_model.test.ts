@@ -1,5 +1,6 @@
 import { describe, expect, test } from 'vitest';
 import { applyExternalChecklist } from '../exchange/external_checklist';
+import { fullRequest } from '../exchange/testing/request_fixture';
 import type { ExternalChecklistRow } from '../exchange/external_types';
 import {
   dueDateValue,
@@ -203,13 +204,15 @@ describe('small texts', () => {
   });
 
   test('health check: an older request asks it through the roster only', () => {
-    const request = (keys: string[]) => ({
-      request_json: JSON.stringify({ kind: 'Calverond-SubmissionRequest', docs: keys.map((key) => ({ key })) }),
+    const base = fullRequest();
+    const withDocs = (keys: string[]) => ({
+      request_json: JSON.stringify({ ...base, docs: keys.map((key) => ({ ...base.docs[0], key, title: key })) }),
     });
-    // Unreadable requests say nothing about the version.
+    expect(lacksHealthCheckDoc(withDocs(['worker_roster']))).toBe(true);
+    expect(lacksHealthCheckDoc(withDocs(['worker_roster', 'health_check']))).toBe(false);
+    // Unreadable or missing requests say nothing about the version.
     expect(lacksHealthCheckDoc({ request_json: '{' })).toBe(false);
     expect(lacksHealthCheckDoc(null)).toBe(false);
-    expect(typeof lacksHealthCheckDoc(request(['worker_roster']))).toBe('boolean');
   });
 });
 
