@@ -232,6 +232,7 @@ export const journeys = [
       await panel.getByRole('button', { name: '提出書類を選ぶ・追加する' }).click();
       await until(() => rows.count(), 7, 'stored rows open');
       await page.setViewportSize({ width: 900, height: 600 });
+      await rows.nth(3).scrollIntoViewIfNeeded();
       await shot(page, '6-checklist-stored-narrow');
     },
   },
@@ -281,6 +282,9 @@ export const journeys = [
       assert.deepEqual(bySheet['Sheet1 (2)'], ['', false, ''], 'another shape');
       await hidden.getByText('確認済み').waitFor();
       await untitled.getByText('未確認').waitFor();
+      await page.setViewportSize({ width: 900, height: 600 });
+      await titled.locator('[data-basis-field]').first().scrollIntoViewIfNeeded();
+      await shot(page, '9-basis-narrow');
     },
   },
 ];

@@ -79,22 +79,25 @@ function RowEditor({
   const id = useId();
   return (
     <li className="space-y-2 rounded-lg border border-gray-200 bg-white p-3" data-checklist-row={index}>
-      <div>
-        <label htmlFor={`${id}-title`} className="mb-1 block text-xs font-medium text-gray-700">
-          書類名
-        </label>
-        <input id={`${id}-title`} type="text" className={INPUT} value={row.title} onChange={(e) => onChange({ ...row, title: e.target.value })} />
+      <div className="grid gap-2 md:grid-cols-2">
+        <div>
+          <label htmlFor={`${id}-title`} className="mb-1 block text-xs font-medium text-gray-700">
+            書類名
+          </label>
+          <input id={`${id}-title`} type="text" className={INPUT} value={row.title} onChange={(e) => onChange({ ...row, title: e.target.value })} />
+        </div>
+        <div>
+          <label htmlFor={`${id}-note`} className="mb-1 block text-xs font-medium text-gray-700">
+            備考・要求する条件（原本の注記も確認）
+          </label>
+          <input id={`${id}-note`} type="text" className={INPUT} value={row.note} onChange={(e) => onChange({ ...row, note: e.target.value })} />
+        </div>
       </div>
       <div className="flex flex-wrap gap-x-6 gap-y-1">
         <TriCheck label="一次に要求する" value={row.first} onChange={(v) => onChange({ ...row, first: v })} />
         <TriCheck label="二次以降に要求する" value={row.all} onChange={(v) => onChange({ ...row, all: v })} />
       </div>
-      <div>
-        <label htmlFor={`${id}-note`} className="mb-1 block text-xs font-medium text-gray-700">
-          備考・要求する条件（原本の注記も確認）
-        </label>
-        <input id={`${id}-note`} type="text" className={INPUT} value={row.note} onChange={(e) => onChange({ ...row, note: e.target.value })} />
-      </div>
+
       <p className="text-xs break-all text-gray-600">{basisLine(row)}</p>
       <div className="flex flex-wrap items-center gap-2">
         <label htmlFor={`${id}-key`} className="text-xs font-medium text-gray-700">
