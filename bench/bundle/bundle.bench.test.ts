@@ -3,7 +3,7 @@ import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { mkdtempSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { PDFDocument, StandardFonts } from 'pdf-lib';
 import { expect, it } from 'vitest';
@@ -25,6 +25,10 @@ async function timed<T>(fn: () => Promise<T>): Promise<{ ms: number; value: T }>
   return { ms: performance.now() - start, value };
 }
 
+const loadAverage = () =>
+  loadavg()
+    .map((n) => n.toFixed(1))
+    .join(' ');
 const line = (name: string, ms: number, target: string) => console.log(`${name.padEnd(40)} ${ms.toFixed(0).padStart(7)} ms  (${target})`);
 
 const machine = (i: number): HeavyMachineRecord => ({
@@ -71,18 +75,21 @@ it('notices and the elderly report, warm', async () => {
   }
 });
 
-it('100 hand-off photos of 3.3 MB', async () => {
-  const path = join(dir, 'big.jpg');
+// Random noise keeps the JPEG from compressing: the quality sets the file size
+// (about 2.3, 2.9 and 3.3 MB at 2400 × 1800).
+it.each([70, 82, 88])('100 hand-off photos, JPEG quality %i', async (quality) => {
+  const path = join(dir, `big${quality}.jpg`);
   execFileSync('/usr/bin/python3', [
     '-c',
-    'import os, sys; from PIL import Image; Image.frombytes("RGB", (2400, 1800), os.urandom(2400 * 1800 * 3)).save(sys.argv[1], quality=82)',
+    'import os, sys; from PIL import Image; Image.frombytes("RGB", (2400, 1800), os.urandom(2400 * 1800 * 3)).save(sys.argv[1], quality=int(sys.argv[2]))',
     path,
+    String(quality),
   ]);
   const bytes = readFileSync(path);
   const sha256 = createHash('sha256').update(bytes).digest('hex');
   const photos: SitePhoto[] = Array.from({ length: 100 }, (_, i) => ({
     file_path: path,
-    file_name: 'big.jpg',
+    file_name: `big${quality}.jpg`,
     sha256,
     scene: '朝礼',
     title: `${i}`,
@@ -90,22 +97,33 @@ it('100 hand-off photos of 3.3 MB', async () => {
   }));
   global.gc?.();
   const idle = process.memoryUsage();
-  let peak = 0;
   let peakHeap = 0;
-  const sampler = setInterval(() => {
+  let peakBuffers = 0;
+  let peakRss = 0;
+  const sample = () => {
     const m = process.memoryUsage();
     peakHeap = Math.max(peakHeap, m.heapUsed - idle.heapUsed);
-    peak = Math.max(peak, m.heapUsed + m.arrayBuffers - idle.heapUsed - idle.arrayBuffers);
-  }, 20);
+    peakBuffers = Math.max(peakBuffers, m.heapUsed + m.arrayBuffers - idle.heapUsed - idle.arrayBuffers);
+    peakRss = Math.max(peakRss, m.rss - idle.rss);
+  };
+  const sampler = setInterval(sample, 20);
   const batch = await beginSharedBatch();
   try {
+    let finishMs = 0;
     const run = await timed(async () => {
       await appendSitePhotoPages('港北', photos, batch);
-      return await finishSharedBatch(batch);
+      sample();
+      const finish = await timed(() => finishSharedBatch(batch));
+      finishMs = finish.ms;
+      sample();
+      return finish.value;
     });
     clearInterval(sampler);
-    line(`photos, 100 × ${(bytes.length / 2 ** 20).toFixed(1)} MB`, run.ms, 'target < 10000 ms');
-    console.log(`  above idle: JS heap peak ${(peakHeap / 2 ** 20).toFixed(0)} MB (target < 500 MB), heap with file buffers ${(peak / 2 ** 20).toFixed(0)} MB`);
+    line(`photos, 100 × ${(bytes.length / 2 ** 20).toFixed(1)} MB`, run.ms, `target < 10000 ms; of it the finish ${finishMs.toFixed(0)} ms`);
+    const mb = (n: number) => `${(n / 2 ** 20).toFixed(0)} MB`;
+    console.log(
+      `  above idle: JS heap peak ${mb(peakHeap)} (target < 500 MB), heap with buffers ${mb(peakBuffers)}, RSS ${mb(peakRss)}; file ${mb(run.value.length)}; load ${loadAverage()}`,
+    );
   } finally {
     clearInterval(sampler);
     endSharedBatch(batch);

@@ -8,6 +8,9 @@ export default defineConfig({
     env: { TZ: 'Asia/Tokyo' },
     include: ['bench/bundle/**/*.bench.test.ts'],
     environment: 'node',
+    // Each file in a process of its own with `gc` exposed, so idle memory is measured after a collection.
+    pool: 'forks',
+    execArgv: ['--expose-gc'],
     testTimeout: 900_000,
     hookTimeout: 900_000,
   },

@@ -3,6 +3,7 @@
 // expanding 300 workers and 30 companies against ExcelJS loading and writing
 // the same workbook untouched.
 import ExcelJS from 'exceljs';
+import { loadavg } from 'node:os';
 import { it } from 'vitest';
 import { mergeTemplateWorkbook, templateRows, templateValues } from '../../web/output/excel_template_merge';
 import { renderInspectionSheetPdf } from '../../web/output/inspection_sheets';
@@ -110,10 +111,35 @@ it('documents', async () => {
   const companies = Array.from({ length: 30 }, (_, i) => ({ company_name: `会社${i}`, role: '1次' }));
   const values = templateValues({ project_name: '見本工事' }, companies, workers, '2026-06-01');
   const rows = templateRows(companies, workers);
-  await time('ExcelJS load + write untouched (10 sheets)', async () => {
+  const loadAndWrite = async (bytes: Uint8Array) => {
     const book = new ExcelJS.Workbook();
-    await book.xlsx.load(template.slice().buffer);
+    await book.xlsx.load(bytes.slice().buffer);
     await book.xlsx.writeBuffer();
-  });
-  await time('merge: 10 sheets, 300 workers, 30 companies', () => mergeTemplateWorkbook(template, values, rows));
+  };
+  const merged = (await mergeTemplateWorkbook(template, values, rows)).bytes;
+  // The three runs interleaved, each warmed first, so a burst of load on the
+  // shared machine hits them alike.
+  const runs: Record<'template' | 'output' | 'merge', number[]> = { template: [], output: [], merge: [] };
+  const jobs: [keyof typeof runs, () => Promise<unknown>][] = [
+    ['template', () => loadAndWrite(template)],
+    ['output', () => loadAndWrite(merged)],
+    ['merge', () => mergeTemplateWorkbook(template, values, rows)],
+  ];
+  for (const [, job] of jobs) await job();
+  for (let i = 0; i < 7; i++) {
+    for (const [name, job] of jobs) {
+      const start = performance.now();
+      await job();
+      runs[name].push(performance.now() - start);
+    }
+  }
+  const median = (list: number[]) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
+  const [template_, output, merge] = [median(runs.template), median(runs.output), median(runs.merge)];
+  console.log(`ExcelJS load + write of the template untouched (10 sheets): median ${template_.toFixed(0)} ms`);
+  console.log(`ExcelJS load + write of the merged workbook untouched (1,650 rows more): median ${output.toFixed(0)} ms`);
+  console.log(
+    `merge: 10 sheets, 300 workers, 30 companies: median ${merge.toFixed(0)} ms (target < 3000 ms); ${(merge / template_).toFixed(1)}× the template's load + write (target ≤ 2×), ${(merge / output).toFixed(1)}× the merged workbook's; load ${loadavg()
+      .map((n) => n.toFixed(1))
+      .join(' ')}`,
+  );
 });

@@ -12,6 +12,7 @@ import { PDFDocument } from 'pdf-lib';
 import { startHost } from '../../tests/journeys/host.mjs';
 import { startOllamaFake } from '../../tests/ollama_fake/fake.mjs';
 
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const dir = mkdtempSync(join(tmpdir(), 'calverond-bench-ai-'));
 const fake = await startOllamaFake();
 const host = await startHost({ args: fake.hostArgs });
@@ -50,7 +51,6 @@ try {
     ['-c', 'import base64, io, sys\nfrom PIL import Image\nim = Image.open(io.BytesIO(base64.b64decode(sys.stdin.read())))\nprint(im.width, im.height)'],
     { input: images[0], encoding: 'utf8' },
   ).trim();
-  const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
   const refine = median(result.refine.slice(1));
   const floor = median(result.floor.slice(1));
   console.log(
@@ -59,6 +59,21 @@ try {
       `key ${result.docKey}; load average ${loadavg()
         .map((l) => l.toFixed(2))
         .join(' ')}`,
+  );
+
+  // With the setting off an intake run pays one read of the setting; the same
+  // run without the hook is that run less the read. The run: the 10-page scan
+  // read through the page's text layer and OCR (its first pages).
+  await host.queueDialog([[pdf]]);
+  const t = Date.now();
+  await page.evaluate(() => window.__calverondLocalAiTest.pickReceived());
+  const run = Date.now() - t;
+  const reads = await page.evaluate(() => window.__calverondLocalAiTest.timeSettingRead(21));
+  const read = median(reads.slice(1));
+  console.log(
+    `intake run with the setting off (10-page scan, OCR): ${(run / 1000).toFixed(2)} s, of which the setting read ${read.toFixed(1)} ms = ${((100 * read) / (run - read)).toFixed(2)} % (goal ≤ 5 %); load average ${loadavg()
+      .map((l) => l.toFixed(2))
+      .join(' ')}`,
   );
 } finally {
   await context?.close().catch(() => {});

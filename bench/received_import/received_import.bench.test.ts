@@ -23,7 +23,7 @@ import { analyzeExternalWorkbook } from '../../web/exchange/external_workbook';
 import { splitRecordsByCompany } from '../../web/exchange/sheet_companies';
 import { mergeSubmissionPackage } from '../../web/exchange/package_merge';
 import { parseSubmissionPackage } from '../../web/exchange/package';
-import { recordsToImport } from '../../web/received/import_records';
+import { recordsToImport, withoutExcludedWorkers } from '../../web/received/import_records';
 import { workerImportRows } from '../../web/received/worker_import_rows';
 import { loadRegisteredWorkers } from '../../web/received/wizard_data';
 import type { ReceivedEntry } from '../../web/received/pick_received';
@@ -216,37 +216,56 @@ test('received documents: read, worker rows, page switch, receipt import, merge 
   );
   console.log(`largest rounds record: ${sizes[0]!.bytes} bytes (goal under 2 MB)`);
 
-  // The floor: the same packages merged alone, on a fresh database.
-  const floorHost = await startTestHost();
-  configureHost({ base: floorHost.base, token: floorHost.token });
-  forgetDb();
-  const fdb = await getDb();
-  await fdb.execute("INSERT INTO projects (project_name) VALUES ('床')");
-  const fp = Number((await fdb.select<{ id: number }>('SELECT MAX(id) AS id FROM projects'))[0]!.id);
+  // The floor: the same packages merged alone, on a fresh database; then, on
+  // another fresh database, the import's merge part as the import runs it:
+  // each company's package built from its sheets and checked (once to
+  // validate, once to merge), then merged with the same options.
   const byCompany = new Map<string, ReceivedEntry[]>();
   for (const e of entries.filter((x) => x.enabled)) byCompany.set(e.companyName, [...(byCompany.get(e.companyName) ?? []), e]);
-  const packages = [...byCompany].map(
-    ([name, list]) =>
-      parseSubmissionPackage(
-        JSON.parse(
-          JSON.stringify(
-            recordsToImport(
-              list.flatMap((e) => e.sheets),
-              name,
-              new Date().toISOString(),
-            ).pkg,
-          ),
+  const build = (name: string, list: ReceivedEntry[]) =>
+    parseSubmissionPackage(
+      JSON.parse(
+        JSON.stringify(
+          recordsToImport(
+            list.flatMap((e) => withoutExcludedWorkers(e)),
+            name,
+            new Date().toISOString(),
+          ).pkg,
         ),
-      ).pkg!,
-  );
+      ),
+    ).pkg!;
+  const packages = [...byCompany].map(([name, list]) => build(name, list));
+  const fresh = async () => {
+    const h = await startTestHost();
+    configureHost({ base: h.base, token: h.token });
+    forgetDb();
+    const fdb = await getDb();
+    await fdb.execute("INSERT INTO projects (project_name) VALUES ('床')");
+    return { h, project: Number((await fdb.select<{ id: number }>('SELECT MAX(id) AS id FROM projects'))[0]!.id) };
+  };
+  const options = (project: number) => ({
+    backupTaken: true as const,
+    updateExistingCompany: false,
+    assignToProjectId: project,
+    assignRole: '1次',
+    forceNewCompany: true,
+  });
+  const a = await fresh();
   const f0 = performance.now();
-  for (const pkg of packages) await mergeSubmissionPackage(pkg, { backupTaken: true, updateExistingCompany: false, assignToProjectId: fp, assignRole: '1次' });
+  for (const pkg of packages) await mergeSubmissionPackage(pkg, options(a.project));
   const floor = performance.now() - f0;
-  await floorHost.stop();
+  await a.h.stop();
+  const b = await fresh();
+  const m0 = performance.now();
+  for (const [name, list] of byCompany) build(name, list);
+  for (const [name, list] of byCompany) await mergeSubmissionPackage(build(name, list), options(b.project));
+  const mergePart = performance.now() - m0;
+  await b.h.stop();
   configureHost({ base: host.base, token: host.token });
   forgetDb();
   console.log(`floor: mergeSubmissionPackage of the same ${packages.length} packages alone: ${ms(floor)}`);
   console.log(
-    `whole import / merge floor: ${(imported / floor).toFixed(2)}× (an upper bound for the merge part's ratio, goal ≤ 1.5×: the whole import also backs up, places 10 files, writes receipts and rechecks) load ${load()}`,
+    `the import's merge part (packages built, checked twice, merged): ${ms(mergePart)} = ${(mergePart / floor).toFixed(2)}× the floor (goal ≤ 1.5×) load ${load()}`,
   );
+  console.log(`whole import in the page / floor: ${(imported / floor).toFixed(1)}× (backup, placing 10 files, receipts, rounds and rechecks included)`);
 });

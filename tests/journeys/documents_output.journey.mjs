@@ -4,7 +4,7 @@
 // backup before a deletion, and the failures a clerk can meet.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, truncateSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 
 const SCREENS = resolve('build/test-output/screens');
@@ -160,6 +160,84 @@ export const journeys = [
     },
   },
 ];
+
+// The refusals on the way in: a template over 5 MB, archives that would
+// inflate without bound, a password-protected book, and a one-off merge of a
+// file over 32 MB. Each is one sentence in a toast; nothing is stored.
+const WORKBOOK_ADVICE =
+  '（パスワード付きのファイルや古い .xls 形式は読めません。Excel でパスワードを外し、「Excel ブック（*.xlsx）」で保存し直したファイルを選んでください）';
+
+journeys.push({
+  name: 'spreadsheet templates: a book over 5 MB, zip bombs and a password-protected book refused at registration, a file over 32 MB refused for a merge',
+  async run(t) {
+    const { host, page, projectId } = await ready(t);
+    const dir = join(host.home, 'refused');
+    mkdirSync(dir, { recursive: true });
+    execFileSync('/usr/bin/python3', [resolve('scripts/fixtures/zip_bombs.py'), dir]);
+    // Sizes on disk are all the checks look at before reading: sparse files will do.
+    const sized = (name, bytes) => {
+      const path = join(dir, name);
+      writeFileSync(path, Buffer.alloc(0));
+      truncateSync(path, bytes);
+      return path;
+    };
+    const overTemplateLimit = sized('大きな様式.xlsx', 5 * 1024 * 1024 + 1);
+    const overMergeLimit = sized('巨大な様式.xlsx', 32 * 1024 * 1024 + 1);
+    // Office keeps a book protected by a password to open in an OLE container
+    // (no tool on this machine writes one): the container's signature is what
+    // the reader meets first.
+    const locked = join(dir, '保護された様式.xlsx');
+    writeFileSync(locked, Buffer.concat([Buffer.from([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1]), Buffer.alloc(4096)]));
+
+    await page.evaluate((id) => window.__calverondTest.output.mountPanel('excel-templates', id), projectId);
+    const panel = page.locator('[data-excel-template-panel]');
+    await panel.getByText('Excelテンプレートへの差込（ゼネコン様式）').waitFor();
+    const registering = [
+      ['16-excel-over-5mb', overTemplateLimit, 'テンプレートとして登録できるのは5MBまでです。差込だけなら「Excelを選んで差込」を使ってください'],
+      ['17-excel-zeros-bomb', join(dir, 'zeros.xlsx'), 'シート「sheet1」を含め、ファイルを展開すると 64.0 MB を超えるため読み込めません。'],
+      [
+        '18-excel-lying-sizes',
+        join(dir, 'patched.xlsx'),
+        'ファイルの中身「xl/worksheets/sheet1.xml」が記録された大きさより大きく展開されるため、読み込めません（壊れているか、細工されたファイルです）。',
+      ],
+      ['19-excel-many-members', join(dir, 'many.xlsx'), 'ファイルの中身の数が多すぎるため読み込めません（20000 個。読み込めるのは 10000 個までです）。'],
+      [
+        '20-excel-password',
+        locked,
+        'パスワードで保護されたファイルか、古い形式（.xls）のファイルのため読み込めません（パスワードを外して .xlsx 形式で保存し直してください）。',
+      ],
+    ];
+    for (const [name, path, reason] of registering) {
+      await queueDialog(host, [path]);
+      await panel.getByRole('button', { name: 'テンプレートを登録' }).click();
+      const shown = toast(page, `テンプレートの登録に失敗しました: ${reason}${WORKBOOK_ADVICE}`);
+      await shown.waitFor({ timeout: 60000 });
+      await shot(page, name);
+      // Error toasts stay until closed, as a clerk would close each.
+      await shown.locator('button').first().click();
+      await shown.waitFor({ state: 'detached' });
+      // The panel is free again for the next pick.
+      await panel.getByRole('button', { name: 'テンプレートを登録' }).and(page.locator(':enabled')).waitFor();
+    }
+    assert.deepEqual(sql(host, 'SELECT COUNT(*) FROM excel_templates'), [[0]]);
+    assert.equal(await panel.locator('[data-template-id]').count(), 0, 'no template listed');
+
+    // A one-off merge reads up to 32 MB; above, it stops before the save dialog.
+    await queueDialog(host, [overMergeLimit]);
+    await panel.getByRole('button', { name: 'Excelを選んで差込' }).click();
+    await toast(page, `Excel差込に失敗しました: ファイルが32MBを超えるため読み込めません。${WORKBOOK_ADVICE}`).waitFor({ timeout: 60000 });
+    await shot(page, '21-excel-merge-over-32mb');
+    assert.deepEqual(sql(host, `SELECT COUNT(*) FROM documents WHERE project_id = ${projectId}`), [[0]]);
+    assert.deepEqual(sql(host, 'SELECT COUNT(*) FROM excel_templates'), [[0]]);
+    assert.deepEqual(
+      readdirSync(dir)
+        .filter((f) => !['zeros.xlsx', 'patched.xlsx', 'many.xlsx'].includes(f))
+        .sort(),
+      ['保護された様式.xlsx', '大きな様式.xlsx', '巨大な様式.xlsx'].sort(),
+      'no merged copy written',
+    );
+  },
+});
 
 const mount = (page, name, id) => page.evaluate(([n, i]) => window.__calverondTest.output.mountPanel(n, i), [name, id]);
 const probe = (page, key) =>

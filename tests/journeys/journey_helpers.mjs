@@ -1,5 +1,6 @@
 // Small helpers the page journeys share: screenshots, consent, SQL on the test
 // host's database, and keyboard entry as a clerk does it.
+import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 
@@ -25,6 +26,12 @@ export async function sql(host, query, values = []) {
 export async function exec(host, query, values = []) {
   await host.invoke('plugin:sql|load', { db: DB });
   return await host.invoke('plugin:sql|execute', { db: DB, query, values });
+}
+
+/** Rows as arrays, read by Python's sqlite3 straight from the database file (an independent reader). */
+export function sqlRows(host, statement) {
+  const script = 'import sqlite3,sys,json\nc=sqlite3.connect(sys.argv[1])\nr=c.execute(sys.argv[2]).fetchall()\nc.commit()\nsys.stdout.write(json.dumps(r))';
+  return JSON.parse(execFileSync('/usr/bin/python3', ['-c', script, join(host.appData, 'calverond.db'), statement]).toString('utf8'));
 }
 
 export const focusedId = (page) => page.evaluate(() => document.activeElement?.id ?? '');

@@ -55,13 +55,32 @@ async function ready(t) {
 }
 
 function toast(page, text) {
-  return page.getByRole('status').filter({ hasText: text }).or(page.getByRole('alert').filter({ hasText: text })).first();
+  return page
+    .getByRole('status')
+    .filter({ hasText: text })
+    .or(page.getByRole('alert').filter({ hasText: text }))
+    .first();
 }
 
 /** A 30-page scan: every page the same grey image with some lines, no text layer. */
 async function thirtyPageScan(dir) {
   const jpeg = join(dir, 'page.jpg');
-  execFileSync('convert', ['-size', '1240x1754', 'xc:white', '-fill', 'black', '-draw', 'rectangle 100,100 1100,140', '-draw', 'rectangle 100,300 900,320', '-colorspace', 'Gray', '-quality', '85', jpeg]);
+  execFileSync('convert', [
+    '-size',
+    '1240x1754',
+    'xc:white',
+    '-fill',
+    'black',
+    '-draw',
+    'rectangle 100,100 1100,140',
+    '-draw',
+    'rectangle 100,300 900,320',
+    '-colorspace',
+    'Gray',
+    '-quality',
+    '85',
+    jpeg,
+  ]);
   const doc = await PDFDocument.create();
   const image = await doc.embedJpg(new Uint8Array(readFileSync(jpeg)));
   for (let i = 0; i < 30; i += 1) doc.addPage([595.28, 841.89]).drawImage(image, { x: 0, y: 0, width: 595.28, height: 841.89 });
@@ -195,6 +214,89 @@ export const journeys = [
       assert.equal(await wizard.getByText(/確認画面：/).count(), 0);
       await shot(page, '8-read-cancelled');
       assert.deepEqual(sql(host, `SELECT COUNT(*) AS n FROM submission_requests WHERE project_id = ${projectId}`), [{ n: 0 }]);
+    },
+  },
+  {
+    name: 'receipt mode: a company taken over by its identical name is confirmed once before the import',
+    async run(t) {
+      const f = fixtures();
+      const { host, page, projectId, wizard } = await ready(t);
+      sql(host, "INSERT INTO companies (company_name, representative) VALUES ('株式会社見本設備', '登録 済') RETURNING id");
+      await queueDialog(host, [[f.blank]]);
+      await wizard.getByRole('button', { name: 'ファイルを選ぶ' }).click();
+      await wizard.getByText(/確認画面：/).waitFor({ timeout: 60000 });
+      // Offered as a candidate and pre-selected, but the clerk did not choose it.
+      await wizard.getByRole('radio', { name: '株式会社見本設備' }).waitFor();
+      assert.equal(await wizard.getByRole('radio', { name: '株式会社見本設備' }).isChecked(), true);
+      const base = join(host.home, '書類');
+      mkdirSync(base, { recursive: true });
+      await wizard.getByRole('button', { name: '確認した内容で取り込む' }).click();
+      const ask = page.getByRole('alertdialog', { name: '登録済みの会社へ取り込みます' });
+      await ask.getByText('・株式会社見本設備').waitFor({ timeout: 30000 });
+      await shot(page, '9-confirm-registered');
+      await ask.getByRole('button', { name: 'キャンセル' }).click();
+      await ask.waitFor({ state: 'detached' });
+      assert.deepEqual(
+        sql(
+          host,
+          `SELECT COUNT(*) AS n FROM project_companies pc JOIN companies c ON c.id = pc.company_id WHERE pc.project_id = ${projectId} AND c.company_name = '株式会社見本設備'`,
+        ),
+        [{ n: 0 }],
+      );
+      await queueDialog(host, [base]);
+      await wizard.getByRole('button', { name: '確認した内容で取り込む' }).click();
+      await page.getByRole('alertdialog', { name: '登録済みの会社へ取り込みます' }).getByRole('button', { name: 'この会社へ取り込む' }).click();
+      await wizard.getByText('1社の受領を記録しました。取込が完了しました。').waitFor({ timeout: 60000 });
+      assert.deepEqual(sql(host, "SELECT COUNT(*) AS n FROM companies WHERE company_name = '株式会社見本設備'"), [{ n: 1 }]);
+      assert.deepEqual(sql(host, "SELECT representative FROM companies WHERE company_name = '株式会社見本設備'"), [{ representative: '登録 済' }]);
+    },
+  },
+  {
+    name: 'request mode: two spellings of one company are merged, can be told apart, and import as one round',
+    async run(t) {
+      const f = fixtures();
+      const { host, page, projectId, wizard } = await ready(t);
+      // A first receipt gives the company its record to import into.
+      await queueDialog(host, [[f.rosterA]]);
+      await wizard.getByRole('button', { name: 'ファイルを選ぶ' }).click();
+      await wizard.getByText(/確認画面：/).waitFor({ timeout: 60000 });
+      for (const article of await wizard.locator('article', { hasText: '記入要領' }).all())
+        assert.equal(await article.getByRole('checkbox').first().isChecked(), false);
+      const base = join(host.home, '書類');
+      mkdirSync(base, { recursive: true });
+      await queueDialog(host, [base]);
+      await wizard.getByRole('button', { name: '確認した内容で取り込む' }).click();
+      await wizard.getByText('1社の受領を記録しました。取込が完了しました。').waitFor({ timeout: 60000 });
+
+      await page.evaluate((id) => window.__calverondTest.output.mountPanel('received-request', id), projectId);
+      const request = page.locator('[data-received-wizard="request"]');
+      await queueDialog(host, [[f.rosterA, f.rosterB]]);
+      await request.getByRole('button', { name: 'ファイルを選ぶ' }).click();
+      await request.getByText(/確認画面：/).waitFor({ timeout: 60000 });
+      await request.getByText('同じ会社としてまとめた表記：株式会社見本鉄筋 ／ 見本鉄筋').waitFor();
+      const separate = request.getByRole('checkbox', { name: '表記ごとに別会社として分ける' });
+      await separate.check();
+      await request.getByText(/登録する作業員の確認：4人中 4人/).waitFor();
+      assert.equal(await request.locator('[data-worker-row]').filter({ hasText: '見本鉄筋_追加.xlsx' }).getByText('見本鉄筋', { exact: true }).count(), 1);
+      await shot(page, '10-request-separated');
+      await separate.uncheck();
+      await shot(page, '11-request-merged');
+      await request.getByRole('button', { name: '確認した内容で取り込む' }).click();
+      await request.getByText(/^第2回を記録しました。/).waitFor({ timeout: 60000 });
+      await shot(page, '12-request-result');
+      const names = sql(
+        host,
+        "SELECT w.last_name AS n FROM workers w JOIN companies c ON c.id = w.company_id WHERE c.company_name = '株式会社見本鉄筋' ORDER BY w.id",
+      ).map((r) => r.n);
+      assert.deepEqual(names, ['山田', '鈴木', '田中', '佐藤']);
+      const rounds = JSON.parse(sql(host, `SELECT foreign_json FROM submission_requests WHERE project_id = ${projectId}`)[0].foreign_json).rounds;
+      assert.deepEqual(
+        rounds.map((r) => [r.number, r.state]),
+        [
+          [1, 'complete'],
+          [2, 'complete'],
+        ],
+      );
     },
   },
 ];

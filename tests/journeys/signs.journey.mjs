@@ -66,8 +66,8 @@ export const journeys = [
       const panel = await openSignsTab(page);
       await panel.getByRole('heading', { name: '工事看板' }).waitFor();
       assert.equal(await panel.getByRole('button', { name: 'すべて' }).getAttribute('aria-pressed'), 'true');
-      // The statutory boards come with the documents tab; until then the boards, postings and signs are offered.
-      assert.equal(await panel.locator('[data-card]').count(), 31);
+      // The signs, the postings and the three statutory boards.
+      assert.equal(await panel.locator('[data-card]').count(), 34);
       await panel.getByRole('img', { name: '工事のお知らせの完成形の見本' }).waitFor({ timeout: 60_000 });
       await panel.getByRole('img', { name: '建築基準法による確認済の完成形の見本' }).waitFor({ timeout: 60_000 });
       await shot(page, 'catalogue');
@@ -244,6 +244,53 @@ export const journeys = [
       await card.waitFor({ state: 'visible' });
       assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('data-card')), 'inspection:scaffold_mobile');
       assert.match(await card.innerText(), /・編集中の内容あり/);
+    },
+  },
+  {
+    name: 'signs tab at 900×600: the live preview of a sign follows each edit',
+    async run(t) {
+      const host = await t.startHost();
+      await agree(host);
+      const page = await t.open(host);
+      await page.setViewportSize({ width: 900, height: 600 });
+      await page.getByRole('heading', { name: 'ホーム' }).waitFor();
+      await schemaReady(host);
+      await exec(host, "INSERT INTO projects (project_name, status) VALUES ('駅前ビル新築工事', 'active')");
+      const panel = await openSignsTab(page);
+      await panel.locator('[data-sample-thumbnail] img').first().waitFor({ timeout: 60_000 });
+      await shot(page, '900-catalogue');
+
+      await panel.locator('[data-card="sign:no_entry"]').click();
+      const editor = panel.locator('[data-sign-editor="no_entry"]');
+      const preview = editor.locator('[data-live-pdf-preview] canvas');
+      await preview.waitFor({ timeout: 120_000 });
+      await shot(page, '900-editor');
+      const picture = () => preview.evaluate((c) => c.toDataURL('image/png'));
+      const redrawnAfter = async (edit) => {
+        const before = await picture();
+        await editor.evaluate((el) => {
+          window.__previewCanvas = el.querySelector('[data-live-pdf-preview] canvas');
+        });
+        await edit();
+        await page.waitForFunction(
+          () => {
+            const now = document.querySelector('[data-sign-editor="no_entry"] [data-live-pdf-preview] canvas');
+            return now !== null && now !== window.__previewCanvas;
+          },
+          null,
+          { timeout: 60_000 },
+        );
+        assert.notEqual(await picture(), before, 'the preview shows the edit');
+      };
+      await redrawnAfter(() => editor.getByLabel('大見出し').fill('関係者以外 立入禁止'));
+      await redrawnAfter(() =>
+        editor
+          .getByLabel('大見出し')
+          .press('End')
+          .then(() => page.keyboard.type('！')),
+      );
+      await editor.getByRole('complementary', { name: 'その場の完成形' }).scrollIntoViewIfNeeded();
+      await shot(page, '900-editor-edited');
     },
   },
 ];

@@ -9,7 +9,7 @@ import { loadAgeReport, loadHeavyMachineryNotice, loadSiteRecordNotice } from '.
 import { loadLedgerCompanies } from './ledger';
 import { loadNoticeCompanies } from './notice';
 import { loadEntrantRecord, loadMachineryNotice, loadSafetyPlan } from './one_company_forms';
-import type { OutputOptions } from './roster';
+import type { NoticeChoice } from './notice';
 import { loadRosterWorkers } from './roster';
 import { loadSpecifiedSkilledEntry } from './specified_skilled_entry';
 import { loadSubcontractorOrg } from './subcontractor_org';
@@ -18,7 +18,7 @@ import { batchPageCount, beginSharedBatch, dropBatchPagesFrom, endSharedBatch, f
 import { appendSitePhotoPages } from './site_photos';
 import { loadPermitSign, loadRousaiSign, loadWorkChiefSign } from './statutory_boards';
 
-export interface GeneratorOptions extends OutputOptions {
+export interface GeneratorOptions extends NoticeChoice {
   /** Append the hand-off safety photos attached to the document after it. */
   sitePhotos?: boolean;
 }
@@ -30,7 +30,7 @@ export const SITE_PHOTO_DOCUMENTS: Readonly<Record<string, string>> = {
   construction_ledger: '施工体制台帳一式',
 };
 
-function drawDocument(db: SqlHandle, project: ProjectRecord, options: OutputOptions, type: string, batch: SharedBatch): Promise<Uint8Array> {
+function drawDocument(db: SqlHandle, project: ProjectRecord, options: NoticeChoice, type: string, batch?: SharedBatch): Promise<Uint8Array> {
   return (async () => {
     switch (type) {
       case 'worker_roster':
@@ -96,8 +96,13 @@ export function documentGenerator(db: SqlHandle, project: ProjectRecord, options
   };
 }
 
+/** One document on its own, as a file of its own (no batch, no photos). */
+export async function singleDocument(db: SqlHandle, project: ProjectRecord, documentType: string, options: NoticeChoice = {}): Promise<Uint8Array> {
+  return await drawDocument(db, project, options, documentType);
+}
+
 /** One document followed by its attached site photos, as one file. */
-export async function documentWithSitePhotos(db: SqlHandle, project: ProjectRecord, documentType: string, options: OutputOptions = {}): Promise<Uint8Array> {
+export async function documentWithSitePhotos(db: SqlHandle, project: ProjectRecord, documentType: string, options: NoticeChoice = {}): Promise<Uint8Array> {
   return await runExclusive(EXCLUSIVE_LABELS.sitePhotoPdf, async () => {
     const batch = await beginSharedBatch();
     try {

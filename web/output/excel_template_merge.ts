@@ -358,8 +358,57 @@ function shiftAnchor(anchor: ImageAnchor | undefined, change: RowChange): void {
   else if (change.count < 0 && row > change.row) anchor.nativeRow -= 1;
 }
 
+function isFormulaValue(v: unknown): v is ExcelJS.CellFormulaValue {
+  return !!v && typeof v === 'object' && 'formula' in v && typeof v.formula === 'string';
+}
+
+/**
+ * Where the workbook's formula cells are, kept in step with every row
+ * change: a change then rewrites only those cells instead of walking every
+ * cell of every sheet once per inserted block.
+ */
+class FormulaCells {
+  private readonly bySheet = new Map<string, { row: number; col: number }[]>();
+
+  constructor(wb: ExcelJS.Workbook) {
+    wb.eachSheet((sheet) => {
+      const list: { row: number; col: number }[] = [];
+      sheet.eachRow({ includeEmpty: false }, (row, rowNumber) => {
+        row.eachCell({ includeEmpty: false }, (cell, col) => {
+          if (isFormulaValue(cell.value)) list.push({ row: rowNumber, col });
+        });
+      });
+      if (list.length > 0) this.bySheet.set(sheet.name, list);
+    });
+  }
+
+  /** Follows a change of `ws`'s rows; `count` copies of the changed row repeat its formula cells. */
+  moveRows(ws: ExcelJS.Worksheet, change: RowChange): void {
+    const list = this.bySheet.get(ws.name);
+    if (!list) return;
+    const next: { row: number; col: number }[] = [];
+    for (const at of list) {
+      const row = shiftRow(at.row, change);
+      if (row !== null) next.push({ row, col: at.col });
+      if (at.row === change.row) for (let i = 1; i <= change.count; i++) next.push({ row: at.row + i, col: at.col });
+    }
+    this.bySheet.set(ws.name, next);
+  }
+
+  each(wb: ExcelJS.Workbook, visit: (sheet: ExcelJS.Worksheet, cell: ExcelJS.Cell, value: ExcelJS.CellFormulaValue) => void): void {
+    for (const [name, list] of this.bySheet) {
+      const sheet = wb.getWorksheet(name);
+      if (!sheet) continue;
+      for (const at of list) {
+        const cell = sheet.findCell(at.row, at.col);
+        if (cell && isFormulaValue(cell.value)) visit(sheet, cell, cell.value);
+      }
+    }
+  }
+}
+
 /** Moves everything of the workbook that names rows of `ws` at or below the changed row. */
-function shiftAround(wb: ExcelJS.Workbook, ws: ExcelJS.Worksheet, change: RowChange, merges: readonly Box[]): void {
+function shiftAround(wb: ExcelJS.Workbook, ws: ExcelJS.Worksheet, change: RowChange, merges: readonly Box[], formulas: FormulaCells): void {
   // Merges: re-made at their new place; a merge of the template row itself is repeated on every copy.
   for (const m of merges) {
     if (m.top === change.row && m.bottom === change.row) {
@@ -400,16 +449,10 @@ function shiftAround(wb: ExcelJS.Workbook, ws: ExcelJS.Worksheet, change: RowCha
       .join(',');
   }
   // Defined names are moved by the library itself when it splices rows.
-  wb.eachSheet((sheet) => {
-    sheet.eachRow({ includeEmpty: false }, (row) => {
-      row.eachCell({ includeEmpty: false }, (cell) => {
-        const v = cell.value as unknown;
-        if (!v || typeof v !== 'object' || !('formula' in v) || typeof v.formula !== 'string') return;
-        const value = v as ExcelJS.CellFormulaValue;
-        const shifted = shiftFormula(value.formula, sheet.name, ws.name, change);
-        if (shifted !== value.formula) cell.value = { ...value, formula: shifted };
-      });
-    });
+  formulas.moveRows(ws, change);
+  formulas.each(wb, (sheet, cell, value) => {
+    const shifted = shiftFormula(value.formula, sheet.name, ws.name, change);
+    if (shifted !== value.formula) cell.value = { ...value, formula: shifted };
   });
 }
 
@@ -417,28 +460,25 @@ function unmergeAll(ws: ExcelJS.Worksheet, merges: readonly Box[]): void {
   for (const m of merges) ws.unMergeCells(m.top, m.left, m.bottom, m.right);
 }
 
-function insertCopies(wb: ExcelJS.Workbook, ws: ExcelJS.Worksheet, row: number, count: number): void {
+function insertCopies(wb: ExcelJS.Workbook, ws: ExcelJS.Worksheet, row: number, count: number, formulas: FormulaCells): void {
   const merges = mergesOf(ws);
   unmergeAll(ws, merges);
   ws.duplicateRow(row, count, true);
-  shiftAround(wb, ws, { row, count }, merges);
+  shiftAround(wb, ws, { row, count }, merges, formulas);
   // The copies' own relative references follow them onto their rows.
   for (let i = 1; i <= count; i++) {
     ws.getRow(row + i).eachCell({ includeEmpty: false }, (cell) => {
-      const v = cell.value as unknown;
-      if (v && typeof v === 'object' && 'formula' in v && typeof v.formula === 'string') {
-        const value = v as ExcelJS.CellFormulaValue;
-        cell.value = { formula: formulaForCopy(value.formula, ws.name, row, i) };
-      }
+      const value = cell.value;
+      if (isFormulaValue(value)) cell.value = { formula: formulaForCopy(value.formula, ws.name, row, i) };
     });
   }
 }
 
-function deleteRow(wb: ExcelJS.Workbook, ws: ExcelJS.Worksheet, row: number): void {
+function deleteRow(wb: ExcelJS.Workbook, ws: ExcelJS.Worksheet, row: number, formulas: FormulaCells): void {
   const merges = mergesOf(ws);
   unmergeAll(ws, merges);
   ws.spliceRows(row, 1);
-  shiftAround(wb, ws, { row, count: -1 }, merges);
+  shiftAround(wb, ws, { row, count: -1 }, merges, formulas);
 }
 
 // --- merge -------------------------------------------------------------------
@@ -494,7 +534,7 @@ function replaceRowPlaceholders(cell: ExcelJS.Cell, list: RowListName, entry: Re
   return count;
 }
 
-function expandRows(wb: ExcelJS.Workbook, ws: ExcelJS.Worksheet, rows: RowLists): number {
+function expandRows(wb: ExcelJS.Workbook, ws: ExcelJS.Worksheet, rows: RowLists, formulas: FormulaCells): number {
   const found: { row: number; list: RowListName }[] = [];
   ws.eachRow({ includeEmpty: false }, (row, rowNumber) => {
     let list: RowListName | null = null;
@@ -509,11 +549,11 @@ function expandRows(wb: ExcelJS.Workbook, ws: ExcelJS.Worksheet, rows: RowLists)
   for (const { row, list } of found.sort((a, b) => b.row - a.row)) {
     const entries = rows[list];
     if (entries.length === 0) {
-      deleteRow(wb, ws, row);
+      deleteRow(wb, ws, row, formulas);
       continue;
     }
     if (mergesOf(ws).some((m) => m.top < m.bottom && m.top <= row && m.bottom >= row)) throw new Error(verticalMergeText(ws.name, row));
-    if (entries.length > 1) insertCopies(wb, ws, row, entries.length - 1);
+    if (entries.length > 1) insertCopies(wb, ws, row, entries.length - 1, formulas);
     entries.forEach((entry, i) => {
       ws.getRow(row + i).eachCell({ includeEmpty: false }, (cell) => {
         filled += replaceRowPlaceholders(cell, list, entry);
@@ -527,7 +567,10 @@ export async function mergeTemplateWorkbook(bytes: Uint8Array, values: Readonly<
   const wb = await loadWorkbook(bytes);
   let filled = 0;
   const unknown: string[] = [];
-  if (rows) wb.eachSheet((ws) => (filled += expandRows(wb, ws, rows)));
+  if (rows) {
+    const formulas = new FormulaCells(wb);
+    wb.eachSheet((ws) => (filled += expandRows(wb, ws, rows, formulas)));
+  }
   wb.eachSheet((ws) => {
     ws.eachRow({ includeEmpty: false }, (row) => {
       row.eachCell({ includeEmpty: false }, (cell) => {

@@ -1,7 +1,7 @@
 // The base every generated PDF is drawn on: A4 constants, the embedded fonts,
 // and the shared batch that lets several generators draw into one document.
 import fontkit from '@pdf-lib/fontkit';
-import { PDFDocument, type PDFFont } from 'pdf-lib';
+import { PDFArray, PDFDict, PDFDocument, PDFRef, PDFStream, type PDFFont, type PDFObject } from 'pdf-lib';
 import { fetchAsset } from '../host/assets';
 import { FONT_FILES, type FontFileKey, type FontSource } from './font_files';
 
@@ -67,6 +67,8 @@ export function fontBytes(key: FontFileKey): Promise<Uint8Array> {
       }
       if (bytes.byteLength === 0) throw new Error(`${FONT_FAILURE[key]}: フォントデータが空です`);
       knownFontBytes.add(bytes);
+      const deflated = await deflateNatively(bytes);
+      if (deflated) deflatedFonts.set(bytes, deflated);
       return bytes;
     })();
     pending = attempt;
@@ -82,6 +84,23 @@ export function fontBytes(key: FontFileKey): Promise<Uint8Array> {
 // compresses megabytes, which would otherwise be repeated for every document.
 const deflatedFonts = new WeakMap<Uint8Array, Uint8Array>();
 const knownFontBytes = new WeakSet<Uint8Array>();
+
+/**
+ * The font compressed by the engine's own zlib, ahead of its first embedding:
+ * several times faster than the script deflate pdf-lib would run on the
+ * megabytes of a whole font, which made the first document of a page life
+ * slow. The stream decodes to the same bytes either way. Null where the
+ * engine has no CompressionStream; pdf-lib then compresses as before.
+ */
+async function deflateNatively(bytes: Uint8Array): Promise<Uint8Array | null> {
+  if (typeof CompressionStream !== 'function') return null;
+  try {
+    const stream = new Blob([bytes as Uint8Array<ArrayBuffer>]).stream().pipeThrough(new CompressionStream('deflate'));
+    return new Uint8Array(await new Response(stream).arrayBuffer());
+  } catch {
+    return null;
+  }
+}
 
 function reuseDeflatedFonts(doc: PDFDocument): void {
   const context = doc.context;
@@ -178,20 +197,72 @@ export function dropBatchPagesFrom(batch: SharedBatch, from: number): void {
 }
 
 /**
- * The complete PDF of the batch. The kept pages are copied into a fresh
- * document in one step, so whatever a removed page referred to (a failed
- * document's photos) is left behind instead of weighing down the file.
+ * Deletes every object the document no longer reaches from its trailer:
+ * what only a removed page referred to (a failed document's photos, its
+ * page object and content streams). Walking the references touches no
+ * stream bytes, so this stays cheap however large the images are. The
+ * streams kept are given the one-step copy below for the save.
+ */
+function dropUnreachableObjects(doc: PDFDocument): void {
+  const context = doc.context;
+  const reached = new Set<string>();
+  const trailer = context.trailerInfo;
+  const pending: PDFObject[] = [];
+  for (const root of [trailer.Root, trailer.Info, trailer.Encrypt, trailer.ID]) if (root) pending.push(root);
+  for (let obj = pending.pop(); obj !== undefined; obj = pending.pop()) {
+    if (obj instanceof PDFRef) {
+      if (reached.has(obj.tag)) continue;
+      reached.add(obj.tag);
+      const target = context.lookup(obj);
+      if (target) pending.push(target);
+    } else if (obj instanceof PDFDict) {
+      for (const [, value] of obj.entries()) pending.push(value);
+    } else if (obj instanceof PDFArray) {
+      for (const value of obj.asArray()) pending.push(value);
+    } else if (obj instanceof PDFStream) {
+      pending.push(obj.dict);
+    }
+  }
+  for (const [ref, obj] of context.enumerateIndirectObjects()) {
+    if (!reached.has(ref.tag)) context.delete(ref);
+    else if (obj instanceof PDFStream) obj.copyBytesInto = copyStreamBytesInto;
+  }
+}
+
+const STREAM_START = new TextEncoder().encode('\nstream\n');
+const STREAM_END = new TextEncoder().encode('\nendstream');
+
+/**
+ * Writes a stream exactly as pdf-lib does, but moves its contents in one
+ * step: pdf-lib copies them a byte at a time, which for a batch of large
+ * photos took seconds of the save.
+ */
+function copyStreamBytesInto(this: PDFStream, buffer: Uint8Array, offset: number): number {
+  this.updateDict();
+  let at = offset + this.dict.copyBytesInto(buffer, offset);
+  buffer.set(STREAM_START, at);
+  at += STREAM_START.length;
+  const contents = this.getContents();
+  buffer.set(contents, at);
+  at += contents.length;
+  buffer.set(STREAM_END, at);
+  at += STREAM_END.length;
+  return at - offset;
+}
+
+/**
+ * The complete PDF of the batch, saved in place: the document is written
+ * as it stands once whatever a removed page referred to is deleted, so a
+ * failed document's photos do not weigh down the file. (Copying the pages
+ * into a fresh document would drop them too, but copies every image.)
  */
 export async function finishSharedBatch(batch?: SharedBatch): Promise<Uint8Array> {
   const state = stateOf(batch);
-  const source = state.batch.base.doc;
-  // Embedded fonts are written into the document only when it is flushed.
-  await source.flush();
-  const out = await newDocument();
-  const indices = source.getPageIndices();
-  const pages = await out.copyPages(source, indices);
-  for (const page of pages) out.addPage(page);
-  return await out.save();
+  const doc = state.batch.base.doc;
+  // Embedded fonts and images are written into the document only when it is flushed.
+  await doc.flush();
+  dropUnreachableObjects(doc);
+  return await state.realSave();
 }
 
 /** Forgets the open batch (nothing happens when none, or another, is open). */

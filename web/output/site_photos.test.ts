@@ -113,6 +113,31 @@ describe('site photo pages', () => {
     expect(pdfInfo(path).pages).toBe(1);
   });
 
+  it("the finished batch keeps only the kept pages' pictures, each byte for byte, and nothing the failed call embedded", async () => {
+    const batch = await beginSharedBatch();
+    await appendSitePhotoPages('港北', [photo('o1.jpg'), photo('o3.jpg')], batch);
+    const bad = { ...photo('o8.jpg'), sha256: '0'.repeat(64) };
+    await expect(appendSitePhotoPages('港北', [photo('o6.jpg'), photo('o6.jpg'), bad], batch)).rejects.toThrow(/現場写真を付けられません/);
+    const path = writeTemp(await finishSharedBatch(batch), 'photos-kept.pdf');
+    expect(qpdfCheck(path)).toMatch(/No syntax or stream encoding errors/);
+    expect(pdfInfo(path).pages).toBe(1);
+    const listed = execFileSync('pdfimages', ['-list', path], { encoding: 'utf8' }).trim().split('\n').slice(2);
+    expect(listed.map((l) => l.trim().split(/\s+/)[8])).toEqual(['jpeg', 'jpeg']);
+    // Every object in the file, reachable or not: the failed call's three pictures must not be among them.
+    const objects = (
+      JSON.parse(execFileSync('qpdf', ['--json=2', '--json-key=qpdf', path], { encoding: 'utf8', maxBuffer: 1 << 28 })) as {
+        qpdf: [unknown, Record<string, { stream?: { dict: Record<string, unknown> } }>];
+      }
+    ).qpdf[1];
+    expect(Object.values(objects).filter((o) => o.stream?.dict['/Subtype'] === '/Image')).toHaveLength(2);
+    const out = mkdtempSync(join(tmpdir(), 'calverond-photos-out-'));
+    execFileSync('pdfimages', ['-j', path, join(out, 'img')]);
+    const digest = (file: string) => createHash('sha256').update(readFileSync(file)).digest('hex');
+    expect([digest(join(out, 'img-000.jpg')), digest(join(out, 'img-001.jpg'))].sort()).toEqual(
+      [digest(join(folder, 'o1.jpg')), digest(join(folder, 'o3.jpg'))].sort(),
+    );
+  });
+
   it('a JPEG named .png is refused by its signature; a missing file fails the same way', async () => {
     const batch = await beginSharedBatch();
     const jpeg = readFileSync(join(folder, 'o1.jpg'));

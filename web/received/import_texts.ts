@@ -21,3 +21,4 @@ export const STRUCTURE_UNCONFIRMED = '登録した会社の施工体制を確認
 export const RECEIPT_PREVIEW_TARGET = '取込先を確認';
 export const PRIME_UNREGISTERED = '元請（未登録）';
 export const SOURCE_FILE_UNREADABLE = '受け取ったファイルを読めません。移動・削除されていないか確認してください';
+export const SHEET_CHOICES_NOT_SAVED = '分類を保存できません';

@@ -33,6 +33,8 @@ declare global {
       releaseLock(): void;
       /** Times of `rounds` refinements of the picked file and of rendering its first page alone (the floor), in ms. */
       timeRefine(model: string, rounds: number): Promise<{ refine: number[]; floor: number[]; docKey: string }>;
+      /** Times of `rounds` reads of the stored setting, what an intake run pays when the local model is off, in ms. */
+      timeSettingRead(rounds: number): Promise<number[]>;
       /** A seeded project with a request whose returned form (the file at `storedPath`) and copy are stored. */
       seedExternalReview(storedPath: string, today: string): Promise<{ projectId: number; requestId: string }>;
     };
@@ -89,6 +91,17 @@ async function timeRefine(model: string, rounds: number): Promise<{ refine: numb
   return { refine, floor, docKey };
 }
 
+async function timeSettingRead(rounds: number): Promise<number[]> {
+  const { readLocalAiSetting } = await import('./local_ai_setting');
+  const out: number[] = [];
+  for (let i = 0; i < rounds; i += 1) {
+    const t = performance.now();
+    await readLocalAiSetting();
+    out.push(performance.now() - t);
+  }
+  return out;
+}
+
 async function jpegSize(width: number, height: number): Promise<{ width: number; height: number; chars: number }> {
   const { grayJpeg } = await import('./local_ai_images');
   const pixels = new Uint8Array(width * height);
@@ -135,6 +148,7 @@ export function installLocalAiTestHooks(): void {
   window.__calverondLocalAiTest = {
     refinePicked,
     timeRefine,
+    timeSettingRead,
     jpegSize,
     pickReceived,
     holdLock,

@@ -348,4 +348,23 @@ describe('importReceivedDocuments', () => {
       ['S2', 'machine'],
     ]);
   });
+
+  it('refuses before writing anything when the stored write state cannot be read and choices are to be saved', async () => {
+    const site = await seedSite(false);
+    const db = await getDb();
+    await db.execute("UPDATE projects SET foreign_templates_json = '{broken' WHERE id = $1", [site.project.id]);
+    const name = uniqueName('状態工業');
+    const entry = excel(name, '1次', site.primeName, [sheet('roster', [])], { matchedCompanyId: null });
+    await expect(
+      importReceivedDocuments({
+        project: site.project,
+        entries: [entry],
+        approvedRequestIds: [],
+        sheetChoices: [{ shape: 'S1', form: 'reference' }],
+        today: TODAY,
+      }),
+    ).rejects.toThrow('元請様式の保存記録を読めません');
+    expect(sql(`SELECT COUNT(*) AS n FROM companies WHERE company_name = ${q(name)}`)).toEqual([{ n: 0 }]);
+    expect(sql(`SELECT foreign_templates_json FROM projects WHERE id = ${site.project.id}`)).toEqual([{ foreign_templates_json: '{broken' }]);
+  });
 });

@@ -30,7 +30,7 @@ import {
   type AssignedRow,
 } from '../exchange/request_workflow';
 import { readStoredRequest } from '../exchange/submission_request';
-import { updateWriteState } from '../exchange/write_state';
+import { loadWriteState, updateWriteState } from '../exchange/write_state';
 import { describeRequiredDoc, REQUIRED_DOC_KEYS, TITLE_ONLY_CONTEXT } from '../rules/required_docs';
 import { companyMatchKeyFn, companyNameKey, parseTier } from '../rules/name_keys';
 import { companyScopedKey, requestItemsFor, type RequestItem } from '../rules/request_items';
@@ -479,6 +479,8 @@ async function importReceivedLocked(input: ImportReceivedInput): Promise<ImportO
   const appVersion = await getVersion();
   for (const group of groups) checkedPackages(groupPackages(group, createdAt, keyOf, appVersion));
 
+  // A stored state that cannot be read would refuse the choices after the companies were written: refuse now.
+  if (input.sheetChoices.length > 0) await loadWriteState(project.id);
   const folder = await ensureProjectFolder(project);
   if (folder === null) throw new Error(T.FOLDER_CANCELLED_RECEIPT);
 
@@ -552,7 +554,11 @@ async function importReceivedLocked(input: ImportReceivedInput): Promise<ImportO
 
   if (input.sheetChoices.length > 0) {
     const checkedAt = new Date().toISOString();
-    await updateWriteState(project.id, (state) => ({ ...state, sheetChoices: mergeSheetChoices(state.sheetChoices ?? [], input.sheetChoices, checkedAt) }));
+    try {
+      await updateWriteState(project.id, (state) => ({ ...state, sheetChoices: mergeSheetChoices(state.sheetChoices ?? [], input.sheetChoices, checkedAt) }));
+    } catch (error) {
+      errors.push(`${T.SHEET_CHOICES_NOT_SAVED}：${message(error)}`);
+    }
   }
   return { round: recorded, errors };
 }

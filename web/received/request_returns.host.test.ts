@@ -24,7 +24,8 @@ import {
   requesterFor,
   type RequestProjectData,
 } from '../exchange/request_workflow';
-import { importReturn, matchReturnToRequest, recheckReturn, requestScope } from './request_returns';
+import { importReturn, matchReturnToRequest, recheckReturn, requestScope, type CheckIssue } from './request_returns';
+import { reviewKeyOf, type ReviewableFinding } from '../exchange/value_reviews';
 import {
   loadItemStates,
   placeReceivedFiles,
@@ -390,6 +391,107 @@ describe('returns', () => {
     await db.execute('UPDATE submission_requests SET foreign_json = $1 WHERE id = $2', ['{broken', rowA.id]);
     await expect(recheckReturn(p.projectId, rowA)).rejects.toThrow('外部様式の提出回の記録が壊れています。控えからの復元を確認してください');
     expect((await getProjectRequests(p.projectId)).find((x) => x.id === rowA.id)!.last_check_json).toBe(before);
+    await db.execute("UPDATE submission_requests SET foreign_json = '' WHERE id = $1", [rowA.id]);
+  });
+
+  test('a value review on a returned workbook: a confirmed value drops its conflict, a correction turns the other into one, a rewritten cell undoes its decision', async () => {
+    // Two forms of one returned workbook naming different chief engineers: a
+    // pair of conflicts whose cells the reader located by their headings.
+    const name = companyOf(p.firstA).companyName;
+    // Kept where the page may read it, as an imported original is.
+    const folder = join(h.host.appData, 'returned');
+    mkdirSync(folder, { recursive: true });
+    const book = join(folder, 'forms.xlsx');
+    const writeBook = (ledgerChief: string) =>
+      execFileSync('/usr/bin/python3', [
+        '-c',
+        `import sys
+from openpyxl import Workbook
+wb = Workbook()
+a = wb.active
+a.title = "施工体制台帳"
+a["A1"] = "施工体制台帳"
+for row, (label, value) in enumerate([("商号", sys.argv[2]), ("主任技術者", sys.argv[3]), ("監理技術者", ""), ("工期", "2026年4月1日〜2027年3月31日")], start=3):
+    a.cell(row=row, column=1, value=label)
+    a.cell(row=row, column=2, value=value)
+n = wb.create_sheet("再下請負通知書")
+n["A1"] = "再下請負通知書"
+for row, (label, value) in enumerate([("会社名", sys.argv[2]), ("代表者名", "見本 一郎"), ("主任技術者", "見本 次郎")], start=3):
+    n.cell(row=row, column=1, value=label)
+    n.cell(row=row, column=2, value=value)
+wb.save(sys.argv[1])`,
+        book,
+        name,
+        ledgerChief,
+      ]);
+    writeBook('見本 三郎');
+    const recorded = (sheet: string, form: string) => ({
+      sheet,
+      form,
+      title: sheet,
+      status: 'received',
+      records: [],
+      cells: [],
+      context: {},
+      contextCells: [],
+      warnings: [],
+    });
+    const rounds: Record<string, unknown> = {
+      rounds: [
+        {
+          number: 1,
+          receivedAt: '2026-12-05T00:00:00Z',
+          state: 'complete',
+          entries: [
+            {
+              id: 'forms',
+              type: 'excel',
+              filename: 'forms.xlsx',
+              storedPath: book,
+              companyId: p.firstA,
+              companyName: name,
+              outcome: 'imported',
+              sheets: [recorded('施工体制台帳', 'ledger'), recorded('再下請負通知書', 'subcontract')],
+            },
+          ],
+        },
+      ],
+    };
+    const db = await getDb();
+    const store = () => db.execute('UPDATE submission_requests SET foreign_json = $1 WHERE id = $2', [JSON.stringify(rounds), rowA.id]);
+    await store();
+    // The check's findings are the rules' findings with the company they concern.
+    const conflicts = (issues: readonly CheckIssue[]) => issues.filter((i) => i.item.includes('主任技術者が')) as unknown as ReviewableFinding[];
+    const first = await recheckReturn(p.projectId, rowA);
+    const before = conflicts(first.check.issues);
+    expect(before.map((i) => [i.kind, i.source?.address, i.source?.value, i.source?.verified, i.item])).toEqual([
+      ['conflict', 'B5', '見本 次郎', true, '主任技術者が施工体制台帳と一致しません'],
+      ['conflict', 'B4', '見本 三郎', true, '主任技術者が再下請負通知書と一致しません'],
+    ]);
+    const [notice, ledger] = before;
+    const evidence = { reference: '主任技術者の資格証（写し）', period: '2026年12月時点', checkedBy: '元請 確認者', checkedAt: '2026-12-06' };
+    rounds.reviews = [
+      { key: reviewKeyOf(notice), decision: 'confirmed', expected: '見本 次郎', ...evidence },
+      { key: reviewKeyOf(ledger), decision: 'correction', expected: '見本 次郎', ...evidence },
+    ];
+    await store();
+    const reviewed = await recheckReturn(p.projectId, rowA);
+    expect(conflicts(reviewed.check.issues).map((i) => [i.kind, i.source?.address, i.item])).toEqual([
+      ['correction', 'B4', '主任技術者が再下請負通知書と一致しません。確認した正しい値：見本 次郎'],
+    ]);
+    expect(reviewed.check.notices).toContain(
+      `${name}／再下請負通知書／B5：記載値を確認済み（主任技術者の資格証（写し）／対象期間・時点：2026年12月時点／元請 確認者 2026-12-06）`,
+    );
+    const stored = JSON.parse((await getProjectRequests(p.projectId)).find((x) => x.id === rowA.id)!.last_check_json ?? '{}') as { issues: CheckIssue[] };
+    expect(conflicts(stored.issues).map((i) => i.kind)).toEqual(['correction']);
+
+    // The subcontractor rewrites the ledger's cell: the correction was about
+    // the old value, so that finding is an open conflict again, while the
+    // confirmed cell, unchanged, stays confirmed.
+    writeBook('見本 四郎');
+    const rewritten = await recheckReturn(p.projectId, rowA);
+    expect(conflicts(rewritten.check.issues).map((i) => [i.kind, i.source?.address, i.source?.value])).toEqual([['conflict', 'B4', '見本 四郎']]);
+    expect(rewritten.check.notices.filter((n) => n.includes('記載値を確認済み'))).toHaveLength(1);
     await db.execute("UPDATE submission_requests SET foreign_json = '' WHERE id = $1", [rowA.id]);
   });
 

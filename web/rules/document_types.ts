@@ -40,13 +40,27 @@ export function documentTypeLabel(type: string): string {
   return TYPE_LABELS.get(type) ?? type;
 }
 
+/** The submission results a clerk can choose for a history record, in the order the choice lists them. */
+export const DOCUMENT_RESULT_STATUSES = [
+  { value: 'final', label: '未提出' },
+  { value: 'submitted', label: '提出済み' },
+  { value: 'accepted', label: '受理' },
+  { value: 'rejected', label: '差戻し' },
+] as const;
+
+export type DocumentResultStatus = (typeof DOCUMENT_RESULT_STATUSES)[number]['value'];
+
+/** The column default "draft" reads as not yet submitted, like "final". */
 export const DOCUMENT_STATUS_LABELS: Readonly<Record<string, string>> = {
   draft: '未提出',
-  final: '未提出',
-  submitted: '提出済み',
-  accepted: '受理',
-  rejected: '差戻し',
+  ...Object.fromEntries(DOCUMENT_RESULT_STATUSES.map((s) => [s.value, s.label])),
 };
+
+/** The result a stored status shows as: anything outside the four choices is "final". */
+export function resultStatusOf(status: unknown): DocumentResultStatus {
+  const found = DOCUMENT_RESULT_STATUSES.find((s) => s.value === status);
+  return found ? found.value : 'final';
+}
 
 export function submissionStatusLabel(status: string): string {
   return Object.prototype.hasOwnProperty.call(DOCUMENT_STATUS_LABELS, status) ? DOCUMENT_STATUS_LABELS[status] : status;

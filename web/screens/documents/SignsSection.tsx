@@ -7,6 +7,7 @@ import { inspectionCatalogueItems, INSPECTION_GROUPS, signCatalogueItems, SIGN_G
 import { loadSignPresets, type SignPreset } from '../../output/sign_presets';
 import { newSignDraft } from '../../output/sign_templates';
 import { action } from '../ui/buttons';
+import { useToast } from '../ui/Toast';
 import { LegalBoardView } from './LegalBoardView';
 import { OutputPicker } from './OutputPicker';
 import { SignEditor } from './SignEditor';
@@ -45,7 +46,8 @@ export function SignsSection({ project, section, active, refreshKey, onSaved, on
     };
   }, [active, section, reload, revision]);
 
-  const boards = useMemo(() => statutoryBoardOps?.(project, saved) ?? null, [project, saved]);
+  const { toast } = useToast();
+  const boards = useMemo(() => statutoryBoardOps?.(project, saved, toast) ?? null, [project, saved, toast]);
   const presetsChanged = useCallback(() => setRevision((n) => n + 1), []);
 
   const items = useMemo(() => {

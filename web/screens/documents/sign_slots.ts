@@ -1,8 +1,9 @@
 // The pieces the signs and inspections tabs borrow: the preview and sample
 // pictures, the inspection and posting editor, and the statutory boards'
-// generation and saving, which the documents tab lends. The last is null
-// until the documents tab lands: the statutory-board cards are left out.
+// generation and saving, which the documents tab lends.
 import type { ProjectRecord } from '../../data/records';
+import { boardOperations } from '../../output/documents_tab_ops';
+import type { Toast } from '../../output/save_output';
 import type { LegalBoardKind } from '../../output/sign_catalogue';
 
 export { InspectionPostingEditor } from './InspectionPostingEditor';
@@ -16,4 +17,4 @@ export interface StatutoryBoardOps {
   save: (kind: LegalBoardKind) => Promise<void>;
 }
 
-export const statutoryBoardOps: ((project: ProjectRecord, onSaved: () => void) => StatutoryBoardOps) | null = null;
+export const statutoryBoardOps: ((project: ProjectRecord, onSaved: () => void, toast: Toast) => StatutoryBoardOps) | null = boardOperations;

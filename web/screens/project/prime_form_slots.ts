@@ -2,6 +2,7 @@
 // answers null until it is connected; the view then leaves its place out.
 import type { ComponentType } from 'react';
 import type { ProjectRecord } from '../../data/records';
+import { CompanyRequestWizard } from '../received/CompanyRequestWizard';
 import { PrimeBasisSlot, PrimeChecklistSlot } from './PrimeFormPanels';
 
 export interface PrimeFormWizardProps {
@@ -19,7 +20,7 @@ export interface PrimeFormPanelProps {
 }
 
 /** Slot: the received-documents wizard of step 3. */
-export const PrimeFormReceivedWizard: ComponentType<PrimeFormWizardProps> | null = null;
+export const PrimeFormReceivedWizard: ComponentType<PrimeFormWizardProps> | null = CompanyRequestWizard;
 
 /** Slot: the panel of the prime's checklist of required documents (step 1). */
 export const PrimeFormChecklistPanel: ComponentType<PrimeFormPanelProps> | null = PrimeChecklistSlot;

@@ -507,16 +507,11 @@ export function ReceivedDocumentsWizard({ project, mode, requestId, onClose, onI
         open={askSilent !== null}
         title="登録済みの会社へ取り込みます"
         variant="warning"
-        message={
-          <ul>
-            {(askSilent ?? [])
-              .map((e) => e.companyName)
-              .filter((n, i, all) => all.indexOf(n) === i)
-              .map((n) => (
-                <li key={n}>・{n}</li>
-              ))}
-          </ul>
-        }
+        message={(askSilent ?? [])
+          .map((e) => e.companyName)
+          .filter((n, i, all) => all.indexOf(n) === i)
+          .map((n) => `・${n}`)
+          .join('\n')}
         confirmLabel="この会社へ取り込む"
         onCancel={() => setAskSilent(null)}
         onConfirm={async () => {

@@ -59,7 +59,11 @@ export function WorkerImportTable({
               const quals = row.worker.qualifications.map((q) => text(q.qualification_name)).filter((q) => q !== '');
               const name = `${text(w.last_name)} ${text(w.first_name)}`.trim();
               return (
-                <tr key={row.key} data-worker-row={row.key} className={`border-t border-gray-100 align-top ${row.reasons.length > 0 ? 'bg-amber-50' : ''} ${row.selected ? '' : 'text-gray-500'}`}>
+                <tr
+                  key={row.key}
+                  data-worker-row={row.key}
+                  className={`border-t border-gray-100 align-top ${row.reasons.length > 0 ? 'bg-amber-50' : ''} ${row.selected ? '' : 'text-gray-500'}`}
+                >
                   <td className="px-3 py-2">
                     <label className="flex items-center gap-2 whitespace-nowrap">
                       <input
