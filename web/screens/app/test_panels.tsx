@@ -14,8 +14,8 @@ const PANEL_SOURCES: readonly (() => Promise<{ testPanels: TestPanels }>)[] = [
   () => import('../documents/SignsTestPanels'),
   () => import('../project/RequestTestPanels'),
   () => import('../project/PrimeFormTestPanels'),
-  () => import('../project/ProjectTestPanels'),
   () => import('../received/ReceivedTestPanels'),
+  () => import('../project/ProjectTestPanels'),
 ];
 
 export interface PanelTestHooks {
