@@ -324,7 +324,8 @@ export const journeys = [
       await page.keyboard.press('Enter');
       await page.getByText('工事を選んでください').waitFor();
       assert.equal(await list.getAttribute('aria-label'), '工事の候補');
-      // Newest first; the hostile name is text.
+      // Newest first; the hostile name is text. The candidates come from a read that may end after the prompt shows.
+      await list.getByRole('option').nth(1).waitFor();
       assert.deepEqual(await list.getByRole('option').allInnerTexts(), ['<img src=x onerror=alert(1)>', '駅前ビル新築工事']);
       await shot(page, 'search-projects');
       await page.keyboard.press('ArrowDown');
