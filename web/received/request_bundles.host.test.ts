@@ -170,9 +170,11 @@ describe('bundles', () => {
     // Table cells wrap: compare the text without blanks and line breaks.
     const text = pdfText(path).replace(/\s+/g, '');
     expect(text).toContain('施工体制台帳（本体）');
-    // The status column cuts into long titles, so their heads are compared.
-    expect(text).toContain(`再下請負通知書（${p.firstName}から。まだ`);
-    expect(text).toContain(`再下請契約書の写し（${p.firstName}から。まだ`);
+    // The status column's word lands inside a long title wherever the title wraps, which
+    // moves with the length of the generated names: compare the titles without it.
+    const titles = text.replace(/未提出|受領/g, '');
+    expect(titles).toContain(`再下請負通知書（${p.firstName}から。まだ受け取っていません）`);
+    expect(titles).toContain(`再下請契約書の写し（${p.firstName}から。まだ受け取っていません）`);
     expect(text).toContain('提出依頼を作っていません（下請契約書などの');
     const a = text.indexOf(`1次${p.firstName}（上位：`);
     const child = text.indexOf('2次孫請設備');
