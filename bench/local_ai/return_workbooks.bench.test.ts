@@ -2,9 +2,10 @@
 // of 10 companies, on a real test host: once with the 10-sheet book of the
 // analysis benchmark (a 300-person roster, 200 machines) for each company,
 // once with a small returned book of seven sheets. Goal: under 10 s.
-// The figure is printed with the load average, beside what every run must
-// pay at least: each of the 10 books analysed once and marked once (a load
-// each); nothing is asserted about time.
+// The figure is printed with the load average, beside a floor from the same
+// run: each of the 10 books analysed once and marked once, each from a load
+// of its own (the build itself loads each book once, so it can come in under
+// the floor); nothing is asserted about time.
 import { execFileSync } from 'node:child_process';
 import { copyFileSync, mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import { loadavg } from 'node:os';

@@ -48,12 +48,32 @@ export async function analyzeExternalWorkbook(
   choices: readonly SheetChoice[] | null = null,
   options: AnalyseOptions = {},
 ): Promise<WorkbookAnalysis> {
+  refuseNonXlsxName(fileName);
+  const workbook = await loadWorkbook(bytes);
+  return analyzeWorkbook(workbook, bases, choices, options);
+}
+
+function refuseNonXlsxName(fileName: unknown): void {
   const name = String(fileName ?? '')
     .trim()
     .toLowerCase();
   if (name.endsWith('.xls')) throw new Error(XLS_REFUSED);
   if (!name.endsWith('.xlsx')) throw new Error(NOT_XLSX);
-  const workbook = await loadWorkbook(bytes);
+}
+
+/**
+ * The same analysis of a workbook already loaded. Reading creates empty rows
+ * and cells in the workbook given: pass a copy (`copyWorkbook`) when the
+ * loaded one is still to be written.
+ */
+export function analyzeLoadedWorkbook(
+  workbook: ExcelJS.Workbook,
+  fileName = '様式.xlsx',
+  bases: unknown = [],
+  choices: readonly SheetChoice[] | null = null,
+  options: AnalyseOptions = {},
+): WorkbookAnalysis {
+  refuseNonXlsxName(fileName);
   return analyzeWorkbook(workbook, bases, choices, options);
 }
 

@@ -173,15 +173,17 @@ function addListSheet(workbook: ExcelJS.Workbook, issues: readonly MarkedIssue[]
 /**
  * The returned workbook with the findings of the given entries marked and the
  * list sheet in front, as file bytes. Throws the position message when a
- * finding's sheet or cell is not in the workbook.
+ * finding's sheet or cell is not in the workbook. A loaded workbook given
+ * instead of bytes is marked in place.
  */
 export async function markReturnWorkbook(
-  bytes: Uint8Array | ArrayBuffer,
+  bytes: Uint8Array | ArrayBuffer | ExcelJS.Workbook,
   entryIds: readonly (string | number)[],
   issues: readonly MarkedIssue[],
   documents: readonly MarkedDocument[],
 ): Promise<Uint8Array> {
-  const workbook = await loadWorkbook(bytes);
+  // A workbook already loaded (and not read since) is marked as it is.
+  const workbook = bytes instanceof Uint8Array || bytes instanceof ArrayBuffer ? await loadWorkbook(bytes) : bytes;
   const ids = new Set(entryIds.map(String));
   markCells(workbook, issues, ids);
   addListSheet(workbook, issues, documents, ids);

@@ -397,3 +397,59 @@ async function withRelativeTargets(bytes: Uint8Array): Promise<Uint8Array | null
     return null;
   }
 }
+
+/**
+ * A second, independent workbook with the same sheets, rows, cells, styles
+ * and merges as a loaded one, built from its model instead of parsing the
+ * file again (a tenth of the time). Readers that create empty rows and cells
+ * as they look work on the copy, so the loaded workbook stays as the file had
+ * it. ExcelJS's model leaves out rows that hold no cell and no height, and
+ * names merges differently from what it reads back: both are put back.
+ * Merge ranges are not checked again against each other (see below).
+ */
+export function copyWorkbook(workbook: ExcelJS.Workbook): ExcelJS.Workbook {
+  type RowModel = { number: number; cells: unknown[] } & Record<string, unknown>;
+  type SheetModel = { rows: RowModel[]; merges?: string[]; mergeCells?: string[] } & Record<string, unknown>;
+  const model = workbook.model as unknown as { worksheets: SheetModel[]; sheets: SheetModel[] } & Record<string, unknown>;
+  const sheets = workbook.worksheets;
+  const worksheets = model.worksheets.map((m, i) => {
+    const sheet = sheets[i];
+    const rows: RowModel[] = [];
+    for (let r = 1; r <= sheet.rowCount; r++) {
+      const row = sheet.findRow(r);
+      if (!row) continue;
+      const kept = (row as unknown as { model: RowModel | null }).model;
+      rows.push(
+        kept ?? {
+          cells: [],
+          number: r,
+          min: 0,
+          max: 0,
+          height: row.height,
+          style: (row as unknown as { style: unknown }).style,
+          hidden: row.hidden,
+          outlineLevel: row.outlineLevel,
+          collapsed: row.collapsed,
+        },
+      );
+    }
+    return { ...m, rows, mergeCells: [] };
+  });
+  const copy = new ExcelJS.Workbook();
+  copy.model = structuredClone({ ...model, worksheets, sheets: worksheets }) as unknown as ExcelJS.WorkbookModel;
+  // ExcelJS checks each new merge against every merge made before it, which
+  // makes a form of a few thousand merged blocks as slow to copy as to parse.
+  // These ranges come from a loaded workbook, where they were checked
+  // already: each is made against an empty list, and the lists joined.
+  copy.worksheets.forEach((sheet, i) => {
+    const merged = sheet as unknown as { _merges: Record<string, unknown> };
+    const all: Record<string, unknown> = {};
+    for (const range of model.worksheets[i].merges ?? []) {
+      merged._merges = {};
+      sheet.mergeCellsWithoutStyle(range);
+      Object.assign(all, merged._merges);
+    }
+    merged._merges = all;
+  });
+  return copy;
+}

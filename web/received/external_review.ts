@@ -11,6 +11,7 @@ import { withBackupFirst } from '../data/backup';
 import { getDb } from '../data/connection';
 import { getRequestByRequestId } from '../data/db_requests';
 import { todayIso } from '../data/dates';
+import { sha256Hex } from '../data/values';
 import { joinPath, lastSegment, pathLimitFor, planItemFolder, safeFileName, uniqueFileName } from '../data/file_name_rules';
 import type { ProjectRecord, SubmissionRequestRecord } from '../data/records';
 import { exists, mkdir, readFile, stat, writeFile } from '../host/fs';
@@ -21,7 +22,7 @@ import { assertReadableSize } from '../exchange/workbook_load';
 import { ensureProjectFolder } from '../exchange/request_workflow';
 import { copyFieldsOf, sanitizeCopyFields, setCopyField, type CopyFieldSet } from './copy_fields';
 import { importedEntriesByCompany, parseForeignRounds, saveForeignRounds, type ImportedEntry, type ReturnRounds, type RoundEntry } from './foreign_rounds';
-import { keptWorkbookReads, recheckReturn, type RecheckResult, type ReturnCheck } from './request_returns';
+import { keptWorkbookReads, recheckReturn, takeLoadedWorkbook, type RecheckResult, type ReturnCheck } from './request_returns';
 
 export const REQUEST_NOT_FOUND = '提出依頼が見つかりません';
 export const ROUND_CHANGED = '確認対象の提出回が変わりました。再表示してください';
@@ -127,8 +128,9 @@ interface PlannedWorkbook {
  */
 export async function buildReturnWorkbooks(project: Pick<ProjectRecord, 'id' | 'project_name' | 'doc_folder'>, requestId: string): Promise<string[]> {
   const row = await requestOf(project.id, requestId);
-  // Both checks of the run share what they read of the kept workbooks.
-  const reads = keptWorkbookReads();
+  // Both checks of the run share what they read of the kept workbooks, and
+  // the marking takes each workbook as the first check loaded it.
+  const reads = keptWorkbookReads({ keepLoaded: true });
   const { check } = await recheckReturn(project.id, row, reads);
   const current = await requestOf(project.id, requestId);
   const rounds = parseForeignRounds(current.foreign_json);
@@ -175,7 +177,8 @@ export async function buildReturnWorkbooks(project: Pick<ProjectRecord, 'id' | '
     } catch {
       throw new Error(`${STORED_WORKBOOK_UNREADABLE}（${lastSegment(p.source)}）`);
     }
-    marked.push(await markReturnWorkbook(bytes, p.entryIds, check.issues, check.foreignDocuments));
+    const loaded = takeLoadedWorkbook(reads, p.source, await sha256Hex(bytes));
+    marked.push(await markReturnWorkbook(loaded ?? bytes, p.entryIds, check.issues, check.foreignDocuments));
   }
 
   await mkdir(target, { recursive: true });

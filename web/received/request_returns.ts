@@ -1,6 +1,7 @@
 // Returns of submission requests: matching a returned file to its request,
 // merging it, and checking the request again whenever anything about it
 // changes. The check decides the request's status and is stored with it.
+import type ExcelJS from 'exceljs';
 import { withBackupFirst } from '../data/backup';
 import { getDb } from '../data/connection';
 import { todayIso } from '../data/dates';
@@ -9,7 +10,8 @@ import { getItemStates, getRequestByRequestId, saveRequestCheck } from '../data/
 import type { SubmissionRequestRecord } from '../data/records';
 import { readFile } from '../host/fs';
 import { applyExternalChecklist, checklistChoiceFor, isItemCovered, isKnownFormFor } from '../exchange/external_checklist';
-import { analyzeExternalWorkbook } from '../exchange/external_workbook';
+import { analyzeExternalWorkbook, analyzeLoadedWorkbook } from '../exchange/external_workbook';
+import { copyWorkbook, loadWorkbook } from '../exchange/workbook_load';
 import type { AnalysedSheet, ExternalChecklistRow } from '../exchange/external_types';
 import type { PickedReturn } from '../exchange/intake_files';
 import { agePolicyOf, mergeFormBases, validFormBases } from '../exchange/form_bases';
@@ -263,12 +265,37 @@ function unresolved(sheet: AnalysedSheet, warning: string): AnalysedSheet {
  * request more than once), so that each file is loaded and analysed once per
  * run. An analysis is reused only for the same path with the same bytes, the
  * same name and the same bases: a file rewritten during the run is analysed
- * again.
+ * again. A run that goes on to write the kept workbooks asks for them to be
+ * kept loaded as well (`keepLoaded`): the analysis then reads a copy, and the
+ * workbook as loaded from the file waits for the writer.
  */
-export type KeptWorkbookReads = Map<string, Promise<AnalysedSheet[]>>;
+export interface KeptWorkbookReads {
+  analyses: Map<string, Promise<AnalysedSheet[]>>;
+  /** Per path, the workbook loaded from the bytes of that hash, untouched; null when not kept. */
+  loaded: Map<string, { hash: string; workbook: ExcelJS.Workbook }> | null;
+  /** Cells the loaded workbooks may hold together; a workbook beyond it is loaded again by its writer. */
+  cellsLeft: number;
+}
 
-export function keptWorkbookReads(): KeptWorkbookReads {
-  return new Map();
+/** About 80 MB of loaded workbooks. */
+const KEPT_LOADED_CELLS = 250_000;
+
+export function keptWorkbookReads(options: { keepLoaded?: boolean } = {}): KeptWorkbookReads {
+  return { analyses: new Map(), loaded: options.keepLoaded === true ? new Map() : null, cellsLeft: KEPT_LOADED_CELLS };
+}
+
+/** The workbook kept loaded for this path when it still has these bytes; it is handed out once. */
+export function takeLoadedWorkbook(reads: KeptWorkbookReads, path: string, hash: string): ExcelJS.Workbook | null {
+  const kept = reads.loaded?.get(path);
+  if (!kept || kept.hash !== hash) return null;
+  reads.loaded?.delete(path);
+  return kept.workbook;
+}
+
+function cellsOf(workbook: ExcelJS.Workbook): number {
+  let cells = 0;
+  for (const sheet of workbook.worksheets) for (let r = 1; r <= sheet.rowCount; r++) cells += sheet.findRow(r)?.cellCount ?? 0;
+  return cells;
 }
 
 /** Every spreadsheet entry re-read from the workbook kept at import, each file once. */
@@ -285,13 +312,25 @@ async function reReadEntries(
     const bytes = await readFile(path);
     if (!shared) return (await analyzeExternalWorkbook(bytes, name, bases, sheetChoices)).sheets;
     // The bytes are fetched again on each check (cheap); only their analysis is shared.
-    const key = JSON.stringify([path, await sha256Hex(bytes), name, settings]);
-    let p = shared.get(key);
+    const hash = await sha256Hex(bytes);
+    const key = JSON.stringify([path, hash, name, settings]);
+    let p = shared.analyses.get(key);
     if (!p) {
-      p = analyzeExternalWorkbook(bytes, name, bases, sheetChoices).then((a) => a.sheets);
-      shared.set(key, p);
+      p = shared.loaded
+        ? analyseKeepingLoaded(shared, path, hash, bytes, name)
+        : analyzeExternalWorkbook(bytes, name, bases, sheetChoices).then((a) => a.sheets);
+      shared.analyses.set(key, p);
     }
     return await p;
+  };
+  const analyseKeepingLoaded = async (kept: KeptWorkbookReads, path: string, hash: string, bytes: Uint8Array, name: string): Promise<AnalysedSheet[]> => {
+    const workbook = await loadWorkbook(bytes);
+    const cells = cellsOf(workbook);
+    if (cells > kept.cellsLeft) return analyzeLoadedWorkbook(workbook, name, bases, sheetChoices).sheets;
+    const sheets = analyzeLoadedWorkbook(copyWorkbook(workbook), name, bases, sheetChoices).sheets;
+    kept.cellsLeft -= cells;
+    kept.loaded?.set(path, { hash, workbook });
+    return sheets;
   };
   const cache = new Map<string, Promise<AnalysedSheet[] | null>>();
   const read = (path: string, name: string) => {
