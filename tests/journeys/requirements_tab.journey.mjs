@@ -396,6 +396,33 @@ export const journeys = [
         await cardB.scrollIntoViewIfNeeded();
         await shot(page, 'unreadable-records');
 
+        // An unreadable checklist record: the rows stay, the reader's text is a warning, nothing is issued over it.
+        const brokenChecklist = '[{"title": "作業員名簿", "key": "worker_roster"';
+        await exec(host, 'UPDATE projects SET foreign_checklist_json = $1 WHERE id = $2', [brokenChecklist, ids.project]);
+        const requestBefore = (await sql(host, 'SELECT request_json FROM submission_requests WHERE request_id = $1', [idB]))[0].request_json;
+        await page.getByRole('tab', { name: '概要' }).click();
+        await page.getByRole('tab', { name: '提出' }).click();
+        const checklistWarning = tab.locator('[data-requests-checklist-error]');
+        await checklistWarning.getByText(/^チェック表の記録を読めません。/).waitFor();
+        assert.equal(await page.locator('[data-requests-first-error]').count(), 0);
+        assert.equal(await status.locator('tbody tr').count(), 6);
+        await rowOf(ids.b).getByText('不足・確認 0件').waitFor();
+        await checklistWarning.scrollIntoViewIfNeeded();
+        await shot(page, 'unreadable-checklist');
+        await cardB.getByRole('button', { name: 'この会社の依頼書一式を作り直す' }).click();
+        await page.getByText('依頼書の作成に失敗しました: チェック表の記録を読めません').first().waitFor();
+        assert.equal(await page.getByRole('alertdialog', { name: '依頼済みの会社の依頼書を作り直しますか' }).count(), 0);
+        assert.equal(await tab.getByRole('button', { name: '3. 依頼書に載せる内容' }).getAttribute('aria-expanded'), 'true');
+        await shot(page, 'unreadable-checklist-issue-refused');
+        assert.equal((await sql(host, 'SELECT foreign_checklist_json AS j FROM projects WHERE id = $1', [ids.project]))[0].j, brokenChecklist);
+        assert.equal((await sql(host, 'SELECT request_json FROM submission_requests WHERE request_id = $1', [idB]))[0].request_json, requestBefore);
+        await exec(host, "UPDATE projects SET foreign_checklist_json = '' WHERE id = $1", [ids.project]);
+        await page.getByRole('tab', { name: '概要' }).click();
+        await page.getByRole('tab', { name: '提出' }).click();
+        await checklistWarning.waitFor({ state: 'hidden' });
+        await tab.getByRole('button', { name: '4. 会社ごとの依頼・取込・不足の確認' }).click();
+        await rowOf(ids.b).getByRole('button', { name: '取込・不足を確認' }).click();
+
         // The card closes by keyboard from its own button, which clears the selection.
         const closeB = cardB.getByRole('button', { name: '閉じる' });
         await closeB.focus();
