@@ -8,9 +8,9 @@ import { beforeAll, describe, expect, inject, test } from 'vitest';
 import { getDb } from '../data/connection';
 import { useSharedHost } from '../data/testing/hosts';
 import { uniqueName } from '../data/testing/seed';
-import { issueDocFlags } from '../received/request_tab_model';
-import { CHECKLIST_UNREADABLE } from './external_checklist';
-import { buildCompanyRequest, loadRequestProjectData, requesterFor } from './request_workflow';
+import { issueDocFlags } from './request_tab_model';
+import { CHECKLIST_UNREADABLE } from '../exchange/external_checklist';
+import { buildCompanyRequest, loadRequestProjectData, requesterFor } from '../exchange/request_workflow';
 
 const host = inject('host');
 beforeAll(() => useSharedHost());
