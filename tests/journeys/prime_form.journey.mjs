@@ -11,8 +11,27 @@ import { agree, exec, queueDialog, schemaReady, shot as shotAs, sql } from './jo
 
 const shot = (page, name) => shotAs(page, 'prime_form', name);
 const toast = (page, text) => page.locator('[data-toast-type]').filter({ hasText: text }).first();
-/** Waits until the step box reads as given (the view reloads after the toast). */
+/** Waits until the step box reads as given. */
 const stepReads = (view, text) => view.locator('[data-prime-form-steps] li').filter({ hasText: text }).waitFor();
+/**
+ * Starts watching for a toast; the returned read gives the step box as it stood in the very
+ * mutation that drew the toast, so a toast shown before the view read its state again is caught.
+ */
+async function stepsAtToast(page, text) {
+  await page.evaluate((wanted) => {
+    window.__stepsAtToast = new Promise((resolve) => {
+      const steps = () => [...document.querySelectorAll('[data-prime-form-steps] li')].map((li) => li.textContent);
+      const seen = () => [...document.querySelectorAll('[data-toast-type]')].some((el) => el.textContent.includes(wanted));
+      const observer = new MutationObserver(() => {
+        if (!seen()) return;
+        observer.disconnect();
+        resolve(steps());
+      });
+      observer.observe(document.body, { childList: true, subtree: true, characterData: true });
+    });
+  }, text);
+  return () => page.evaluate(() => window.__stepsAtToast);
+}
 
 /** Reads cells of a saved workbook with openpyxl. */
 function cells(path, sheet, addresses) {
@@ -81,7 +100,12 @@ export const journeys = [
 
       // 1. The prime's workbook.
       await queueDialog(host, [[join(forms, 'prime_blank.xlsx')]]);
+      const addedAtToast = await stepsAtToast(page, '元請の様式を1件追加しました');
       await view.getByRole('button', { name: '元請のExcel様式を追加' }).click();
+      assert.ok(
+        (await addedAtToast()).some((line) => line.includes('1. 元請様式を受け取る：済')),
+        'the step reads done when the toast appears',
+      );
       await toast(page, '元請の様式を1件追加しました').waitFor({ timeout: 60000 });
       await view.locator('[data-prime-form-templates] li').first().waitFor();
       assert.match(await view.locator('[data-prime-form-templates] li').first().textContent(), /^prime_blank\.xlsx：作業員名簿、持込機械使用届/u);
@@ -150,9 +174,13 @@ export const journeys = [
       // 4. The return to the prime, by keyboard.
       const record = view.getByRole('button', { name: '元請へ返したことを記録する' });
       await record.focus();
+      const atToast = await stepsAtToast(page, '元請へ返したことを記録しました');
       await page.keyboard.press('Enter');
+      assert.ok(
+        (await atToast()).some((line) => line.includes('4. 元請へ返した記録：済')),
+        'the step reads done when the toast appears',
+      );
       await toast(page, '元請へ返したことを記録しました').waitFor();
-      await stepReads(view, '4. 元請へ返した記録：済');
       await shot(page, '6-returned');
 
       // A write state that cannot be read: the view says so and leaves it alone.

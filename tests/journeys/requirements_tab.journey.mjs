@@ -94,6 +94,54 @@ function returnPackage(requestId, companyName, workers) {
   });
 }
 
+/** A subcontractor's own host: its company and workers, the request loaded on the submission page, a package written. */
+async function answerOnOwnHost(t, requestPath, outPath) {
+  const sub = await t.startHost();
+  await agree(sub);
+  const page = await t.open(sub);
+  await page.setViewportSize({ width: 1200, height: 800 });
+  await schemaReady(sub);
+  const company = (
+    await exec(sub, "INSERT INTO companies (company_name, representative, phone, is_own_company) VALUES ('甲工業株式会社', '代表 一郎', '03-0000-0000', 1)")
+  )[1];
+  // The trade is left out: the prime's check finds it missing.
+  const worker = (
+    await exec(sub, "INSERT INTO workers (company_id, last_name, first_name, birth_date, occupation) VALUES ($1, '山田', '一郎', '1980-04-01', '')", [company])
+  )[1];
+  await page.reload();
+  await page.waitForFunction(() => document.documentElement.dataset.ipcReady === '1');
+  const offer = page.getByRole('dialog', { name: '自社情報を Obrivan 製品共通にしますか' });
+  await offer.getByRole('button', { name: '今はしない' }).click();
+  await offer.waitFor({ state: 'detached' });
+  await page.getByRole('complementary', { name: 'メニュー' }).getByRole('button', { name: '書類のやりとり' }).click();
+  await page.getByRole('heading', { name: '提出ファイル（元請 ⇔ 下請のデータの受け渡し）' }).waitFor();
+  await sub.queueDialog([requestPath]);
+  await page.getByRole('button', { name: '依頼ファイルを読み込む（.json）' }).click();
+  await page.getByText('依頼を読み込みました。求められている書類を確かめてください。').waitFor();
+  await shot(page, 'sub-host-request');
+  const build = async (path) => {
+    await sub.queueDialog([path]);
+    await page.getByRole('button', { name: '依頼への返送として提出ファイルを作る' }).click();
+    const ask = page.getByRole('alertdialog', { name: '記入漏れがあります' });
+    // Written at once, or after the question about the gaps.
+    for (let i = 0; !existsSync(path); i++) {
+      assert.ok(i < 600, `the package ${path} was not written`);
+      if (await ask.isVisible()) await ask.getByRole('button', { name: 'このまま作る' }).click();
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    await page.getByText('提出ファイルを保存しました。メールなどで元請へ送ってください。').first().waitFor();
+  };
+  await build(outPath);
+  return {
+    /** The missing trade entered, and a corrected package written. */
+    async correct(path) {
+      await exec(sub, "UPDATE workers SET occupation = '鉄筋工' WHERE id = $1", [worker]);
+      await build(path);
+      await shot(page, 'sub-host-corrected');
+    },
+  };
+}
+
 export const journeys = [
   {
     name: 'requests tab: progress, conditions, refusals, kits, re-issue, notice, returns and failing reads',
@@ -396,6 +444,33 @@ export const journeys = [
         await cardB.scrollIntoViewIfNeeded();
         await shot(page, 'unreadable-records');
 
+        // An unreadable checklist record: the rows stay, the reader's text is a warning, nothing is issued over it.
+        const brokenChecklist = '[{"title": "作業員名簿", "key": "worker_roster"';
+        await exec(host, 'UPDATE projects SET foreign_checklist_json = $1 WHERE id = $2', [brokenChecklist, ids.project]);
+        const requestBefore = (await sql(host, 'SELECT request_json FROM submission_requests WHERE request_id = $1', [idB]))[0].request_json;
+        await page.getByRole('tab', { name: '概要' }).click();
+        await page.getByRole('tab', { name: '提出' }).click();
+        const checklistWarning = tab.locator('[data-requests-checklist-error]');
+        await checklistWarning.getByText(/^チェック表の記録を読めません。/).waitFor();
+        assert.equal(await page.locator('[data-requests-first-error]').count(), 0);
+        assert.equal(await status.locator('tbody tr').count(), 6);
+        await rowOf(ids.b).getByText('不足・確認 0件').waitFor();
+        await checklistWarning.scrollIntoViewIfNeeded();
+        await shot(page, 'unreadable-checklist');
+        await cardB.getByRole('button', { name: 'この会社の依頼書一式を作り直す' }).click();
+        await page.getByText('依頼書の作成に失敗しました: チェック表の記録を読めません').first().waitFor();
+        assert.equal(await page.getByRole('alertdialog', { name: '依頼済みの会社の依頼書を作り直しますか' }).count(), 0);
+        assert.equal(await tab.getByRole('button', { name: '3. 依頼書に載せる内容' }).getAttribute('aria-expanded'), 'true');
+        await shot(page, 'unreadable-checklist-issue-refused');
+        assert.equal((await sql(host, 'SELECT foreign_checklist_json AS j FROM projects WHERE id = $1', [ids.project]))[0].j, brokenChecklist);
+        assert.equal((await sql(host, 'SELECT request_json FROM submission_requests WHERE request_id = $1', [idB]))[0].request_json, requestBefore);
+        await exec(host, "UPDATE projects SET foreign_checklist_json = '' WHERE id = $1", [ids.project]);
+        await page.getByRole('tab', { name: '概要' }).click();
+        await page.getByRole('tab', { name: '提出' }).click();
+        await checklistWarning.waitFor({ state: 'hidden' });
+        await tab.getByRole('button', { name: '4. 会社ごとの依頼・取込・不足の確認' }).click();
+        await rowOf(ids.b).getByRole('button', { name: '取込・不足を確認' }).click();
+
         // The card closes by keyboard from its own button, which clears the selection.
         const closeB = cardB.getByRole('button', { name: '閉じる' });
         await closeB.focus();
@@ -413,6 +488,126 @@ export const journeys = [
         await page.setViewportSize({ width: 900, height: 600 });
         await shot(page, 'narrow');
         assert.ok(existsSync(noticePath));
+      } finally {
+        rmSync(base, { recursive: true, force: true });
+      }
+    },
+  },
+  {
+    name: "requests tab: a package from the subcontractor's own host, a reminder, the gap fixed by a corrected package, the copies received on paper",
+    async run(t) {
+      const host = await t.startHost();
+      await agree(host);
+      const page = await t.open(host);
+      await page.setViewportSize({ width: 1200, height: 800 });
+      const menu = page.getByRole('complementary', { name: 'メニュー' });
+      await menu.waitFor();
+      await schemaReady(host);
+      const id = async (q, v = []) => (await exec(host, q, v))[1];
+      const project = await id(
+        "INSERT INTO projects (project_name, client_name, prime_contractor, start_date, end_date, status, public_works, building_ichishiki, important_facility) VALUES ('駅前ビル新築工事', 'ヤマダ市', '駅前建設株式会社', '2026-04-01', '2027-03-31', 'active', 0, 0, 0)",
+      );
+      const prime = await id("INSERT INTO companies (company_name, representative, phone) VALUES ('駅前建設株式会社', '代表 一郎', '03-0000-0000')");
+      const a = await id("INSERT INTO companies (company_name, representative, phone) VALUES ('甲工業株式会社', '代表 一郎', '03-0000-0000')");
+      await exec(host, "INSERT INTO project_companies (project_id, company_id, role, contract_amount) VALUES ($1, $2, '元請', 0)", [project, prime]);
+      await exec(host, "INSERT INTO project_companies (project_id, company_id, role, parent_company_id, contract_amount) VALUES ($1, $2, '1次', $3, 3000000)", [
+        project,
+        a,
+        prime,
+      ]);
+      const base = mkdtempSync(join(tmpdir(), 'calverond-requests-pkg-'));
+      try {
+        await menu.getByRole('button', { name: '工事', exact: true }).click();
+        await page.getByRole('button', { name: '駅前ビル新築工事', exact: true }).click();
+        await page.getByRole('heading', { name: '駅前ビル新築工事', level: 1 }).waitFor();
+        await page.getByRole('tab', { name: '提出' }).click();
+        const tab = page.locator('[data-requirements-tab]');
+        const rowOf = (companyId) => tab.locator(`[data-status-table] [data-status-company="${companyId}"]`);
+        await rowOf(a).getByText('未依頼').waitFor();
+
+        // The kit of 甲, into a chosen folder.
+        const kits = join(base, 'kits');
+        execFileSync('mkdir', ['-p', kits]);
+        await host.queueDialog([kits]);
+        await tab.getByRole('button', { name: '印を付けた会社の依頼書一式を作る（1社）' }).click();
+        await page
+          .getByText(/^1社ぶんの依頼書・提出書類チェックリスト・入力用シート・Calverond用ファイルを保存しました: /)
+          .first()
+          .waitFor({ timeout: 90_000 });
+        const requestFile = readdirSync(kits, { recursive: true })
+          .map(String)
+          .find((n) => n.endsWith('_Calverond用.json'));
+        assert.ok(requestFile);
+        const requestId = (await sql(host, 'SELECT request_id FROM submission_requests WHERE project_id = $1 AND company_id = $2', [project, a]))[0].request_id;
+
+        // 甲 answers on its own host with its own data.
+        const firstPackage = join(base, '甲_提出.json');
+        const sub = await answerOnOwnHost(t, join(kits, requestFile), firstPackage);
+
+        // Step 5: imported, and incomplete.
+        await tab.getByRole('button', { name: '5. 返ってきたファイルを取り込む' }).click();
+        await host.queueDialog([firstPackage]);
+        await tab.getByRole('button', { name: '返ってきたファイルを選ぶ（.xlsx／.json）' }).click();
+        await tab.getByText(`依頼先：甲工業株式会社（依頼番号 ${requestId}）`).waitFor();
+        await shot(page, 'pkg-preview');
+        await tab.getByRole('button', { name: 'この会社へ取り込んで照合する' }).click();
+        await page
+          .getByText(/^取り込みました。不足・確認事項が \d+ 件あります（連絡文を作りました）。$/)
+          .first()
+          .waitFor({ timeout: 60_000 });
+        assert.equal((await sql(host, 'SELECT status FROM submission_requests WHERE request_id = $1', [requestId]))[0].status, 'incomplete');
+        const lastCheck = async () =>
+          JSON.parse((await sql(host, 'SELECT last_check_json AS j FROM submission_requests WHERE request_id = $1', [requestId]))[0].j);
+        assert.ok((await lastCheck()).issues.some((issue) => issue.target === '山田 一郎' && issue.item === '職種'));
+        assert.equal((await sql(host, "SELECT COUNT(*) AS n FROM workers WHERE last_name = '山田' AND first_name = '一郎'"))[0].n, 1);
+        await shot(page, 'pkg-imported-incomplete');
+
+        // A reminder from the card, recorded.
+        await rowOf(a).getByRole('button', { name: '取込・不足を確認' }).click();
+        const card = tab.locator(`[data-company-card="${a}"]`);
+        const reminder = card.locator(`[data-reminder="${requestId}"]`);
+        await reminder.getByRole('button', { name: 'いまの不足で催促を準備する' }).click();
+        await reminder.locator('[data-prepared-reminder]').waitFor({ timeout: 60_000 });
+        await reminder.scrollIntoViewIfNeeded();
+        await shot(page, 'pkg-reminder-prepared');
+        await reminder.getByRole('button', { name: '催促したことを記録' }).click();
+        await page
+          .getByText(/^1回目の催促を記録しました（/)
+          .first()
+          .waitFor();
+        await reminder.getByText(/^催促 1回（最後 /).waitFor();
+        assert.equal((await sql(host, 'SELECT COUNT(*) AS n FROM request_reminders WHERE request_id = $1', [requestId]))[0].n, 1);
+        await shot(page, 'pkg-reminder-recorded');
+
+        // The corrected package from 甲, imported over the first.
+        const corrected = join(base, '甲_提出_修正.json');
+        await sub.correct(corrected);
+        await tab.getByRole('button', { name: '5. 返ってきたファイルを取り込む' }).click();
+        await host.queueDialog([corrected]);
+        await tab.getByRole('button', { name: '返ってきたファイルを選ぶ（.xlsx／.json）' }).click();
+        await tab.getByText(`依頼先：甲工業株式会社（依頼番号 ${requestId}）`).waitFor();
+        await shot(page, 'pkg-corrected-preview');
+        await tab.getByRole('button', { name: 'この会社へ取り込んで照合する' }).click();
+        // The blank trade is filled in on the same person, and the check no longer names it.
+        const trades = async () =>
+          JSON.stringify((await sql(host, "SELECT occupation FROM workers WHERE last_name = '山田' AND first_name = '一郎'")).map((w) => w.occupation));
+        await until(trades, '["鉄筋工"]', 'the blank trade filled in, no second person');
+        await until(async () => (await lastCheck()).issues.some((issue) => issue.item === '職種'), false, 'the trade no longer missing');
+        await tab.getByText(/^取り込みました：甲工業株式会社/).waitFor();
+        await shot(page, 'pkg-corrected-imported');
+
+        // The copies come on paper: each open item marked received, then checked again; no paper item is left pending.
+        assert.ok((await lastCheck()).paperPending.length > 0);
+        await rowOf(a).getByRole('button', { name: '取込・不足を確認' }).click();
+        const open = card.locator('[data-item]').filter({ has: page.getByRole('button', { name: '紙で受け取った' }) });
+        for (let left = await open.count(); left > 0; left--) {
+          await open.first().getByRole('button', { name: '紙で受け取った' }).click();
+          await until(() => open.count(), left - 1, 'item marked received');
+        }
+        await card.getByRole('button', { name: '直した内容で確認し直す' }).click();
+        await until(async () => (await lastCheck()).paperPending.length, 0, 'no paper item pending after the re-check');
+        await card.getByText('提出物の明細（書類・写し）').scrollIntoViewIfNeeded();
+        await shot(page, 'pkg-items-received');
       } finally {
         rmSync(base, { recursive: true, force: true });
       }

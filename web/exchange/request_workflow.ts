@@ -48,7 +48,18 @@ export interface RequestProjectData {
   assigned: AssignedRow[];
   requests: Map<number, SubmissionRequestRecord>;
   foreignChecklist: ExternalChecklistRow[];
+  /** Set only when the caller asked to see past an unreadable checklist record: the reader's text, the rows above left empty. */
+  foreignChecklistError?: string;
   foreignBases: FormBasis[];
+}
+
+export interface LoadRequestOptions {
+  /**
+   * An unreadable checklist record normally stops the load: anything built or stored from it would
+   * silently drop the prime's marks. A view that only shows the requests may ask to go on without
+   * the checklist and show its text instead.
+   */
+  unreadableChecklist?: 'throw' | 'report';
 }
 
 export interface CompanyPackageData {
@@ -97,7 +108,7 @@ async function specifiedSkilledCounts(projectId: number): Promise<Map<number, nu
   return counts;
 }
 
-export async function loadRequestProjectData(projectId: number): Promise<RequestProjectData> {
+export async function loadRequestProjectData(projectId: number, options: LoadRequestOptions = {}): Promise<RequestProjectData> {
   const project = await projectRow(projectId);
   const db = await getDb();
   const assigned = await db.select<AssignedRow>(
@@ -133,9 +144,18 @@ export async function loadRequestProjectData(projectId: number): Promise<Request
   );
   const requests = new Map<number, SubmissionRequestRecord>();
   for (const r of await getProjectRequests(projectId)) requests.set(r.company_id, r);
-  const foreignChecklist = parseExternalChecklist(str(project.foreign_checklist_json));
+  let foreignChecklist: ExternalChecklistRow[] = [];
+  let foreignChecklistError: string | undefined;
+  try {
+    foreignChecklist = parseExternalChecklist(str(project.foreign_checklist_json));
+  } catch (e) {
+    if (options.unreadableChecklist !== 'report') throw e;
+    foreignChecklistError = e instanceof Error ? e.message : String(e);
+  }
   const foreignBases = templateBases(await loadWriteState(projectId));
-  return { project, determination, assigned, requests, foreignChecklist, foreignBases };
+  const data: RequestProjectData = { project, determination, assigned, requests, foreignChecklist, foreignBases };
+  if (foreignChecklistError !== undefined) data.foreignChecklistError = foreignChecklistError;
+  return data;
 }
 
 function primeOf(data: Pick<RequestProjectData, 'assigned'>): AssignedRow | null {
@@ -181,6 +201,8 @@ export async function unusedRequestId(today: string, taken: ReadonlySet<string> 
 
 export async function buildCompanyRequest(input: CompanyRequestInput): Promise<SubmissionRequest> {
   const { reqs, company } = input;
+  // A request built without the prime's checklist would ask for documents it switched off (or miss its own).
+  if (reqs.foreignChecklistError !== undefined) throw new Error(reqs.foreignChecklistError);
   const stored = reqs.requests.get(company.companyId);
   const requestId = stored?.request_id ? stored.request_id : await unusedRequestId(input.today, input.takenIds);
   const p = reqs.project;

@@ -89,20 +89,27 @@ export function PrimeFormPreparation({ project, onChanged }: PrimeFormPreparatio
     };
   }, [load]);
 
-  /** One action at a time under the lock; a failure is shown, a cancelled dialog says nothing. */
+  /**
+   * One action at a time under the lock; a failure is shown, a cancelled dialog says nothing.
+   * The view reads its state again before it reports: a toast over a step that still looks open
+   * would tell the clerk the action did not take.
+   */
   const run = async (work: () => Promise<string | null | void>) => {
     if (running) return;
     setRunning(true);
+    let report: { text: string; error: boolean } | null = null;
     try {
       const done = await runExclusive(EXCLUSIVE_LABELS.primeFormPreparation, work);
-      if (typeof done === 'string') toast(done);
+      if (typeof done === 'string') report = { text: done, error: false };
     } catch (e) {
-      const text = e instanceof Error && e.message.trim() !== '' ? describeError(e) : PRIME_FORM_FAILED;
-      toast(text, 'error');
+      report = { text: e instanceof Error && e.message.trim() !== '' ? describeError(e) : PRIME_FORM_FAILED, error: true };
+    }
+    try {
+      await load();
     } finally {
       setRunning(false);
     }
-    await load();
+    if (report) toast(report.text, report.error ? 'error' : undefined);
   };
 
   const change = async (fn: (s: ExternalFormTemplates) => ExternalFormTemplates) => {

@@ -72,6 +72,8 @@ const NO_OVERRIDES: CardOverrides = { docs: {}, custom: {} };
 const INPUT =
   'w-full rounded-md border border-gray-300 px-3 py-2 text-sm focus:border-blue-500 focus:outline-none focus:ring-2 focus:ring-blue-200 disabled:bg-gray-100';
 const LABEL = 'block text-sm font-medium text-gray-800';
+// The tab still shows its rows over an unreadable checklist record; issuing from it stays refused.
+const SHOW_PAST_CHECKLIST = { unreadableChecklist: 'report' } as const;
 
 export const LOADING_TEXT = '必要な書類を判定しています…';
 export const COPIED_TEXT = '連絡文をコピーしました。メールなどに貼り付けて送ってください。';
@@ -120,7 +122,7 @@ export function RequirementsTab({ project, active, refreshKey, onChanged }: Proj
     async (first: boolean) => {
       const mine = ++serial.current;
       try {
-        let loaded = await loadRequestProjectData(project.id);
+        let loaded = await loadRequestProjectData(project.id, SHOW_PAST_CHECKLIST);
         // Older checks carry no item list: check them once with what is stored now.
         const stale = [...loaded.requests.values()].filter((r) => {
           const check = parseLastCheck<Record<string, unknown>>(r);
@@ -136,7 +138,7 @@ export function RequirementsTab({ project, active, refreshKey, onChanged }: Proj
             failed.push(r.company_id);
           }
         }
-        if (stale.length > 0) loaded = await loadRequestProjectData(project.id);
+        if (stale.length > 0) loaded = await loadRequestProjectData(project.id, SHOW_PAST_CHECKLIST);
         let custom: CustomDocChoice[] = [];
         try {
           custom = await loadCustomDocChoices();
@@ -344,6 +346,11 @@ export function RequirementsTab({ project, active, refreshKey, onChanged }: Proj
   const docOverridesFor = (company: RequestCompany) => issueDocFlags(company, data.foreignChecklist, overridesOf(company.companyId).docs);
 
   const issue = async (chosenIds: readonly number[]) => {
+    if (data.foreignChecklistError !== undefined) {
+      toast(`依頼書の作成に失敗しました: ${data.foreignChecklistError}`, 'error');
+      setOpenStep(3);
+      return;
+    }
     const eligible = eligibleIssueIds(chosenIds, companies, data.requests);
     const due = dueDateValue(dueText);
     const refusal = issueRefusal({ chosenIds, ledgerRequired, submitTo: requester.submit_to, dueDate: due, today, eligibleIds: eligible });
@@ -576,6 +583,19 @@ export function RequirementsTab({ project, active, refreshKey, onChanged }: Proj
             <RefreshCw className="h-4 w-4" aria-hidden />
             読み直す
           </button>
+        </div>
+      )}
+      {data.foreignChecklistError !== undefined && (
+        <div
+          role="alert"
+          className="flex items-start gap-3 rounded-lg border border-amber-300 bg-amber-50 p-3 text-sm text-amber-900"
+          data-requests-checklist-error
+        >
+          <TriangleAlert className="mt-0.5 h-5 w-5 shrink-0 text-amber-600" aria-hidden />
+          <p className="min-w-0 flex-1">
+            {data.foreignChecklistError}
+            。元請のチェック表の指定を除いて判定しています（法定の書類は依頼したままです）。チェック表を取り込み直すまで依頼書は作れません。
+          </p>
         </div>
       )}
       <div className={`space-y-4 ${laterError !== '' ? 'opacity-60' : ''}`} inert={laterError !== ''}>
