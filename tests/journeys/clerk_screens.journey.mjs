@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { agree, exec, shot, sql } from './journey_helpers.mjs';
+import { agree, exec, schemaReady, shot, sql } from './journey_helpers.mjs';
 
 const require = createRequire(import.meta.url);
 // Given to the page by the debugging protocol: the page's policy allows no inline script.
@@ -14,22 +14,10 @@ const AXE = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
 
 const menu = (page) => page.getByRole('complementary', { name: 'メニュー' });
 
-async function schemaReady(host) {
-  for (let i = 0; ; i++) {
-    try {
-      await sql(host, 'SELECT 1 FROM workers, projects, foreign_worker_info LIMIT 1');
-      return;
-    } catch (e) {
-      if (i > 200) throw e;
-      await new Promise((r) => setTimeout(r, 50));
-    }
-  }
-}
-
 async function openApp(t, host) {
   const page = await t.open(host);
   await menu(page).waitFor();
-  await schemaReady(host);
+  await schemaReady(host, 'workers, projects, foreign_worker_info');
   return page;
 }
 
@@ -156,6 +144,8 @@ export const journeys = [
       await shot(page, 'clerk', '03-qualification-panel');
       await axeClean(page, 'the qualification panel');
       await quals.getByRole('button', { name: 'パネルを閉じる' }).click();
+      // The focus goes back on the next frame, once the panel has left the page.
+      await page.waitForFunction((label) => document.activeElement?.getAttribute('aria-label') === label, '鈴木 一郎の資格', { timeout: 5000 }).catch(() => {});
       assert.equal((await focusInView(page)).label, '鈴木 一郎の資格', 'closing the panel lost the focus');
 
       await page.getByRole('button', { name: '鈴木 一郎の外国人就労者情報' }).click();

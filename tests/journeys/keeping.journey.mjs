@@ -7,21 +7,9 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { agree, exec, shot as shotAs, sql } from './journey_helpers.mjs';
+import { agree, exec, schemaReady, shot as shotAs, sql } from './journey_helpers.mjs';
 
 const shot = (page, name) => shotAs(page, 'keeping', name);
-
-async function schemaReady(host) {
-  for (let i = 0; ; i++) {
-    try {
-      await sql(host, 'SELECT 1 FROM pellumo_safety_photos LIMIT 1');
-      return;
-    } catch (e) {
-      if (i > 200) throw e;
-      await new Promise((r) => setTimeout(r, 50));
-    }
-  }
-}
 
 async function until(read, expected, what) {
   for (let i = 0; i < 100; i++) {
@@ -60,7 +48,7 @@ export const journeys = [
       await page.setViewportSize({ width: 1200, height: 800 });
       const menu = page.getByRole('complementary', { name: 'メニュー' });
       await menu.waitFor();
-      await schemaReady(host);
+      await schemaReady(host, 'pellumo_safety_photos');
       const { project } = await seed(host);
       const stored = async (column) => (await sql(host, `SELECT ${column} AS v FROM projects WHERE id = $1`, [project]))[0].v;
 

@@ -3,6 +3,7 @@
 import assert from 'node:assert/strict';
 import { mkdirSync, readdirSync } from 'node:fs';
 import { join, resolve } from 'node:path';
+import { schemaReady } from './journey_helpers.mjs';
 
 const SCREENS = resolve('build/test-output/screens');
 const DB = 'sqlite:calverond.db';
@@ -44,19 +45,6 @@ async function typeAndEnter(page, text) {
 async function run(host, query, values = []) {
   await host.invoke('plugin:sql|load', { db: DB });
   return await host.invoke('plugin:sql|execute', { db: DB, query, values });
-}
-
-/** The page makes the schema on its first database call. */
-async function schemaReady(host) {
-  for (let i = 0; ; i++) {
-    try {
-      await sql(host, 'SELECT 1 FROM workers LIMIT 1');
-      return;
-    } catch (e) {
-      if (i > 200) throw e;
-      await new Promise((r) => setTimeout(r, 50));
-    }
-  }
 }
 
 async function insertCompanies(host, names) {
@@ -308,7 +296,7 @@ export const journeys = [
       const host = await t.startHost();
       await agree(host);
       const page = await t.open(host);
-      await schemaReady(host);
+      await schemaReady(host, 'workers');
       const [a, b, c] = await insertCompanies(host, ['青木建設', '鈴木工業', '千葉設備']);
       const yamada = await insertWorker(host, a, 'ヤマダ', '太郎');
       const suzuki = await insertWorker(host, b, 'スズキ', '花子');
@@ -408,7 +396,7 @@ export const journeys = [
       const host = await t.startHost();
       await agree(host);
       const page = await t.open(host);
-      await schemaReady(host);
+      await schemaReady(host, 'workers');
       const longCompany = '株式会社'.padEnd(70, '長い会社名');
       const [a, b] = await insertCompanies(host, [longCompany, '<script>alert(1)</script>建設']);
       for (let i = 0; i < 300; i++) await insertWorker(host, i % 2 ? a : b, `作業${String(i).padStart(3, '0')}`, '一郎', i % 10 === 0 ? '2024-03-31' : '');

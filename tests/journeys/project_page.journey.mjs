@@ -6,21 +6,9 @@
 import assert from 'node:assert/strict';
 import { readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { agree, exec, shot as shotAs, sql } from './journey_helpers.mjs';
+import { agree, exec, schemaReady, shot as shotAs, sql } from './journey_helpers.mjs';
 
 const shot = (page, name) => shotAs(page, 'project', name);
-
-async function schemaReady(host) {
-  for (let i = 0; ; i++) {
-    try {
-      await sql(host, 'SELECT 1 FROM project_machines LIMIT 1');
-      return;
-    } catch (e) {
-      if (i > 200) throw e;
-      await new Promise((r) => setTimeout(r, 50));
-    }
-  }
-}
 
 const backups = (host, prefix) => readdirSync(join(host.appData, 'backups')).filter((f) => f.startsWith(`${prefix}_`) && f.endsWith('.json'));
 
@@ -77,7 +65,7 @@ export const journeys = [
       const menu = page.getByRole('complementary', { name: 'メニュー' });
       await menu.waitFor();
       await page.getByRole('heading', { name: 'ホーム' }).waitFor();
-      await schemaReady(host);
+      await schemaReady(host, 'project_machines');
       const ids = await seed(host);
 
       await menu.getByRole('button', { name: '工事', exact: true }).click();

@@ -9,25 +9,13 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { agree, exec, shot as shotAs, sql } from './journey_helpers.mjs';
+import { agree, exec, schemaReady, shot as shotAs, sql } from './journey_helpers.mjs';
 
 const shot = (page, name) => shotAs(page, 'requirements_tab', name);
 
 function tokyoDate(offsetDays = 0) {
   const d = new Date(Date.now() + offsetDays * 86_400_000);
   return d.toLocaleDateString('sv-SE', { timeZone: 'Asia/Tokyo' });
-}
-
-async function schemaReady(host) {
-  for (let i = 0; ; i++) {
-    try {
-      await sql(host, 'SELECT 1 FROM submission_requests LIMIT 1');
-      return;
-    } catch (e) {
-      if (i > 200) throw e;
-      await new Promise((r) => setTimeout(r, 50));
-    }
-  }
 }
 
 async function until(read, expected, what) {
@@ -100,7 +88,7 @@ async function answerOnOwnHost(t, requestPath, outPath) {
   await agree(sub);
   const page = await t.open(sub);
   await page.setViewportSize({ width: 1200, height: 800 });
-  await schemaReady(sub);
+  await schemaReady(sub, 'submission_requests');
   const company = (
     await exec(sub, "INSERT INTO companies (company_name, representative, phone, is_own_company) VALUES ('甲工業株式会社', '代表 一郎', '03-0000-0000', 1)")
   )[1];
@@ -152,7 +140,7 @@ export const journeys = [
       await page.setViewportSize({ width: 1200, height: 800 });
       const menu = page.getByRole('complementary', { name: 'メニュー' });
       await menu.waitFor();
-      await schemaReady(host);
+      await schemaReady(host, 'submission_requests');
       const ids = await seed(host);
       const base = mkdtempSync(join(tmpdir(), 'calverond-requests-'));
       try {
@@ -502,7 +490,7 @@ export const journeys = [
       await page.setViewportSize({ width: 1200, height: 800 });
       const menu = page.getByRole('complementary', { name: 'メニュー' });
       await menu.waitFor();
-      await schemaReady(host);
+      await schemaReady(host, 'submission_requests');
       const id = async (q, v = []) => (await exec(host, q, v))[1];
       const project = await id(
         "INSERT INTO projects (project_name, client_name, prime_contractor, start_date, end_date, status, public_works, building_ichishiki, important_facility) VALUES ('駅前ビル新築工事', 'ヤマダ市', '駅前建設株式会社', '2026-04-01', '2027-03-31', 'active', 0, 0, 0)",

@@ -7,21 +7,9 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { agree, exec, shot as shotAs, sql } from './journey_helpers.mjs';
+import { agree, exec, schemaReady, shot as shotAs, sql } from './journey_helpers.mjs';
 
 const shot = (page, name) => shotAs(page, 'signs', name);
-
-async function schemaReady(host) {
-  for (let i = 0; ; i++) {
-    try {
-      await sql(host, 'SELECT 1 FROM app_settings LIMIT 1');
-      return;
-    } catch (e) {
-      if (i > 200) throw e;
-      await new Promise((r) => setTimeout(r, 50));
-    }
-  }
-}
 
 const backups = (host) => {
   const dir = join(host.appData, 'backups');
