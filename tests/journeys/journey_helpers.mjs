@@ -1,5 +1,6 @@
 // Small helpers the page journeys share: screenshots, consent, SQL on the test
 // host's database, and keyboard entry as a clerk does it.
+import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join, resolve } from 'node:path';
@@ -77,4 +78,13 @@ export async function schemaReady(host, table = 'app_settings') {
       await new Promise((r) => setTimeout(r, 50));
     }
   }
+}
+
+/** Waits until `read()` gives `expected` (compared as JSON), then asserts it with `what` as the message. */
+export async function until(read, expected, what) {
+  for (let i = 0; i < 200; i++) {
+    if (JSON.stringify(await read()) === JSON.stringify(expected)) return;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  assert.deepEqual(await read(), expected, what);
 }

@@ -7,17 +7,9 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { agree, exec, schemaReady, shot as shotAs, sql } from './journey_helpers.mjs';
+import { agree, exec, schemaReady, shot as shotAs, sql, until } from './journey_helpers.mjs';
 
 const shot = (page, name) => shotAs(page, 'keeping', name);
-
-async function until(read, expected, what) {
-  for (let i = 0; i < 100; i++) {
-    if ((await read()) === expected) return;
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  assert.equal(await read(), expected, what);
-}
 
 async function seed(host) {
   const project = (

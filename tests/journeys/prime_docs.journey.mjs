@@ -8,7 +8,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readdirSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { agree, exec, shot as shotAs, sql } from './journey_helpers.mjs';
+import { agree, exec, schemaReady, shot as shotAs, sql, until } from './journey_helpers.mjs';
 
 const shot = (page, name) => shotAs(page, 'prime_docs', name);
 const toast = (page, text) => page.locator('[data-toast-type]').filter({ hasText: text }).first();
@@ -36,29 +36,13 @@ function backups(host, kind) {
   }
 }
 
-async function until(read, expected, what) {
-  for (let i = 0; i < 100; i++) {
-    if (JSON.stringify(await read()) === JSON.stringify(expected)) return;
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  assert.deepEqual(await read(), expected, what);
-}
-
 async function ready(t) {
   const host = await t.startHost();
   await agree(host);
   const page = await t.open(host);
   await page.setViewportSize({ width: 1200, height: 800 });
   await page.waitForFunction(() => typeof window.__calverondTest?.output?.mountPanel === 'function', null, { timeout: 30000 });
-  for (let i = 0; ; i++) {
-    try {
-      await sql(host, 'SELECT 1 FROM custom_docs LIMIT 1');
-      break;
-    } catch (e) {
-      if (i > 200) throw e;
-      await new Promise((r) => setTimeout(r, 50));
-    }
-  }
+  await schemaReady(host, 'custom_docs');
   const project = (await exec(host, "INSERT INTO projects (project_name, status) VALUES ('物流倉庫新築工事', 'active')"))[1];
   return { host, page, project };
 }

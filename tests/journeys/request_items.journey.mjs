@@ -8,18 +8,10 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { agree, exec, shot as shotAs, sql } from './journey_helpers.mjs';
+import { agree, exec, schemaReady, shot as shotAs, sql, until } from './journey_helpers.mjs';
 
 const shot = (page, name) => shotAs(page, 'request_items', name);
 const toast = (page, text) => page.locator('[data-toast-type]').filter({ hasText: text }).first();
-
-async function until(read, expected, what) {
-  for (let i = 0; i < 100; i++) {
-    if (JSON.stringify(await read()) === JSON.stringify(expected)) return;
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  assert.deepEqual(await read(), expected, what);
-}
 
 async function ready(t) {
   const host = await t.startHost();
@@ -27,15 +19,7 @@ async function ready(t) {
   const page = await t.open(host);
   await page.setViewportSize({ width: 1200, height: 800 });
   await page.waitForFunction(() => typeof window.__calverondTest?.output?.mountPanel === 'function', null, { timeout: 30000 });
-  for (let i = 0; ; i++) {
-    try {
-      await sql(host, 'SELECT 1 FROM request_attachments LIMIT 1');
-      break;
-    } catch (e) {
-      if (i > 200) throw e;
-      await new Promise((r) => setTimeout(r, 50));
-    }
-  }
+  await schemaReady(host, 'request_attachments');
   return { host, page };
 }
 

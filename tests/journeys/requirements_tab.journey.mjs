@@ -9,21 +9,13 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { agree, exec, schemaReady, shot as shotAs, sql } from './journey_helpers.mjs';
+import { agree, exec, schemaReady, shot as shotAs, sql, until } from './journey_helpers.mjs';
 
 const shot = (page, name) => shotAs(page, 'requirements_tab', name);
 
 function tokyoDate(offsetDays = 0) {
   const d = new Date(Date.now() + offsetDays * 86_400_000);
   return d.toLocaleDateString('sv-SE', { timeZone: 'Asia/Tokyo' });
-}
-
-async function until(read, expected, what) {
-  for (let i = 0; i < 200; i++) {
-    if ((await read()) === expected) return;
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  assert.equal(await read(), expected, what);
 }
 
 async function seed(host) {
