@@ -25,8 +25,8 @@ build: web
 # window, into build-windows/. The Linux build comes first: its build-step
 # programs pack the assets and prepare the OCR models for both.
 WINDOWS_BUILD ?= build-windows
-# Narrowed while pieces are still being ported; empty builds everything.
-WINDOWS_TARGETS ?= calverond_platform calverond_ocr_geometry calverond_backup calverond_ollama
+# Empty builds everything; a list builds those targets alone.
+WINDOWS_TARGETS ?=
 windows: build
 	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALVEROND_BUILD_GUI=OFF -DCALVEROND_HOST_TOOLS=$(abspath $(BUILD)) >/dev/null

@@ -77,13 +77,6 @@ foreach(tool embed_assets ocr_model_prep)
   endif()
 endforeach()
 
-# Until the cryptography has its platform interface, the pieces that call
-# OpenSSL directly (law data, consent record, the test host's token) do not
-# build for Windows; `make windows` builds the targets that do.
-if(NOT TARGET OpenSSL::Crypto)
-  add_library(OpenSSL::Crypto INTERFACE IMPORTED)
-endif()
-
 # Every executable in one folder, beside the one copy of onnxruntime.dll:
 # Windows programs load it from their own folder only.
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")

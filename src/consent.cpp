@@ -1,7 +1,5 @@
 #include "consent.h"
 
-#include <openssl/evp.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -11,6 +9,7 @@
 
 #include "eula_terms_text.h"
 #include "platform/atomic_file.h"
+#include "platform/crypto.h"
 #include "platform/dir_handle.h"
 #include "platform/local_time.h"
 #include "platform/os_error.h"
@@ -30,10 +29,8 @@ std::string hex_lower(std::span<const std::uint8_t> bytes) {
 }
 
 std::string sha256_hex(std::string_view text) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  EVP_Digest(text.data(), text.size(), digest, &len, EVP_sha256(), nullptr);
-  return hex_lower(std::span<const std::uint8_t>(digest, len));
+  const platform::Sha256Digest digest = platform::sha256(text);
+  return hex_lower(digest);
 }
 
 std::string_view embedded_terms_text() {

@@ -1,9 +1,7 @@
 #include "shell/fs_scope.h"
 
 #include "common/utf8.h"
-
-#include <deque>
-
+#include "platform/path_rules.h"
 #include "shell/glob.h"
 #include "shell/path_vars.h"
 #include "shell/permissions.h"
@@ -11,12 +9,15 @@
 namespace calverond::shell {
 
 namespace fs = std::filesystem;
+using platform::PathFault;
+using platform::PathProblem;
+using platform::SplitPath;
 
 namespace {
 
-// Linux limits: PATH_MAX counts the terminating NUL.
+// Linux limits: PATH_MAX counts the terminating NUL. Other systems allow
+// longer paths; the shorter limit holds everywhere.
 constexpr size_t kMaxPathBytes = 4095;
-constexpr int kMaxLinkHops = 40;
 
 std::vector<std::string> split_components(std::string_view s) {
   std::vector<std::string> out;
@@ -30,54 +31,53 @@ std::vector<std::string> split_components(std::string_view s) {
   return out;
 }
 
-bool has_parent_component(std::string_view path) {
-  for (const auto& c : split_components(path))
-    if (c == "..") return true;
-  return false;
-}
-
-// The longest existing folder of `literal` in canonical form, with the rest
-// appended as written.
-fs::path canonical_prefix(const fs::path& literal) {
-  std::error_code ec;
-  fs::path c = fs::weakly_canonical(literal, ec);
-  return ec ? literal : c;
-}
-
-std::string join_pattern(const fs::path& literal, const std::string& glob_tail) {
-  std::string p = glob_escape(literal.lexically_normal().string());
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  if (!glob_tail.empty()) p += (p == "/" ? "" : "/") + glob_tail;
+// The pattern that matches `path` and, with a tail, what lies below it.
+std::string join_pattern(const SplitPath& path, const std::string& glob_tail) {
+  std::string p = glob_escape(platform::scope_text(path));
+  if (!glob_tail.empty()) p += (p.ends_with('/') ? "" : "/") + glob_tail;
   return p;
 }
 
+// The system's stored form of `path` where it exists; `path` itself where
+// links cannot be resolved.
+SplitPath on_disk_or_as_written(const SplitPath& path) {
+  auto resolved = platform::resolve_on_disk(path);
+  if (auto* p = std::get_if<SplitPath>(&resolved)) return std::move(*p);
+  return path;
+}
+
 // A scope entry resolved to its patterns: the written form over the
-// variable's folder, and the same pattern on the canonical form of its
-// leading folders. Nothing when its variable names no folder.
+// variable's folder, and the same pattern on the form its leading folders
+// have on disk. Nothing when its variable names no folder.
 std::vector<std::string> entry_patterns(const std::string& entry, const PathVariables& variables) {
   std::vector<std::string> comps = split_components(entry);
   if (comps.empty()) return {};
-  fs::path literal;
+  std::string literal_text;
   size_t next = 0;
-  if (entry[0] == '/') {
-    literal = "/";
-  } else if (PathVariables::is_variable(comps[0])) {
+  if (PathVariables::is_variable(comps[0])) {
     auto folder = variables.resolve(comps[0]).folder;
     if (!folder) return {};
-    literal = *folder;
+    literal_text = platform::path_text(*folder);
     next = 1;
-  } else if (!comps[0].empty() && comps[0][0] == '$') {
+  } else if (comps[0][0] == '$') {
     // Not one of the variables: the component is taken literally; such a
     // relative pattern can never match an absolute path.
     return {};
+  } else if (entry[0] == '/') {
+    literal_text = "/";
   }
-  while (next < comps.size() && !glob_has_meta(comps[next]) && comps[next] != ".") literal /= comps[next++];
+  for (; next < comps.size() && !glob_has_meta(comps[next]) && comps[next] != "."; ++next) {
+    if (!literal_text.empty() && literal_text.back() != '/' && literal_text.back() != '\\') literal_text += '/';
+    literal_text += comps[next];
+  }
+  auto split = platform::split_path(literal_text);
+  auto* literal = std::get_if<SplitPath>(&split);
+  if (!literal || !literal->absolute()) return {};
   std::string tail;
   for (size_t i = next; i < comps.size(); ++i) tail += (tail.empty() ? "" : "/") + comps[i];
-  if (!literal.is_absolute()) return {};
-  std::vector<std::string> out{join_pattern(literal, tail)};
-  std::string canonical = join_pattern(canonical_prefix(literal), tail);
-  if (canonical != out[0]) out.push_back(std::move(canonical));
+  std::vector<std::string> out{join_pattern(*literal, tail)};
+  std::string on_disk = join_pattern(on_disk_or_as_written(*literal), tail);
+  if (on_disk != out[0]) out.push_back(std::move(on_disk));
   return out;
 }
 
@@ -89,9 +89,39 @@ bool any_entry_matches(const std::vector<ScopeEntry>& entries, const std::string
   return false;
 }
 
+// An absolute path handed over by the system or the user (a pick, a drop,
+// the shared folder), split; refused as the path check refuses it.
+Result<SplitPath> absolute_split(const fs::path& path) {
+  const std::string text = platform::path_text(path);
+  if (auto s = check_path_text(text); !s) return s.error();
+  auto split = platform::split_path(text);
+  if (auto* p = std::get_if<PathProblem>(&split)) return fail(path_refusal_text(*p, text));
+  auto& out = std::get<SplitPath>(split);
+  if (!out.absolute()) return fail("絶対パスではありません: " + text);
+  return std::move(out);
+}
+
 }  // namespace
 
 std::string forbidden_path_text(std::string_view path) { return "forbidden path: " + std::string(path); }
+
+std::string path_refusal_text(const PathProblem& problem, std::string_view shown) {
+  switch (problem.fault) {
+    case PathFault::bad_character:
+      return "パスに使えない文字（" + problem.detail + "）が含まれています";
+    case PathFault::traversal:
+      return std::string(kTraversalRefusal);
+    case PathFault::not_absolute:
+      return "絶対パスを指定してください: " + std::string(shown);
+    case PathFault::not_a_file:
+      return forbidden_path_text(shown);
+    case PathFault::link_unreadable:
+      return "シンボリックリンクを読めません: " + problem.detail;
+    case PathFault::link_loop:
+      return "シンボリックリンクが循環しています: " + problem.detail;
+  }
+  return forbidden_path_text(shown);
+}
 
 Status check_path_text(std::string_view path) {
   if (path.empty()) return fail("パスが空です");
@@ -102,67 +132,42 @@ Status check_path_text(std::string_view path) {
 }
 
 Result<fs::path> resolve_links(const fs::path& absolute) {
-  if (!absolute.is_absolute()) return fail("絶対パスではありません: " + absolute.string());
-  std::deque<std::string> pending;
-  for (auto& c : split_components(absolute.string())) pending.push_back(std::move(c));
-  fs::path result = "/";
-  int hops = 0;
-  while (!pending.empty()) {
-    std::string comp = std::move(pending.front());
-    pending.pop_front();
-    if (comp == ".") continue;
-    if (comp == "..") {
-      // Only link targets bring these. `result` holds no link, so its parent
-      // is the folder the system reaches too; below a component that does
-      // not exist this is lexical, and the path matched against the scopes
-      // is then the path a command creates, never one that climbs out.
-      result = result.parent_path();
-      continue;
-    }
-    fs::path candidate = result / comp;
-    std::error_code ec;
-    const fs::file_status st = fs::symlink_status(candidate, ec);
-    if (ec || st.type() == fs::file_type::not_found) {
-      // Nothing of this name: taken as written. A later ".." of a link
-      // target can climb back into folders that exist, so the walk goes on.
-      result = std::move(candidate);
-      continue;
-    }
-    if (st.type() != fs::file_type::symlink) {
-      result = std::move(candidate);
-      continue;
-    }
-    if (++hops > kMaxLinkHops) return fail("シンボリックリンクが循環しています: " + absolute.string());
-    fs::path target = fs::read_symlink(candidate, ec);
-    if (ec) return fail("シンボリックリンクを読めません: " + candidate.string() + " (" + ec.message() + ")");
-    std::vector<std::string> target_comps = split_components(target.string());
-    if (target.is_absolute()) result = "/";
-    for (auto it = target_comps.rbegin(); it != target_comps.rend(); ++it) pending.push_front(*it);
-  }
-  return result;
+  auto split = absolute_split(absolute);
+  if (!split) return split.error();
+  auto resolved = platform::resolve_on_disk(*split);
+  if (auto* p = std::get_if<PathProblem>(&resolved)) return fail(path_refusal_text(*p, platform::path_text(absolute)));
+  return platform::native_path(std::get<SplitPath>(resolved));
 }
 
 Result<fs::path> check_scoped_path(std::string_view path, std::optional<std::string_view> base_dir,
                                    const std::vector<const CommandScope*>& scopes, const RuntimeScope& runtime,
                                    const PathVariables& variables, bool own_link) {
   if (auto s = check_path_text(path); !s) return s.error();
-  if (has_parent_component(path)) return fail(std::string(kTraversalRefusal));
+  auto split = platform::split_path(path);
+  if (auto* p = std::get_if<PathProblem>(&split)) return fail(path_refusal_text(*p, path));
+  SplitPath joined = std::move(std::get<SplitPath>(split));
 
-  fs::path joined(path);
   if (base_dir) {
     auto variable = variable_of_base_dir(*base_dir);
     if (!variable) return fail("不明な基準フォルダです: " + std::string(*base_dir));
     auto folder = variables.resolve(*variable).folder;
     if (!folder) return fail("基準フォルダが見つかりません: " + std::string(*base_dir));
-    joined = *folder / joined;
+    if (!joined.absolute()) {
+      auto base = platform::split_path(platform::path_text(*folder));
+      auto* b = std::get_if<SplitPath>(&base);
+      if (!b || !b->absolute()) return fail("基準フォルダが見つかりません: " + std::string(*base_dir));
+      b->names.insert(b->names.end(), joined.names.begin(), joined.names.end());
+      joined = std::move(*b);
+    }
   }
-  if (!joined.is_absolute()) return fail("絶対パスを指定してください: " + std::string(path));
-  const std::string shown = joined.lexically_normal().string();
+  if (!joined.absolute()) return fail("絶対パスを指定してください: " + std::string(path));
+  const std::string shown = platform::native_text(joined);
   if (shown.size() > kMaxPathBytes) return fail("パスが長すぎます（" + std::to_string(shown.size()) + " バイト）");
 
-  auto prepared = resolve_links(joined);
-  if (!prepared) return prepared;
-  const std::string candidate = prepared->string();
+  auto resolved = platform::resolve_on_disk(joined);
+  if (auto* p = std::get_if<PathProblem>(&resolved)) return fail(path_refusal_text(*p, shown));
+  const SplitPath& prepared = std::get<SplitPath>(resolved);
+  const std::string candidate = platform::scope_text(prepared);
 
   for (const CommandScope* scope : scopes)
     if (scope && any_entry_matches(scope->deny, candidate, variables)) return fail(forbidden_path_text(shown));
@@ -170,16 +175,18 @@ Result<fs::path> check_scoped_path(std::string_view path, std::optional<std::str
   for (const CommandScope* scope : scopes)
     admitted = admitted || (scope && any_entry_matches(scope->allow, candidate, variables));
   if (!admitted && !runtime.admits(candidate)) return fail(forbidden_path_text(shown));
-  if (!own_link) return prepared;
+  if (!own_link || joined.names.empty()) return platform::native_path(prepared);
 
-  const fs::path written = joined.lexically_normal();
-  if (!written.has_filename() || !written.has_parent_path()) return prepared;
-  auto folder = resolve_links(written.parent_path());
-  if (!folder) return folder;
-  fs::path link = *folder / written.filename();
-  std::error_code ec;
-  if (fs::is_symlink(fs::symlink_status(link, ec))) return link;
-  return prepared;
+  SplitPath folder = joined;
+  const std::string name = folder.names.back();
+  folder.names.pop_back();
+  auto folder_resolved = platform::resolve_on_disk(folder);
+  if (auto* p = std::get_if<PathProblem>(&folder_resolved)) return fail(path_refusal_text(*p, shown));
+  SplitPath link = std::move(std::get<SplitPath>(folder_resolved));
+  link.names.push_back(name);
+  const fs::path link_path = platform::native_path(link);
+  if (platform::is_link(link_path)) return link_path;
+  return platform::native_path(prepared);
 }
 
 void RuntimeScope::add(std::string pattern) {
@@ -189,25 +196,25 @@ void RuntimeScope::add(std::string pattern) {
 }
 
 Status RuntimeScope::allow_directory(const fs::path& dir, bool recursive) {
-  if (auto s = check_path_text(dir.string()); !s) return s;
-  if (!dir.is_absolute()) return fail("絶対パスではありません: " + dir.string());
-  if (has_parent_component(dir.string())) return fail(std::string(kTraversalRefusal));
+  auto split = absolute_split(dir);
+  if (!split) return split.error();
+  const SplitPath on_disk = on_disk_or_as_written(*split);
   const std::string tail = recursive ? "**" : "*";
   std::lock_guard lock(mu_);
-  for (const fs::path& form : {dir, canonical_prefix(dir)}) {
-    add(join_pattern(form, ""));
-    add(join_pattern(form, tail));
+  for (const SplitPath* form : std::initializer_list<const SplitPath*>{&split.value(), &on_disk}) {
+    add(join_pattern(*form, ""));
+    add(join_pattern(*form, tail));
   }
   return ok_status();
 }
 
 Status RuntimeScope::allow_file(const fs::path& file) {
-  if (auto s = check_path_text(file.string()); !s) return s;
-  if (!file.is_absolute()) return fail("絶対パスではありません: " + file.string());
-  if (has_parent_component(file.string())) return fail(std::string(kTraversalRefusal));
+  auto split = absolute_split(file);
+  if (!split) return split.error();
+  const SplitPath on_disk = on_disk_or_as_written(*split);
   std::lock_guard lock(mu_);
-  add(join_pattern(file, ""));
-  add(join_pattern(canonical_prefix(file), ""));
+  add(join_pattern(*split, ""));
+  add(join_pattern(on_disk, ""));
   return ok_status();
 }
 

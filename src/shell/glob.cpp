@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/path_rules.h"
+
 namespace calverond::shell {
 
 namespace {
@@ -27,10 +29,7 @@ char32_t next_cp(std::string_view s, size_t& i) {
   return cp;
 }
 
-char32_t fold(char32_t c, bool ignore_case) {
-  if (ignore_case && c >= 'A' && c <= 'Z') return c - 'A' + 'a';
-  return c;
-}
+char32_t fold(char32_t c, CaseFold f) { return f ? f(c) : c; }
 
 // Finds the end of a bracket list starting at `open` ('['); npos when not closed.
 size_t bracket_end(std::string_view p, size_t open) {
@@ -41,7 +40,7 @@ size_t bracket_end(std::string_view p, size_t open) {
   return i < p.size() ? i : std::string_view::npos;
 }
 
-bool bracket_matches(std::string_view list, char32_t c, bool ignore_case) {
+bool bracket_matches(std::string_view list, char32_t c, CaseFold case_fold) {
   size_t i = 0;
   bool negate = false;
   if (i < list.size() && (list[i] == '!' || list[i] == '^')) {
@@ -49,7 +48,7 @@ bool bracket_matches(std::string_view list, char32_t c, bool ignore_case) {
     ++i;
   }
   bool hit = false;
-  const char32_t fc = fold(c, ignore_case);
+  const char32_t fc = fold(c, case_fold);
   while (i < list.size()) {
     char32_t lo = next_cp(list, i);
     char32_t hi = lo;
@@ -59,9 +58,9 @@ bool bracket_matches(std::string_view list, char32_t c, bool ignore_case) {
       i = j;
     }
     if (c >= lo && c <= hi) hit = true;
-    if (ignore_case) {
+    if (case_fold) {
       // Compare the folded forms as well, for ranges of letters.
-      if (fc >= fold(lo, true) && fc <= fold(hi, true)) hit = true;
+      if (fc >= fold(lo, case_fold) && fc <= fold(hi, case_fold)) hit = true;
       if (fc >= 'a' && fc <= 'z') {
         const char32_t upper = fc - 'a' + 'A';
         if (upper >= lo && upper <= hi) hit = true;
@@ -71,14 +70,14 @@ bool bracket_matches(std::string_view list, char32_t c, bool ignore_case) {
   return hit != negate;
 }
 
-bool match_from(std::string_view p, size_t pi, std::string_view t, size_t ti, bool ignore_case) {
+bool match_from(std::string_view p, size_t pi, std::string_view t, size_t ti, CaseFold case_fold) {
   while (pi < p.size()) {
     const char pc = p[pi];
     if (pc == '*') {
       while (pi < p.size() && p[pi] == '*') ++pi;
       if (pi == p.size()) return true;
       for (size_t k = ti; k <= t.size();) {
-        if (match_from(p, pi, t, k, ignore_case)) return true;
+        if (match_from(p, pi, t, k, case_fold)) return true;
         if (k == t.size()) break;
         next_cp(t, k);
       }
@@ -94,14 +93,14 @@ bool match_from(std::string_view p, size_t pi, std::string_view t, size_t ti, bo
       const size_t end = bracket_end(p, pi);
       if (end != std::string_view::npos) {
         const char32_t c = next_cp(t, ti);
-        if (!bracket_matches(p.substr(pi + 1, end - pi - 1), c, ignore_case)) return false;
+        if (!bracket_matches(p.substr(pi + 1, end - pi - 1), c, case_fold)) return false;
         pi = end + 1;
         continue;
       }
       // An unclosed "[" stands for itself.
     }
-    const char32_t a = fold(next_cp(p, pi), ignore_case);
-    const char32_t b = fold(next_cp(t, ti), ignore_case);
+    const char32_t a = fold(next_cp(p, pi), case_fold);
+    const char32_t b = fold(next_cp(t, ti), case_fold);
     if (a != b) return false;
   }
   return ti == t.size();
@@ -120,17 +119,17 @@ std::vector<std::string_view> components(std::string_view s) {
 }
 
 bool match_components(const std::vector<std::string_view>& p, size_t pi, const std::vector<std::string_view>& t,
-                      size_t ti) {
+                      size_t ti, CaseFold fold) {
   if (pi == p.size()) return ti == t.size();
   if (p[pi] == "**") {
     if (pi + 1 == p.size()) return ti < t.size();
     for (size_t k = ti; k <= t.size(); ++k)
-      if (match_components(p, pi + 1, t, k)) return true;
+      if (match_components(p, pi + 1, t, k, fold)) return true;
     return false;
   }
   if (ti == t.size()) return false;
-  if (!glob_match_component(p[pi], t[ti], true)) return false;
-  return match_components(p, pi + 1, t, ti + 1);
+  if (!glob_match_component(p[pi], t[ti], fold)) return false;
+  return match_components(p, pi + 1, t, ti + 1, fold);
 }
 
 }  // namespace
@@ -145,16 +144,16 @@ bool glob_well_formed(std::string_view pattern) {
   return true;
 }
 
-bool glob_match_component(std::string_view pattern, std::string_view text, bool ignore_case) {
-  return match_from(pattern, 0, text, 0, ignore_case);
+bool glob_match_component(std::string_view pattern, std::string_view text, CaseFold fold) {
+  return match_from(pattern, 0, text, 0, fold);
 }
 
-bool glob_match_path(std::string_view pattern, std::string_view path) {
+bool glob_match_path(std::string_view pattern, std::string_view path, CaseFold fold) {
   // Both sides must agree on being absolute.
   const bool pa = !pattern.empty() && pattern[0] == '/';
   const bool ta = !path.empty() && path[0] == '/';
   if (pa != ta) return false;
-  return match_components(components(pattern), 0, components(path), 0);
+  return match_components(components(pattern), 0, components(path), 0, fold ? fold : platform::fold_name_char);
 }
 
 std::string glob_escape(std::string_view literal) {

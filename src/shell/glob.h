@@ -13,14 +13,19 @@ namespace calverond::shell {
 // False when a bracket list is not closed.
 bool glob_well_formed(std::string_view pattern);
 
-// Matches one component (or a whole label). `ignore_case` folds ASCII letters.
-bool glob_match_component(std::string_view pattern, std::string_view text, bool ignore_case);
+// How letters compare when case is ignored: the character each compares as.
+using CaseFold = char32_t (*)(char32_t);
+
+// Matches one component (or a whole label). Without `fold` letter case
+// counts.
+bool glob_match_component(std::string_view pattern, std::string_view text, CaseFold fold = nullptr);
 
 // Matches an absolute "/"-separated path against a path pattern, ignoring
-// ASCII letter case. A trailing "**" needs at least one component, so
-// "dir/**" reaches everything below "dir" but not "dir" itself; elsewhere
-// "**" may stand for no component at all. Empty components are ignored.
-bool glob_match_path(std::string_view pattern, std::string_view path);
+// letter case the way this system's file names do (or as `fold` says). A
+// trailing "**" needs at least one component, so "dir/**" reaches
+// everything below "dir" but not "dir" itself; elsewhere "**" may stand for
+// no component at all. Empty components are ignored.
+bool glob_match_path(std::string_view pattern, std::string_view path, CaseFold fold = nullptr);
 
 // The pattern that matches `literal` exactly: "*", "?" and "[" are written
 // as one-character bracket lists.

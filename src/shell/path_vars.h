@@ -1,6 +1,6 @@
 // The path variables of file-system scope patterns ("$APPDATA/**") and the
 // base-folder names by which the interface names the same folders
-// ("AppData"). On Linux the folders follow the XDG conventions.
+// ("AppData"). Where each folder lies is the platform's answer.
 #pragma once
 
 #include <filesystem>

@@ -32,3 +32,17 @@ if(_perm_tests AND TARGET ${CALVEROND_SHELL_CORE_TARGET} AND TARGET calverond_co
   calverond_add_test(permission_tests SOURCES ${_perm_tests}
     LIBS calverond_permissions calverond_config ${CALVEROND_SHELL_CORE_TARGET})
 endif()
+
+# The Windows path rules as text, in every build; on Windows also the whole
+# path check over the same table on the real file system.
+if(TARGET calverond_config)
+  set(_win_rules_sources ${_perm_dir}/tests/windows_path_rules_test.cpp)
+  if(NOT WIN32)  # on Windows the platform library holds them already
+    list(APPEND _win_rules_sources ${CMAKE_SOURCE_DIR}/src/platform/windows/path_names.cpp)
+  endif()
+  calverond_add_test(windows_path_rules_tests SOURCES ${_win_rules_sources} LIBS calverond_permissions)
+  if(WIN32 AND TARGET ${CALVEROND_SHELL_CORE_TARGET})
+    calverond_add_test(windows_scope_tests SOURCES ${_perm_dir}/tests/windows_scope_test.cpp
+      LIBS calverond_permissions calverond_config ${CALVEROND_SHELL_CORE_TARGET})
+  endif()
+endif()

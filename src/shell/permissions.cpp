@@ -37,7 +37,7 @@ Result<LabelPattern> LabelPattern::compile(std::string_view pattern) {
   return p;
 }
 
-bool LabelPattern::matches(std::string_view label) const { return glob_match_component(text_, label, false); }
+bool LabelPattern::matches(std::string_view label) const { return glob_match_component(text_, label); }
 
 std::string permission_suffix(std::string_view command) {
   std::string s(command);

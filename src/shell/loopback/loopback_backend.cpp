@@ -1,7 +1,5 @@
 #include "shell/loopback/loopback_backend.h"
 
-#include <openssl/rand.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +8,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/crypto.h"
 #include "platform/process.h"
 #include "platform/socket.h"
 #include "shell/dialogs_queue.h"
@@ -98,8 +97,8 @@ std::optional<std::string> percent_decode(std::string_view s) {
 }
 
 std::string random_token() {
-  unsigned char raw[24];
-  if (RAND_bytes(raw, sizeof raw) != 1) std::abort();
+  std::uint8_t raw[24];
+  if (!platform::random_bytes(raw)) std::abort();
   static const char* hex = "0123456789abcdef";
   std::string t;
   for (unsigned char c : raw) {

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "platform/os_error.h"
+#include "platform/path_rules.h"
 #include "shell/app.h"
 #include "shell/fs_scope.h"
 #include "shell/plugins/plugin_args.h"
@@ -19,8 +21,7 @@ namespace {
 // The operating system's text with its number, as the interface's error
 // advice expects ("No such file or directory (os error 2)").
 std::string os_error(std::string_view what, const fs::path& path, const std::error_code& ec) {
-  return std::string(what) + " " + path.string() + ": " + ec.message() + " (os error " + std::to_string(ec.value()) +
-         ")";
+  return std::string(what) + " " + platform::path_text(path) + ": " + platform::os_error_text(ec);
 }
 
 std::error_code last_errno() { return std::error_code(errno, std::generic_category()); }
@@ -134,14 +135,19 @@ class FsWork {
     if (ec) return plugin_args::reject(r, os_error("failed to read directory", *p, ec));
     json entries = json::array();
     for (; it != fs::directory_iterator(); it.increment(ec)) {
-      const std::string name = it->path().filename().string();
+      const std::string name = platform::path_text(it->path().filename());
       if (check_path_text(name).ok() == false) continue;  // a name the interface could not send back
       std::error_code sec;
       const fs::file_status st = it->symlink_status(sec);
+      // Where the library takes a link for what it points to (a junction on
+      // Windows looks like a folder), the system is asked; only folders can
+      // be such links.
+      const bool link = st.type() == fs::file_type::symlink ||
+                        (st.type() == fs::file_type::directory && platform::is_link(it->path()));
       entries.push_back({{"name", name},
-                         {"isDirectory", st.type() == fs::file_type::directory},
-                         {"isFile", st.type() == fs::file_type::regular},
-                         {"isSymlink", st.type() == fs::file_type::symlink}});
+                         {"isDirectory", !link && st.type() == fs::file_type::directory},
+                         {"isFile", !link && st.type() == fs::file_type::regular},
+                         {"isSymlink", link}});
     }
     if (ec) return plugin_args::reject(r, os_error("failed to read directory", *p, ec));
     r.ok_json(plugin_args::dump(entries));
@@ -180,7 +186,7 @@ class FsWork {
     std::error_code ec;
     const fs::file_status st = fs::status(*p, ec);
     if (ec) return plugin_args::reject(r, os_error("failed to get metadata of", *p, ec));
-    const bool link = fs::is_symlink(fs::symlink_status(*p, ec));
+    const bool link = platform::is_link(*p);
     std::uint64_t size = 0;
     if (st.type() == fs::file_type::regular) {
       size = fs::file_size(*p, ec);
@@ -261,7 +267,7 @@ class FsWork {
     if (!recursive) return plugin_args::reject(r, recursive.error());
     std::error_code ec;
     if (*recursive) {
-      if (fs::remove_all(*p, ec) == 0 && !ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
+      if (platform::remove_tree(*p, ec) == 0 && !ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
     } else if (!fs::remove(*p, ec) && !ec) {
       ec = std::make_error_code(std::errc::no_such_file_or_directory);
     }
