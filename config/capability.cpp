@@ -112,6 +112,7 @@ const KeyGrants kSpecialGrants[] = {
     {"plugin:fs|read_text_file", {kNone, 3}},
     {"plugin:fs|remove", {8}},
     {"plugin:fs|rename", {7}},
+    {"plugin:fs|stat", {9}},
     {"plugin:fs|write", {1}},
     {"plugin:fs|write_file", {1}},
     {"plugin:fs|write_text_file", {2}},
@@ -128,7 +129,10 @@ const std::initializer_list<std::string_view> kWritable = {"$APPDATA/**",  "$DES
 const std::initializer_list<std::string_view> kReadable = {
     "$APPDATA/**", "$DESKTOP/**", "$DOCUMENT/**", "$DOWNLOAD/**", "$RESOURCE/**", kShared, kSharedBelow};
 
-// Scopes 1 to 8, in order.
+// Scopes 1 to 9, in order. Whatever may be read may also be measured: a
+// bundle asks a received file's size before it reads it, and a file the
+// application placed in a project folder under Documents must not become
+// unreadable once the dialog that first reached that folder is gone.
 const std::initializer_list<std::string_view> kCommandScopes[] = {
     kWritable,                                       // 1: write_file, open, write
     kWritable,                                       // 2: write_text_file
@@ -138,6 +142,7 @@ const std::initializer_list<std::string_view> kCommandScopes[] = {
     kWritable,                                       // 6: exists
     {kShared, kSharedBelow},                         // 7: rename
     {"$APPDATA/pellumo/**", kShared, kSharedBelow},  // 8: remove
+    kReadable,                                       // 9: stat
 };
 
 shell::LabelPattern main_window_pattern() {

@@ -2,8 +2,9 @@
 // host's database, and keyboard entry as a clerk does it.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync } from 'node:fs';
+import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
+import { PDFDocument, StandardFonts } from 'pdf-lib';
 
 const SCREENS = resolve('build/test-output/screens');
 const DB = 'sqlite:calverond.db';
@@ -87,4 +88,126 @@ export async function until(read, expected, what) {
     await new Promise((r) => setTimeout(r, 50));
   }
   assert.deepEqual(await read(), expected, what);
+}
+
+/** Opens a project from the projects page and one of its tabs. */
+export async function openProjectTab(page, projectName, tabName) {
+  await page.getByRole('complementary', { name: 'メニュー' }).getByRole('button', { name: '工事', exact: true }).click();
+  await page.getByRole('button', { name: projectName, exact: true }).click();
+  await page.getByRole('heading', { name: projectName, level: 1 }).waitFor();
+  await page.getByRole('tab', { name: tabName }).click();
+}
+
+/** The card of a company on the requests tab, opened from its row of the status table. */
+export async function companyCard(page, companyId) {
+  const tab = page.locator('[data-requirements-tab]');
+  const row = tab.locator(`[data-status-table] [data-status-company="${companyId}"]`);
+  await row.getByRole('button', { name: /^(取込・不足を確認|受領内容と不足を開く)$/ }).click();
+  const card = tab.locator(`[data-company-card="${companyId}"]`);
+  await card.waitFor();
+  return card;
+}
+
+/**
+ * Receives files on one request item with 「ファイルで受け取る」: the paths are
+ * the dialog's answer, and the toast tells how many were placed.
+ */
+export async function receiveFilesOnItem(host, page, item, paths) {
+  await host.queueDialog([paths]);
+  await item.getByRole('button', { name: 'ファイルで受け取る' }).click();
+  await page
+    .locator('[data-toast-type]')
+    .filter({ hasText: `${paths.length}件を工事フォルダへ整理し、受領にしました` })
+    .first()
+    .waitFor({ timeout: 60_000 });
+}
+
+/** Builds 「この会社の提出書類一式」 on the keeping tab into `out`; answers the toast's text. */
+export async function buildCompanyBundle(host, page, companyName, out) {
+  await page.getByRole('tab', { name: '保管' }).click();
+  const keeping = page.locator('[data-keeping-tab]');
+  await keeping.getByRole('combobox', { name: '綴りを作る会社' }).selectOption({ label: companyName });
+  await host.queueDialog([out]);
+  await keeping.getByRole('button', { name: 'この会社の提出書類一式' }).click();
+  const toast = page.locator('[data-toast-type]').filter({ hasText: '提出書類一式を保存しました' }).first();
+  await toast.waitFor({ timeout: 120_000 });
+  return await toast.innerText();
+}
+
+/** A PDF read back by qpdf (must pass --check) and pdftotext (text without blanks); its page count from pdfinfo. */
+export function readPdf(path) {
+  execFileSync('qpdf', ['--check', path]);
+  const text = execFileSync('pdftotext', ['-layout', path, '-'], { encoding: 'utf8' });
+  const pages = Number(/Pages:\s+(\d+)/.exec(execFileSync('pdfinfo', [path], { encoding: 'utf8' }))[1]);
+  return { text, flat: text.replace(/\s+/g, ''), pages };
+}
+
+/** A PDF of `pages` pages, each saying "{word} page {n}", so pdftotext can find every page where it is bound. */
+export async function numberedPdf(path, word, pages) {
+  const doc = await PDFDocument.create();
+  const font = await doc.embedFont(StandardFonts.Helvetica);
+  for (let i = 1; i <= pages; i++) doc.addPage([420, 595]).drawText(`${word} page ${i}`, { x: 40, y: 500, size: 18, font });
+  writeFileSync(path, await doc.save());
+}
+
+/**
+ * A subcontractor's own installation: its own host and home, its data put in
+ * by `seed(sub)`, the request file loaded on the exchange page, and a package
+ * written with 「依頼への返送として提出ファイルを作る」 (past the question about
+ * gaps). `build(path)` writes another package from the same page.
+ */
+export async function subcontractorHost(t, { requestPath, seed, shotPrefix }) {
+  const sub = await t.startHost();
+  await agree(sub);
+  const page = await t.open(sub);
+  await page.setViewportSize({ width: 1200, height: 800 });
+  await schemaReady(sub, 'submission_requests');
+  await seed(sub);
+  await page.reload();
+  await page.waitForFunction(() => document.documentElement.dataset.ipcReady === '1');
+  const offer = page.getByRole('dialog', { name: '自社情報を Obrivan 製品共通にしますか' });
+  await offer.getByRole('button', { name: '今はしない' }).click();
+  await offer.waitFor({ state: 'detached' });
+  await page.getByRole('complementary', { name: 'メニュー' }).getByRole('button', { name: '書類のやりとり' }).click();
+  await page.getByRole('heading', { name: '提出ファイル（元請 ⇔ 下請のデータの受け渡し）' }).waitFor();
+  await sub.queueDialog([requestPath]);
+  await page.getByRole('button', { name: '依頼ファイルを読み込む（.json）' }).click();
+  await page.getByText('依頼を読み込みました。求められている書類を確かめてください。').waitFor();
+  await shot(page, shotPrefix, 'sub-host-request');
+  const build = async (path) => {
+    await sub.queueDialog([path]);
+    await page.getByRole('button', { name: '依頼への返送として提出ファイルを作る' }).click();
+    const ask = page.getByRole('alertdialog', { name: '記入漏れがあります' });
+    // Written at once, or after the question about the gaps.
+    for (let i = 0; !existsSync(path); i++) {
+      assert.ok(i < 600, `the package ${path} was not written`);
+      if (await ask.isVisible()) await ask.getByRole('button', { name: 'このまま作る' }).click();
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    await page.getByText('提出ファイルを保存しました。メールなどで元請へ送ってください。').first().waitFor();
+  };
+  return { sub, page, build };
+}
+
+/** Step 5 of the requests tab: a returned file picked and imported into its request; answers the toast. */
+export async function importReturnOnTab(host, page, path, companyName, requestId) {
+  const tab = page.locator('[data-requirements-tab]');
+  const step = tab.getByRole('button', { name: '5. 返ってきたファイルを取り込む' });
+  if ((await step.getAttribute('aria-expanded')) !== 'true') await step.click();
+  await host.queueDialog([path]);
+  await tab.getByRole('button', { name: '返ってきたファイルを選ぶ（.xlsx／.json）' }).click();
+  await tab.getByText(`依頼先：${companyName}（依頼番号 ${requestId}）`).waitFor();
+  await tab.getByRole('button', { name: 'この会社へ取り込んで照合する' }).click();
+  const toast = page.locator('[data-toast-type]').filter({ hasText: /^取り込みました。/ }).first();
+  await toast.waitFor({ timeout: 60_000 });
+  return await toast.innerText();
+}
+
+/** Marks every open item of a company card received on paper, one by one. */
+export async function receiveOnPaper(page, card) {
+  const open = card.locator('[data-item]').filter({ has: page.getByRole('button', { name: '紙で受け取った' }) });
+  for (let left = await open.count(); left > 0; left--) {
+    await open.first().getByRole('button', { name: '紙で受け取った' }).click();
+    await until(() => open.count(), left - 1, 'item marked received');
+  }
 }

@@ -241,7 +241,8 @@ export const journeys = [
         return new Date(Date.UTC(y, m - 1, d + days)).toISOString().slice(0, 10);
       };
       const due = box.getByRole('textbox', { name: '新しい提出期限（空欄なら変えない）' });
-      assert.equal(await due.inputValue(), plus(7), 'a week from today by default');
+      // A week from today, unless the request's own due date is later: a reminder never shortens it.
+      assert.equal(await due.inputValue(), firstDue > plus(7) ? firstDue : plus(7), 'the later of a week from today and the current due date');
       await box.getByText('不足を最新にしてから、再提出のお願い（PDF）と連絡文を作ります。').waitFor();
       await shot(page, 'r1-reminder-start');
 
@@ -306,12 +307,15 @@ export const journeys = [
       assert.equal((await sql(host, 'SELECT due_date FROM submission_requests WHERE request_id = $1', [requestId]))[0].due_date, plus(10));
       assert.notEqual(firstDue, plus(10));
 
+      // The second reminder starts from the due date the first one gave, never a shorter one.
+      await until(() => box.getByRole('textbox', { name: '新しい提出期限（空欄なら変えない）' }).inputValue(), plus(10), 'the second default keeps the deadline');
       // The second reminder says so; recorded with an empty due date, the request keeps its own.
       await box.getByRole('textbox', { name: '新しい提出期限（空欄なら変えない）' }).fill('');
       await box.getByRole('button', { name: 'いまの不足で催促を準備する' }).click();
       await heading.waitFor();
       assert.match(await heading.textContent(), /^2回目の催促・不足 \d+件$/);
       assert.ok((await message.inputValue()).startsWith('（2回目のご連絡です）\n'));
+      assert.ok((await message.inputValue()).includes(`提出期限：${plus(10)}`), 'the message quotes the current due date');
       await box.getByRole('button', { name: '催促したことを記録' }).click();
       await toast(page, `2回目の催促を記録しました（${today}・期限 変更なし）`).waitFor();
       assert.equal((await sql(host, 'SELECT due_date FROM submission_requests WHERE request_id = $1', [requestId]))[0].due_date, plus(10));

@@ -6,10 +6,10 @@
 // and the failures of loads and re-checks held by routing.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { agree, exec, schemaReady, shot as shotAs, sql, until } from './journey_helpers.mjs';
+import { agree, exec, schemaReady, shot as shotAs, sql, subcontractorHost, until } from './journey_helpers.mjs';
 
 const shot = (page, name) => shotAs(page, 'requirements_tab', name);
 
@@ -74,43 +74,21 @@ function returnPackage(requestId, companyName, workers) {
   });
 }
 
-/** A subcontractor's own host: its company and workers, the request loaded on the submission page, a package written. */
+/** 甲's own installation: its company and a worker whose trade is left out, so the prime's check finds it missing. */
 async function answerOnOwnHost(t, requestPath, outPath) {
-  const sub = await t.startHost();
-  await agree(sub);
-  const page = await t.open(sub);
-  await page.setViewportSize({ width: 1200, height: 800 });
-  await schemaReady(sub, 'submission_requests');
-  const company = (
-    await exec(sub, "INSERT INTO companies (company_name, representative, phone, is_own_company) VALUES ('甲工業株式会社', '代表 一郎', '03-0000-0000', 1)")
-  )[1];
-  // The trade is left out: the prime's check finds it missing.
-  const worker = (
-    await exec(sub, "INSERT INTO workers (company_id, last_name, first_name, birth_date, occupation) VALUES ($1, '山田', '一郎', '1980-04-01', '')", [company])
-  )[1];
-  await page.reload();
-  await page.waitForFunction(() => document.documentElement.dataset.ipcReady === '1');
-  const offer = page.getByRole('dialog', { name: '自社情報を Obrivan 製品共通にしますか' });
-  await offer.getByRole('button', { name: '今はしない' }).click();
-  await offer.waitFor({ state: 'detached' });
-  await page.getByRole('complementary', { name: 'メニュー' }).getByRole('button', { name: '書類のやりとり' }).click();
-  await page.getByRole('heading', { name: '提出ファイル（元請 ⇔ 下請のデータの受け渡し）' }).waitFor();
-  await sub.queueDialog([requestPath]);
-  await page.getByRole('button', { name: '依頼ファイルを読み込む（.json）' }).click();
-  await page.getByText('依頼を読み込みました。求められている書類を確かめてください。').waitFor();
-  await shot(page, 'sub-host-request');
-  const build = async (path) => {
-    await sub.queueDialog([path]);
-    await page.getByRole('button', { name: '依頼への返送として提出ファイルを作る' }).click();
-    const ask = page.getByRole('alertdialog', { name: '記入漏れがあります' });
-    // Written at once, or after the question about the gaps.
-    for (let i = 0; !existsSync(path); i++) {
-      assert.ok(i < 600, `the package ${path} was not written`);
-      if (await ask.isVisible()) await ask.getByRole('button', { name: 'このまま作る' }).click();
-      await new Promise((r) => setTimeout(r, 100));
-    }
-    await page.getByText('提出ファイルを保存しました。メールなどで元請へ送ってください。').first().waitFor();
-  };
+  let worker = 0;
+  const { sub, page, build } = await subcontractorHost(t, {
+    requestPath,
+    shotPrefix: 'requirements_tab',
+    async seed(host) {
+      const company = (
+        await exec(host, "INSERT INTO companies (company_name, representative, phone, is_own_company) VALUES ('甲工業株式会社', '代表 一郎', '03-0000-0000', 1)")
+      )[1];
+      worker = (
+        await exec(host, "INSERT INTO workers (company_id, last_name, first_name, birth_date, occupation) VALUES ($1, '山田', '一郎', '1980-04-01', '')", [company])
+      )[1];
+    },
+  });
   await build(outPath);
   return {
     /** The missing trade entered, and a corrected package written. */

@@ -118,7 +118,8 @@ describe('parseSubmissionPackage refusals', () => {
   it.each([
     ['a list', [], 'ファイルの中身がJSONオブジェクトではありません'],
     ['a backup', { data: {}, app: 'x' }, 'これはバックアップファイルです'],
-    ['a request', { kind: 'Calverond-SubmissionRequest' }, 'これは元請からの提出依頼ファイルです'],
+    // Named as the subcontractor's button reads on the exchange page.
+    ['a request', { kind: 'Calverond-SubmissionRequest' }, '下請側の「書類のやりとり」の「依頼ファイルを読み込む（.json）」で開いてください。'],
     ['another kind', { kind: 'x' }, '提出パッケージのファイルではありません（種別が一致しません）'],
   ])('%s', (_name, value, message) => {
     const r = parseSubmissionPackage(value);

@@ -125,9 +125,14 @@ export const PACKAGE_ANSWER_KEYS = [
 /** Answers reduced to "あり"/"なし". */
 export const PLANNED_ANSWER_KEYS: readonly string[] = ['resub_planned', 'machinery_planned', 'vehicles_planned', 'chemicals_planned', 'fire_planned'];
 
-/** Worker fields that blank filling may write on a registered worker. */
+/**
+ * Worker fields that blank filling may write on a registered worker. The
+ * birth date is among them: a worker registered without one is matched by
+ * name alone, and a later return that carries it must fill it, or every
+ * check keeps asking for it. Blank filling never overwrites a registered value.
+ */
 export const WORKER_UPDATE_FIELDS: readonly string[] = PACKAGE_WORKER_FIELDS.filter(
-  (f) => !['last_name', 'first_name', 'birth_date', 'employment_insurance', 'kentaikyo', 'chutaikyo'].includes(f),
+  (f) => !['last_name', 'first_name', 'employment_insurance', 'kentaikyo', 'chutaikyo'].includes(f),
 );
 
 /** Date fields normalised before a merge, per part of the package. */

@@ -6,7 +6,7 @@ import { count, seedCompany, seedProject, seedWorker, uniqueName, withTrigger } 
 import { useSharedHost } from '../data/testing/hosts';
 import { buildSubmissionPackage, type PackageInput, type SubmissionPackage } from './package';
 import { importSubmissionPackage } from './package_db';
-import { mergeSubmissionPackage, type PackageMergeOptions } from './package_merge';
+import { keptCompanyFieldsNote, mergeSubmissionPackage, OVERWRITE_CHOICE_EXCHANGE, OVERWRITE_CHOICE_RETURN, type PackageMergeOptions } from './package_merge';
 
 beforeAll(() => useSharedHost());
 
@@ -115,13 +115,14 @@ describe('mergeSubmissionPackage', () => {
       ],
     });
     const result = await merge(pkg);
-    expect(result.notes[0]).toContain('会社情報のうち、登録済みの内容と異なる 1 項目は変更していません');
+    expect(result.notes[0]).toBe('会社情報のうち、登録済みの内容と異なる 1 項目は変更していません。');
     expect(result.notes.some((n) => n.startsWith('作業員「佐藤 　一」は、同じ氏名の登録済みの人が複数いて'))).toBe(true);
     expect(result).toMatchObject({ workersAdded: 1, workersSkipped: 2, workersUpdated: 2, qualificationsAdded: 1 });
     const suzuki = (await rows('SELECT * FROM workers WHERE id = $1', [lone]))[0];
-    expect(suzuki).toMatchObject({ address: '東京都', birth_date: '', employment_insurance: 1 });
+    // A birth date that came blank is filled like any blank field; a registered one is never changed.
+    expect(suzuki).toMatchObject({ address: '東京都', birth_date: '1985-01-01', employment_insurance: 1 });
     const takahashi = (await rows('SELECT * FROM workers WHERE id = $1', [dated]))[0];
-    expect(takahashi).toMatchObject({ phone: '090-1', kentaikyo: 0 });
+    expect(takahashi).toMatchObject({ phone: '090-1', kentaikyo: 0, birth_date: '1970-01-01' });
     expect(await count('SELECT 1 FROM workers WHERE company_id = $1 AND last_name = $2', [companyId, '佐藤'])).toBe(3);
     expect(twinA).toBeGreaterThan(0);
   });
@@ -242,4 +243,14 @@ describe('returns addressed to a company', () => {
     expect(accepted).toMatchObject({ companyId, workersAdded: 1 });
     expect((await rows('SELECT company_name FROM companies WHERE id = $1', [companyId]))[0].company_name).toBe(`株式会社${base}`);
   });
+});
+
+test.each([OVERWRITE_CHOICE_EXCHANGE, OVERWRITE_CHOICE_RETURN])('the note on kept company fields names the box as the screen shows it: %s', async (choice) => {
+  const companyId = await seedCompany({ representative: '元の代表' });
+  const [company] = await rows('SELECT company_name FROM companies WHERE id = $1', [companyId]);
+  const result = await merge(pkgOf({ company: { company_name: company.company_name as string, representative: '別の代表' } }), { overwriteChoice: choice });
+  expect(result.notes).toContain(keptCompanyFieldsNote(1, choice));
+  expect(keptCompanyFieldsNote(1, choice)).toBe(
+    `会社情報のうち、登録済みの内容と異なる 1 項目は変更していません（この内容で更新する場合は「${choice}」に印を付けて取り込み直してください）。`,
+  );
 });

@@ -44,6 +44,27 @@ export interface PackageMergeOptions {
   acceptNameMismatch?: boolean;
   /** "YYYY-MM-DD"; today by default. */
   today?: string;
+  /**
+   * The box with which the clerk chooses to overwrite registered company
+   * fields, as the screen shows it: the note on kept fields names it. Without
+   * one (no such box on the screen) the note says only what was kept.
+   */
+  overwriteChoice?: string;
+}
+
+/** The overwrite box of the exchange page's import, as it reads on the screen. */
+export const OVERWRITE_CHOICE_EXCHANGE = '同じ名前の会社がすでにあるとき、会社情報をこの内容で上書きする';
+/** The overwrite box of the requests tab's import of a return, as it reads on the screen. */
+export const OVERWRITE_CHOICE_RETURN = '登録済みの会社情報も、返ってきた内容で上書きする';
+
+/** What either overwrite box says after its label. */
+export const OVERWRITE_EXPLAINED =
+  '印を付けなければ、空欄だけを埋めます。印を付けても、ファイルで空欄の項目は登録済みの内容を残します。上書きの前に自動で控えを取ります';
+
+/** The note on registered company fields a merge kept. */
+export function keptCompanyFieldsNote(kept: number, overwriteChoice?: string): string {
+  const head = `会社情報のうち、登録済みの内容と異なる ${kept} 項目は変更していません`;
+  return overwriteChoice ? `${head}（この内容で更新する場合は「${overwriteChoice}」に印を付けて取り込み直してください）。` : `${head}。`;
 }
 
 export interface PackageMergeResult {
@@ -290,9 +311,7 @@ export async function mergeSubmissionPackage(source: SubmissionPackage, options:
       notes.push(`登録済みの会社情報のうち、空欄だった ${n} 項目を埋めました。`);
     }
     if (kept > 0) {
-      notes.push(
-        `会社情報のうち、登録済みの内容と異なる ${kept} 項目は変更していません（この内容で更新する場合は「会社情報をこの内容で更新する」を選んで取り込み直してください）。`,
-      );
+      notes.push(keptCompanyFieldsNote(kept, options.overwriteChoice));
     }
   } else {
     const columns: Record<string, SqlInput> = {};

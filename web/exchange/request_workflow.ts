@@ -51,13 +51,16 @@ export interface RequestProjectData {
   /** Set only when the caller asked to see past an unreadable checklist record: the reader's text, the rows above left empty. */
   foreignChecklistError?: string;
   foreignBases: FormBasis[];
+  /** Set only when the caller asked to see past an unreadable prime-form record: its text, the bases above left empty. */
+  foreignBasesError?: string;
 }
 
 export interface LoadRequestOptions {
   /**
    * An unreadable checklist record normally stops the load: anything built or stored from it would
    * silently drop the prime's marks. A view that only shows the requests may ask to go on without
-   * the checklist and show its text instead.
+   * the checklist and show its text instead. The same holds for an unreadable prime-form record
+   * (the stored forms and their bases): with 'report' the load goes on without its bases.
    */
   unreadableChecklist?: 'throw' | 'report';
 }
@@ -152,9 +155,17 @@ export async function loadRequestProjectData(projectId: number, options: LoadReq
     if (options.unreadableChecklist !== 'report') throw e;
     foreignChecklistError = e instanceof Error ? e.message : String(e);
   }
-  const foreignBases = templateBases(await loadWriteState(projectId));
+  let foreignBases: FormBasis[] = [];
+  let foreignBasesError: string | undefined;
+  try {
+    foreignBases = templateBases(await loadWriteState(projectId));
+  } catch (e) {
+    if (options.unreadableChecklist !== 'report') throw e;
+    foreignBasesError = e instanceof Error ? e.message : String(e);
+  }
   const data: RequestProjectData = { project, determination, assigned, requests, foreignChecklist, foreignBases };
   if (foreignChecklistError !== undefined) data.foreignChecklistError = foreignChecklistError;
+  if (foreignBasesError !== undefined) data.foreignBasesError = foreignBasesError;
   return data;
 }
 
@@ -203,6 +214,8 @@ export async function buildCompanyRequest(input: CompanyRequestInput): Promise<S
   const { reqs, company } = input;
   // A request built without the prime's checklist would ask for documents it switched off (or miss its own).
   if (reqs.foreignChecklistError !== undefined) throw new Error(reqs.foreignChecklistError);
+  // Nor may it leave out the bases of the prime's registered forms without saying so.
+  if (reqs.foreignBasesError !== undefined) throw new Error(reqs.foreignBasesError);
   const stored = reqs.requests.get(company.companyId);
   const requestId = stored?.request_id ? stored.request_id : await unusedRequestId(input.today, input.takenIds);
   const p = reqs.project;

@@ -334,7 +334,12 @@ export function parseRequestText(text: string): RequestReadResult {
 
 // Stored request rows.
 
-export function readStoredRequest(row: { request_json?: string | null }): SubmissionRequest {
+/**
+ * The stored request as it stands now. Its due date is the row's: a reminder
+ * that sets a new due date moves the row's, while the request as written into
+ * the kit keeps the first one, which must not be quoted again once passed.
+ */
+export function readStoredRequest(row: { request_json?: string | null; due_date?: string | null }): SubmissionRequest {
   let value: unknown;
   try {
     value = JSON.parse(str(row.request_json));
@@ -343,7 +348,8 @@ export function readStoredRequest(row: { request_json?: string | null }): Submis
   }
   const read = parseSubmissionRequest(value);
   if (!read.ok || !read.request) throw new Error(`記録した依頼の内容が不正です: ${read.errors.join('／')}`);
-  return read.request;
+  const current = str(row.due_date).trim();
+  return current === '' ? read.request : { ...read.request, due_date: current };
 }
 
 /** The stored last check, or null when empty or unreadable. */

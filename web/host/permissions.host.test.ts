@@ -104,6 +104,9 @@ describe('path scopes', () => {
       ['exists on the shared folder itself', () => outcome('plugin:fs|exists', { path: shared }), 'ok'],
       ['exists on the Documents folder itself', () => outcome('plugin:fs|exists', { path: docs }), 'forbidden'],
       ['read_file next to the executable', () => outcome('plugin:fs|read_file', { path: exeFile }), 'ok'],
+      // A file that may be read may be measured, with no dialog before it.
+      ['stat below Documents', () => outcome('plugin:fs|stat', { path: join(docs, 'sub', 'report.txt') }), 'ok'],
+      ['stat outside every scope', () => outcome('plugin:fs|stat', { path: join(host.home, 'x.txt') }), 'forbidden'],
       ['write_file next to the executable', () => writeFile(join(dirname(exeFile), 'planted.bin')), 'forbidden'],
       [
         'rename inside Documents',
@@ -120,6 +123,7 @@ describe('path scopes', () => {
       ['a path differing only in letter case', () => outcome('plugin:fs|exists', { path: join(host.home, 'DOCUMENTS', 'Sub', 'report.txt') }), 'ok'],
       ['".." leading back inside', () => outcome('plugin:fs|read_text_file', { path: join(docs, 'sub') + '/../sub/report.txt' }), 'traversal'],
       ['a link from Documents to outside', () => outcome('plugin:fs|read_text_file', { path: join(docs, 'escape', 'secret.txt') }), 'forbidden'],
+      ['stat through a link from Documents to outside', () => outcome('plugin:fs|stat', { path: join(docs, 'escape', 'secret.txt') }), 'forbidden'],
       ['read_dir before any pick', () => outcome('plugin:fs|read_dir', { path: docs }), 'forbidden'],
       // Without OBRIVAN_SHARED_DIR the default shared folder is reached only through the scoped grants.
       ['read_dir on the default shared folder', () => outcome('plugin:fs|read_dir', { path: shared }), 'forbidden'],

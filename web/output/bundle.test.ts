@@ -145,8 +145,9 @@ describe('bundle', () => {
       'cut.pdf（読み取れないため綴じていません。パスワード付き・壊れたファイルの可能性があります）',
       'gone.pdf（読み取れないため綴じていません。パスワード付き・壊れたファイルの可能性があります）',
       'jpeg-named.png（読み取れないため綴じていません。パスワード付き・壊れたファイルの可能性があります）',
-      'huge.png（大きすぎるため綴じていません。工事フォルダのファイルをご覧ください）',
-      'sparse.pdf（大きすぎるため綴じていません。工事フォルダのファイルをご覧ください）',
+      // Left out on purpose: the reason names the limit, never "broken".
+      'huge.png（大きすぎるため綴じていません（20000×20000 画素。綴じられるのは 1億画素まで）。工事フォルダのファイルをご覧ください）',
+      'sparse.pdf（大きすぎるため綴じていません（101.0 MB。綴じられるのは 100.0 MB まで）。工事フォルダのファイルをご覧ください）',
     ]);
     // The oversized files were never read into the page.
     expect(reads.some((p) => p.endsWith('sparse.pdf'))).toBe(false);

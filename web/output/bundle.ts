@@ -18,8 +18,10 @@ import {
   type PDFPage,
 } from 'pdf-lib';
 import { runExclusive } from '../core/exclusive';
+import { composeText } from '../core/terminology';
 import { EXCLUSIVE_LABELS } from '../core/exclusive_labels';
 import { fileExtension } from '../data/file_name_rules';
+import { formatBytes } from '../data/values';
 import { jpegOrientation, pngDeclaredSize } from '../data/image_orientation';
 import { drawBoldText, drawTableHeader, drawTableRow, drawTextAt, grey, type TableColumn } from './draw';
 import { outputFiles } from './file_source';
@@ -122,8 +124,18 @@ const unboundText = {
   kind: (name: string) => `${name}（綴じられない形式のため、工事フォルダのファイルをご覧ください）`,
   encrypted: (name: string) => `${name}（パスワード付き（暗号化）の PDF のため綴じていません。工事フォルダのファイルをご覧ください）`,
   unreadable: (name: string) => `${name}（読み取れないため綴じていません。パスワード付き・壊れたファイルの可能性があります）`,
-  tooLarge: (name: string) => `${name}（大きすぎるため綴じていません。工事フォルダのファイルをご覧ください）`,
+  tooLarge: (name: string, measure: string) => composeText`${name}（大きすぎるため綴じていません（${measure}）。工事フォルダのファイルをご覧ください）`,
 };
+
+/** The file's size against the byte limit, as the cover names it. */
+export function tooManyBytesText(size: number): string {
+  return `${formatBytes(size)}。綴じられるのは ${formatBytes(BUNDLE_MAX_FILE_BYTES)} まで`;
+}
+
+/** The picture's declared pixels against the pixel limit. */
+export function tooManyPixelsText(width: number, height: number): string {
+  return `${width}×${height} 画素。綴じられるのは ${BUNDLE_MAX_PNG_PIXELS / 100_000_000}億画素まで`;
+}
 
 const CONTENT_WIDTH = A4_WIDTH - 80;
 
@@ -287,7 +299,7 @@ class NotBound extends Error {}
 async function bindFile(batch: SharedBatch, file: BundleFile, kind: FileKind, label: string): Promise<void> {
   const { doc, font } = batch.base;
   const size = await outputFiles().size(file.path);
-  if (size > BUNDLE_MAX_FILE_BYTES) throw new NotBound(unboundText.tooLarge(file.name));
+  if (size > BUNDLE_MAX_FILE_BYTES) throw new NotBound(unboundText.tooLarge(file.name, tooManyBytesText(size)));
   const bytes = await outputFiles().readFile(file.path);
   if (kind === 'pdf') {
     const source = await PDFDocument.load(bytes, { ignoreEncryption: true, updateMetadata: false, parseSpeed: ParseSpeeds.Fastest });
@@ -304,7 +316,8 @@ async function bindFile(batch: SharedBatch, file: BundleFile, kind: FileKind, la
   let orientation = 1;
   if (kind === 'png') {
     const declared = pngDeclaredSize(bytes);
-    if (declared && declared.width * declared.height > BUNDLE_MAX_PNG_PIXELS) throw new NotBound(unboundText.tooLarge(file.name));
+    if (declared && declared.width * declared.height > BUNDLE_MAX_PNG_PIXELS)
+      throw new NotBound(unboundText.tooLarge(file.name, tooManyPixelsText(declared.width, declared.height)));
     image = await doc.embedPng(bytes);
   } else {
     image = await doc.embedJpg(bytes);

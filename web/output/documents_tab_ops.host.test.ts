@@ -38,6 +38,28 @@ describe('generateDocument', () => {
     expect(text).toContain(title.replace(/[／\s]/g, '').slice(0, 4));
   });
 
+  it('an age report names, before it is drawn, the workers it leaves out for an unreadable birth date', async () => {
+    const db = await getDb();
+    const cid = await seedCompany({ company_name: '年齢確認建設' });
+    const wid = await seedWorker(cid, { last_name: '生年', first_name: '不明', birth_date: '' });
+    await db.execute('INSERT INTO project_workers (project_id, worker_id) VALUES ($1, $2)', [project.id, wid]);
+    const told: string[] = [];
+    try {
+      for (const type of ['elderly_report', 'minor_report']) {
+        told.length = 0;
+        const bytes = await generateDocument(project, type, { today: FIXTURE_TODAY, warn: (m) => told.push(m) });
+        expect(bytes.length).toBeGreaterThan(0);
+        expect(told).toHaveLength(1);
+        expect(told[0]).toMatch(/^生年月日を確認：\d+名（.*生年 不明.*）。空欄か日付として読めないため、報告書に入っていません。作業員の編集で直してください$/);
+      }
+      told.length = 0;
+      await generateDocument(project, 'worker_roster', { today: FIXTURE_TODAY, warn: (m) => told.push(m) });
+      expect(told.some((m) => m.startsWith('生年月日を確認'))).toBe(false);
+    } finally {
+      await db.execute('DELETE FROM project_workers WHERE worker_id = $1', [wid]);
+    }
+  });
+
   it('checks readiness afresh and refuses with the requirement text', async () => {
     const db = await getDb();
     const { lastInsertId: empty } = await db.execute("INSERT INTO projects (project_name) VALUES ('空の工事')");

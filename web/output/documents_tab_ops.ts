@@ -14,6 +14,8 @@ import { defaultSavePath } from '../core/file_names';
 import { save } from '../host/dialog';
 import { documentTypeLabel } from '../rules/document_types';
 import { parentStatus, projectInfoGaps, type CompanyGapEntry, type ProjectGapResult } from '../rules/project_gaps';
+import { ageReportWarning } from './age_report';
+import { loadAgeReportWorkers } from './bring_in_forms';
 import { SITE_PHOTO_DOCUMENTS, documentWithSitePhotos, singleDocument } from './document_generators';
 import { documentFileName } from './documents_tab_model';
 import type { PairCandidate } from './notice';
@@ -31,12 +33,19 @@ export interface GenerateOptions {
   warn?: (message: string) => void;
 }
 
+const AGE_REPORT_TYPES: ReadonlySet<string> = new Set(['elderly_report', 'minor_report']);
+
 /** Checks readiness afresh, then draws the document as a file of its own. */
 export async function generateDocument(project: ProjectRecord, type: string, options: GenerateOptions = {}): Promise<Uint8Array> {
   const db = await getDb();
   const unmet = unmetRequirements(type, await readinessCounts(db, project.id));
   if (unmet.length > 0) throw new DocNotReadyError(unmet.map(requirementMessage).join('\n'));
   const { sitePhotos, ...rest } = options;
+  // Workers whose age cannot be told are left out of an age report: the clerk hears who, before it is made.
+  if (AGE_REPORT_TYPES.has(type)) {
+    const warning = ageReportWarning(await loadAgeReportWorkers(db, project.id), options.today ?? todayIso());
+    if (warning !== null) options.warn?.(warning);
+  }
   if (sitePhotos && SITE_PHOTO_DOCUMENTS[type]) return await documentWithSitePhotos(db, project, type, rest);
   return await singleDocument(db, project, type, rest);
 }

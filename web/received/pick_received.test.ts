@@ -98,10 +98,11 @@ describe('pickAndInferReceivedFiles', () => {
       ['old.xls', 'unsupported', false, [XLS_WARNING]],
       ['notes.txt', 'unsupported', false, [UNSUPPORTED_WARNING]],
       ['big.xlsx', 'unsupported', false, [EXCEL_TOO_LARGE_WARNING]],
-      ['huge.pdf', 'copy', true, []],
+      // Only a copy whose kind was decided starts ticked.
+      ['huge.pdf', 'copy', false, []],
       ['permit text.pdf', 'copy', true, []],
-      ['scan.pdf', 'copy', true, []],
-      ['photo.jpg', 'copy', true, []],
+      ['scan.pdf', 'copy', false, []],
+      ['photo.jpg', 'copy', false, []],
     ]);
     // Too large files are never read; a PDF with text makes no OCR call.
     expect(calls.readFile).toEqual(['/in/permit text.pdf', '/in/scan.pdf', '/in/photo.jpg']);

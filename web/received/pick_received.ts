@@ -295,7 +295,9 @@ export async function pickAndInferReceivedFiles(
         // The classification reached so far stands; the next file is read.
       }
       entry.type = 'copy';
-      entry.enabled = true;
+      // A copy whose kind is undecided, or that could not be read, cannot be imported as it is: it starts
+      // unticked, so one such file does not hold back the others; the clerk ticks it once its kind is chosen.
+      entry.enabled = copyStartsTicked(classification);
       entry.docKey = classification.docKey;
       entry.copyInference = classification;
       const fields = singleCopyKind(classification);
@@ -307,6 +309,11 @@ export async function pickAndInferReceivedFiles(
     await ocrClient?.dispose();
   }
   return entries;
+}
+
+/** Whether a read copy is offered for import at once: only with a decided kind and a file that was read. */
+export function copyStartsTicked(classification: Pick<CopyClassification, 'docKey' | 'state'>): boolean {
+  return classification.docKey !== '' && classification.state !== 'unreadable';
 }
 
 /** One workbook: a filled intake sheet, else another prime contractor's forms split by company. */

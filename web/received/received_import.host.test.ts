@@ -252,12 +252,99 @@ describe('importForRequest', () => {
     expect(sql(`SELECT COUNT(*) AS n FROM workers WHERE last_name = '壊'`)).toEqual([{ n: 0 }]);
   });
 
-  it("reports a source file deleted before the import as that group's error", async () => {
+  it("files a confirmed qualification copy whose worker it registers: once, in one round, under the item that took the chosen one's place", async () => {
     const site = await seedSite();
-    const entry = excel(site.firstName, '1次', site.primeName, [sheet('roster', [])], { path: join(inbox, 'gone.xlsx') });
-    const outcome = await importForRequest({ project: site.project, row: site.row, entries: [entry] });
-    expect(outcome.errors).toEqual([`${site.firstName}：受け取ったファイルを読めません。移動・削除されていないか確認してください`]);
-    expect(roundsOf(site.row.request_id).rounds[0].state).toBe('partial');
+    // Whichever of the two qualification documents the request asks for.
+    const docKey = await itemKeyOf(site, 'worker_qual_copies', true).then(
+      () => 'worker_qual_copies',
+      () => 'work_quals',
+    );
+    const itemKey = await itemKeyOf(site, docKey, true);
+    const copyFields: CopyFieldSet = {
+      kind: 'skill_training',
+      fields: { name: { value: '鈴木次郎', evidence: [] }, qualification: { value: '玉掛け技能講習修了証', evidence: [] } },
+      reviewed: true,
+    };
+    const path = file('玉掛け.pdf', '%PDF-1.4 a certificate');
+    const copy: ReceivedEntry = { ...excel(site.firstName, '1次', site.primeName, [], { path }), type: 'copy', docKey, itemKey, copyFields };
+    const roster = excel(site.firstName, '1次', site.primeName, [sheet('roster', [rec('worker', { name: '山田 一郎', birth_date: '1970-07-07' })])]);
+    const outcome = await importForRequest({ project: site.project, row: site.row, entries: [roster, copy] });
+    expect(outcome.errors).toEqual([]);
+    expect(roundsOf(site.row.request_id).rounds.map((r) => [r.state, r.entries.map((e) => e.outcome)])).toEqual([['complete', ['imported', 'imported']]]);
+    expect(sql(`SELECT last_name, first_name FROM workers WHERE company_id = ${site.firstId} ORDER BY id`)).toEqual([
+      { last_name: '山田', first_name: '一郎' },
+      { last_name: '鈴木次郎', first_name: '' },
+    ]);
+    const filed = sql<{ item_key: string; status: string }>(
+      `SELECT item_key, status FROM request_items WHERE request_id = ${q(site.row.request_id)} AND status = 'received'`,
+    );
+    expect(filed).toHaveLength(1);
+    expect(filed[0].item_key.startsWith('qual:') || filed[0].item_key === itemKey).toBe(true);
+    expect(filesUnder(site.folder).map(sha256)).toContain(sha256(path));
+    // Imported again, on the item the review now offers: the same worker, not a second one.
+    const again = { ...copy, itemKey: await itemKeyOf(site, docKey, true), outcome: undefined };
+    expect((await importForRequest({ project: site.project, row: site.row, entries: [again] })).errors).toEqual([]);
+    expect(sql(`SELECT COUNT(*) AS n FROM workers WHERE company_id = ${site.firstId} AND last_name = '鈴木次郎'`)).toEqual([{ n: 1 }]);
+  });
+});
+
+describe('refusals leave the database, the folder and the rounds as they were', () => {
+  const dump = () => execFileSync('sqlite3', [join(host.appData, 'calverond.db'), '.dump'], { encoding: 'utf8', maxBuffer: 256 * 1024 * 1024 });
+  const digests = (dir: string) =>
+    filesUnder(dir)
+      .sort()
+      .map((f) => `${f} ${sha256(f)}`);
+
+  type Refusal = [name: string, entries: (site: Site) => Promise<ReceivedEntry[]>, message: RegExp];
+  const goodRoster = (site: Site) =>
+    excel(site.firstName, '1次', site.primeName, [sheet('roster', [rec('worker', { name: '書込 禁止', birth_date: '1981-01-01' })])]);
+  const copyOf = (site: Site, name: string, extra: Partial<ReceivedEntry>): ReceivedEntry => ({
+    ...excel(site.firstName, '1次', site.primeName, [], { path: file(name, `%PDF-1.4 ${name}`) }),
+    type: 'copy',
+    filename: name,
+    ...extra,
+  });
+  const refusals: Refusal[] = [
+    [
+      'copies without a kind or an item, named up to three and counted beyond',
+      async (site) => [goodRoster(site), ...['a.pdf', 'b.pdf', 'c.pdf', 'd.pdf', 'e.pdf'].map((n) => copyOf(site, n, { docKey: '', itemKey: '' }))],
+      /^写しの書類種類と受領する明細を選んでください（a\.pdf、b\.pdf、c\.pdfほか2件）$/,
+    ],
+    [
+      'a workbook sheet of an unknown form',
+      async (site) => [goodRoster(site), excel(site.firstName, '1次', site.primeName, [sheet('unknown', [])], { filename: '謎.xlsx' })],
+      /^不明な様式は取込対象から外してください（謎\.xlsx）$/,
+    ],
+    [
+      'a copy whose item the company does not have',
+      async (site) => [goodRoster(site), copyOf(site, '保険.pdf', { docKey: 'social_insurance_proof', itemKey: 'doc:nothing-like-this' })],
+      /^受領する明細が見つかりません。確認画面で明細を選び直してください（保険\.pdf）$/,
+    ],
+    [
+      'a file gone before the import',
+      async (site) => [
+        goodRoster(site),
+        excel(site.firstName, '1次', site.primeName, [sheet('roster', [])], { path: join(inbox, 'gone.xlsx'), filename: 'gone.xlsx' }),
+      ],
+      /^受け取ったファイルを読めません。移動・削除されていないか確認してください（gone\.xlsx）$/,
+    ],
+    [
+      'a lower-tier company that reaches no first-tier company',
+      async (site) => [
+        goodRoster(site),
+        excel(uniqueName('孤立設備'), '2次', '', [sheet('roster', [rec('worker', { name: '孤立 太郎', birth_date: '1990-01-01' })])]),
+      ],
+      /一次会社までつながる親会社を指定してください/,
+    ],
+  ];
+
+  it.each(refusals)('%s', async (_name, make, message) => {
+    const site = await seedSite();
+    const entries = await make(site);
+    const before = { db: dump(), files: digests(root) };
+    await expect(importForRequest({ project: site.project, row: site.row, entries })).rejects.toThrow(message);
+    expect(dump()).toBe(before.db);
+    expect(digests(root)).toEqual(before.files);
   });
 });
 
@@ -285,6 +372,29 @@ describe('importReceivedDocuments', () => {
     expect([receipts[0].record_kind, receipts[0].due_date, receipts[0].sent_at]).toEqual(['receipt', '', '']);
     expect(roundsOf(receipts[0].request_id).rounds.map((r) => r.state)).toEqual(['complete']);
     expect(sql(`SELECT last_name, first_name FROM workers WHERE company_id = ${company.id}`)).toEqual([{ last_name: '新井', first_name: '一' }]);
+  });
+
+  it('files a vehicle copy of a company whose questionnaire never said vehicles would come, and keeps its item in the check', async () => {
+    const site = await seedSite(false);
+    const name = uniqueName('車両工業');
+    const path = file('任意保険証券.pdf', '%PDF-1.4 a policy');
+    const copy: ReceivedEntry = {
+      ...excel(name, '1次', site.primeName, [], { path, matchedCompanyId: null }),
+      type: 'copy',
+      docKey: 'vehicles',
+      itemKey: 'doc:vehicles',
+    };
+    const outcome = await importReceivedDocuments({ project: site.project, entries: [copy], approvedRequestIds: [], sheetChoices: [], today: TODAY });
+    expect(outcome).toEqual({ round: 1, errors: [] });
+    const [receipt] = sql<{ request_id: string; answers_json: string; last_check_json: string }>(
+      `SELECT r.request_id, r.answers_json, r.last_check_json FROM submission_requests r JOIN companies c ON c.id = r.company_id WHERE c.company_name = ${q(name)}`,
+    );
+    expect(sql(`SELECT item_key, status FROM request_items WHERE request_id = ${q(receipt.request_id)}`)).toEqual([
+      { item_key: 'doc:vehicles', status: 'received' },
+    ]);
+    expect(JSON.parse(receipt.answers_json)).toMatchObject({ vehicles_planned: 'あり' });
+    const items = (JSON.parse(receipt.last_check_json) as { items: { key: string; status: string }[] }).items;
+    expect(items.find((i) => i.key === 'doc:vehicles')?.status).toBe('received');
   });
 
   it('refuses a company with an open request until the user approves importing into it', async () => {

@@ -29,11 +29,11 @@ import {
   requesterFor,
   type AssignedRow,
 } from '../exchange/request_workflow';
-import { readStoredRequest } from '../exchange/submission_request';
+import { parseStoredAnswers, readStoredRequest, type SubmissionRequest } from '../exchange/submission_request';
 import { loadWriteState, updateWriteState } from '../exchange/write_state';
 import { describeRequiredDoc, REQUIRED_DOC_KEYS, TITLE_ONLY_CONTEXT } from '../rules/required_docs';
 import { companyMatchKeyFn, companyNameKey, parseTier } from '../rules/name_keys';
-import { companyScopedKey, requestItemsFor, type RequestItem } from '../rules/request_items';
+import { companyScopedKey, requestItemsFor, type CompanyItemsData, type RequestItem } from '../rules/request_items';
 import { parseForeignRounds, saveForeignRounds, type ReturnRound, type ReturnRounds, type RoundEntry } from './foreign_rounds';
 import { copyRecords, packageWithoutExcludedWorkers, recordsToImport, withoutExcludedWorkers } from './import_records';
 import { validateImportTargets, type ImportGroup, type RegisteredPlace } from './import_targets';
@@ -137,12 +137,10 @@ function isCopy(entry: ReceivedEntry): boolean {
 }
 
 function checkEntries(entries: readonly ReceivedEntry[]): void {
-  for (const e of entries) {
-    if (isCopy(e) && (str(e.docKey) === '' || str(e.itemKey) === '')) throw new Error(T.COPY_WITHOUT_ITEM);
-  }
-  for (const e of entries) {
-    if (e.type === 'excel' && e.sheets.some((s) => s.form === 'unknown' && s.status !== 'reference')) throw new Error(T.UNKNOWN_FORM_ENABLED);
-  }
+  const withoutItem = entries.filter((e) => isCopy(e) && (str(e.docKey) === '' || str(e.itemKey) === ''));
+  if (withoutItem.length > 0) throw new Error(T.namingEntries(T.COPY_WITHOUT_ITEM, withoutItem));
+  const unknown = entries.filter((e) => e.type === 'excel' && e.sheets.some((s) => s.form === 'unknown' && s.status !== 'reference'));
+  if (unknown.length > 0) throw new Error(T.namingEntries(T.UNKNOWN_FORM_ENABLED, unknown));
 }
 
 /** The packages of one group: its sheets' records, then each intake-sheet package under the group's name. */
@@ -150,7 +148,8 @@ function groupPackages(group: ImportGroup, createdAt: string, keyOf: (name: stri
   const sheets: AnalysedSheet[] = group.entries.filter((e) => e.type === 'excel' && !e.pkg).flatMap((e) => withoutExcludedWorkers(e));
   sheets.push(...group.entries.filter(isCopy).flatMap((e) => copyRecords(e)));
   const out: SubmissionPackage[] = [];
-  if (sheets.length > 0) out.push(recordsToImport(sheets, group.name, createdAt, keyOf, { appVersion }).pkg);
+  // A company that sent only copies still has a name to be registered and assigned under.
+  if (sheets.length > 0 || !group.entries.some((e) => e.pkg)) out.push(recordsToImport(sheets, group.name, createdAt, keyOf, { appVersion }).pkg);
   for (const e of group.entries) {
     if (!e.pkg) continue;
     const pkg = packageWithoutExcludedWorkers(e.pkg, e.excludedWorkerKeys ?? []);
@@ -186,9 +185,10 @@ export interface ImportOutcome {
   errors: string[];
 }
 
-/** Per group key: the company the receipt road has merged already, and whether the user picked it. */
+/** What the receipt road did before: the company merged per group key, and the item each entry was resolved to. */
 interface PreparedTargets {
   merged: ReadonlyMap<string, number>;
+  chosen: ReadonlyMap<ReceivedEntry, RequestItem>;
 }
 
 function localStamp(date: Date): string {
@@ -200,26 +200,60 @@ function roundEntry(entry: ReceivedEntry): RoundEntry {
   return JSON.parse(JSON.stringify(entry)) as RoundEntry;
 }
 
-function entryItem(entry: ReceivedEntry, items: readonly RequestItem[], scope: (key: string) => string): RequestItem | null {
-  const key = str(entry.itemKey);
+/** An item key without the company scope a request gives lower-tier companies' items. */
+function unscoped(key: string): string {
+  return key.replace(/^company:\d+:/, '');
+}
+
+/** The item an entry names among the company's items (keys compared without their company scope). */
+function entryItem(entry: ReceivedEntry, items: readonly RequestItem[]): RequestItem | null {
+  const key = unscoped(str(entry.itemKey));
   const docKey = str(entry.docKey);
-  if (key !== '') {
-    const found = items.find((i) => (i.key === key || i.key === scope(key)) && (docKey === '' || i.docKey === docKey));
-    if (found) return found;
-  }
-  if (entry.type === 'excel' && key === '') {
+  if (key !== '') return items.find((i) => unscoped(i.key) === key && (docKey === '' || i.docKey === docKey)) ?? null;
+  if (entry.type === 'excel') {
     const titles = new Set(entry.sheets.map((s) => str(s.title)).filter((t) => t !== ''));
     return items.find((i) => i.docKey === 'custom' && titles.has(str(i.docTitle))) ?? null;
   }
   return null;
 }
 
-async function bytesOf(path: string): Promise<Uint8Array> {
-  try {
-    return await readFile(path);
-  } catch {
-    throw new Error(T.SOURCE_FILE_UNREADABLE);
+/**
+ * Where an entry is filed once its company's data is merged: the item chosen
+ * in the review. A placeholder chosen for what the copy itself brings (the
+ * qualification of a worker the copy registers) gives way to the one item
+ * that took its place; otherwise the chosen item stays as it was chosen.
+ */
+function filedItem(chosen: RequestItem, before: readonly RequestItem[], after: readonly RequestItem[]): RequestItem {
+  const same = after.find((i) => unscoped(i.key) === unscoped(chosen.key) && i.docKey === chosen.docKey);
+  if (same) return same;
+  if (chosen.placeholder) {
+    const known = new Set(before.map((i) => unscoped(i.key)));
+    const fresh = after.filter((i) => i.docKey === chosen.docKey && !known.has(unscoped(i.key)));
+    if (fresh.length === 1) return fresh[0];
   }
+  return chosen;
+}
+
+/** A received vehicle copy is itself the answer that vehicles come: its items are offered without the questionnaire's. */
+export function withReceivedVehicleCopies(data: CompanyItemsData, entries: readonly ReceivedEntry[]): CompanyItemsData {
+  const vehicleCopy = entries.some((e) => e.enabled && isCopy(e) && str(e.docKey) === 'vehicles');
+  if (!vehicleCopy || str(data.answers?.vehicles_planned) !== '') return data;
+  return { ...data, answers: { ...(data.answers ?? {}), vehicles_planned: 'あり' } };
+}
+
+/** Every entry's file read before anything is written: one that is gone refuses the import, named. */
+async function readEntryFiles(entries: readonly ReceivedEntry[]): Promise<Map<ReceivedEntry, Uint8Array>> {
+  const out = new Map<ReceivedEntry, Uint8Array>();
+  const unreadable: ReceivedEntry[] = [];
+  for (const e of entries) {
+    try {
+      out.set(e, await readFile(e.path));
+    } catch {
+      unreadable.push(e);
+    }
+  }
+  if (unreadable.length > 0) throw new Error(T.namingEntries(T.SOURCE_FILE_UNREADABLE, unreadable));
+  return out;
 }
 
 /**
@@ -230,6 +264,67 @@ async function bytesOf(path: string): Promise<Uint8Array> {
  */
 export async function importForRequest(input: ImportForRequestInput): Promise<ImportOutcome> {
   return await importForRequestWith(input, null);
+}
+
+/** The data a request's items are made from, as a group's own packages would give it. */
+function packageItemsData(packages: readonly SubmissionPackage[]): CompanyItemsData {
+  const first = packages[0];
+  return {
+    company: first?.company ?? {},
+    assignment: first?.assignment ?? null,
+    workers: packages.flatMap((p) => p.workers),
+    siteRecords: first?.site_records ?? {},
+    answers: {},
+  };
+}
+
+/** A company's items (unscoped, with placeholders) for one request, from its registered data or, unknown yet, from its packages. */
+async function companyItems(
+  projectId: number,
+  stored: SubmissionRequest,
+  group: ImportGroup,
+  companyId: number | null,
+  packages: readonly SubmissionPackage[],
+): Promise<RequestItem[]> {
+  const tier = parseTier(group.tier);
+  const request = applyExternalChecklist({ ...stored, target: { ...stored.target, company_name: group.name, role: `${tier}次` } }, tier, companyId);
+  const data = companyId !== null ? await loadCompanyPackageData(projectId, companyId) : packageItemsData(packages);
+  return requestItemsFor(request, withReceivedVehicleCopies(data, group.entries), { placeholders: true });
+}
+
+/**
+ * The item each entry of a group was given in the review, found among the
+ * items the company has before anything is written (its registered data, and
+ * what its own files would register). An entry whose item is not there
+ * refuses the whole import, named.
+ */
+async function chosenItems(
+  projectId: number,
+  stored: SubmissionRequest,
+  group: ImportGroup,
+  companyId: number | null,
+  packages: readonly SubmissionPackage[],
+  earlier?: ReadonlyMap<ReceivedEntry, RequestItem>,
+): Promise<{ before: RequestItem[]; chosen: Map<ReceivedEntry, RequestItem | null> }> {
+  const registered = await companyItems(projectId, stored, group, companyId, packages);
+  const fromFiles = companyId !== null && packages.length > 0 ? await companyItems(projectId, stored, group, null, packages) : [];
+  const chosen = new Map<ReceivedEntry, RequestItem | null>();
+  const missing: ReceivedEntry[] = [];
+  for (const entry of group.entries) {
+    const item = entryItem(entry, registered) ?? entryItem(entry, fromFiles) ?? earlier?.get(entry) ?? null;
+    if (!item && isCopy(entry)) missing.push(entry);
+    chosen.set(entry, item);
+  }
+  if (missing.length > 0) throw new Error(T.namingEntries(T.ITEM_NOT_OFFERED, missing));
+  return { before: registered, chosen };
+}
+
+interface GroupPlan {
+  group: ImportGroup;
+  packages: SubmissionPackage[];
+  registeredId: number | null;
+  before: RequestItem[];
+  chosen: Map<ReceivedEntry, RequestItem | null>;
 }
 
 async function importForRequestWith(input: ImportForRequestInput, prepared: PreparedTargets | null): Promise<ImportOutcome> {
@@ -246,11 +341,17 @@ async function importForRequestWith(input: ImportForRequestInput, prepared: Prep
   const groups = validateImportTargets(enabled, topName, registeredStructure(data.assigned, null), keyOf);
   if (groups.length === 0) throw new Error(T.NOTHING_TO_IMPORT);
 
+  // Every check that can refuse runs before the first write: the round, the companies, the files and
+  // the items stay as they were when one refuses.
   const db = await getDb();
   const companies = await db.select<{ id: number; company_name: string }>('SELECT id, company_name FROM companies ORDER BY id');
   const registeredIds = new Map<string, number>();
   for (const group of groups) {
-    if (prepared?.merged.has(group.key)) continue;
+    const merged = prepared?.merged.get(group.key);
+    if (merged !== undefined) {
+      registeredIds.set(group.key, merged);
+      continue;
+    }
     const same = companies.filter((c) => keyOf(str(c.company_name)) === group.key);
     const assignedSame = same.filter((c) => data.assigned.some((a) => a.company_id === c.id));
     const candidates = assignedSame.length > 0 ? assignedSame : same;
@@ -260,7 +361,16 @@ async function importForRequestWith(input: ImportForRequestInput, prepared: Prep
   checkEntries(enabled);
   const createdAt = new Date().toISOString();
   const appVersion = await getVersion();
-  for (const group of groups) if (!prepared?.merged.has(group.key)) checkedPackages(groupPackages(group, createdAt, keyOf, appVersion));
+  const stored = readStoredRequest(current);
+  if (data.foreignChecklist.length > 0) stored.foreign_checklist = data.foreignChecklist as unknown as Record<string, unknown>[];
+  const plans: GroupPlan[] = [];
+  for (const group of groups) {
+    const packages = prepared?.merged.has(group.key) ? [] : checkedPackages(groupPackages(group, createdAt, keyOf, appVersion));
+    const registeredId = registeredIds.get(group.key) ?? null;
+    const { before, chosen } = await chosenItems(project.id, stored, group, registeredId, packages, prepared?.chosen);
+    plans.push({ group, packages, registeredId, before, chosen });
+  }
+  const bytes = await readEntryFiles(enabled);
 
   const folder = input.folder ?? (await ensureProjectFolder(project));
   if (folder === null) throw new Error(T.FOLDER_CANCELLED);
@@ -274,21 +384,21 @@ async function importForRequestWith(input: ImportForRequestInput, prepared: Prep
   const errors: string[] = [];
   const resultIds = new Map<string, number>();
   const assignedIdByKey = new Map(data.assigned.map((a) => [keyOf(str(a.company_name)), a.company_id] as const));
-  const stored = readStoredRequest(current);
-  if (data.foreignChecklist.length > 0) stored.foreign_checklist = data.foreignChecklist as unknown as Record<string, unknown>[];
   const today = input.today ?? todayIso();
   const entryIndex = new Map(enabled.map((e, i) => [e, i] as const));
+  let vehicleCopyFiled = false;
 
-  for (const group of groups) {
+  for (const plan of plans) {
+    const { group } = plan;
     try {
       const tier = parseTier(group.tier);
       const parentKey = group.parentName === '' ? '' : keyOf(group.parentName);
       const parentId = resultIds.get(parentKey) ?? assignedIdByKey.get(parentKey) ?? registeredIds.get(parentKey) ?? null;
       let companyId = prepared?.merged.get(group.key) ?? null;
       if (companyId === null) {
-        const target = registeredIds.get(group.key);
+        const target = plan.registeredId ?? undefined;
         const chosen = group.entries.some((e) => e.companyChosenByUser === true);
-        for (const pkg of checkedPackages(groupPackages(group, createdAt, keyOf, appVersion))) {
+        for (const pkg of plan.packages) {
           const merged = await mergeSubmissionPackage(pkg, {
             backupTaken: true,
             updateExistingCompany: false,
@@ -305,16 +415,14 @@ async function importForRequestWith(input: ImportForRequestInput, prepared: Prep
         if (companyId === null) throw new Error(T.IMPORT_FAILED);
       }
       resultIds.set(group.key, companyId);
-
-      const unreviewed = group.entries.some((e) => isCopy(e) && e.copyFields?.reviewed !== true);
-      const request = applyExternalChecklist({ ...stored, target: { ...stored.target, company_name: group.name, role: `${tier}次` } }, tier, companyId);
-      const packageData = await loadCompanyPackageData(project.id, companyId);
-      const scope = (key: string) => companyScopedKey(requestedId, companyId, key);
-      const items = requestItemsFor(request, packageData, { placeholders: unreviewed }).map((i) => ({ ...i, key: scope(i.key) }));
+      const id = companyId;
+      const scope = (key: string) => companyScopedKey(requestedId, id, unscoped(key));
+      const after = await companyItems(project.id, stored, group, companyId, []);
 
       for (const entry of group.entries) {
-        const item = entryItem(entry, items, scope);
-        if (!item && isCopy(entry)) throw new Error(T.ITEM_CHANGED);
+        const chosen = plan.chosen.get(entry) ?? null;
+        const found = chosen ? filedItem(chosen, plan.before, after) : null;
+        const item = found ? { ...found, key: scope(found.key) } : null;
         const firstSheet = entry.sheets[0];
         const sheetTitle = str(firstSheet?.title) || T.INTAKE_SHEET_TITLE;
         const placed: PlacedItem = item
@@ -326,11 +434,10 @@ async function importForRequestWith(input: ImportForRequestInput, prepared: Prep
               target: group.name,
               title: sheetTitle,
             };
-        const bytes = await bytesOf(entry.path);
         const result = await placeReceivedFile({ folder, companyName: group.name, item: placed, requestId: current.request_id, paths: [entry.path] });
         let storedPath = result.stored[0];
         if (storedPath === undefined) {
-          const digest = await sha256Hex(bytes);
+          const digest = await sha256Hex(bytes.get(entry) ?? new Uint8Array());
           const again = (await getRequestAttachments(current.request_id)).find((a) => a.item_key === placed.key && a.sha256 === digest);
           if (!again) throw new Error(T.STORED_FILE_MISSING);
           storedPath = str(again.file_path);
@@ -347,6 +454,7 @@ async function importForRequestWith(input: ImportForRequestInput, prepared: Prep
             note: blank ? T.BLANK_RETURN_NOTE : isCopy(entry) && entry.copyFields?.reviewed !== true ? T.UNREVIEWED_NOTE : '',
             subject: item.subject ?? '',
           });
+          if (isCopy(entry) && item.docKey === 'vehicles' && companyId === requestedId) vehicleCopyFiled = true;
         }
         const recorded = round.entries[entryIndex.get(entry) ?? -1];
         if (recorded) {
@@ -376,8 +484,22 @@ async function importForRequestWith(input: ImportForRequestInput, prepared: Prep
     localStamp(now),
     current.request_id,
   ]);
+  // A vehicle copy received answers the vehicles question the company left open, so its item stays in the check.
+  if (vehicleCopyFiled) await answerVehiclesPlanned(current.request_id);
   await recheckReturn(project.id, current);
   return { round: number, errors };
+}
+
+async function answerVehiclesPlanned(requestId: string): Promise<void> {
+  const row = await getRequestByRequestId(requestId);
+  if (!row) return;
+  const answers = parseStoredAnswers(row.answers_json);
+  if (str(answers.vehicles_planned) !== '') return;
+  const db = await getDb();
+  await db.execute('UPDATE submission_requests SET answers_json = $1 WHERE request_id = $2', [
+    JSON.stringify({ ...answers, vehicles_planned: 'あり' }),
+    requestId,
+  ]);
 }
 
 // ---------------------------------------------------------------------------
@@ -477,7 +599,18 @@ async function importReceivedLocked(input: ImportReceivedInput): Promise<ImportO
   checkEntries(enabled);
   const createdAt = new Date().toISOString();
   const appVersion = await getVersion();
-  for (const group of groups) checkedPackages(groupPackages(group, createdAt, keyOf, appVersion));
+  // Each entry's item as the review offered it (the company's own request, else every requirement),
+  // resolved before any company is written; it is the item filed.
+  const chosen = new Map<ReceivedEntry, RequestItem>();
+  for (const target of targets) {
+    const packages = checkedPackages(groupPackages(target.group, createdAt, keyOf, appVersion));
+    const own = target.companyId !== null ? requests.find((r) => Number(r.company_id) === target.companyId) : undefined;
+    // The preview row stands for every requirement and is no kit of its own: read as the wizard reads it.
+    const offered = own ? readStoredRequest(own) : (JSON.parse(receiptPreviewRequest(project).request_json) as SubmissionRequest);
+    const resolved = await chosenItems(project.id, offered, target.group, target.forceNew ? null : target.companyId, packages);
+    for (const [entry, item] of resolved.chosen) if (item) chosen.set(entry, item);
+  }
+  await readEntryFiles(enabled);
 
   // A stored state that cannot be read would refuse the choices after the companies were written: refuse now.
   if (input.sheetChoices.length > 0) await loadWriteState(project.id);
@@ -532,20 +665,24 @@ async function importReceivedLocked(input: ImportReceivedInput): Promise<ImportO
           note: '',
         });
         const requestId = `REC-${crypto.randomUUID()}`;
+        // The receipt keeps what was received in view: a document that came counts as one asked for.
+        const came = new Set(group.entries.flatMap((e) => (chosen.has(e) ? [chosen.get(e)!.docKey] : [])));
+        const docs = built.docs.map((d) => (came.has(d.key) ? { ...d, requested: true } : d));
         await db.execute(
           'INSERT INTO submission_requests (request_id, record_kind, project_id, company_id, status, due_date, request_json, sent_at) ' +
             "VALUES ($1, 'receipt', $2, $3, 'incomplete', '', $4, '')",
-          [requestId, project.id, companyId, JSON.stringify({ ...built, request_id: requestId })],
+          [requestId, project.id, companyId, JSON.stringify({ ...built, docs, request_id: requestId })],
         );
         row = await getRequestByRequestId(requestId);
       }
       if (!row) throw new Error(T.REQUEST_NOT_FOUND_TEXT);
       const outcome = await importForRequestWith(
         { project, row, entries: group.entries, folder, today },
-        { merged: new Map([[companyMatchKeyFn(group.entries.filter((e) => e.enabled))(group.name), companyId]]) },
+        { merged: new Map([[companyMatchKeyFn(group.entries.filter((e) => e.enabled))(group.name), companyId]]), chosen },
       );
       errors.push(...outcome.errors);
-      recorded += 1;
+      // A company counts as recorded only when all it brought was imported.
+      if (outcome.errors.length === 0) recorded += 1;
     } catch (error) {
       errors.push(`${group.name}：${message(error) || T.IMPORT_FAILED}`);
       for (const entry of group.entries) if (entry.outcome !== 'imported') entry.outcome = 'failed';

@@ -25,6 +25,7 @@ import { writeFile } from '../host/fs';
 import { requestKitStem } from '../exchange/request_values';
 import { renderRequestChecklistPdf } from '../output/request_letter';
 import { recheckReturn, type RecheckResult, type ReturnCheck } from './request_returns';
+import { openCount } from './request_tab_model';
 import type { SubmissionRequest } from '../exchange/submission_request';
 
 type ItemStatus = ItemWithState['status'];
@@ -144,6 +145,7 @@ export async function prepareReminder(projectId: number, row: SubmissionRequestR
   if (isReceiptRecord(row)) throw new Error('依頼なしで受領した書類は、催促の対象ではありません');
   const rechecked = await recheckReturn(projectId, row);
   const reminderNo = (await getReminders(row.request_id)).length + 1;
+  // Without a new date the request keeps the due date it has now (the row's, read by the recheck).
   const request: SubmissionRequest = newDueDate !== '' ? { ...rechecked.request, due_date: newDueDate } : rechecked.request;
   const head = reminderNo >= 2 ? `（${reminderNo}回目のご連絡です）\n` : '';
   return {
@@ -151,7 +153,7 @@ export async function prepareReminder(projectId: number, row: SubmissionRequestR
     check: rechecked.check,
     reminderNo,
     message: head + returnResultMessage(request, rechecked.check),
-    count: rechecked.check.issues.length + rechecked.check.paperPending.length,
+    count: openCount(rechecked.check),
   };
 }
 

@@ -257,10 +257,23 @@ describe('returns', () => {
     const childName = data.assigned.find((a) => a.company_id === p.child)!.company_name;
     const prefix = `一次 ${p.firstName} 経由：2次 ${childName}／`;
     const childIssues = r.check.issues.filter((i) => i.companyId === p.child);
-    expect(childIssues.length).toBeGreaterThan(0);
     for (const i of childIssues) expect(i.target.startsWith(prefix)).toBe(true);
-    expect(childIssues.some((i) => i.item === '配下会社に要求する書類を提出書類一覧で指定してください')).toBe(true);
     for (const i of r.check.items.filter((x) => x.target.startsWith(prefix))) expect(i.key.startsWith(`company:${p.child}:`)).toBe(true);
+  });
+
+  test("without a checklist, choosing what the companies below must send is the prime's task: not a finding, not in the notice, never blocking", async () => {
+    const r = await recheckReturn(p.projectId, rowA);
+    const childName = data.assigned.find((a) => a.company_id === p.child)!.company_name;
+    expect(r.check.primeTasks).toEqual([
+      `${childName}：配下会社に求める書類を提出書類一覧で指定してください（「3. 依頼書に載せる内容」の「提出書類の選択・外部様式の基準・独自書類」で登録します）`,
+    ]);
+    expect(r.check.issues.some((i) => /提出書類一覧で指定/.test(i.item))).toBe(false);
+    expect(r.message).not.toMatch(/提出書類一覧/);
+    const reminder = await prepareReminder(p.projectId, rowA);
+    expect(reminder.message).not.toMatch(/提出書類一覧/);
+    // Stored with the check, for the tab to show.
+    const stored = (await getProjectRequests(p.projectId)).find((x) => x.id === rowA.id)!;
+    expect((JSON.parse(stored.last_check_json) as { primeTasks: string[] }).primeTasks).toEqual(r.check.primeTasks);
   });
 
   test('item states: a status with its label, files placed once by digest, the item received', async () => {
@@ -313,6 +326,10 @@ describe('returns', () => {
     const second = await prepareReminder(p.projectId, rowA);
     expect(second.reminderNo).toBe(2);
     expect(second.message.startsWith('（2回目のご連絡です）\n')).toBe(true);
+    // Without a new date the second reminder quotes the due date the first one set, not the kit's.
+    expect(second.request.due_date).toBe('2026-12-24');
+    expect(second.message).toContain('提出期限：2026-12-24');
+    expect((await recheckReturn(p.projectId, rowA)).message).toContain('提出期限：2026-12-24');
     expect((await getReminders(rowA.request_id))[0].new_due_date).toBe('2026-12-24');
     const pdf = join(h.host.home, 'reminder.pdf');
     await queueDialogAnswers(h.host, [pdf]);

@@ -4,6 +4,7 @@
 import type ExcelJS from 'exceljs';
 import { withBackupFirst } from '../data/backup';
 import { getDb } from '../data/connection';
+import { composeText } from '../core/terminology';
 import { todayIso } from '../data/dates';
 import { sha256Hex } from '../data/values';
 import { getItemStates, getRequestByRequestId, saveRequestCheck } from '../data/db_requests';
@@ -18,14 +19,14 @@ import { agePolicyOf, mergeFormBases, validFormBases } from '../exchange/form_ba
 import type { FormBasis } from '../exchange/form_types';
 import { returnNameMismatch } from '../exchange/package';
 import { packageToIntake } from '../exchange/package_intake';
-import { mergeSubmissionPackage, type PackageMergeResult } from '../exchange/package_merge';
+import { mergeSubmissionPackage, OVERWRITE_CHOICE_RETURN, type PackageMergeResult } from '../exchange/package_merge';
 import { remapSheetCompany } from '../exchange/reported_companies';
 import { loadCompanyPackageData } from '../exchange/request_workflow';
 import { splitRecordsByCompany } from '../exchange/sheet_companies';
 import { parseExternalChecklist } from '../exchange/external_checklist';
 import { parseReceivedPaper, parseStoredAnswers, readStoredRequest, type SubmissionRequest } from '../exchange/submission_request';
 import { applyValueReviews } from '../exchange/value_reviews';
-import { loadWriteState } from '../exchange/write_state';
+import { loadWriteState, WRITE_STATE_UNREADABLE, type ExternalFormTemplates } from '../exchange/write_state';
 import type { FindingKind } from '../rules/findings';
 import { findKnownForm } from '../rules/known_forms';
 import { companyMatchKeyFn, parseTier, type RosterSource } from '../rules/name_keys';
@@ -74,7 +75,18 @@ export interface ReturnCheck {
   foreignDocuments: ForeignDocumentState[];
   foreignCopies: Row[];
   returnFiles: string[];
+  /**
+   * What the prime itself still has to do for this request (shown on the
+   * requests tab only): never part of the notice or the reminder, and never
+   * a reason for "incomplete".
+   */
+  primeTasks?: string[];
   complete: boolean;
+}
+
+/** The prime's own task when no checklist says what the companies below a first-tier company must send. */
+export function lowerTierChecklistTask(companyName: string): string {
+  return composeText`${companyName}：配下会社に求める書類を提出書類一覧で指定してください（「3. 依頼書に載せる内容」の「提出書類の選択・外部様式の基準・独自書類」で登録します）`;
 }
 
 export interface ReturnMatch {
@@ -165,6 +177,7 @@ export async function importReturn(
       assignToProjectId: projectId,
       assignRole: assigned?.role || request.target.role,
       assignParentCompanyId: assigned ? assigned.parent : null,
+      overwriteChoice: OVERWRITE_CHOICE_RETURN,
     }),
   );
   const row = (await getRequestByRequestId(row0.request_id)) ?? row0;
@@ -419,7 +432,12 @@ export async function checkReturnedRequest(
   const rounds: ReturnRounds = parseForeignRounds(row.foreign_json);
   const imported = importedEntriesByCompany(rounds);
   const keyOf = companyMatchKeyFn(imported);
-  const writeState = await loadWriteState(projectId);
+  // An unreadable prime-form record is shown (and repaired) in the prime-form view; the check goes
+  // on with the bases the request itself carries, so that returns, items and reminders stay usable.
+  const writeState = await loadWriteState(projectId).catch((e: unknown): ExternalFormTemplates => {
+    if (e instanceof Error && e.message === WRITE_STATE_UNREADABLE) return { templates: [], completed: [] };
+    throw e;
+  });
   const bases = mergeFormBases(
     validFormBases(request.foreign_bases),
     writeState.templates.flatMap((t) => t.bases),
@@ -447,6 +465,7 @@ export async function checkReturnedRequest(
   const items: ItemWithState[] = [];
   const paperPending: CheckPending[] = [];
   const foreignDocuments: ForeignDocumentState[] = [];
+  const primeTasks: string[] = [];
   const addNotice = (n: string) => {
     if (!notices.includes(n)) notices.push(n);
   };
@@ -551,16 +570,8 @@ export async function checkReturnedRequest(
         for (const m of merged) if (!companyItems.some((c) => c.key === m.key)) companyItems.push(m);
       }
     }
-    if (!isC && checklist.length === 0) {
-      companyIssues.push({
-        doc: 'work_quals',
-        docTitle: '提出書類一覧',
-        target: n.companyName,
-        item: '配下会社に要求する書類を提出書類一覧で指定してください',
-        kind: 'review',
-        companyId: n.companyId,
-      });
-    }
+    // Without a checklist nothing is asked of the companies below: choosing it is the prime's task.
+    if (!isC && checklist.length === 0) primeTasks.push(lowerTierChecklistTask(n.companyName));
     // External forms.
     for (const [form, list] of forms) {
       const title = list[0].title;
@@ -639,6 +650,7 @@ export async function checkReturnedRequest(
     foreignDocuments,
     foreignCopies,
     returnFiles,
+    primeTasks,
     complete: reviewed.issues.length === 0 && paperPending.length === 0,
   };
 }

@@ -2,6 +2,7 @@
 // on a real test host: the strict load refuses, the showing load keeps every
 // company row with the reader's text, no request can be built from it, and the
 // record itself is left as it was (read back by sqlite3 from the database file).
+// Likewise for an unreadable prime-form record.
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { beforeAll, describe, expect, inject, test } from 'vitest';
@@ -11,6 +12,9 @@ import { uniqueName } from '../data/testing/seed';
 import { issueDocFlags } from './request_tab_model';
 import { CHECKLIST_UNREADABLE } from '../exchange/external_checklist';
 import { buildCompanyRequest, loadRequestProjectData, requesterFor } from '../exchange/request_workflow';
+import { WRITE_STATE_UNREADABLE } from '../exchange/write_state';
+import { saveRequest } from '../data/db_requests';
+import { recheckReturn } from './request_returns';
 
 const host = inject('host');
 beforeAll(() => useSharedHost());
@@ -71,4 +75,28 @@ test('a readable or empty checklist record loads as before, without an error tex
     expect(data.foreignChecklistError).toBeUndefined();
     expect(data.foreignChecklist).toEqual([]);
   }
+});
+
+test('a prime-form record that cannot be read stops only what needs it: the tab loads, returns are checked, no request is built', async () => {
+  const { projectId, subId } = await seed('');
+  const broken = '{"templates": [';
+  const db = await getDb();
+  const data0 = await loadRequestProjectData(projectId, { unreadableChecklist: 'report' });
+  const sub0 = data0.determination.companies.find((c) => c.companyId === subId)!;
+  const request = await buildCompanyRequest({ reqs: data0, company: sub0, party: requesterFor(data0), today: '2026-05-01', dueDate: '2026-05-20' });
+  await saveRequest({ requestId: request.request_id, projectId, companyId: subId, dueDate: request.due_date, requestJson: JSON.stringify(request) });
+  await db.execute('UPDATE projects SET foreign_templates_json = $1 WHERE id = $2', [broken, projectId]);
+
+  await expect(loadRequestProjectData(projectId)).rejects.toThrow(WRITE_STATE_UNREADABLE);
+  const data = await loadRequestProjectData(projectId, { unreadableChecklist: 'report' });
+  expect(data.foreignBasesError).toBe(WRITE_STATE_UNREADABLE);
+  expect(data.foreignBases).toEqual([]);
+  expect(data.determination.companies.map((c) => c.companyId)).toContain(subId);
+  // The request's items and its check still come.
+  const row = data.requests.get(subId)!;
+  const rechecked = await recheckReturn(projectId, row);
+  expect(rechecked.check.items.length).toBeGreaterThan(0);
+  const sub = data.determination.companies.find((c) => c.companyId === subId)!;
+  await expect(buildCompanyRequest({ reqs: data, company: sub, party: requesterFor(data), today: '2026-05-01' })).rejects.toThrow(WRITE_STATE_UNREADABLE);
+  expect(sqlite(`SELECT foreign_templates_json FROM projects WHERE id = ${projectId}`)).toBe(broken);
 });

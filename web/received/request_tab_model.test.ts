@@ -2,6 +2,7 @@ import { describe, expect, test } from 'vitest';
 import { applyExternalChecklist } from '../exchange/external_checklist';
 import { fullRequest } from '../exchange/testing/request_fixture';
 import type { ExternalChecklistRow } from '../exchange/external_types';
+import { returnResultMessage } from '../rules/return_message';
 import {
   dueDateValue,
   effectiveCustomFlag,
@@ -19,6 +20,7 @@ import {
   levelCountsText,
   missingCountText,
   nextActionText,
+  openCount,
   reissueQuestion,
   requestStateLabel,
   resultHeadline,
@@ -43,10 +45,10 @@ describe('request state', () => {
 
   test.each([
     ['no row', null, '未依頼', '未確認', '依頼を作る'],
-    ['receipt', { record_kind: 'receipt', status: 'incomplete', last_check_json: stored }, '依頼なしで受領', '3', '受領内容と不足を開く'],
+    ['receipt', { record_kind: 'receipt', status: 'incomplete', last_check_json: stored }, '依頼なしで受領', '4', '受領内容と不足を開く'],
     ['complete', { record_kind: 'request', status: 'complete', last_check_json: check({ complete: true, issues: [] }) }, 'そろった', '0', '取込・不足を確認'],
-    // one plain finding, two reviews of one group, one paper pending
-    ['incomplete', { record_kind: 'request', status: 'incomplete', last_check_json: stored }, '不足・確認 3件', '3', '取込・不足を確認'],
+    // one plain finding, two reviews of one group, one paper pending: four lines in the notice
+    ['incomplete', { record_kind: 'request', status: 'incomplete', last_check_json: stored }, '不足・確認 4件', '4', '取込・不足を確認'],
     ['sent without check', { record_kind: 'request', status: 'sent', last_check_json: '' }, '依頼済み（返送待ち）', '未確認', '取込・不足を確認'],
     ['unreadable check', { record_kind: 'request', status: 'incomplete', last_check_json: '{oops' }, '不足・確認 0件', '未確認', '取込・不足を確認'],
     [
@@ -62,13 +64,22 @@ describe('request state', () => {
     expect(nextActionText(1, r)).toBe(next);
   });
 
+  test('the count is the number of things the notice asks the subcontractor for', () => {
+    const c = storedCheckOf({ last_check_json: stored })!;
+    const message = returnResultMessage(fullRequest(), JSON.parse(stored) as Parameters<typeof returnResultMessage>[1]);
+    const asked = message.split('\n').filter((l) => l.startsWith('　・')).length;
+    expect(asked).toBe(4);
+    expect(openCount(c)).toBe(asked);
+    expect(requestStateLabel({ status: 'incomplete', last_check_json: stored })).toBe(`不足・確認 ${asked}件`);
+  });
+
   test('a deeper tier without row points to its first-tier company', () => {
     expect(nextActionText(2, null)).toBe('内容を見る（依頼は一次会社にまとめます）');
   });
 
   test('result box lines', () => {
     const c = storedCheckOf({ last_check_json: stored })!;
-    expect(resultHeadline({ status: 'incomplete' }, c)).toBe('不足・照合 1 件／要確認 1 件／まだ受け取っていない書類 1 件');
+    expect(resultHeadline({ status: 'incomplete' }, c)).toBe('不足・照合 1 件／要確認 2 件／まだ受け取っていない書類 1 件');
     expect(resultHeadline({ status: 'complete', record_kind: 'receipt' }, c)).toBe('受領内容の確認が完了しています');
     expect(resultHeadline({ status: 'sent' }, null)).toBe('返送を待っています（届いたら「5.」で取り込みます）');
     expect(resultHeadline({ status: 'incomplete', record_kind: 'receipt' }, null)).toBe('依頼なしで受領。受領内容を確認してください');

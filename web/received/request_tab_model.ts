@@ -7,7 +7,6 @@ import { isReceiptRecord } from '../data/record_kind';
 import { checklistChoiceFor } from '../exchange/external_checklist';
 import type { ExternalChecklistRow } from '../exchange/external_types';
 import { parseLastCheck, readStoredRequest } from '../exchange/submission_request';
-import { countOpenFindings, groupReviewFindings } from '../exchange/value_reviews';
 import type { Finding } from '../rules/findings';
 import type { ItemWithState } from '../rules/request_items';
 import type { RequirementLevel } from '../rules/required_docs';
@@ -30,6 +29,8 @@ export interface StoredCheck {
   issues: Finding[];
   notices: string[];
   paperPending: { key: string; title: string }[];
+  /** The prime's own tasks for the request; shown on the tab only, never counted as open. */
+  primeTasks: string[];
   items: Row[];
   /** Whether the check has an item list at all (older checks have none). */
   hasItems: boolean;
@@ -54,14 +55,20 @@ export function storedCheckOf(row: TabRequestRow | null | undefined): StoredChec
     issues,
     notices: Array.isArray(raw.notices) ? raw.notices.map(text).filter((n) => n !== '') : [],
     paperPending: objects<Row>(raw.paperPending).map((p) => ({ key: text(p.key), title: text(p.title) })),
+    primeTasks: Array.isArray(raw.primeTasks) ? raw.primeTasks.map(text).filter((n) => n !== '') : [],
     items: objects<Row>(raw.items),
     hasItems: Array.isArray(raw.items),
   };
 }
 
-/** Open findings plus the documents still pending on paper. */
-export function openCount(check: StoredCheck): number {
-  return countOpenFindings(check.issues) + check.paperPending.length;
+/**
+ * What is still open, counted as the subcontractor receives it: one for each
+ * finding the notice and the reminder list, and one for each document still
+ * to come. Every count of a request (its state, the status table, the import
+ * toast, the reminder) is this one.
+ */
+export function openCount(check: { issues: readonly unknown[]; paperPending: readonly unknown[] }): number {
+  return check.issues.length + check.paperPending.length;
 }
 
 export const RECHECK_FAILED_TEXT = '確認し直せませんでした（前回の確認結果です）';
@@ -285,8 +292,9 @@ export function resultHeadline(row: TabRequestRow, check: StoredCheck | null): s
   const receipt = isReceiptRecord(row);
   if (row.status === 'complete') return receipt ? '受領内容の確認が完了しています' : '依頼した内容はそろっています';
   if (check) {
+    // The three parts add up to the request's one count.
     const plain = check.issues.filter((f) => f.kind !== 'review').length;
-    return `不足・照合 ${plain} 件／要確認 ${groupReviewFindings(check.issues).length} 件／まだ受け取っていない書類 ${check.paperPending.length} 件`;
+    return `不足・照合 ${plain} 件／要確認 ${check.issues.length - plain} 件／まだ受け取っていない書類 ${check.paperPending.length} 件`;
   }
   return receipt ? '依頼なしで受領。受領内容を確認してください' : '返送を待っています（届いたら「5.」で取り込みます）';
 }

@@ -19,7 +19,7 @@ import type { CopyChecklistRow } from './copy_kinds';
 import { recordsToImport } from './import_records';
 import * as T from './import_texts';
 import type { ReceivedEntry } from './pick_received';
-import { primeNameOf, receiptPreviewRequest } from './received_import';
+import { primeNameOf, receiptPreviewRequest, withReceivedVehicleCopies } from './received_import';
 import type { WizardMode, AssignedName } from './wizard_model';
 import type { RegisteredWorkerData } from './worker_import_rows';
 
@@ -159,7 +159,7 @@ export async function loadItemsByCompany(ctx: WizardContext, entries: readonly R
             assigned?.company_id ?? null,
           ) as ItemsRequest)
         : request;
-    let items = requestItemsFor({ ...withChecklist, target: { company_name: name } }, data, { placeholders: true });
+    let items = requestItemsFor({ ...withChecklist, target: { company_name: name } }, withReceivedVehicleCopies(data, own), { placeholders: true });
     if (ctx.mode === 'request' && assigned) items = items.map((i) => ({ ...i, key: companyScopedKey(ctx.row.company_id, assigned.company_id, i.key) }));
     out.set(key, items);
   }

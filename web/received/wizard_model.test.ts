@@ -1,7 +1,17 @@
 import { describe, expect, it } from 'vitest';
 import type { AnalysedSheet } from '../exchange/external_types';
 import type { ReceivedEntry } from './pick_received';
-import { diagnosticsReport, entryCanBeEnabled, pageOf, resultLine, sheetStateText, silentlyMatched, spellingGroups, withCompanyDefaults } from './wizard_model';
+import {
+  diagnosticsReport,
+  entriesLeftAfterImport,
+  entryCanBeEnabled,
+  importResult,
+  pageOf,
+  sheetStateText,
+  silentlyMatched,
+  spellingGroups,
+  withCompanyDefaults,
+} from './wizard_model';
 
 function sheet(extra: Partial<AnalysedSheet>): AnalysedSheet {
   return {
@@ -118,9 +128,38 @@ describe('review texts', () => {
   });
 
   it.each([
-    ['receipt', 2, [], '2社の受領を記録しました。取込が完了しました。'],
-    ['request', 3, ['山田建設：失敗', '鈴木工業：失敗'], '第3回を記録しました。山田建設：失敗／鈴木工業：失敗'],
-  ] as const)('result line in %s mode', (mode, round, errors, text) => expect(resultLine(mode, round, errors)).toBe(text));
+    ['receipt', 2, [], false, '2社の受領を記録しました。取込が完了しました。'],
+    [
+      'request',
+      3,
+      ['山田建設：失敗', '鈴木工業：失敗'],
+      true,
+      '第3回を記録しました。取り込めなかったもの：山田建設：失敗／鈴木工業：失敗。取り込めなかったものは確認画面に残しています。直してから、もう一度取り込んでください。',
+    ],
+    // A receipt import whose only company failed recorded nothing: it never reads as a success.
+    [
+      'receipt',
+      0,
+      ['山田建設：受領する明細が見つかりません'],
+      true,
+      '取り込めなかったもの：山田建設：受領する明細が見つかりません。取り込めなかったものは確認画面に残しています。直してから、もう一度取り込んでください。',
+    ],
+    [
+      'receipt',
+      1,
+      ['鈴木工業：失敗'],
+      true,
+      '1社の受領を記録しました。取り込めなかったもの：鈴木工業：失敗。取り込めなかったものは確認画面に残しています。直してから、もう一度取り込んでください。',
+    ],
+  ] as const)('result in %s mode, round %i', (mode, round, errors, failed, text) => expect(importResult(mode, round, errors)).toEqual({ text, failed }));
+
+  it('keeps in the review what was to be imported and was not', () => {
+    const done = { ...entry('a'), outcome: 'imported' as const };
+    const failed = { ...entry('b'), outcome: 'failed' as const };
+    const left = { ...entry('c') };
+    const off = { ...entry('d'), enabled: false };
+    expect(entriesLeftAfterImport([done, failed, left, off]).map((e) => e.id)).toEqual(['b', 'c']);
+  });
 
   it('pages the worker table by 25', () => {
     const rows = Array.from({ length: 51 }, (_, i) => i);

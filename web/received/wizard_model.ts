@@ -3,6 +3,7 @@
  * screen: defaults for receipt mode, the texts of the review, the summary
  * and the result line.
  */
+import { composeText, joinTexts } from '../core/terminology';
 import type { AnalysedSheet } from '../exchange/external_types';
 import { findKnownForm, KNOWN_FORMS } from '../rules/known_forms';
 import { companyMatchKeyFn, companyNameKey, parseTier } from '../rules/name_keys';
@@ -194,9 +195,24 @@ export function workerSummary(rows: readonly WorkerImportRow[], entries: readonl
   return `取込対象の作業員の要確認：${toCheck}人。要確認が残っていても取り込めます。写しの値が未確認：${unreviewed}件（受領のみ記録）。`;
 }
 
-export function resultLine(mode: WizardMode, round: number, errors: readonly string[]): string {
-  const head = mode === 'receipt' ? `${round}社の受領を記録しました。` : `第${round}回を記録しました。`;
-  return head + (errors.length > 0 ? errors.join('／') : '取込が完了しました。');
+export interface ImportResultView {
+  text: string;
+  /** Something was not imported: shown as a failure, and what failed stays in the review. */
+  failed: boolean;
+}
+
+export const IMPORT_FAILED_TAIL = '取り込めなかったものは確認画面に残しています。直してから、もう一度取り込んでください。';
+
+/** The result of an import as the wizard shows it: a success only when nothing failed. */
+export function importResult(mode: WizardMode, round: number, errors: readonly string[]): ImportResultView {
+  const head = mode === 'receipt' ? (round > 0 || errors.length === 0 ? `${round}社の受領を記録しました。` : '') : `第${round}回を記録しました。`;
+  if (errors.length === 0) return { text: `${head}取込が完了しました。`, failed: false };
+  return { text: joinTexts(head, '取り込めなかったもの：', composeText`${errors.join('／')}`, '。', IMPORT_FAILED_TAIL), failed: true };
+}
+
+/** The entries left in the review after an import: those that were to be imported and were not. */
+export function entriesLeftAfterImport(entries: readonly ReceivedEntry[]): ReceivedEntry[] {
+  return entries.filter((e) => e.enabled && e.outcome !== 'imported');
 }
 
 export const WORKERS_PER_PAGE = 25;

@@ -85,7 +85,7 @@ TEST(CommandAuthority, HandsTheScopesOfTheApplyingGrantsThenTheGlobalOne) {
       {"plugin:fs|write_file", {&cap.command_scopes.at(1), global}},
       {"plugin:fs|exists", {&cap.command_scopes.at(6), global}},
       {"plugin:fs|read_dir", {global}},
-      {"plugin:fs|stat", {global}},
+      {"plugin:fs|stat", {&cap.command_scopes.at(9), global}},
       {"plugin:fs|read_text_file_lines", {global}},
       {"plugin:sql|select", {}},
       {"plugin:path|join", {}},

@@ -295,11 +295,10 @@ std::map<std::string, std::vector<std::optional<std::uint64_t>>> expected_grants
     grant("sql", p, std::nullopt);
   grant("fs", "fs:default", std::nullopt);
   grant("fs", "fs:allow-read-dir", std::nullopt);
-  grant("fs", "fs:allow-stat", std::nullopt);
   std::uint64_t n = 1;
   for (const char* p :
        {"fs:allow-write-file", "fs:allow-write-text-file", "fs:allow-read-text-file", "fs:allow-read-file",
-        "fs:allow-mkdir", "fs:allow-exists", "fs:allow-rename", "fs:allow-remove"})
+        "fs:allow-mkdir", "fs:allow-exists", "fs:allow-rename", "fs:allow-remove", "fs:allow-stat"})
     grant("fs", p, n++);
   return grants;
 }
@@ -332,11 +331,11 @@ TEST(MainCapability, IsWhatItsCatalogueEntriesGrant) {
 
 TEST(MainCapability, CommandScopesHoldWhatTheirPermissionsName) {
   const ResolvedCapability& cap = capability();
-  ASSERT_EQ(cap.command_scopes.size(), 8u);
+  ASSERT_EQ(cap.command_scopes.size(), 9u);
   size_t entries = 0;
   const char* sources[] = {"fs:allow-write-file", "fs:allow-write-text-file", "fs:allow-read-text-file",
                            "fs:allow-read-file",  "fs:allow-mkdir",           "fs:allow-exists",
-                           "fs:allow-rename",     "fs:allow-remove"};
+                           "fs:allow-rename",     "fs:allow-remove",          "fs:allow-stat"};
   std::uint64_t n = 1;
   for (const auto& [number, scope] : cap.command_scopes) {
     EXPECT_EQ(number, n);
@@ -351,9 +350,11 @@ TEST(MainCapability, CommandScopesHoldWhatTheirPermissionsName) {
     EXPECT_EQ(referring, std::set<std::string>(allowed.begin(), allowed.end())) << number;
     ++n;
   }
-  EXPECT_EQ(entries, 43u);
+  EXPECT_EQ(entries, 50u);
   EXPECT_EQ(cap.command_scopes.at(1).allow, cap.command_scopes.at(2).allow);
   EXPECT_EQ(cap.command_scopes.at(3).allow, cap.command_scopes.at(4).allow);
+  // A file that may be read may also be measured.
+  EXPECT_EQ(cap.command_scopes.at(9).allow, cap.command_scopes.at(4).allow);
   EXPECT_EQ(cap.command_scopes.at(4).allow.size(), 7u);
   EXPECT_EQ(cap.command_scopes.at(8).allow.front().path, "$APPDATA/pellumo/**");
   ASSERT_EQ(cap.global_scopes.size(), 1u);

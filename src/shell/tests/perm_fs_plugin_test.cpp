@@ -92,8 +92,25 @@ TEST_F(FsPluginTest, WriteFileTakesItsPathFromTheHeader) {
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r.answer.content_type, "application/octet-stream");
   EXPECT_EQ(std::string(r.answer.body.begin(), r.answer.body.end()), bytes);
+  // What may be read may be measured, with no dialog having reached the folder first.
   auto st = call("stat", {{"path", target.string()}});
-  EXPECT_FALSE(st.ok()) << "stat reaches only what the run-time scope admits";
+  ASSERT_TRUE(st.ok()) << st.error();
+  EXPECT_EQ(st.json()["size"], 7);
+}
+
+TEST_F(FsPluginTest, StatReachesWhatReadFileReachesAndNothingElse) {
+  const fs::path outside = tmp.path() / "outside.pdf";
+  std::ofstream(outside) << "x";
+  std::ofstream(docs / "in.pdf") << "abc";
+  std::ofstream(shared / "profile.json") << "{}";
+  for (const fs::path& p : {docs / "in.pdf", shared / "profile.json"}) {
+    EXPECT_TRUE(call("read_file", {{"path", p.string()}}).ok()) << p;
+    EXPECT_TRUE(call("stat", {{"path", p.string()}}).ok()) << p;
+  }
+  EXPECT_FALSE(call("read_file", {{"path", outside.string()}}).ok());
+  auto st = call("stat", {{"path", outside.string()}});
+  ASSERT_FALSE(st.ok());
+  EXPECT_NE(st.error().find("forbidden path"), std::string::npos) << st.error();
 }
 
 TEST_F(FsPluginTest, WriteFileRefusalsWriteNothing) {

@@ -226,7 +226,7 @@ function DocumentsSectionView({
     try {
       let bytes: Uint8Array;
       try {
-        bytes = await generateDocument(project, type, noticeOptions());
+        bytes = await generateDocument(project, type, { ...noticeOptions(), warn: (m) => toast(m, 'warning') });
       } catch (e) {
         reportFailure(toast, 'PDFを作成できませんでした', e);
         return;

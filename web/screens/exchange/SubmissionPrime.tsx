@@ -10,7 +10,7 @@ import type { ProjectCompanyRecord, ProjectRecord } from '../../data/records';
 import { pickReturnFile, saveBlankIntakeSheet, type PickedReturn } from '../../exchange/intake_files';
 import { hasUnresolvedInsuranceConflict } from '../../exchange/package';
 import { importSubmissionPackage } from '../../exchange/package_db';
-import type { PackageMergeResult } from '../../exchange/package_merge';
+import { OVERWRITE_CHOICE_EXCHANGE, OVERWRITE_EXPLAINED, type PackageMergeResult } from '../../exchange/package_merge';
 import { mergeResultLines, needsProject, packageCreatedDate, returnCountsLine } from '../../exchange/submission_page';
 import { STRUCTURE_ROLES } from '../../rules/structure_roles';
 import type { PageId } from '../app/navigation';
@@ -23,8 +23,7 @@ import { useToast } from '../ui/Toast';
 import { InsuranceConflictChooser } from './InsuranceConflictChooser';
 import { ChoiceSelect, RedBox, StepSection } from './SubmissionParts';
 
-const OVERWRITE_LABEL =
-  '同じ名前の会社がすでにあるとき、会社情報をこの内容で上書きする（印を付けなければ、空欄だけを埋めます。印を付けても、ファイルで空欄の項目は登録済みの内容を残します。上書きの前に自動で控えを取ります）';
+const OVERWRITE_LABEL = `${OVERWRITE_CHOICE_EXCHANGE}（${OVERWRITE_EXPLAINED}）`;
 
 function TextInput({
   id,
@@ -155,6 +154,7 @@ export function SubmissionPrime({
         loaded.pkg,
         {
           updateExistingCompany: overwrite,
+          overwriteChoice: OVERWRITE_CHOICE_EXCHANGE,
           ...(projectId !== undefined ? { assignToProjectId: projectId, assignRole: role, assignParentCompanyId: parent === '' ? null : Number(parent) } : {}),
         },
         { exclusive: true },

@@ -54,7 +54,7 @@ export function ReminderDialog({ projectId, row, onChanged }: ReminderDialogProp
   const [reminders, setReminders] = useState<RequestReminderRecord[]>([]);
   const [method, setMethod] = useState<string>(DEFAULT_METHOD);
   const [sentOn, setSentOn] = useState(() => todayIso());
-  const [newDue, setNewDue] = useState(() => defaultNewDueDate(todayIso()));
+  const [newDue, setNewDue] = useState(() => defaultNewDueDate(todayIso(), row.due_date));
   const [prepared, setPrepared] = useState<Prepared | null>(null);
   const [running, setRunning] = useState(false);
   const [dueError, setDueError] = useState('');
@@ -216,7 +216,7 @@ export function ReminderDialog({ projectId, row, onChanged }: ReminderDialogProp
       // The next reminder starts from the defaults again.
       setMethod(DEFAULT_METHOD);
       setSentOn(today());
-      setNewDue(defaultNewDueDate(today()));
+      setNewDue(defaultNewDueDate(today(), dueDate || row.due_date));
       await loadReminders();
       await onChanged();
     }, true);

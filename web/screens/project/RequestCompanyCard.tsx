@@ -249,6 +249,16 @@ function ResultBox({
         </ul>
       )}
       {open > 0 && <p className="text-xs text-gray-800">まだそろっていない書類・写し {open}件（上の明細で受け取り・不備・対象外を記録します）</p>}
+      {check && check.primeTasks.length > 0 && (
+        <div className="rounded border border-sky-300 bg-sky-50 p-2 text-xs text-gray-800" data-prime-tasks>
+          <p className="font-bold">元請がすること（この会社への連絡文・催促には入りません）</p>
+          <ul>
+            {check.primeTasks.map((task) => (
+              <li key={task}>・{task}</li>
+            ))}
+          </ul>
+        </div>
+      )}
       {check?.notices.map((n, i) => (
         <p key={i} className="text-xs text-gray-700">
           ※ {n}

@@ -346,8 +346,9 @@ export function RequirementsTab({ project, active, refreshKey, onChanged }: Proj
   const docOverridesFor = (company: RequestCompany) => issueDocFlags(company, data.foreignChecklist, overridesOf(company.companyId).docs);
 
   const issue = async (chosenIds: readonly number[]) => {
-    if (data.foreignChecklistError !== undefined) {
-      toast(`依頼書の作成に失敗しました: ${data.foreignChecklistError}`, 'error');
+    const unreadableRecord = data.foreignChecklistError ?? data.foreignBasesError;
+    if (unreadableRecord !== undefined) {
+      toast(`依頼書の作成に失敗しました: ${unreadableRecord}`, 'error');
       setOpenStep(3);
       return;
     }
@@ -595,6 +596,19 @@ export function RequirementsTab({ project, active, refreshKey, onChanged }: Proj
           <p className="min-w-0 flex-1">
             {data.foreignChecklistError}
             。元請のチェック表の指定を除いて判定しています（法定の書類は依頼したままです）。チェック表を取り込み直すまで依頼書は作れません。
+          </p>
+        </div>
+      )}
+      {data.foreignBasesError !== undefined && (
+        <div
+          role="alert"
+          className="flex items-start gap-3 rounded-lg border border-amber-300 bg-amber-50 p-3 text-sm text-amber-900"
+          data-requests-write-state-error
+        >
+          <TriangleAlert className="mt-0.5 h-5 w-5 shrink-0 text-amber-600" aria-hidden />
+          <p className="min-w-0 flex-1">
+            {data.foreignBasesError}
+            。登録した元請の様式の記入欄の基準を使わずに表示しています。「この書類のやりとりでの立場」を「下請」にすると、様式の準備の画面で確かめられます。直すまで依頼書は作れません。
           </p>
         </div>
       )}

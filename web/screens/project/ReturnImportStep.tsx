@@ -8,9 +8,9 @@ import { action } from '../ui/buttons';
 import { Disclosure } from '../ui/Disclosure';
 import { InsuranceConflictChooser } from '../exchange/InsuranceConflictChooser';
 import { MergeExampleTable } from '../help/MergeExampleTable';
+import { OVERWRITE_CHOICE_RETURN, OVERWRITE_EXPLAINED } from '../../exchange/package_merge';
 
-export const OVERWRITE_LABEL =
-  '登録済みの会社情報も、返ってきた内容で上書きする（印を付けなければ、空欄だけを埋めます。印を付けても、ファイルで空欄の項目は登録済みの内容を残します。上書きの前に自動で控えを取ります）';
+export const OVERWRITE_LABEL = `${OVERWRITE_CHOICE_RETURN}（${OVERWRITE_EXPLAINED}）`;
 
 function contentLine(loaded: PickedReturn): string {
   const s = loaded.summary;

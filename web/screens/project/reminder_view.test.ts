@@ -11,6 +11,18 @@ test.each([
   expect(defaultNewDueDate(today)).toBe(due);
 });
 
+test.each([
+  ['no current due date', '', '2026-06-17'],
+  ['a passed one', '2026-06-01', '2026-06-17'],
+  ['one sooner than a week', '2026-06-12', '2026-06-17'],
+  // The first reminder gave until the 30th: the second must not take days away.
+  ['one set later by the first reminder', '2026-06-30', '2026-06-30'],
+  ['one written in the era form', '令和8年6月30日', '2026-06-30'],
+  ['one that is no date', '未定', '2026-06-17'],
+])('the default new due date against %s', (_name, current, expected) => {
+  expect(defaultNewDueDate('2026-06-10', current)).toBe(expected);
+});
+
 test('calendar arithmetic backwards too', () => {
   expect(addCalendarDays('2026-03-01', -1)).toBe('2026-02-28');
 });

@@ -23,8 +23,15 @@ export function addCalendarDays(iso: string, days: number): string {
   return `${String(moment.getUTCFullYear()).padStart(4, '0')}-${pad(moment.getUTCMonth() + 1)}-${pad(moment.getUTCDate())}`;
 }
 
-export function defaultNewDueDate(today: string): string {
-  return addCalendarDays(today, 7);
+/**
+ * The new due date offered: a week from today, or the request's current due
+ * date when that is later, so that a second reminder never shortens the
+ * deadline the first one gave.
+ */
+export function defaultNewDueDate(today: string, currentDue: string | null | undefined = ''): string {
+  const week = addCalendarDays(today, 7);
+  const current = normalizeDate((currentDue ?? '').trim());
+  return current && current > week ? current : week;
 }
 
 export type DateCheck = { ok: true; date: string } | { ok: false; error: string };

@@ -15,7 +15,7 @@ import { findCompaniesByName, resolveReportedCompany } from '../../exchange/repo
 import { companyMatchKeyFn, companyNameKey, parseTier, SEPARATE_COMPANY_CHOICE_LABEL, MERGED_SPELLINGS_HEADING } from '../../rules/name_keys';
 import { describeRequiredDoc, REQUIRED_DOC_KEYS, TITLE_ONLY_CONTEXT } from '../../rules/required_docs';
 import type { RequestItem } from '../../rules/request_items';
-import { recordsToImport } from '../../received/import_records';
+import { copyRecords, recordsToImport } from '../../received/import_records';
 import { pickAndInferReceivedFiles, type ReceivedEntry } from '../../received/pick_received';
 import { importForRequest, importReceivedDocuments, mergeSheetChoices, requestsForEntries, type PendingSheetChoice } from '../../received/received_import';
 import { applySheetChoice, withSheetChoice } from '../../received/sheet_choice';
@@ -23,7 +23,9 @@ import { loadItemsByCompany, loadRegisteredWorkers, loadWizardContext, type Wiza
 import {
   DIAGNOSTICS_NOTE,
   diagnosticsReport,
-  resultLine,
+  entriesLeftAfterImport,
+  importResult,
+  type ImportResultView,
   silentlyMatched,
   spellingGroups,
   withCompanyDefaults,
@@ -104,7 +106,7 @@ export function ReceivedDocumentsWizard({ project, mode, requestId, onClose, onI
   const [existing, setExisting] = useState<SubmissionRequestRecord[] | null>(null);
   const [approved, setApproved] = useState(false);
   const [askSilent, setAskSilent] = useState<ReceivedEntry[] | null>(null);
-  const [result, setResult] = useState('');
+  const [result, setResult] = useState<ImportResultView | null>(null);
   const [failure, setFailure] = useState('');
   const [imported, setImported] = useState(false);
   const abortRef = useRef<AbortController | null>(null);
@@ -140,7 +142,7 @@ export function ReceivedDocumentsWizard({ project, mode, requestId, onClose, onI
     abortRef.current = ac;
     setPhase('reading');
     setProgress(null);
-    setResult('');
+    setResult(null);
     setFailure('');
     setImported(false);
     try {
@@ -190,13 +192,15 @@ export function ReceivedDocumentsWizard({ project, mode, requestId, onClose, onI
     const out = new Map<string, string[]>();
     if (!entries) return out;
     const byKey = new Map<string, ReceivedEntry[]>();
-    for (const e of entries) if (e.enabled && e.type === 'excel' && !e.pkg) byKey.set(keyOf(e.companyName), [...(byKey.get(keyOf(e.companyName)) ?? []), e]);
+    // A confirmed copy registers what it names just as a sheet does, so its records are warned about alike.
+    for (const e of entries)
+      if (e.enabled && ((e.type === 'excel' && !e.pkg) || e.type === 'copy')) byKey.set(keyOf(e.companyName), [...(byKey.get(keyOf(e.companyName)) ?? []), e]);
     for (const [key, list] of byKey)
       if (key !== '')
         out.set(
           key,
           recordsToImport(
-            list.flatMap((e) => e.sheets),
+            list.flatMap((e) => (e.type === 'copy' ? copyRecords(e) : e.sheets)),
             list[0].companyName,
             '',
             keyOf,
@@ -324,16 +328,16 @@ export function ReceivedDocumentsWizard({ project, mode, requestId, onClose, onI
         : await withBackupFirst('import', () =>
             runExclusive(EXCLUSIVE_LABELS.externalFormImport, () => importForRequest({ project: ctx.project, row: ctx.row, entries })),
           );
-      setResult(resultLine(mode, outcome.round, outcome.errors));
-      toast(
-        outcome.errors.length > 0 ? '一部の取込が未完了です。詳細を確認してください' : 'フォルダを取り込みました',
-        outcome.errors.length > 0 ? 'warning' : 'success',
-      );
-      setEntries(null);
-      setPending([]);
+      const shown = importResult(mode, outcome.round, outcome.errors);
+      setResult(shown);
+      toast(shown.failed ? '一部の取込が未完了です。詳細を確認してください' : 'フォルダを取り込みました', shown.failed ? 'warning' : 'success');
+      // What failed stays in the review, to be corrected and imported again.
+      const left = shown.failed ? entriesLeftAfterImport(entries) : [];
+      setEntries(left.length > 0 ? left : null);
+      setPending(left.length > 0 ? pending : []);
       clearApproval();
-      setImported(receipt);
-      setPhase('idle');
+      setImported(receipt && !shown.failed);
+      setPhase(left.length > 0 ? 'review' : 'idle');
       await onImported?.();
     } catch (e) {
       setFailure(describeError(e));
@@ -403,11 +407,16 @@ export function ReceivedDocumentsWizard({ project, mode, requestId, onClose, onI
         </div>
       </Disclosure>
 
-      {result !== '' && (
-        <p role="status" className="rounded-md border border-green-200 bg-green-50 p-3 text-sm text-green-900">
-          {result}
-        </p>
-      )}
+      {result !== null &&
+        (result.failed ? (
+          <p role="alert" className="rounded-md border border-red-300 bg-red-50 p-3 text-sm text-red-900" data-import-result="failed">
+            {result.text}
+          </p>
+        ) : (
+          <p role="status" className="rounded-md border border-green-200 bg-green-50 p-3 text-sm text-green-900" data-import-result="done">
+            {result.text}
+          </p>
+        ))}
       {imported && onOpenDocuments && (
         <button type="button" {...action('secondary')} onClick={onOpenDocuments}>
           <FileSpreadsheet className="h-4 w-4" aria-hidden />
