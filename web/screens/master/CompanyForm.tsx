@@ -1,25 +1,21 @@
 // The company form: adding and editing the own company and subcontractors.
-import { useEffect, useMemo, useRef, useState, type FormEvent } from 'react';
-import { FormHeader } from './MasterPage';
+import { useMemo, useState } from 'react';
+import { FormHeader, useMasterForm } from './MasterPage';
 import { formatCcusId, digitsOnly } from '../../data/ccus';
 import type { CompanyRecord } from '../../data/records';
 import { isSampleName } from '../../data/sample_name';
 import { ScrollIntoView } from '../ui/ScrollIntoView';
 import { COMPANY_FORM_COLUMNS, FISCAL_MONTH_OPTIONS, INSURANCE_STATUS_OPTIONS, LICENSE_TYPE_OPTIONS } from './company_form_options';
-import { validateCompanyInput, type FormCheckResult } from './form_validation';
+import { validateCompanyInput } from './form_validation';
 import {
   CheckField,
   Fieldset,
-  focusFirstInvalid,
-  formKeyDown,
   MasterFieldsProvider,
   MessageList,
-  normalizeFormValues,
   SelectField,
   SubmitButtons,
   TextField,
   useDirtyReport,
-  useFormCloseGuard,
   type MasterValues,
 } from './MasterForm';
 import { currentOwnProfile, engineerCandidatesFromProfile } from '../../profile/own_profile';
@@ -46,47 +42,22 @@ function companyFormValues(company: CompanyRecord | null | undefined): MasterVal
 }
 
 export function CompanyForm({ company, onSave, onCancel, saving, otherOwnName, onDirtyChange }: CompanyFormProps) {
-  const [values, setValues] = useState<MasterValues>(() => companyFormValues(company));
-  const [check, setCheck] = useState<FormCheckResult | null>(null);
   const alreadyOwn = Number(company?.is_own_company) === 1;
   const [sync, setSync] = useState(() => !isSampleName(String(company?.company_name ?? '')) && (alreadyOwn || !otherOwnName));
-  const guard = useFormCloseGuard(values, '会社', onCancel);
+  const form = useMasterForm(() => companyFormValues(company), '会社', onCancel, {
+    saving,
+    validate: validateCompanyInput,
+    onValid: (clean) => onSave(clean, { syncShared: clean.is_own_company === 1 && sync }),
+  });
+  const { values, set, check, guard, formProps } = form;
   useDirtyReport(guard.dirty, onDirtyChange);
-  const formRef = useRef<HTMLFormElement>(null);
   const editing = !!company;
   const idPrefix = 'company';
-
-  useEffect(() => {
-    formRef.current?.querySelector<HTMLElement>('input')?.focus();
-  }, []);
-
-  const set = (name: string, value: string | number) => {
-    setValues((v) => ({ ...v, [name]: value }));
-    setCheck(null);
-  };
 
   const managers = useMemo(
     () => (values.is_own_company === 1 ? engineerCandidatesFromProfile(currentOwnProfile(), 'employment_manager') : []),
     [values.is_own_company],
   );
-
-  const submit = () => {
-    if (saving) return;
-    const clean = normalizeFormValues(formRef.current, values);
-    if (clean !== values) setValues(clean);
-    const r = validateCompanyInput(clean);
-    setCheck(r);
-    if (!r.valid) {
-      requestAnimationFrame(() => focusFirstInvalid(formRef.current));
-      return;
-    }
-    onSave(clean, { syncShared: clean.is_own_company === 1 && sync });
-  };
-
-  const onSubmit = (e: FormEvent) => {
-    e.preventDefault();
-    submit();
-  };
 
   const ccus = String(values.ccus_jigyousha_id ?? '');
   const ccusFormatted = formatCcusId(ccus);
@@ -98,7 +69,7 @@ export function CompanyForm({ company, onSave, onCancel, saving, otherOwnName, o
         <FormHeader titleId="company-form-title" title={editing ? '会社情報を編集' : '新規会社登録'} onClose={guard.requestClose} />
         {check && <MessageList errors={check.errors} warnings={check.warnings} />}
         <MasterFieldsProvider value={{ idPrefix, values, set, messages: check?.fields ?? {} }}>
-          <form ref={formRef} noValidate className="space-y-4" onSubmit={onSubmit} onKeyDown={(e) => formKeyDown(e, submit)}>
+          <form {...formProps} className="space-y-4">
             <Fieldset legend="基本情報">
               <TextField name="company_name" label="会社名" required />
               <TextField name="representative" label="代表者名" required />

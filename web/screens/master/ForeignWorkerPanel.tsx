@@ -1,7 +1,7 @@
 // The foreign-worker record of one worker. Saving stays off until a load for
 // this worker succeeded, so a failed load never overwrites the stored record
 // with empty fields; only the latest load counts.
-import { useCallback, useEffect, useRef, useState, type FormEvent } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { X } from 'lucide-react';
 import { getForeignWorkerInfo, saveForeignWorkerInfo } from '../../data/db';
 import { isSpecifiedSkilled1 } from '../../rules/worker_rules';
@@ -10,16 +10,8 @@ import { describeError } from '../../core/errors';
 import { useLeaveGuard } from '../app/leave_guard';
 import { useToast } from '../ui/Toast';
 import { RESIDENCE_STATUSES, WORK_CATEGORIES } from '../../rules/foreign_options';
-import {
-  formKeyDown,
-  MasterFieldsProvider,
-  normalizeFormValues,
-  useCloseConfirm,
-  useDirtyReport,
-  SelectField,
-  TextField,
-  type MasterValues,
-} from './MasterForm';
+import { MasterFieldsProvider, useCloseConfirm, useDirtyReport, SelectField, TextField, type MasterValues } from './MasterForm';
+import { useFormSave } from '../ui/form_save';
 
 const FIELDS = [
   'nationality',
@@ -62,7 +54,6 @@ export function ForeignWorkerPanel({
   const [saving, setSaving] = useState(false);
   const [saved, setSaved] = useState(false);
   const savingRef = useRef(false);
-  const formRef = useRef<HTMLFormElement>(null);
   const loadNumber = useRef(0);
 
   const load = useCallback(async () => {
@@ -92,10 +83,6 @@ export function ForeignWorkerPanel({
   useEffect(() => {
     void load();
   }, [load]);
-  // Opened from a row far down a long list: the panel comes into view with the focus on its first field.
-  useEffect(() => {
-    if (loaded) formRef.current?.querySelector<HTMLElement>('input, select')?.focus();
-  }, [loaded]);
 
   useEffect(() => {
     if (!saved) return;
@@ -110,12 +97,10 @@ export function ForeignWorkerPanel({
 
   const set = (name: string, value: string | number) => setValues((v) => ({ ...v, [name]: value }));
 
-  const save = async () => {
+  const save = async (clean: MasterValues) => {
     if (!loaded || savingRef.current) return;
     savingRef.current = true;
     setSaving(true);
-    const clean = normalizeFormValues(formRef.current, values);
-    setValues(clean);
     try {
       await saveForeignWorkerInfo(workerId, clean);
       setInitial(JSON.stringify(clean));
@@ -130,17 +115,19 @@ export function ForeignWorkerPanel({
     }
   };
 
-  const onSubmit = (e: FormEvent) => {
-    e.preventDefault();
-    void save();
-  };
+  const form = useFormSave(values, save, setValues);
+  const formRef = form.ref;
+  // Opened from a row far down a long list: the panel comes into view with the focus on its first field.
+  useEffect(() => {
+    if (loaded) formRef.current?.querySelector<HTMLElement>('input, select')?.focus();
+  }, [loaded, formRef]);
   const skilled1 = isSpecifiedSkilled1(String(values.residence_status));
 
   return (
     <div>
       <section aria-label={`外国人就労者情報: ${workerName}`} className="space-y-3 rounded-lg border border-gray-200 bg-white p-4">
         <MasterFieldsProvider value={{ idPrefix: 'foreign', values, set, messages: {} }}>
-          <form ref={formRef} noValidate className="space-y-3" onSubmit={onSubmit} onKeyDown={(e) => formKeyDown(e, () => void save())}>
+          <form {...form.formProps} className="space-y-3">
             <div className="flex items-center justify-between gap-2">
               <h2 className="font-bold text-gray-900">
                 外国人就労者情報: {workerName}

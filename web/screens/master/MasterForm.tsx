@@ -1,13 +1,13 @@
 // Form pieces shared by the company, worker and project forms: fields that show
 // their own message, keyboard handling for a day at the keyboard, and the close
 // guard that asks before unsaved input is thrown away.
-import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
-import { normalizeDate } from '../../data/dates';
+import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { action } from '../ui/buttons';
 import { ConfirmDialog } from '../ui/ConfirmDialog';
 import { SelectBox } from '../ui/SelectBox';
+import { fieldMarks, normalizeFieldValue, type TextKind } from '../ui/form_save';
 import { useLeaveGuard } from '../app/leave_guard';
-import { foldFieldText, oneLine } from './master_text';
+import { oneLine } from './master_text';
 
 export type MasterValues = Record<string, string | number>;
 
@@ -55,35 +55,6 @@ function FieldMessage({ id, message }: { id: string; message: string | undefined
   );
 }
 
-export type TextKind = 'text' | 'date' | 'fold';
-
-/**
- * What leaving a field makes of its text: a date in any accepted notation
- * becomes "YYYY-MM-DD" (text that reads as no date stays, for the check to
- * name), full-width digits and dashes become ASCII. Leaving the field and
- * saving both use it, so every way of saving stores the same value.
- */
-export function normalizeFieldValue(kind: TextKind, value: string): string {
-  if (kind === 'date') return normalizeDate(value) ?? value;
-  if (kind === 'fold') return foldFieldText(value);
-  return value;
-}
-
-/** The form's values with every text field cleaned up as leaving it would (a field saved by Ctrl+Enter before it was left). */
-export function normalizeFormValues<V extends Record<string, unknown>>(form: HTMLFormElement | null, values: V): V {
-  if (!form) return values;
-  let out = values;
-  for (const el of form.querySelectorAll<HTMLInputElement>('input[data-field][data-kind]')) {
-    const name = el.dataset.field ?? '';
-    const kind = el.dataset.kind as TextKind;
-    const v = values[name];
-    if (typeof v !== 'string') continue;
-    const n = normalizeFieldValue(kind, v);
-    if (n !== v) out = { ...out, [name]: n };
-  }
-  return out;
-}
-
 /** A one-line text field. Dates are text (an imported "S55.4.1" stays visible); leaving rewrites what reads as a date. */
 export function TextField({
   name,
@@ -122,8 +93,7 @@ export function TextField({
         value={value}
         placeholder={kind === 'date' ? (placeholder ?? 'YYYY-MM-DD') : placeholder}
         list={list}
-        data-field={name}
-        data-kind={kind}
+        {...fieldMarks(name, kind)}
         aria-label={srLabel}
         aria-invalid={message ? true : undefined}
         aria-describedby={message ? `${id}-msg` : undefined}
@@ -231,32 +201,6 @@ export function MessageList({ errors, warnings }: { errors: readonly string[]; w
       )}
     </div>
   );
-}
-
-/** True for the keydown that ends an IME conversion (WebKit ends the composition before it). */
-function isImeKey(e: KeyboardEvent): boolean {
-  return e.nativeEvent.isComposing || e.keyCode === 229;
-}
-
-const NEXT = 'input:not([disabled]):not([type=hidden]), select:not([disabled]), textarea:not([disabled]), button:not([disabled])';
-
-/**
- * Enter in a one-line field moves to the next field (never saves a half-filled
- * form); Ctrl+Enter saves. The Enter that ends an IME conversion does nothing.
- */
-export function formKeyDown(e: KeyboardEvent<HTMLElement>, submit: () => void): void {
-  if (e.key !== 'Enter' || isImeKey(e)) return;
-  const target = e.target as HTMLElement;
-  if (e.ctrlKey || e.metaKey) {
-    e.preventDefault();
-    submit();
-    return;
-  }
-  if (!(target instanceof HTMLInputElement) && !(target instanceof HTMLSelectElement)) return;
-  e.preventDefault();
-  const all = Array.from(e.currentTarget.querySelectorAll<HTMLElement>(NEXT));
-  const next = all[all.indexOf(target) + 1];
-  next?.focus();
 }
 
 /** Focuses the first field that has a message, in the order of the form. */

@@ -7,7 +7,8 @@ import { describeError } from '../../core/errors';
 import { LoadErrorPanel } from '../ui/LoadErrorPanel';
 import { scrollParentOf } from '../ui/VirtualBody';
 import type { FormCheckResult } from './form_validation';
-import { focusFirstInvalid, normalizeFormValues, useFormCloseGuard, type FormCloseGuard, type MasterValues } from './MasterForm';
+import { useFormSave, type FormSave } from '../ui/form_save';
+import { focusFirstInvalid, useFormCloseGuard, type FormCloseGuard, type MasterValues } from './MasterForm';
 
 export interface Loaded<T> {
   data: T | null;
@@ -121,6 +122,8 @@ export interface MasterFormState {
   formRef: RefObject<HTMLFormElement | null>;
   /** Checks; a valid form goes to `onValid`, else the first field in error takes focus. Ignored while saving. */
   submit: () => void;
+  /** Spread on the `<form>`. */
+  formProps: FormSave<HTMLFormElement>['formProps'];
 }
 
 /**
@@ -136,12 +139,7 @@ export function useMasterForm(
   const [values, setValues] = useState<MasterValues>(initial);
   const [check, setCheck] = useState<FormCheckResult | null>(null);
   const guard = useFormCloseGuard(values, noun, onCancel);
-  const formRef = useRef<HTMLFormElement>(null);
   const firstField = options.firstField ?? 'input';
-
-  useEffect(() => {
-    formRef.current?.querySelector<HTMLElement>(firstField)?.focus();
-  }, [firstField]);
 
   const patch = (change: (v: MasterValues) => MasterValues) => {
     setValues(change);
@@ -149,20 +147,27 @@ export function useMasterForm(
   };
   const set = (name: string, value: string | number) => patch((v) => ({ ...v, [name]: value }));
 
-  const submit = () => {
-    if (options.saving) return;
-    const clean = normalizeFormValues(formRef.current, values);
-    if (clean !== values) setValues(clean);
-    const r = options.validate(clean);
-    setCheck(r);
-    if (!r.valid) {
-      requestAnimationFrame(() => focusFirstInvalid(formRef.current));
-      return;
-    }
-    options.onValid(clean);
-  };
+  const save = useFormSave(
+    values,
+    (clean) => {
+      if (options.saving) return;
+      const r = options.validate(clean);
+      setCheck(r);
+      if (!r.valid) {
+        requestAnimationFrame(() => focusFirstInvalid(save.ref.current));
+        return;
+      }
+      options.onValid(clean);
+    },
+    setValues,
+  );
+  const formRef = save.ref;
 
-  return { values, set, patch, check, guard, formRef, submit };
+  useEffect(() => {
+    formRef.current?.querySelector<HTMLElement>(firstField)?.focus();
+  }, [firstField, formRef]);
+
+  return { values, set, patch, check, guard, formRef, submit: save.submit, formProps: save.formProps };
 }
 
 /** The list's place when nothing is registered yet, or nothing matches the search. */
@@ -181,10 +186,15 @@ interface Opener {
   /** The scrolling area and its offset when the form opened, to put the list back as it was. */
   scroller: HTMLElement | null;
   top: number;
-  /** To find the button again when its row left the page (a long list puts only the rows near the view in). */
-  label: string | null;
+  /**
+   * To find the button again when its row left the page (a long list puts only
+   * the rows near the view in): the row's key (its record), else its place.
+   */
+  rowKey: string | null;
   row: number | null;
   indexInRow: number;
+  /** For a button outside the rows (会社を追加): its label. */
+  label: string | null;
 }
 
 const FIND_FRAMES = 30;
@@ -193,16 +203,19 @@ const SETTLE_MS = 3000;
 /** A reload that never ends must not hold the focus for ever. */
 const RELOAD_WAIT_MS = 60_000;
 
-/** The opener as it is in the page now: itself, the button of the same name, or the same button of its row. */
+/**
+ * The opener as it is in the page now: itself; else the same button of the
+ * row with the same key (two workers of one name have two rows, and the
+ * button's label cannot tell them apart); else, outside the rows, the button
+ * of the same label; else the same button of the row at the same place.
+ */
 function findOpener(o: Opener): HTMLElement | null {
   if (o.el.isConnected) return o.el;
-  if (o.label !== null) {
-    const same = document.querySelector<HTMLElement>(`[aria-label="${CSS.escape(o.label)}"]`);
-    if (same) return same;
-  }
+  const inRow = (row: HTMLElement | null) => row?.querySelectorAll<HTMLElement>('button')[o.indexInRow] ?? null;
+  if (o.rowKey !== null) return inRow(document.querySelector<HTMLElement>(`tr[data-key="${CSS.escape(o.rowKey)}"]`));
+  if (o.row === null && o.label !== null) return document.querySelector<HTMLElement>(`[aria-label="${CSS.escape(o.label)}"]`);
   if (o.row === null) return null;
-  const row = document.querySelector<HTMLElement>(`tr[data-row="${o.row}"]`);
-  return row?.querySelectorAll<HTMLElement>('button')[o.indexInRow] ?? null;
+  return inRow(document.querySelector<HTMLElement>(`tr[data-row="${o.row}"]`));
 }
 
 /**
@@ -229,9 +242,10 @@ export function useOpenerFocus(): { remember: (from?: HTMLElement | null) => voi
         el,
         scroller,
         top: scroller?.scrollTop ?? 0,
-        label: el.getAttribute('aria-label'),
+        rowKey: row?.dataset.key ?? null,
         row: row ? Number(row.dataset.row) : null,
         indexInRow: row ? Array.from(row.querySelectorAll('button')).indexOf(el as HTMLButtonElement) : -1,
+        label: el.getAttribute('aria-label'),
       };
     },
     restore: (reloading) => {

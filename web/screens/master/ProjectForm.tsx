@@ -1,12 +1,12 @@
 // The project form: registers a project from the projects page and edits it
 // from the project page.
-import { useMemo, useState, type FormEvent } from 'react';
+import { useMemo, useState } from 'react';
 import { formatCcusId } from '../../data/ccus';
 import type { ProjectInput, ProjectRecord } from '../../data/records';
 import { action } from '../ui/buttons';
 import { ScrollIntoView } from '../ui/ScrollIntoView';
 import { validateProjectInput, type FormCheckResult } from './form_validation';
-import { Fieldset, formKeyDown, MasterFieldsProvider, MessageList, SelectField, SubmitButtons, TextField, type MasterValues } from './MasterForm';
+import { Fieldset, MasterFieldsProvider, MessageList, SelectField, SubmitButtons, TextField, type MasterValues } from './MasterForm';
 import { FormHeader, NameSuggestions, useMasterForm } from './MasterPage';
 import { currentOwnProfile, engineerCandidatesFromProfile, mainOfficeOf } from '../../profile/own_profile';
 import { conditionTexts, type ProjectConditionKey, type TriText } from './project_conditions';
@@ -40,13 +40,8 @@ export function ProjectForm({ project, onSave, onCancel, saving }: ProjectFormPr
     // requests tab wins over the form's untouched copy.
     onValid: (values) => onSave(projectSaveValues(values, opened, project)),
   });
-  const { values, set, check, guard, formRef, submit } = form;
+  const { values, set, check, guard, formProps } = form;
   const agents = useMemo(() => engineerCandidatesFromProfile(currentOwnProfile(), 'site_agent').map((a) => a.name), []);
-
-  const onSubmit = (e: FormEvent) => {
-    e.preventDefault();
-    submit();
-  };
 
   const sameAsContract = () =>
     form.patch((v) => ({ ...v, subcontract_office_name: v.contract_office_name, subcontract_office_address: v.contract_office_address }));
@@ -59,7 +54,7 @@ export function ProjectForm({ project, onSave, onCancel, saving }: ProjectFormPr
         <FormHeader titleId="project-form-title" title={editing ? '工事情報を編集' : '新規工事登録'} onClose={guard.requestClose} />
         {check && <MessageList errors={check.errors} warnings={check.warnings} />}
         <MasterFieldsProvider value={{ idPrefix: 'project', values, set, messages: check?.fields ?? {} }}>
-          <form ref={formRef} noValidate className="space-y-4" onSubmit={onSubmit} onKeyDown={(e) => formKeyDown(e, submit)}>
+          <form {...formProps} className="space-y-4">
             <Fieldset legend="工事情報">
               <div className="md:col-span-2">
                 <TextField name="project_name" label="工事名" required />

@@ -1,7 +1,7 @@
 // The qualifications of one worker, with their entry form. Only the latest
 // load counts, so a slow answer never shows one worker's qualifications under
 // another's name.
-import { useCallback, useEffect, useRef, useState, type FormEvent } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { X } from 'lucide-react';
 import { withBackupFirst } from '../../data/backup';
 import { createQualification, deleteQualification, getQualifications, updateQualification } from '../../data/db';
@@ -12,18 +12,10 @@ import { describeError } from '../../core/errors';
 import { useLeaveGuard } from '../app/leave_guard';
 import { useToast } from '../ui/Toast';
 import { HandoffCopiesPanel } from '../exchange/HandoffCopiesPanel';
-import {
-  formKeyDown,
-  MasterFieldsProvider,
-  normalizeFormValues,
-  useCloseConfirm,
-  useDirtyReport,
-  SelectField,
-  TextField,
-  type MasterValues,
-} from './MasterForm';
+import { MasterFieldsProvider, useCloseConfirm, useDirtyReport, SelectField, TextField, type MasterValues } from './MasterForm';
 import { qualificationExpiryBadge } from './qualification_badge';
 import { QUALIFICATION_TYPES } from './worker_options';
+import { useFormSave } from '../ui/form_save';
 
 const EMPTY: MasterValues = { qualification_name: '', qualification_type: '技能講習', acquired_date: '', expiry_date: '', certificate_number: '' };
 const TONES = { red: 'bg-red-100 text-red-800', yellow: 'bg-yellow-100 text-yellow-800', green: 'bg-green-100 text-green-800' } as const;
@@ -44,7 +36,6 @@ export function QualificationPanel({
   const [entry, setEntry] = useState<{ id: number | null; values: MasterValues; initial: string } | null>(null);
   const [saving, setSaving] = useState(false);
   const savingRef = useRef(false);
-  const formRef = useRef<HTMLFormElement>(null);
   const sectionRef = useRef<HTMLElement>(null);
   const [entryOpened, setEntryOpened] = useState(0);
 
@@ -52,10 +43,6 @@ export function QualificationPanel({
   useEffect(() => {
     sectionRef.current?.querySelector<HTMLElement>('button, input, select')?.focus();
   }, []);
-  // A new or edited qualification: the focus goes into its form.
-  useEffect(() => {
-    if (entryOpened > 0) formRef.current?.querySelector<HTMLElement>('input, select')?.focus();
-  }, [entryOpened]);
   const [deleting, setDeleting] = useState<QualificationRecord | null>(null);
   const loadNumber = useRef(0);
 
@@ -103,12 +90,10 @@ export function QualificationPanel({
   const set = (name: string, value: string | number) => setEntry((e) => (e ? { ...e, values: { ...e.values, [name]: value } } : e));
   const blankName = !entry || String(entry.values.qualification_name).trim() === '';
 
-  const save = async () => {
+  const save = async (clean: MasterValues) => {
     if (!entry || blankName || savingRef.current) return;
     savingRef.current = true;
     setSaving(true);
-    const clean = normalizeFormValues(formRef.current, entry.values);
-    setEntry((e) => (e ? { ...e, values: clean } : e));
     try {
       const input = { ...clean, worker_id: workerId } as unknown as QualificationInput;
       if (entry.id !== null) await updateQualification(entry.id, input);
@@ -125,10 +110,12 @@ export function QualificationPanel({
     }
   };
 
-  const onSubmit = (e: FormEvent) => {
-    e.preventDefault();
-    void save();
-  };
+  const form = useFormSave(entry?.values ?? EMPTY, save, (clean) => setEntry((e) => (e ? { ...e, values: clean } : e)));
+  const formRef = form.ref;
+  // A new or edited qualification: the focus goes into its form.
+  useEffect(() => {
+    if (entryOpened > 0) formRef.current?.querySelector<HTMLElement>('input, select')?.focus();
+  }, [entryOpened, formRef]);
 
   const confirmDelete = async () => {
     if (!deleting) return;
@@ -172,13 +159,7 @@ export function QualificationPanel({
         </div>
         {entry && (
           <MasterFieldsProvider value={{ idPrefix: 'qualification', values: entry.values, set, messages: {} }}>
-            <form
-              ref={formRef}
-              noValidate
-              className="space-y-3 rounded-md border border-gray-200 bg-gray-50 p-3"
-              onSubmit={onSubmit}
-              onKeyDown={(e) => formKeyDown(e, () => void save())}
-            >
+            <form {...form.formProps} className="space-y-3 rounded-md border border-gray-200 bg-gray-50 p-3">
               <h3 className="text-sm font-bold text-gray-800">{entry.id !== null ? '資格を編集' : '資格を追加'}</h3>
               <div className="grid grid-cols-1 gap-3 md:grid-cols-3">
                 <TextField name="qualification_name" label="資格名" required placeholder="例: 玉掛け技能講習" />

@@ -1,29 +1,16 @@
 // The worker form: adding and editing a worker, with the insurance findings
 // shown while typing and the retirement date kept readable as imported.
-import { useEffect, useRef, useState, type FormEvent } from 'react';
-import { FormHeader } from './MasterPage';
+import { useState } from 'react';
+import { FormHeader, useMasterForm } from './MasterPage';
 import { CCUS_LEVELS, formatCcusId } from '../../data/ccus';
 import { normalizeDate } from '../../data/dates';
 import type { CompanyRecord, WorkerRow } from '../../data/records';
 import { action } from '../ui/buttons';
 import { ScrollIntoView } from '../ui/ScrollIntoView';
 import { ageRestrictionFor, EMPLOYMENT_CATEGORY_UNSET_LABEL, socialInsuranceIssues } from '../../rules/worker_rules';
-import { validateWorkerInput, type FormCheckResult } from './form_validation';
-import {
-  Fieldset,
-  focusFirstInvalid,
-  formKeyDown,
-  MasterFieldsProvider,
-  MessageList,
-  normalizeFieldValue,
-  normalizeFormValues,
-  SelectField,
-  SubmitButtons,
-  TextField,
-  useDirtyReport,
-  useFormCloseGuard,
-  type MasterValues,
-} from './MasterForm';
+import { validateWorkerInput } from './form_validation';
+import { normalizeFieldValue } from '../ui/form_save';
+import { Fieldset, MasterFieldsProvider, MessageList, SelectField, SubmitButtons, TextField, useDirtyReport, type MasterValues } from './MasterForm';
 import { dashOptions, INSURANCE_EXEMPT_REASONS, WORKER_NUMBER_COLUMNS, WORKER_OPTIONS, WORKER_TEXT_COLUMNS } from './worker_options';
 
 export interface WorkerFormProps {
@@ -55,42 +42,21 @@ const HAS = [
 const LEVELS = [['', '-'], ...CCUS_LEVELS.map((l) => [String(l.value), `レベル${l.value}（${l.cardColour}）— ${l.note}`] as const)] as const;
 
 export function WorkerForm({ worker, companies, onSave, onCancel, saving, onDirtyChange }: WorkerFormProps) {
-  const [values, setValues] = useState<MasterValues>(() => workerFormValues(worker, companies));
-  const [check, setCheck] = useState<FormCheckResult | null>(null);
-  const guard = useFormCloseGuard(values, '作業員', onCancel);
-  useDirtyReport(guard.dirty, onDirtyChange);
-  const formRef = useRef<HTMLFormElement>(null);
   // The age warning above the form follows the birth date as last left (or
   // saved), not each key: appearing mid-typing it would push the fields down.
-  const [ageBirthDate, setAgeBirthDate] = useState(() => String(values.birth_date ?? ''));
+  const [ageBirthDate, setAgeBirthDate] = useState(() => String(worker?.birth_date ?? ''));
+  const form = useMasterForm(() => workerFormValues(worker, companies), '作業員', onCancel, {
+    saving,
+    validate: (clean) => {
+      setAgeBirthDate(String(clean.birth_date ?? ''));
+      return validateWorkerInput(clean);
+    },
+    onValid: onSave,
+    firstField: 'select, input',
+  });
+  const { values, set, check, guard, formProps } = form;
+  useDirtyReport(guard.dirty, onDirtyChange);
   const editing = !!worker;
-
-  useEffect(() => {
-    formRef.current?.querySelector<HTMLElement>('select, input')?.focus();
-  }, []);
-
-  const set = (name: string, value: string | number) => {
-    setValues((v) => ({ ...v, [name]: value }));
-    setCheck(null);
-  };
-
-  const submit = () => {
-    if (saving) return;
-    const clean = normalizeFormValues(formRef.current, values);
-    if (clean !== values) setValues(clean);
-    setAgeBirthDate(String(clean.birth_date ?? ''));
-    const r = validateWorkerInput(clean);
-    setCheck(r);
-    if (!r.valid) {
-      requestAnimationFrame(() => focusFirstInvalid(formRef.current));
-      return;
-    }
-    onSave(clean);
-  };
-  const onSubmit = (e: FormEvent) => {
-    e.preventDefault();
-    submit();
-  };
 
   const companyOptions = companies.map((c) => [String(c.id), c.company_name] as const);
   // A company deleted since the form opened stays chosen, named for what it is.
@@ -131,11 +97,8 @@ export function WorkerForm({ worker, companies, onSave, onCancel, saving, onDirt
         {check && <MessageList errors={check.errors} warnings={check.warnings} />}
         <MasterFieldsProvider value={{ idPrefix: 'worker', values, set, messages: check?.fields ?? {} }}>
           <form
-            ref={formRef}
-            noValidate
+            {...formProps}
             className="space-y-4"
-            onSubmit={onSubmit}
-            onKeyDown={(e) => formKeyDown(e, submit)}
             onBlur={(e) => {
               if (e.target instanceof HTMLInputElement && e.target.dataset.field === 'birth_date') setAgeBirthDate(normalizeFieldValue('date', e.target.value));
             }}

@@ -42,7 +42,7 @@ import {
 import { ProfileTransferPanel } from './ProfileTransferPanel';
 import { loadSharedDirState, sharedDirLabel, type SharedDirState } from '../../profile/shared_dir';
 import { HelpButton } from '../help/HelpButton';
-import { formKeyDown } from '../master/MasterForm';
+import { formKeyDown } from '../ui/form_save';
 
 interface Message {
   tone: 'ok' | 'error';

@@ -1,7 +1,7 @@
 // One kind of site record (vehicles, chemicals, fire use), driven entirely by
 // the kind's definition: the form, the list with expiry remarks, deletion
 // after a backup.
-import { useRef, useState, type FormEvent } from 'react';
+import { useRef, useState } from 'react';
 import { Pencil, Plus, Trash2 } from 'lucide-react';
 import { describeError } from '../../core/errors';
 import { withBackupFirst } from '../../data/backup';
@@ -10,7 +10,8 @@ import { createSiteRecord, deleteSiteRecord, updateSiteRecord } from '../../data
 import type { ProjectCompanyRecord, ProjectRecord, SiteRecord } from '../../data/records';
 import { SITE_RECORD_KINDS, type SiteRecordKind } from '../../data/site_record_kinds';
 import { emptySiteRecord, expiryFields, isSiteRecordComplete, siteRecordToForm, type SiteRecordForm } from '../../data/site_records';
-import { formKeyDown, MasterFieldsProvider, SelectField, TextField } from '../master/MasterForm';
+import { MasterFieldsProvider, SelectField, TextField } from '../master/MasterForm';
+import { useFormSave } from '../ui/form_save';
 import { action } from '../ui/buttons';
 import { ConfirmDialog } from '../ui/ConfirmDialog';
 import { useToast } from '../ui/Toast';
@@ -170,7 +171,7 @@ function SiteRecordEditor({
   const savingRef = useRef(false);
   const complete = isSiteRecordComplete(kind, values);
 
-  const submit = async () => {
+  const submit = async (values: SiteRecordForm) => {
     if (savingRef.current || !isSiteRecordComplete(kind, values)) return;
     savingRef.current = true;
     setSaving(true);
@@ -186,10 +187,7 @@ function SiteRecordEditor({
     }
   };
 
-  const onSubmit = (e: FormEvent) => {
-    e.preventDefault();
-    void submit();
-  };
+  const form = useFormSave(values, submit, setValues);
 
   return (
     <section aria-labelledby={`${kind}-form-title`} className="space-y-3 rounded-lg border border-blue-200 bg-blue-50/40 p-4">
@@ -197,7 +195,7 @@ function SiteRecordEditor({
         {record ? `${T}を編集` : `${T}を追加`}
       </h4>
       <MasterFieldsProvider value={{ idPrefix: kind, values, set: (k, v) => setValues((old) => ({ ...old, [k]: String(v) })), messages: {} }}>
-        <form noValidate className="space-y-3" onSubmit={onSubmit} onKeyDown={(e) => formKeyDown(e, () => void submit())}>
+        <form {...form.formProps} className="space-y-3">
           <div className="grid grid-cols-1 gap-3 md:grid-cols-2">
             <div className="md:col-span-2">
               <CompanyChoice

@@ -1,13 +1,14 @@
 // Machines brought onto the site: the form (with the inspection and insurance
 // fields of the specific kinds), the list and deletion after a backup.
-import { useRef, useState, type FormEvent } from 'react';
+import { useRef, useState } from 'react';
 import { Pencil, Plus, Trash2 } from 'lucide-react';
 import { describeError } from '../../core/errors';
 import { withBackupFirst } from '../../data/backup';
 import { createMachine, deleteMachine, updateMachine } from '../../data/db_projects';
 import { isCertifiedMachineKind, MACHINE_KINDS } from '../../data/machine_kinds';
 import type { MachineRecord, ProjectRecord } from '../../data/records';
-import { formKeyDown, MasterFieldsProvider, SelectField, TextField } from '../master/MasterForm';
+import { MasterFieldsProvider, SelectField, TextField } from '../master/MasterForm';
+import { useFormSave } from '../ui/form_save';
 import { action } from '../ui/buttons';
 import { ConfirmDialog } from '../ui/ConfirmDialog';
 import { HintText } from '../ui/HintText';
@@ -172,7 +173,7 @@ function MachineEditor({
   const specific = isCertifiedMachineKind(values.machine_kind);
   const title = machine ? '持込機械を編集' : '持込機械を追加';
 
-  const submit = async () => {
+  const submit = async (values: MachineForm) => {
     if (savingRef.current) return;
     if (values.machine_name.trim() === '') {
       setMessage('機械名を入れてください');
@@ -192,10 +193,7 @@ function MachineEditor({
     }
   };
 
-  const onSubmit = (e: FormEvent) => {
-    e.preventDefault();
-    void submit();
-  };
+  const form = useFormSave(values, submit, setValues);
 
   return (
     <section aria-labelledby="machine-form-title" className="space-y-3 rounded-lg border border-blue-200 bg-blue-50/40 p-4">
@@ -210,7 +208,7 @@ function MachineEditor({
           messages: message ? { machine_name: message } : {},
         }}
       >
-        <form noValidate className="space-y-3" onSubmit={onSubmit} onKeyDown={(e) => formKeyDown(e, () => void submit())}>
+        <form {...form.formProps} className="space-y-3">
           <div className="grid grid-cols-1 gap-3 md:grid-cols-2">
             <CompanyChoice
               id="machine-company_id"

@@ -9,7 +9,7 @@ import { Disclosure } from '../ui/Disclosure';
 import { describeError } from '../../core/errors';
 import { useToast } from '../ui/Toast';
 import { normalizeDate } from '../../data/dates';
-import { formKeyDown } from '../master/MasterForm';
+import { fieldMarks, useFormSave } from '../ui/form_save';
 import { overrideStatus, type LawOverride } from '../../rules/law_amounts';
 import {
   addLawOverride,
@@ -265,15 +265,14 @@ function OverrideForm({ onCancel, onAdd, onBad }: { onCancel: () => void; onAdd:
   const single = lawKeyDef(key)?.single ?? false;
   const ready = key !== '' && from !== '' && general.trim() !== '' && basis.trim() !== '';
 
-  async function submit() {
+  async function submit(typed: string) {
     if (!ready || saving) return;
-    // The date is typed as in the master forms; what leaving the field makes of it is what is saved.
-    const day = normalizeDate(from);
+    // The save path has cleaned the date up as leaving the field would; what does not read as one is refused.
+    const day = normalizeDate(typed);
     if (day === null || day === '') {
       onBad(BAD_DATE);
       return;
     }
-    setFrom(day);
     const g = parseManYen(general);
     const b = single ? g : parseManYen(building);
     if (g === null || b === null) {
@@ -288,17 +287,15 @@ function OverrideForm({ onCancel, onAdd, onBad }: { onCancel: () => void; onAdd:
     }
   }
 
+  const form = useFormSave(
+    { from },
+    (clean) => submit(clean.from),
+    (clean) => setFrom(clean.from),
+  );
+
   return (
-    <form
-      className="space-y-3 rounded-md border border-gray-200 bg-gray-50 p-4"
-      data-law-form
-      onSubmit={(e) => {
-        e.preventDefault();
-        void submit();
-      }}
-      // Enter moves to the next field, as in the master forms; Ctrl+Enter adds.
-      onKeyDown={(e) => formKeyDown(e, () => void submit())}
-    >
+    // Enter moves to the next field, as in the master forms; Ctrl+Enter adds.
+    <form {...form.formProps} className="space-y-3 rounded-md border border-gray-200 bg-gray-50 p-4" data-law-form>
       <p className="text-sm text-gray-700">{T.formIntro}</p>
       <div className="grid gap-3 sm:grid-cols-2">
         <div className="space-y-1 sm:col-span-2">
@@ -324,6 +321,7 @@ function OverrideForm({ onCancel, onAdd, onBad }: { onCancel: () => void; onAdd:
             className={INPUT}
             placeholder="YYYY-MM-DD"
             value={from}
+            {...fieldMarks('from', 'date')}
             onChange={(e) => setFrom(e.target.value)}
             onBlur={() => {
               const day = normalizeDate(from);

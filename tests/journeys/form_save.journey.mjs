@@ -1,0 +1,167 @@
+// Every form of the application that takes a date, saved each way a clerk
+// saves (Ctrl+Enter from inside the date field not yet left, Enter on the save
+// button, a click on it) with an era date and with full-width digits: the
+// database holds "2026-04-01" every time, read back through the test host.
+import assert from 'node:assert/strict';
+import { agree, exec, schemaReady, shot, sql, until } from './journey_helpers.mjs';
+
+const TYPED = ['R8.4.1', '２０２６－０４－０１'];
+const STORED = '2026-04-01';
+
+const menu = (page) => page.getByRole('complementary', { name: 'メニュー' });
+
+async function openPage(page, name) {
+  await menu(page).getByRole('button', { name, exact: true }).click();
+  await page.getByRole('heading', { name, exact: true, level: 1 }).waitFor();
+}
+
+async function openProjectTab(page, tab) {
+  await openPage(page, '工事');
+  await page.getByRole('button', { name: '日付の工事', exact: true }).click();
+  await page.getByRole('heading', { name: '日付の工事', level: 1 }).waitFor();
+  await page.getByRole('tab', { name: tab, exact: true }).click();
+}
+
+/** Each form: how to reach it (`page`), open a fresh entry named `n`, the date field, and where the stored date is read. */
+const FORMS = [
+  {
+    form: 'company',
+    page: (page) => openPage(page, '会社'),
+    open: async (page, n) => {
+      await page.getByRole('button', { name: '会社を追加' }).click();
+      await page.locator('#company-company_name').fill(n);
+      await page.locator('#company-representative').fill('代表');
+    },
+    date: '#company-license_expiry',
+    read: (host, n) => sql(host, 'SELECT license_expiry AS d FROM companies WHERE company_name = $1', [n]),
+  },
+  {
+    form: 'worker',
+    page: (page) => openPage(page, '作業員'),
+    open: async (page, n) => {
+      await page.getByRole('button', { name: '作業員を追加' }).click();
+      await page.locator('#worker-last_name').fill(n);
+      await page.locator('#worker-first_name').fill('太郎');
+      await page.locator('#worker-birth_date').fill('1980-01-01');
+    },
+    date: '#worker-health_check_date',
+    read: (host, n) => sql(host, 'SELECT health_check_date AS d FROM workers WHERE last_name = $1', [n]),
+  },
+  {
+    form: 'qualification',
+    page: async (page) => {
+      await openPage(page, '作業員');
+      await page.getByRole('button', { name: '日付 一郎の資格' }).click();
+    },
+    open: async (page, n) => {
+      await page.getByRole('button', { name: '資格追加' }).click();
+      await page.locator('#qualification-qualification_name').fill(n);
+    },
+    date: '#qualification-expiry_date',
+    read: (host, n) => sql(host, 'SELECT expiry_date AS d FROM qualifications WHERE qualification_name = $1', [n]),
+  },
+  {
+    form: 'foreign worker',
+    page: async (page) => {
+      await openPage(page, '作業員');
+      await page.getByRole('button', { name: '日付 一郎の外国人就労者情報' }).click();
+    },
+    // One record per worker: each way of saving writes it again over a blank.
+    open: async (page, n, host) => {
+      await exec(host, "UPDATE foreign_worker_info SET residence_expiry = ''");
+      await page.locator('#foreign-nationality').fill(n);
+    },
+    date: '#foreign-residence_expiry',
+    read: (host, n) => sql(host, 'SELECT residence_expiry AS d FROM foreign_worker_info WHERE nationality = $1', [n]),
+  },
+  {
+    form: 'project',
+    page: (page) => openPage(page, '工事'),
+    open: async (page, n) => {
+      await page.getByRole('button', { name: '工事を追加' }).first().click();
+      await page.locator('#project-project_name').fill(n);
+    },
+    date: '#project-start_date',
+    read: (host, n) => sql(host, 'SELECT start_date AS d FROM projects WHERE project_name = $1', [n]),
+  },
+  {
+    form: 'machine',
+    page: (page) => openProjectTab(page, '持ち込み'),
+    open: async (page, n) => {
+      await page.getByRole('button', { name: '機械を追加' }).click();
+      await page.locator('#machine-machine_name').fill(n);
+    },
+    date: '#machine-inspection_date',
+    read: (host, n) => sql(host, 'SELECT inspection_date AS d FROM project_machines WHERE machine_name = $1', [n]),
+  },
+  {
+    form: 'vehicle',
+    page: async (page) => {
+      await openProjectTab(page, '持ち込み');
+      await page.locator('#project-panel-bring-ins').getByRole('tab', { name: /^車両/ }).click();
+    },
+    open: async (page, n) => {
+      await page.getByRole('button', { name: '車両を追加' }).click();
+      await page.locator('#vehicles-vehicle_name').fill(n);
+    },
+    date: '#vehicles-inspection_expiry',
+    read: (host, n) => sql(host, 'SELECT inspection_expiry AS d FROM project_vehicles WHERE vehicle_name = $1', [n]),
+  },
+];
+
+/** The three ways a save starts, each right after the date was typed into its field. */
+const WAYS = {
+  'Ctrl+Enter': async (page) => page.keyboard.press('Control+Enter'),
+  'Enter on the button': async (page, form) => {
+    await form.locator('button[type=submit]').focus();
+    await page.keyboard.press('Enter');
+  },
+  'the button': async (page, form) => form.locator('button[type=submit]').click(),
+};
+
+export const journeys = [
+  {
+    name: 'every form stores a date typed as an era or in full-width digits as YYYY-MM-DD, however it was saved',
+    async run(t) {
+      const host = await t.startHost();
+      await agree(host);
+      const page = await t.open(host);
+      await page.setViewportSize({ width: 1200, height: 800 });
+      await menu(page).waitFor();
+      await schemaReady(host, 'workers, projects, project_vehicles, foreign_worker_info');
+      await exec(host, "INSERT INTO companies (company_name, representative) VALUES ('日付建設', '日付 代表')");
+      await exec(
+        host,
+        "INSERT INTO workers (company_id, last_name, first_name, birth_date) SELECT id, '日付', '一郎', '1980-01-01' FROM companies WHERE company_name = '日付建設'",
+      );
+      await exec(host, "INSERT INTO projects (project_name, status) VALUES ('日付の工事', 'active')");
+      await exec(
+        host,
+        "INSERT INTO project_companies (project_id, company_id, role) SELECT p.id, c.id, '元請' FROM projects p, companies c WHERE p.project_name = '日付の工事' AND c.company_name = '日付建設'",
+      );
+
+      let serial = 0;
+      for (const f of FORMS) {
+        await f.page(page);
+        for (const [way, save] of Object.entries(WAYS)) {
+          for (const typed of TYPED) {
+            const n = `日付${++serial}`;
+            await f.open(page, n, host);
+            const field = page.locator(f.date);
+            await field.fill(typed);
+            await save(page, page.locator(`form:has(${f.date})`));
+            await until(async () => (await f.read(host, n)).map((r) => r.d), [STORED], `${f.form}, ${way}, ${typed}`);
+            // The entry is closed (or, for the record kept open, shows what was stored) before the next.
+            await until(
+              () => page.evaluate((sel) => document.querySelector(sel)?.value ?? null, f.date).then((v) => v ?? STORED),
+              STORED,
+              `${f.form} after ${way}`,
+            );
+          }
+        }
+        await shot(page, 'form-save', f.form.replace(/ /g, '-'));
+      }
+      assert.equal(serial, FORMS.length * 6);
+    },
+  },
+];
