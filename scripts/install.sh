@@ -13,6 +13,8 @@ APT_PACKAGES=(
   python3 python3-onnx python3-numpy python3-openpyxl poppler-utils qpdf unzip sqlite3 openssl
   libreoffice-calc-nogui
   python3-pil
+  # The peer the OCR benchmark measures against; never used by the product.
+  tesseract-ocr tesseract-ocr-jpn
 )
 
 missing=()
