@@ -26,7 +26,7 @@ import type { CopyKind } from '../../web/received/copy_kinds';
 import type { GrayImage } from '../../web/received/gray_image';
 import { groupOcrLines, type Recognition } from '../../web/received/line_grouping';
 import { pageFindings, readPage } from '../../web/received/ocr_page';
-import { NativeOcrTransport } from '../../web/received/ocr_transport';
+import { NativeOcrTransport, ocrNativeTime, resetOcrNativeTime } from '../../web/received/ocr_transport';
 import { deskewImage, removeRuledLines, stretchContrast } from '../../web/received/page_prepare';
 
 const dir = mkdtempSync(join(tmpdir(), 'calverond-ocr-quality-'));
@@ -95,6 +95,8 @@ interface Row {
   fields: [number, number];
   kindRight: boolean;
   oursMs: number;
+  /** Of `oursMs`, the time inside ocr_recognize; the rest is the page's preparation and grouping. */
+  nativeMs: number;
   tessMs: number;
   size: string;
 }
@@ -114,10 +116,12 @@ test('reading quality per scan variant against Tesseract', { timeout: 3_600_000 
       const image = greyPixels(drawScan(dir, doc, variant));
       const truth = documentText(doc);
       const raw = groupOcrLines(await transport.recognize(image), image.height);
+      resetOcrNativeTime();
       const started = performance.now();
       const io = { recognize: (img: GrayImage) => transport.recognize(img), progress: () => undefined, signal: new AbortController().signal };
       const { recognition } = await readPage({ image }, io);
       const oursMs = performance.now() - started;
+      const nativeMs = ocrNativeTime().milliseconds;
       const { fields, evidence } = pageFindings(recognition, [] as CopyKind[]);
       let tess = { text: '', ms: Number.NaN };
       if (withTesseract) {
@@ -151,6 +155,7 @@ test('reading quality per scan variant against Tesseract', { timeout: 3_600_000 
         fields: fieldsRight(doc, fields),
         kindRight: evidence.some((e) => e.kind === SCAN_DOCUMENTS[doc].kind),
         oursMs,
+        nativeMs,
         tessMs: tess.ms,
         size: `${image.width}×${image.height}`,
       };
@@ -158,7 +163,7 @@ test('reading quality per scan variant against Tesseract', { timeout: 3_600_000 
       console.log(
         `${variant.padEnd(11)} ${doc.padEnd(8)} ${row.size.padEnd(10)} CER raw ${pct(row.raw).padStart(7)}, road ${pct(row.road).padStart(7)}, ` +
           `tesseract ${pct(row.tess).padStart(7)}; fields ${row.fields[0]}/${row.fields[1]}, kind ${row.kindRight ? 'right' : 'WRONG'}; ` +
-          `ours ${row.oursMs.toFixed(0)} ms, tesseract ${row.tessMs.toFixed(0)} ms`,
+          `ours ${row.oursMs.toFixed(0)} ms (${row.nativeMs.toFixed(0)} in ocr_recognize), tesseract ${row.tessMs.toFixed(0)} ms`,
       );
     }
   }

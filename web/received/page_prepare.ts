@@ -759,9 +759,22 @@ export interface PreparedPage {
   angle: number;
 }
 
-/** Rules erased, then straightened (unless switched off), then stretched. */
+/**
+ * Paper whose brightness spreads by more levels than this over the sheet is
+ * lit unevenly, as in a phone photo. Scans, faxes and grey paper spread by a
+ * few levels; a sheet photographed under a lamp by dozens.
+ */
+const UNEVEN_PAPER = 30;
+
+/**
+ * Rules erased (on evenly lit paper only), then straightened (unless
+ * switched off), then stretched. Rule removal tells ink from paper by one
+ * level for the whole page: on a photo whose paper darkens towards a corner
+ * that level takes the dim paper for ink, and the "rules" it finds there cut
+ * through lines of text, which the recogniser reads well without the help.
+ */
 export function preparePage(image: GrayImage, options: { deskew?: boolean } = {}): PreparedPage {
-  const ruled = removeRuledLines(image);
+  const ruled = paperUnevenness(image) <= UNEVEN_PAPER ? removeRuledLines(image) : image;
   const { image: straight, angle } = options.deskew === false ? { image: ruled, angle: 0 } : deskewImage(ruled);
   return { image: stretchContrast(straight), angle };
 }
