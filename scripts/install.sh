@@ -14,6 +14,8 @@ APT_PACKAGES=(
   libreoffice-calc-nogui
   python3-pil
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine wine64 zlib1g-dev
+  # The peer the OCR benchmark measures against; never used by the product.
+  tesseract-ocr tesseract-ocr-jpn
 )
 
 missing=()

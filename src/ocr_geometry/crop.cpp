@@ -75,6 +75,8 @@ Image cut_crop(const Image& src, const Box& box) {
   crop.bytes.resize(static_cast<size_t>(cw) * ch * 3);
   const auto sw = static_cast<int64_t>(src.width), sh = static_cast<int64_t>(src.height);
   const uint8_t* s = src.bytes.data();
+  // A grey source gives its one byte to all three channels of the crop.
+  const bool grey = src.bytes.size() == static_cast<size_t>(sw) * static_cast<size_t>(sh);
   for (uint32_t y = 0; y < ch; ++y) {
     for (uint32_t x = 0; x < cw; ++x) {
       const double dx = x, dy = y;
@@ -93,14 +95,22 @@ Image cut_crop(const Image& src, const Box& box) {
         rows[k] = std::clamp<int64_t>(by + k - 1, 0, sh - 1);
       }
       float acc[3] = {0, 0, 0};
-      for (int r = 0; r < 4; ++r) {
-        const uint8_t* row = s + rows[r] * sw * 3;
-        for (int c = 0; c < 4; ++c) {
-          const float w = wx[c] * wy[r];
-          const uint8_t* p = row + cols[c] * 3;
-          acc[0] += static_cast<float>(p[0]) * w;
-          acc[1] += static_cast<float>(p[1]) * w;
-          acc[2] += static_cast<float>(p[2]) * w;
+      if (grey) {
+        for (int r = 0; r < 4; ++r) {
+          const uint8_t* row = s + rows[r] * sw;
+          for (int c = 0; c < 4; ++c) acc[0] += static_cast<float>(row[cols[c]]) * wx[c] * wy[r];
+        }
+        acc[1] = acc[2] = acc[0];
+      } else {
+        for (int r = 0; r < 4; ++r) {
+          const uint8_t* row = s + rows[r] * sw * 3;
+          for (int c = 0; c < 4; ++c) {
+            const float w = wx[c] * wy[r];
+            const uint8_t* p = row + cols[c] * 3;
+            acc[0] += static_cast<float>(p[0]) * w;
+            acc[1] += static_cast<float>(p[1]) * w;
+            acc[2] += static_cast<float>(p[2]) * w;
+          }
         }
       }
       uint8_t* out = crop.bytes.data() + (static_cast<size_t>(y) * cw + x) * 3;

@@ -20,8 +20,9 @@ using Perspective = std::array<double, 8>;
 // plain shift to the top-left corner when the equations are singular.
 Perspective solve_perspective(const Box& box, uint32_t cw, uint32_t ch);
 
-// One crop of a box from a three-channel image (turned by 90° counter-clockwise
-// when it is at least 1.5 times taller than wide).
+// One crop of a box from a grey or three-channel image, always three-channel
+// (turned by 90° counter-clockwise when it is at least 1.5 times taller than
+// wide).
 Image cut_crop(const Image& src, const Box& box);
 
 // One crop per box in the given order, checking the job before each.

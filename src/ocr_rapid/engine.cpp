@@ -131,6 +131,7 @@ struct OcrEngine::Impl {
   MemoryInfoHandle cpu;
   std::atomic<uint64_t> run_ns{0};
   std::atomic<uint64_t> runs{0};
+  std::atomic<uint64_t> images[3] = {0, 0, 0};
 };
 
 OcrEngine::OcrEngine(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -139,6 +140,7 @@ OcrEngine::~OcrEngine() = default;
 const std::vector<std::string>& OcrEngine::dictionary() const { return impl_->dictionary; }
 uint64_t OcrEngine::run_nanoseconds() const { return impl_->run_ns.load(); }
 uint64_t OcrEngine::run_count() const { return impl_->runs.load(); }
+uint64_t OcrEngine::images_run(OcrModel model) const { return impl_->images[static_cast<int>(model)].load(); }
 
 Result<std::unique_ptr<OcrEngine>> build_ocr_engine(const OcrModels& models) {
   const Error failure = fail(kOcrFailureText);
@@ -230,6 +232,7 @@ Result<TensorOut> OcrEngine::run_ocr_session(OcrModel model, std::vector<float> 
   ValueHandle out;
   const auto t0 = std::chrono::steady_clock::now();
   ++impl_->runs;
+  impl_->images[static_cast<int>(model)] += static_cast<uint64_t>(shape[0]);
   OrtStatus* st = api->Run(s.handle.p, run_options.get(), in_names, &in.p, 1, out_names, 1, &out.p);
   impl_->run_ns += static_cast<uint64_t>(
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count());

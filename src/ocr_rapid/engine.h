@@ -57,6 +57,9 @@ class OcrEngine {
   uint64_t run_nanoseconds() const;
   // Inferences run since the engine was built.
   uint64_t run_count() const;
+  // Images (the batch dimension) fed to one model since the engine was built:
+  // tells how many crops were classified and how many readings were made.
+  uint64_t images_run(OcrModel model) const;
 
  private:
   std::unique_ptr<Impl> impl_;

@@ -37,7 +37,13 @@ Result<std::vector<OcrLine>> recognize_image(const Image& page, OcrJob& job, Ocr
   const Error failure = fail(kOcrFailureText);
   if (!validate_ocr_image(page.width, page.height, page.bytes.size())) return failure;
   if (!check_ocr_job(job)) return failure;
+  // The engine is built by the first recognition of the process, which can
+  // take minutes on a busy PC. The build serves the process, not this page:
+  // the page's time does not count it.
+  const int builds_before = cell.build_attempts();
+  const OcrJob::Clock::time_point asked = OcrJob::Clock::now();
   OcrEngineCell::Lease lease = cell.acquire();
+  if (cell.build_attempts() != builds_before) job.started += OcrJob::Clock::now() - asked;
   if (!check_ocr_job(job)) return failure;
   OcrEngine* engine = lease.engine();
   if (engine == nullptr) return failure;
@@ -63,11 +69,16 @@ Result<std::vector<OcrLine>> recognize_image(const Image& page, OcrJob& job, Ocr
   std::vector<Box> boxes = std::move(*detected);
   boxes_to_padded(boxes, map_w, map_h, pp.width, pp.padded.height);
   boxes = order_boxes(drop_small_quads(std::move(boxes)));
-  auto cut = cut_crops(pp.padded, boxes, check);
+  // A page larger than the detector's working size was reduced for
+  // detection, and small print loses most in that reduction: its lines are
+  // cut from the page as sent, at their full resolution, instead.
+  const bool reduced = pp.width < page.width || pp.height < page.height;
+  if (reduced) boxes_to_page(boxes, pp.width, pp.height, pp.pad, page.width, page.height);
+  auto cut = cut_crops(reduced ? page : pp.padded, boxes, check);
   if (!cut) return failure;
   std::vector<Image> crops = std::move(*cut);
   pp.padded = Image{};
-  boxes_to_page(boxes, pp.width, pp.height, pp.pad, page.width, page.height);
+  if (!reduced) boxes_to_page(boxes, pp.width, pp.height, pp.pad, page.width, page.height);
 
   std::vector<size_t> all(crops.size());
   std::iota(all.begin(), all.end(), 0);
@@ -75,8 +86,12 @@ Result<std::vector<OcrLine>> recognize_image(const Image& page, OcrJob& job, Ocr
 
   // Orientation. The classifier judges a long line from a slab squeezed to
   // 192 pixels, so its answer for such a line can flip with a pixel of the
-  // box's height; a turned crop is therefore read both ways below.
-  std::vector<size_t> turned;
+  // box's height. The page's direction is what most of its crops say: a crop
+  // the classifier sets against it is read both ways and keeps the better
+  // reading (so a line truly turned on an otherwise upright page, a stamp or
+  // a label, still reads), and every other crop is read once.
+  std::vector<uint8_t> turned(crops.size(), 0);
+  size_t turned_count = 0;
   for (const auto& batch : batches) {
     if (!check()) return failure;
     const auto n = static_cast<int64_t>(batch.size());
@@ -87,16 +102,19 @@ Result<std::vector<OcrLine>> recognize_image(const Image& page, OcrJob& job, Ocr
     for (size_t k = 0; k < batch.size(); ++k) {
       if (upside_down(out->data[2 * k], out->data[2 * k + 1])) {
         turn_180(crops[batch[k]]);
-        turned.push_back(batch[k]);
+        turned[batch[k]] = 1;
+        ++turned_count;
       }
     }
   }
+  const uint8_t page_turned = 2 * turned_count > crops.size() ? 1 : 0;
 
   // Recognition.
   const std::vector<std::string>& dict = engine->dictionary();
   std::vector<DecodedLine> readings(crops.size());
   // Reads one batch into `readings`; with `keep_better`, a reading replaces
-  // the one already held only when it is better.
+  // the one already held only when it is better, and the crop's direction
+  // with it.
   auto read_batch = [&](const std::vector<size_t>& batch, bool keep_better) -> bool {
     if (!check()) return false;
     const uint64_t width = rec_width(max_crop_ratio(batch, crops));
@@ -114,17 +132,28 @@ Result<std::vector<OcrLine>> recognize_image(const Image& page, OcrJob& job, Ocr
     for (size_t k = 0; k < batch.size(); ++k) {
       DecodedLine line = decode_greedy(out->data.data() + k * steps * dict.size(), steps, dict);
       DecodedLine& slot = readings[batch[k]];
-      if (!keep_better || better_reading(line, slot)) slot = std::move(line);
+      if (!keep_better) {
+        slot = std::move(line);
+      } else if (better_reading(line, slot)) {
+        slot = std::move(line);
+        turned[batch[k]] ^= 1;
+      }
     }
     return true;
   };
   for (const auto& batch : batches) {
     if (!read_batch(batch, false)) return failure;
   }
-  // The turned crops read once more as they were cut; the reading with the
-  // higher score stays (on a tie, the classifier's turn).
-  for (size_t c : turned) turn_180(crops[c]);
-  for (const auto& batch : batches_of(turned)) {
+  // The crops set against the page read once more the page's way; the
+  // reading with the higher score stays (on a tie, the classifier's).
+  std::vector<size_t> doubtful;
+  for (size_t c = 0; c < crops.size(); ++c) {
+    if (turned[c] != page_turned) {
+      turn_180(crops[c]);
+      doubtful.push_back(c);
+    }
+  }
+  for (const auto& batch : batches_of(doubtful)) {
     if (!read_batch(batch, true)) return failure;
   }
 
@@ -134,7 +163,10 @@ Result<std::vector<OcrLine>> recognize_image(const Image& page, OcrJob& job, Ocr
     if (!keep_line(line)) continue;
     const Box& b = boxes[c];
     OcrLine ocr{std::move(line.text), line.score, {}};
-    for (int k = 0; k < 4; ++k) ocr.box[k] = {b[k].x, b[k].y};
+    // The corners are the text's own: a line read turned by 180° begins at
+    // the box's lower right, so its top-left corner is there.
+    const int first = turned[c] ? 2 : 0;
+    for (int k = 0; k < 4; ++k) ocr.box[k] = {b[(first + k) % 4].x, b[(first + k) % 4].y};
     slots[c] = std::move(ocr);
   }
 

@@ -11,6 +11,7 @@ import { jpxScanPdf } from '../fixtures/jpx_pdf.mjs';
 import { drawPage, PERMIT_TEXT } from '../fixtures/ocr_pages.mjs';
 
 const LIMIT_MESSAGE = 'OCR の解析上限を超えました。頁や画像を分けて、種類を確認してください。';
+const TIME_LIMIT_MESSAGE = 'OCR の読取が制限時間内に終わりませんでした。PCの負荷が下がってから、もう一度読み取ってください。';
 
 async function openPage(t) {
   const host = await t.startHost();
@@ -115,7 +116,7 @@ export const journeys = [
         const rounds = await page.evaluate(() => window.__calverondOcrTest.busyAfterTimeout(5, 200));
         assert.equal(rounds.length, 5);
         for (const round of rounds) {
-          assert.equal(round.bigError, LIMIT_MESSAGE);
+          assert.equal(round.bigError, TIME_LIMIT_MESSAGE);
           assert.ok(round.smallLines >= 5, JSON.stringify(rounds));
         }
       });

@@ -2,7 +2,7 @@
  * Grey page images (one byte per pixel, 0 black to 255 white), the form every
  * decoder hands to the recogniser, and the time limit shared by each step.
  */
-import { OcrLimitError } from './ocr_limits';
+import { OcrTimeoutError } from './ocr_limits';
 
 export interface GrayImage {
   width: number;
@@ -54,7 +54,7 @@ export function abortError(): DOMException {
 }
 
 /**
- * Settles with `promise` unless the time runs out (`OcrLimitError`) or the
+ * Settles with `promise` unless the time runs out (`OcrTimeoutError`) or the
  * signal aborts (the abort error) first; either of those calls `onCancel` so
  * the stuck work can be stopped. Whichever comes first wins.
  */
@@ -80,7 +80,7 @@ export function withTimeout<T>(promise: Promise<T>, ms: number, signal?: AbortSi
     const timer = setTimeout(() => {
       if (!finish()) return;
       onCancel?.();
-      reject(new OcrLimitError());
+      reject(new OcrTimeoutError());
     }, ms);
     signal?.addEventListener('abort', onAbort, { once: true });
     promise.then(

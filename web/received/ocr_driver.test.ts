@@ -11,7 +11,7 @@ import {
 } from './ocr_driver';
 import { HEIC_MESSAGE } from './sniff_image';
 import { TIFF_LOOP_MESSAGE } from './tiff_directories';
-import { OCR_LIMIT_MESSAGE, OCR_LIMITS, OcrLimitError } from './ocr_limits';
+import { OCR_LIMIT_MESSAGE, OCR_LIMITS, OCR_TIME_LIMIT_MESSAGE, OcrLimitError, OcrTimeoutError } from './ocr_limits';
 import { OcrPageClient } from './ocr_page_client';
 import { at, InProcessWorker, page, PERMIT_LINES, tableRecognizer } from './testing/ocr_fakes';
 
@@ -124,6 +124,13 @@ describe('inferOcrFileWith', () => {
       { state: 'image', message: MESSAGE_IMAGE_UNREADABLE },
     ],
     ['a limit before any page', pagesSource(2, { fail: { page: 1, error: new OcrLimitError() } }), [], { state: 'limited', message: OCR_LIMIT_MESSAGE }],
+    // running out of time is told as such, not as a page too big to read
+    [
+      'a time-out before any page',
+      pagesSource(2, { fail: { page: 1, error: new OcrTimeoutError() } }),
+      [],
+      { state: 'limited', message: OCR_TIME_LIMIT_MESSAGE },
+    ],
     ['a malformed answer', pagesSource(1), [[{ text: 1 }]], { state: 'image', message: MESSAGE_IMAGE_UNREADABLE }],
   ])('ends %s with its message', async (_name, source, tables, expected) => {
     const { client } = clientFor(tables);

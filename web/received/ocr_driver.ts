@@ -15,7 +15,7 @@ import {
 } from './copy_kinds';
 import { mergeOcrEvidence } from './copy_page_evidence';
 import { abortError, ImageDecodeError, withTimeout, type GrayImage } from './gray_image';
-import { OCR_LIMIT_MESSAGE, OCR_LIMITS, OcrLimitError } from './ocr_limits';
+import { OCR_LIMITS, OcrLimitError, OcrTimeoutError } from './ocr_limits';
 import type { OcrPageResult } from './ocr_page';
 import type { PdfRunWorker } from './rasterize';
 
@@ -109,7 +109,7 @@ export async function inferOcrFileWith(
   const onPage = async (page: OcrPageImage, pages: number): Promise<void> => {
     await reading;
     if (stop.signal.aborted) throw abortError();
-    if (Date.now() - startedAt > OCR_LIMITS.fileMs) throw new OcrLimitError();
+    if (Date.now() - startedAt > OCR_LIMITS.fileMs) throw new OcrTimeoutError();
     handed += 1;
     const number = handed;
     options.progress?.({ page: number, pages, fraction: 0 });
@@ -149,7 +149,7 @@ export async function inferOcrFileWith(
     if (error instanceof ImageDecodeError) return byName(base, decodeFailureMessage(error.message));
     if (!(error instanceof OcrLimitError)) return byName(base, MESSAGE_IMAGE_UNREADABLE);
     await client.dispose();
-    if (done.length === 0) return byName('limited', OCR_LIMIT_MESSAGE);
+    if (done.length === 0) return byName('limited', error.message);
     partial = true;
   } finally {
     options.signal?.removeEventListener('abort', forward);

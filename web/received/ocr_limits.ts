@@ -24,12 +24,24 @@ export const OCR_LIMITS = {
 } as const;
 
 export const OCR_LIMIT_MESSAGE = 'OCR の解析上限を超えました。頁や画像を分けて、種類を確認してください。';
+/** A step that ran out of time: the page was not too big, the PC was too busy or the file too long. */
+export const OCR_TIME_LIMIT_MESSAGE = 'OCR の読取が制限時間内に終わりませんでした。PCの負荷が下がってから、もう一度読み取ってください。';
 
 /** The one error for every exceeded limit; the driver turns it into a partial or `limited` result. */
 export class OcrLimitError extends Error {
-  constructor() {
-    super(OCR_LIMIT_MESSAGE);
+  constructor(message: string = OCR_LIMIT_MESSAGE) {
+    super(message);
     this.name = 'OcrLimitError';
+  }
+}
+
+/**
+ * A limit of time rather than of size: handled like every other limit, but
+ * told as what it is, so nobody splits an ordinary page that only met a busy PC.
+ */
+export class OcrTimeoutError extends OcrLimitError {
+  constructor() {
+    super(OCR_TIME_LIMIT_MESSAGE);
   }
 }
 

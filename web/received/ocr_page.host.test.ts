@@ -5,7 +5,8 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
-import { drawPage, PERMIT_TEXT } from '../../tests/fixtures/ocr_pages.mjs';
+import { drawPage } from '../../tests/fixtures/ocr_pages.mjs';
+import { characterErrorRate, documentText, drawScan, greyPixels, SCAN_DOCUMENTS } from '../../tests/fixtures/ocr_scans.mjs';
 import type { CopyFieldSet } from './copy_fields';
 import type { GrayImage } from './gray_image';
 import { checkOcrLines, groupOcrLines } from './line_grouping';
@@ -76,52 +77,15 @@ describe('an upside-down scan through the page worker and the host', () => {
   });
 });
 
-/** Characters of `truth` the reading missed plus characters it has beyond them, order left aside. */
-function orderFreeErrors(truth: string, reading: string): number {
-  const counts = new Map<string, number>();
-  for (const c of truth.replace(/\s/gu, '')) counts.set(c, (counts.get(c) ?? 0) + 1);
-  let extra = 0;
-  for (const c of reading.normalize('NFKC').replace(/\s/gu, '')) {
-    const n = counts.get(c) ?? 0;
-    if (n > 0) counts.set(c, n - 1);
-    else extra += 1;
-  }
-  return extra + [...counts.values()].reduce((a, b) => a + b, 0);
-}
-
-describe('a phone photo of a page on a dark desk', () => {
-  it('reads no worse prepared than raw', async () => {
-    const sheet = drawPage(dir, 'sheet.png', PERMIT_TEXT, { degrees: 0, size: '1000x700', top: 80, gap: 76, noise: false });
-    // The sheet on a desk that runs from dark to mid grey, seen at an angle, through JPEG.
-    const photoPath = join(dir, 'photo.jpg');
-    execFileSync('convert', [
-      '-size',
-      '1500x1200',
-      'gradient:gray(12)-gray(70)',
-      sheet,
-      '-geometry',
-      '+250+250',
-      '-composite',
-      '-distort',
-      'Perspective',
-      '250,250 330,300  1250,250 1170,280  1250,950 1290,990  250,950 210,1010',
-      '-seed',
-      '3',
-      '-attenuate',
-      '0.3',
-      '+noise',
-      'Gaussian',
-      '-colorspace',
-      'Gray',
-      '-quality',
-      '70',
-      photoPath,
-    ]);
-    const photo = greyOf(photoPath);
-    const truth = PERMIT_TEXT.join('');
-    const read = async (image: GrayImage) => groupOcrLines(checkOcrLines(await new NativeOcrTransport().recognize(image)), image.height).text;
-    const raw = orderFreeErrors(truth, await read(photo));
-    const prepared = orderFreeErrors(truth, await read(preparePage(photo).image));
-    expect(prepared).toBeLessThanOrEqual(raw);
+describe('a 12-megapixel phone photo of a page on a desk, lit from one side', () => {
+  // The photo is 3000 × 4000 pixels: two recognitions of it on a busy machine take their time.
+  it('reads the fields through the page worker as the recogniser reads the photo raw', { timeout: 600_000 }, async () => {
+    const photo = greyPixels(drawScan(dir, 'permit', 'phone'));
+    const truth = documentText('permit');
+    const raw = groupOcrLines(checkOcrLines(await new NativeOcrTransport().recognize(photo)), photo.height).text;
+    const prepared = preparePage(photo).image;
+    const road = groupOcrLines(checkOcrLines(await new NativeOcrTransport().recognize(prepared)), prepared.height).text;
+    expect(characterErrorRate(truth, road)).toBeLessThanOrEqual(characterErrorRate(truth, raw));
+    expect(values(await readPage(photo), SCAN_DOCUMENTS.permit.kind)).toMatchObject(SCAN_DOCUMENTS.permit.fields);
   });
 });

@@ -55,27 +55,28 @@ function turnedBox(box: readonly [number, number][], image: GrayImage): [number,
   return box.map(([x, y]): [number, number] => [image.width - x, image.height - y]);
 }
 
-/** How much a reading gives: the fields it fills. */
-function fieldCount(recognition: Recognition, earlier: readonly CopyKind[]): number {
-  const evidence = ocrPageEvidence(recognition.text, layoutOf(recognition));
-  return pageFields(recognition.text, evidence, earlier).reduce((n, set) => n + Object.values(set.fields).filter((f) => f.value !== '').length, 0);
+/**
+ * The recogniser gives each line's corners from the text's own top left: a
+ * line it read turned by 180° begins at its box's lower right.
+ */
+function readTurned(line: OcrLine): boolean {
+  const [start, , end] = line.box;
+  return start[0] > end[0] && start[1] > end[1];
 }
 
 /**
- * The lines grouped in reading order. The recogniser turns each upside-down
- * crop and reads it well, but on an upside-down page it answers the lines
- * bottom to top and the boxes right to left, so no label precedes its value.
- * The boxes are therefore also grouped as they lie on the page turned by 180°,
- * and that order is kept when it fills more fields.
+ * The lines grouped in reading order. On a page the recogniser found upside
+ * down (most of its lines read turned) the boxes lie bottom to top and right
+ * to left, so no label would precede its value: they are grouped as they lie
+ * on the page turned by 180°.
  */
-export function readingOrder(lines: readonly OcrLine[], image: GrayImage, earlier: readonly CopyKind[] = []): Recognition {
-  const asSent = groupOcrLines(lines, image.height);
-  if (lines.length < 2) return asSent;
-  const turned = groupOcrLines(
+export function readingOrder(lines: readonly OcrLine[], image: GrayImage): Recognition {
+  const turned = lines.filter(readTurned).length;
+  if (2 * turned <= lines.length) return groupOcrLines(lines, image.height);
+  return groupOcrLines(
     lines.map((l) => ({ ...l, box: turnedBox(l.box, image) })),
     image.height,
   );
-  return fieldCount(turned, earlier) > fieldCount(asSent, earlier) ? turned : asSent;
 }
 
 function layoutOf(recognition: Recognition): PageLayout {
@@ -97,19 +98,29 @@ function pageFields(text: string, evidence: readonly CopyEvidence[], earlier: re
   return earlier.length > 0 ? extractFromText(text, 1, 'ocr', earlier) : [];
 }
 
-interface OcrPageIo {
+export interface OcrPageIo {
   /** Sends a copy of the image for recognition and answers the native lines (unchecked). */
   recognize(image: GrayImage): Promise<unknown>;
   progress(fraction: number): void;
   signal: AbortSignal;
 }
 
-async function runOcrPage(
-  page: { image: GrayImage; sourceDpi: number; kinds?: readonly CopyKind[] },
+/** A page's reading before its evidence and fields: the recognition, and how it was reached. */
+export interface PageReading {
+  recognition: Recognition;
+  retried: boolean;
+  angle: number;
+}
+
+/**
+ * Prepares the page, has it recognised and puts the lines in reading order;
+ * reads it once more unprepared when the prepared image gave no text.
+ */
+export async function readPage(
+  page: { image: GrayImage; kinds?: readonly CopyKind[] },
   io: OcrPageIo,
   options: { deskew?: boolean } = {},
-): Promise<OcrPageResult> {
-  const started = performance.now();
+): Promise<PageReading> {
   const stopped = (): void => {
     if (io.signal.aborted) throw abortError();
   };
@@ -119,22 +130,31 @@ async function runOcrPage(
     const answer = await io.recognize(image);
     stopped();
     io.progress(0.9);
-    return readingOrder(checkOcrLines(answer), image, page.kinds ?? []);
+    return readingOrder(checkOcrLines(answer), image);
   };
   checkPageImage(page.image);
   // The source dpi reaches this far but the page is read at the size it came in.
   const prepared = preparePage(page.image, options);
   stopped();
-  let recognition = await recognizeOnce(prepared.image);
-  let retried = false;
-  let angle = prepared.angle;
-  if (recognition.text.trim() === '') {
-    recognition = await recognizeOnce(page.image);
-    retried = true;
-    angle = 0;
-  }
+  const recognition = await recognizeOnce(prepared.image);
+  if (recognition.text.trim() !== '') return { recognition, retried: false, angle: prepared.angle };
+  return { recognition: await recognizeOnce(page.image), retried: true, angle: 0 };
+}
+
+/** The document-kind evidence and the fields of a page's reading. */
+export function pageFindings(recognition: Recognition, kinds: readonly CopyKind[] = []): { evidence: CopyEvidence[]; fields: CopyFieldSet[] } {
   const evidence = ocrPageEvidence(recognition.text, layoutOf(recognition));
-  const fields = pageFields(recognition.text, evidence, page.kinds ?? []);
+  return { evidence, fields: pageFields(recognition.text, evidence, kinds) };
+}
+
+async function runOcrPage(
+  page: { image: GrayImage; sourceDpi: number; kinds?: readonly CopyKind[] },
+  io: OcrPageIo,
+  options: { deskew?: boolean } = {},
+): Promise<OcrPageResult> {
+  const started = performance.now();
+  const { recognition, retried, angle } = await readPage(page, io, options);
+  const { evidence, fields } = pageFindings(recognition, page.kinds ?? []);
   io.progress(1);
   const confidence = Number.isFinite(recognition.confidence) ? Math.min(100, Math.max(0, recognition.confidence)) : 0;
   return { fields, evidence, milliseconds: performance.now() - started, confidence, retried, scale: 1, angle };

@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 
 // Pages are prepared for real in these tests; a busy machine must not fail them on time.
 vi.setConfig({ testTimeout: 30_000 });
-import { OCR_LIMIT_MESSAGE } from './ocr_limits';
+import { OCR_TIME_LIMIT_MESSAGE } from './ocr_limits';
 import { OCR_PAGE_BUSY_MESSAGE, OCR_PAGE_FAILED_MESSAGE, OCR_WORKER_START_MESSAGE, OcrPageClient, type OcrRecognizer } from './ocr_page_client';
 import { at, InProcessWorker, page, PERMIT_LINES, tableRecognizer } from './testing/ocr_fakes';
 
@@ -156,12 +156,40 @@ describe('the client', () => {
     await c.dispose();
   });
 
-  it('fails a page that runs over its time with the limit message', async () => {
+  it('fails a page that runs over its time with the time-limit message', async () => {
     const workers: InProcessWorker[] = [];
     const { recognizer } = tableRecognizer([PERMIT_LINES], 500);
     const c = client(recognizer, workers, 100);
-    await expect(c.page(page(), 200)).rejects.toThrow(OCR_LIMIT_MESSAGE);
+    await expect(c.page(page(), 200)).rejects.toThrow(OCR_TIME_LIMIT_MESSAGE);
     expect(workers[0].terminated).toBe(true);
+  });
+
+  it("has the engine built before the first page's time starts", async () => {
+    vi.useFakeTimers();
+    // The host builds its engine on the first recognition it is asked for, whoever asks.
+    const BUILD_MS = 90_000;
+    let built: Promise<void> | null = null;
+    const build = (): Promise<void> => (built ??= new Promise((r) => setTimeout(r, BUILD_MS)));
+    const { recognizer: table } = tableRecognizer([PERMIT_LINES]);
+    const recognizer: OcrRecognizer = {
+      prepare: build,
+      recognize: async (image) => {
+        await build();
+        return table.recognize(image);
+      },
+      dispose: () => undefined,
+    };
+    const c = client(recognizer, [], 60_000);
+    const result = c.page(page(), 200);
+    let outcome: string[] | string | undefined;
+    void result.then(
+      (r) => (outcome = r.fields.map((f) => f.kind)),
+      (e: Error) => (outcome = e.message),
+    );
+    for (let waited = 0; outcome === undefined && waited < 3 * BUILD_MS; waited += 1000) await vi.advanceTimersByTimeAsync(1000);
+    expect(outcome).toContain('construction_license');
+    vi.useRealTimers();
+    await c.dispose();
   });
 
   it('drops the result of a worker that has been replaced', async () => {

@@ -26,6 +26,8 @@ export interface PageWorkerHandle {
 
 export interface OcrRecognizer {
   recognize(image: GrayImage, signal?: AbortSignal): Promise<OcrLine[]>;
+  /** Readies the recogniser (its engine build) before a page's time starts. */
+  prepare?(signal?: AbortSignal): Promise<void>;
   dispose(): void;
 }
 
@@ -79,6 +81,10 @@ export class OcrPageClient {
     if (this.busy || this.closing) throw new Error(OCR_PAGE_BUSY_MESSAGE);
     this.busy = true;
     try {
+      // The engine is built outside the page's time: a busy PC may take minutes over it.
+      this.transport ??= this.createTransport();
+      if (this.transport.prepare) await this.transport.prepare(signal);
+      if (signal?.aborted) throw abortError();
       return await withTimeout(this.run(image, sourceDpi, signal, progress, kinds), this.limitMs, signal, () => void this.dispose());
     } catch (error) {
       await this.dispose();

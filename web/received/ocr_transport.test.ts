@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { GrayImage } from './gray_image';
-import { OCR_LIMIT_MESSAGE } from './ocr_limits';
+import { OCR_TIME_LIMIT_MESSAGE } from './ocr_limits';
 import {
   NATIVE_OCR_BUSY_TEXT,
   NativeOcrTransport,
@@ -88,7 +88,7 @@ describe('NativeOcrTransport', () => {
     const host = fakeHost((args) => ((args.width as number) > 1000 ? 1000 : 50));
     for (let round = 0; round < 5; round += 1) {
       const big = new NativeOcrTransport({ call: host.call, limitMs: 200 }).recognize(image(4000, 30));
-      const bigDone = expect(big).rejects.toThrow(OCR_LIMIT_MESSAGE);
+      const bigDone = expect(big).rejects.toThrow(OCR_TIME_LIMIT_MESSAGE);
       await vi.advanceTimersByTimeAsync(200);
       await bigDone;
       const small = new NativeOcrTransport({ call: host.call }).recognize(image(40, 30));
@@ -105,12 +105,12 @@ describe('NativeOcrTransport', () => {
   it('gives up waiting for an earlier job within its own limit, and on its own signal, without sending', async () => {
     const host = fakeHost(() => 5000);
     const first = new NativeOcrTransport({ call: host.call, limitMs: 100 }).recognize(image(10, 10));
-    const firstDone = expect(first).rejects.toThrow(OCR_LIMIT_MESSAGE);
+    const firstDone = expect(first).rejects.toThrow(OCR_TIME_LIMIT_MESSAGE);
     await vi.advanceTimersByTimeAsync(100);
     await firstDone;
 
     const timed = new NativeOcrTransport({ call: host.call, limitMs: 300 }).recognize(image(10, 10));
-    const timedDone = expect(timed).rejects.toThrow(OCR_LIMIT_MESSAGE);
+    const timedDone = expect(timed).rejects.toThrow(OCR_TIME_LIMIT_MESSAGE);
     await vi.advanceTimersByTimeAsync(300);
     await timedDone;
 

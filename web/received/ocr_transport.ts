@@ -79,6 +79,16 @@ function delay(ms: number): Promise<void> {
   return new Promise((resolve) => setTimeout(resolve, ms));
 }
 
+/** A blank scrap: recognising it costs the host little beyond building its engine. */
+const BUILD_PAGE_SIDE = 32;
+
+/**
+ * Whether the host has answered a recognition since this page loaded: its
+ * engine is built once per process, on the first recognition, and that build
+ * can take minutes on a busy PC.
+ */
+let engineReady = false;
+
 export class NativeOcrTransport {
   private readonly call: OcrHostCall;
   private readonly limitMs: number;
@@ -105,6 +115,39 @@ export class NativeOcrTransport {
     }
   }
 
+  /**
+   * Has the host build its engine by reading a blank scrap, under the file's
+   * time rather than a page's, so no page's limit pays for the build. Once
+   * the host has answered anything, there is nothing to do. A build that
+   * fails is left for the page to report; a time-out or cancel is passed on.
+   */
+  async prepare(signal?: AbortSignal): Promise<void> {
+    if (engineReady) return;
+    if (this.running || this.closed) throw new Error(OCR_TRANSPORT_BUSY_MESSAGE);
+    this.running = true;
+    const stop = new AbortController();
+    const scrap = { width: BUILD_PAGE_SIDE, height: BUILD_PAGE_SIDE, pixels: new Uint8Array(BUILD_PAGE_SIDE * BUILD_PAGE_SIDE).fill(255) };
+    try {
+      await withTimeout(
+        this.run(scrap, stop.signal, false).then(
+          () => undefined,
+          (error: unknown) => {
+            if (stop.signal.aborted || this.closed) throw error;
+          },
+        ),
+        OCR_LIMITS.fileMs,
+        signal,
+        () => {
+          stop.abort();
+          this.cancelCurrent();
+        },
+      );
+      engineReady = true;
+    } finally {
+      this.running = false;
+    }
+  }
+
   dispose(): void {
     this.closed = true;
     this.cancelCurrent();
@@ -116,7 +159,8 @@ export class NativeOcrTransport {
     this.call('ocr_cancel', { id }).catch(() => undefined);
   }
 
-  private async run(image: GrayImage, stop: AbortSignal): Promise<OcrLine[]> {
+  /** Sends the page (once more after a busy answer); `counted` adds the call to the benchmark's figures. */
+  private async run(image: GrayImage, stop: AbortSignal, counted = true): Promise<OcrLine[]> {
     await lastNativeCall;
     const id = crypto.randomUUID();
     const request = recognizeRequest(id, image);
@@ -130,12 +174,16 @@ export class NativeOcrTransport {
         () => undefined,
       );
       try {
-        return (await call) as OcrLine[];
+        const lines = (await call) as OcrLine[];
+        engineReady = true;
+        return lines;
       } catch (error) {
         if (error !== NATIVE_OCR_BUSY_TEXT || attempt > 0) throw error;
       } finally {
-        nativeCalls += 1;
-        nativeMilliseconds += performance.now() - started;
+        if (counted) {
+          nativeCalls += 1;
+          nativeMilliseconds += performance.now() - started;
+        }
         if (this.currentId === id) this.currentId = null;
       }
       await delay(BUSY_RETRY_MS);

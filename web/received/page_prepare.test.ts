@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { GrayImage } from './gray_image';
-import { deskewImage, findSkewAngle, histogramPercentile, preparePage, removeRuledLines, stretchContrast } from './page_prepare';
+import { deskewImage, findSkewAngle, histogramPercentile, paperUnevenness, preparePage, removeRuledLines, stretchContrast } from './page_prepare';
 
 // Whole pages are drawn and scanned here; a busy machine must not fail them on time.
 vi.setConfig({ testTimeout: 30_000 });
@@ -256,5 +256,29 @@ describe('stretchContrast', () => {
     expect(at(out, 5, 5)).toBe(0);
     expect(at(out, 5, 50)).toBe(255);
     expect(at(out, 5, 20)).toBe(Math.floor((60 * 255) / 120));
+  });
+});
+
+describe('preparation by kind of paper', () => {
+  // A 2 px rule under a row of glyph-like strokes, on paper of the given brightness.
+  const strokes: Rect[] = [];
+  for (let x = 60; x < 540; x += 40) strokes.push([x, 70, x + 2, 99], [x, 80, x + 20, 82]);
+  const paper = (shade: (x: number) => number): GrayImage => {
+    const img = page(600, 200, [[20, 100, 580, 101], ...strokes]);
+    for (let y = 0; y < 200; y += 1) for (let x = 0; x < 600; x += 1) if (img.pixels[y * 600 + x] === 255) img.pixels[y * 600 + x] = shade(x);
+    return img;
+  };
+
+  it.each([
+    ['white paper', () => 255, true],
+    ['grey paper', () => 185, true],
+    // a sheet photographed under a lamp: its paper darkens from 250 to 110 across the frame
+    ['paper lit from one side', (x: number) => Math.round(250 - (140 * x) / 599), false],
+  ])('on %s the rules are erased only where the paper is lit evenly', (_name, shade, erased) => {
+    const img = paper(shade);
+    expect(paperUnevenness(img) > 30).toBe(!erased);
+    const out = preparePage(img, { deskew: false }).image;
+    expect(at(out, 300, 100) > 128).toBe(erased);
+    expect(at(out, 301, 101) > 128).toBe(erased);
   });
 });

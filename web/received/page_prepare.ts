@@ -599,19 +599,27 @@ const BORDER_SHARE = 0.2;
 /** Blocks darker than the paper by less than this are not a border but grey paper. */
 const BORDER_CONTRAST = 40;
 
+/** The frame cut into square blocks, and which of them are the dark surround of the sheet. */
+interface PaperBlocks {
+  side: number;
+  cols: number;
+  rows: number;
+  /** 1 for a block of the dark region around the sheet; null when the whole frame is paper. */
+  border: Uint8Array | null;
+}
+
 /**
- * The histogram of the paper: the frame without the dark region around it (the
- * desk under a phone photo), found on a grid of blocks as the dark blocks
- * connected to the frame's edge. A page whose edge region is small or not much
- * darker than the rest is measured whole, so a scan's dark header band or a
- * grey sheet changes nothing.
+ * The blocks of the frame and the dark region around the paper (the desk
+ * under a phone photo), found as the dark blocks connected to the frame's
+ * edge. A page whose edge region is small or not much darker than the rest
+ * has none, so a scan's dark header band or a grey sheet changes nothing.
  */
-export function paperHistogram(image: GrayImage): Uint32Array {
+function paperBlocks(image: GrayImage): PaperBlocks {
   const { width, height, pixels } = image;
   const side = Math.max(4, Math.round(Math.min(width, height) / 64));
   const cols = Math.ceil(width / side);
   const rows = Math.ceil(height / side);
-  if (cols < 3 || rows < 3) return histogramOf(pixels);
+  if (cols < 3 || rows < 3) return { side, cols, rows, border: null };
   const sums = new Float64Array(cols * rows);
   const counts = new Uint32Array(cols * rows);
   for (let y = 0; y < height; y += 1) {
@@ -642,7 +650,7 @@ export function paperHistogram(image: GrayImage): Uint32Array {
       lightN += 1;
     }
   }
-  if (darkN === 0 || lightN === 0 || lightSum / lightN - darkSum / darkN < BORDER_CONTRAST) return histogramOf(pixels);
+  if (darkN === 0 || lightN === 0 || lightSum / lightN - darkSum / darkN < BORDER_CONTRAST) return { side, cols, rows, border: null };
   // Dark blocks reached from the frame's edge through dark blocks.
   const border = new Uint8Array(cols * rows);
   const stack: number[] = [];
@@ -671,7 +679,15 @@ export function paperHistogram(image: GrayImage): Uint32Array {
     if (c > 0) visit(b - 1);
     if (c < cols - 1) visit(b + 1);
   }
-  if (covered < BORDER_SHARE * cols * rows || covered === cols * rows) return histogramOf(pixels);
+  if (covered < BORDER_SHARE * cols * rows || covered === cols * rows) return { side, cols, rows, border: null };
+  return { side, cols, rows, border };
+}
+
+/** The histogram of the paper: the frame without the dark region around the sheet. */
+export function paperHistogram(image: GrayImage, blocks: PaperBlocks = paperBlocks(image)): Uint32Array {
+  const { width, height, pixels } = image;
+  const { side, cols, border } = blocks;
+  if (!border) return histogramOf(pixels);
   const hist = new Uint32Array(256);
   for (let y = 0; y < height; y += 1) {
     const br = Math.floor(y / side) * cols;
@@ -681,13 +697,43 @@ export function paperHistogram(image: GrayImage): Uint32Array {
 }
 
 /**
+ * How unevenly the paper is lit: the spread from the 10th to the 90th
+ * percentile of the paper's brightness over the frame's blocks, a block's
+ * brightness being its 90th percentile (the paper between the ink). A scan
+ * or a fax, white or grey, spreads a few levels; a phone photo lit from one
+ * side, dozens.
+ */
+export function paperUnevenness(image: GrayImage, blocks: PaperBlocks = paperBlocks(image)): number {
+  const { width, height, pixels } = image;
+  const { side, cols, rows, border } = blocks;
+  // 64 levels per block are plenty for a brightness, and every other pixel of
+  // every other row for a block of at least 4 × 4.
+  const hist = new Uint32Array(cols * rows * 64);
+  for (let y = 0; y < height; y += 2) {
+    const br = Math.floor(y / side) * cols;
+    for (let x = 0; x < width; x += 2) hist[(br + Math.floor(x / side)) * 64 + (pixels[y * width + x] >> 2)] += 1;
+  }
+  const levels = new Uint32Array(256);
+  for (let b = 0; b < cols * rows; b += 1) {
+    if (border?.[b]) continue;
+    let count = 0;
+    for (let v = 0; v < 64; v += 1) count += hist[b * 64 + v];
+    let seen = 0;
+    let v = 0;
+    while (v < 63 && seen + hist[b * 64 + v] <= count * 0.9) seen += hist[b * 64 + v++];
+    levels[v * 4 + 2] += 1;
+  }
+  return histogramPercentile(levels, 0.9) - histogramPercentile(levels, 0.1);
+}
+
+/**
  * A grey or faded scan stretched so its ink is black and its paper white; a
  * clean page stays. The levels are measured on the paper alone: on a photo of a
  * page on a dark desk, the desk would otherwise count as ink and the stretch
  * would whiten the text.
  */
-export function stretchContrast(image: GrayImage): GrayImage {
-  const hist = paperHistogram(image);
+export function stretchContrast(image: GrayImage, blocks: PaperBlocks = paperBlocks(image)): GrayImage {
+  const hist = paperHistogram(image, blocks);
   const b = histogramPercentile(hist, 0.4);
   const darker = new Uint32Array(256);
   let count = 0;
@@ -713,9 +759,22 @@ export interface PreparedPage {
   angle: number;
 }
 
-/** Rules erased, then straightened (unless switched off), then stretched. */
+/**
+ * Paper whose brightness spreads by more levels than this over the sheet is
+ * lit unevenly, as in a phone photo. Scans, faxes and grey paper spread by a
+ * few levels; a sheet photographed under a lamp by dozens.
+ */
+const UNEVEN_PAPER = 30;
+
+/**
+ * Rules erased (on evenly lit paper only), then straightened (unless
+ * switched off), then stretched. Rule removal tells ink from paper by one
+ * level for the whole page: on a photo whose paper darkens towards a corner
+ * that level takes the dim paper for ink, and the "rules" it finds there cut
+ * through lines of text, which the recogniser reads well without the help.
+ */
 export function preparePage(image: GrayImage, options: { deskew?: boolean } = {}): PreparedPage {
-  const ruled = removeRuledLines(image);
+  const ruled = paperUnevenness(image) <= UNEVEN_PAPER ? removeRuledLines(image) : image;
   const { image: straight, angle } = options.deskew === false ? { image: ruled, angle: 0 } : deskewImage(ruled);
   return { image: stretchContrast(straight), angle };
 }

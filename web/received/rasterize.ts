@@ -6,7 +6,7 @@
 import type { DocumentInitParameters, PDFDocumentProxy, PDFPageProxy, PDFWorker } from 'pdfjs-dist/types/src/display/api';
 import { canvasToGray, MAX_CANVAS_SIDE, pixelCanvas, releaseCanvas } from './decode_raster';
 import { abortError, withTimeout, type GrayImage } from './gray_image';
-import { OCR_LIMITS, OcrLimitError, assertPixelLimit } from './ocr_limits';
+import { OCR_LIMITS, OcrLimitError, OcrTimeoutError, assertPixelLimit } from './ocr_limits';
 
 const PDF_RENDER_START_MESSAGE = 'PDFの描画を開始できません';
 
@@ -292,7 +292,7 @@ export async function rasterizePdfPages<T>(bytes: Uint8Array, onPage: (page: Pdf
       const results: T[] = [];
       for (let number = 1; number <= count; number += 1) {
         if (signal?.aborted) throw abortError();
-        if (Date.now() - startedAt > OCR_LIMITS.fileMs) throw new OcrLimitError();
+        if (Date.now() - startedAt > OCR_LIMITS.fileMs) throw new OcrTimeoutError();
         const page = await opened.step(opened.doc.getPage(number));
         let rendered: { image: GrayImage; dpi: number };
         try {

@@ -287,6 +287,47 @@ TEST(OcrEndToEnd, ReadsAnUpsideDownPage) {
   EXPECT_EQ(r->size(), want.size()) << joined(upright);
 }
 
+// Crops classified and readings made by one recognition of `page`.
+struct Readings {
+  uint64_t crops = 0, readings = 0;
+};
+
+Readings readings_of(const std::string& id, const Page& page, std::vector<OcrLine>& lines) {
+  OcrEngineCell& cell = process_ocr_engine();
+  // The engine exists once the process has recognised anything.
+  if (cell.built_engine() == nullptr) (void)recognize("build", Page{32, 32, std::vector<uint8_t>(32 * 32, 255)});
+  const OcrEngine* engine = cell.built_engine();
+  if (engine == nullptr) return {};
+  const uint64_t crops = engine->images_run(OcrModel::Classifier);
+  const uint64_t readings = engine->images_run(OcrModel::Recogniser);
+  auto r = recognize(id, page);
+  if (r.ok()) lines = std::move(*r);
+  return {engine->images_run(OcrModel::Classifier) - crops, engine->images_run(OcrModel::Recogniser) - readings};
+}
+
+// A page upright or upside down is read once per crop: only a crop the
+// classifier sets against the rest of its page is read both ways. The lines
+// of the turned page carry the text's own corners: each begins at its box's
+// lower right.
+TEST(OcrEndToEnd, EachCropOfAnUprightOrUpsideDownPageIsReadOnce) {
+  TempDir dir;
+  for (const double degrees : {1.0, 180.0}) {
+    const Page page = render_scan(dir, 1654, 2339, form_args(0, 20), degrees);
+    std::vector<OcrLine> lines;
+    const Readings n = readings_of("once", page, lines);
+    std::printf("page turned by %.0f°: %llu crops, %llu readings, %zu lines\n", degrees,
+                static_cast<unsigned long long>(n.crops), static_cast<unsigned long long>(n.readings), lines.size());
+    EXPECT_EQ(lines.size(), 20u) << degrees << "°: " << joined(lines);
+    EXPECT_GE(n.crops, lines.size()) << degrees;
+    EXPECT_EQ(n.readings, n.crops) << degrees << "°: " << joined(lines);
+    const bool turned = degrees > 90;
+    for (const OcrLine& l : lines) {
+      const bool begins_lower_right = l.box[0][0] > l.box[2][0] && l.box[0][1] > l.box[2][1];
+      EXPECT_EQ(begins_lower_right, turned) << degrees << "°: " << l.text;
+    }
+  }
+}
+
 // A long upright line squeezed into the classifier's 192 pixels sits near its
 // turn threshold, and the height of its box moves with the lines around it:
 // whatever shares the page, the line comes back upright and read.

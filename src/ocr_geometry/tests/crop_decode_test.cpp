@@ -34,6 +34,25 @@ TEST(CutCrop, AxisAlignedBoxReproducesThePixels) {
       for (uint64_t c = 0; c < 3; ++c) ASSERT_EQ(at(crop, x, y, c), at(src, x + 10, y + 20, c)) << x << "," << y;
 }
 
+// Lines of a reduced page are cut from the grey page as sent: the same crop
+// as from its three-channel copy, on a slanted box as on a straight one.
+TEST(CutCrop, GreySourceCutsLikeItsThreeChannelCopy) {
+  const Image colour = pattern(160, 90);
+  Image grey{160, 90, std::vector<uint8_t>(160 * 90)};
+  Image spread{160, 90, std::vector<uint8_t>(160 * 90 * 3)};
+  for (size_t i = 0; i < grey.bytes.size(); ++i) {
+    grey.bytes[i] = colour.bytes[i * 3];
+    for (size_t c = 0; c < 3; ++c) spread.bytes[i * 3 + c] = grey.bytes[i];
+  }
+  for (const Box& box : {rect(10, 20, 110, 50), Box{Point{12.5f, 18}, {118, 25.5f}, {115, 60}, {9, 52.25f}}}) {
+    const Image a = cut_crop(grey, box);
+    const Image b = cut_crop(spread, box);
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_EQ(a.height, b.height);
+    EXPECT_EQ(a.bytes, b.bytes);
+  }
+}
+
 TEST(CutCrop, TallCropsAreTurnedCounterClockwise) {
   const Image src = pattern(80, 80);
   const Image tall = cut_crop(src, rect(5, 5, 25, 35));  // 20 × 30

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ocr_geometry/ocr_text.h"
@@ -59,6 +60,26 @@ TEST(OcrEngineCell, FailedBuildIsKeptAndNeverRepeated) {
     }
     EXPECT_EQ(cell.build_attempts(), 1) << c.name;
   }
+}
+
+// The engine's build serves the process, however long a busy PC takes over
+// it: a page whose time was nearly spent when the build began is still read,
+// while a later page has no build to discount.
+TEST(RecognizeImage, TheEngineBuildDoesNotCountAgainstThePage) {
+  using namespace std::chrono_literals;
+  OcrEngineCell cell([] {
+    std::this_thread::sleep_for(6s);
+    return tiny_models("det.onnx", "cls.onnx", "rec.onnx");
+  });
+  const Image page = page_with_bars(200, 100, {{40, 40, 120, 16}});
+  OcrJob first;
+  first.started = OcrJob::Clock::now() - (kOcrDeadline - 5s);
+  auto r = recognize_image(page, first, cell);
+  EXPECT_TRUE(r.ok()) << r.error();
+  OcrJob later;
+  later.started = OcrJob::Clock::now() - kOcrDeadline - 1s;
+  EXPECT_FALSE(recognize_image(page, later, cell).ok());
+  EXPECT_EQ(cell.build_attempts(), 1);
 }
 
 TEST(RecognizeImage, FindsAndReadsABarWithTheTinyModels) {
