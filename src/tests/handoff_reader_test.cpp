@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include "common/path_text.h"
 #include "os_test_support.h"
 
 #include <filesystem>
@@ -26,7 +27,7 @@ const char kTooMany[] = "受け渡しが多すぎます（上限1000件）";
 const char kListingTooBig[] = "受け渡しの一覧が大きすぎます";
 const char kNotUtf8[] = "manifest.json が UTF-8 ではありません";
 const char kNotImage[] = "JPEG／PNG だけを読めます";
-const char kNotFound[] = "No such file or directory (os error 2)";
+const std::string kNotFound = calverond::test_support::missing_file_text();
 
 void write_file(const fs::path& p, const std::string& bytes) {
   std::ofstream out(p, std::ios::binary);
@@ -57,9 +58,10 @@ class HandoffReader : public ::testing::Test {
   void TearDown() override { fs::remove_all(base_); }
 
   fs::path handoff(const std::string& folder, const std::string& manifest = "{}") {
-    fs::create_directories(root_ / folder);
-    write_file(root_ / folder / "manifest.json", manifest);
-    return root_ / folder;
+    const fs::path dir = root_ / path_from_utf8(folder);
+    fs::create_directories(dir);
+    write_file(dir / "manifest.json", manifest);
+    return dir;
   }
 
   Result<std::vector<HandoffEntry>> list() { return pellumo_list_handoffs(state_, default_); }
@@ -339,7 +341,7 @@ TEST_F(HandoffReader, ReadFileRefusals) {
       {"..", "a.jpeg", kBadName},      {".hidden", "x.jpg", kBadName},
       {"h", "a..jpg", kBadName},       {"", "a.jpeg", kBadName},
       {"h", "dir.jpg", kNotPhoto},     {"h", "missing.jpg", kNotFound},
-      {"missing", "a.jpg", kNotFound}, {"plain-file", "a.jpg", "Not a directory (os error 20)"},
+      {"missing", "a.jpg", kNotFound}, {"plain-file", "a.jpg", calverond::test_support::not_a_directory_text()},
   };
   for (const auto& c : cases) {
     auto r = read(c.folder, c.file);
@@ -362,7 +364,7 @@ TEST_F(HandoffReader, PhotoSizeLimitIsExact) {
 TEST_F(HandoffReader, RootThatIsNoFolderFailsTheListing) {
   fs::remove_all(root_);
   write_file(root_, "not a folder");
-  EXPECT_EQ(list().error(), "Pellumo の受け渡しを読めません: Not a directory (os error 20)");
+  EXPECT_EQ(list().error(), "Pellumo の受け渡しを読めません: " + calverond::test_support::not_a_directory_text());
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <string>
 
 #include "ollama/http_response.h"
@@ -98,6 +100,9 @@ TEST(Exchange, FailsWhenTheServerSendsNothingWithinTheReadPhase) {
   settings.read_phase_limit = 200ms;
   OllamaJob job;
   expect_unavailable(ollama_exchange("/api/version", std::nullopt, job, settings));
+  // The server records the request on its own thread, which on a slow
+  // machine may come after the client has given up.
+  for (int i = 0; i < 3000 && server.requests().empty(); ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(server.requests().size(), 1u);
 }
 

@@ -154,7 +154,7 @@ TEST_F(AtomicFileTest, MissingFolderIsAWriteFailure) {
   auto err = write_file_atomically(dir_ / "no" / "such" / "file", "x");
   ASSERT_TRUE(err);
   EXPECT_EQ(err->stage, AtomicWriteStage::write);
-  EXPECT_EQ(err->message, "No such file or directory (os error 2)");
+  EXPECT_EQ(err->message, calverond::test_support::missing_folder_text());
 }
 
 }  // namespace

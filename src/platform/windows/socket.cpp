@@ -3,6 +3,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "platform/windows/wide.h"
@@ -151,9 +152,18 @@ Status TcpStream::write_all(std::string_view first, std::string_view second) {
 TcpStream::ReadOutcome TcpStream::read_some(char* buffer, std::size_t capacity) {
   if (read_timeout_.count() >= 0) {
     // Ready also covers a closed or shut-down connection: recv tells which.
-    const int rc = wait_for(as_socket(handle_), POLLRDNORM, read_timeout_);
-    if (rc == 0) return {ReadStatus::timed_out, 0, {}};
-    if (rc < 0) return {ReadStatus::failed, 0, windows::win_error_text(static_cast<DWORD>(::WSAGetLastError()))};
+    // The wait goes in short slices: a shutdown through the second handle
+    // (try_clone) wakes a wait already in progress on Windows, but not under
+    // Wine, where the next slice sees it.
+    const auto deadline = std::chrono::steady_clock::now() + read_timeout_;
+    for (;;) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return {ReadStatus::timed_out, 0, {}};
+      const int rc = wait_for(as_socket(handle_), POLLRDNORM, std::min(left, std::chrono::milliseconds(100)));
+      if (rc > 0) break;
+      if (rc < 0) return {ReadStatus::failed, 0, windows::win_error_text(static_cast<DWORD>(::WSAGetLastError()))};
+    }
   }
   const int want = static_cast<int>(capacity < (std::size_t{1} << 30) ? capacity : (std::size_t{1} << 30));
   const int received = ::recv(as_socket(handle_), buffer, want, 0);

@@ -288,9 +288,8 @@ TEST(PathVariables, OnlyTheTwentyThreeCapitalVariablesCount) {
 TEST(PathVariables, SystemFoldersFollowTheEnvironment) {
   TempDir tmp;
   const fs::path home = tmp.path();
-  calverond::test_support::set_env("HOME", home.c_str());
-  calverond::test_support::set_env("XDG_DATA_HOME", (home / "data").c_str());
-  calverond::test_support::set_env("XDG_CONFIG_HOME", (home / "config").c_str());
+  if (auto why = calverond::test_support::point_home_at(home)) GTEST_SKIP() << *why;
+  calverond::test_support::set_env("XDG_CONFIG_HOME", (home / "config").string());
   fs::create_directories(home / "config");
   std::ofstream(home / "config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/書類\"\n";
   PathVariables vars = PathVariables::system();

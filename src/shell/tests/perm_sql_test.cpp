@@ -3,6 +3,8 @@
 // bad input. The database is checked with a separate connection of our own.
 #include <gtest/gtest.h>
 
+#include "common/path_text.h"
+
 #include <sqlite3.h>
 
 #include <thread>
@@ -26,7 +28,7 @@ constexpr const char* kDb = "sqlite:calverond.db";
 // One value from a connection that is not the pool's.
 std::string read_one(const fs::path& file, const std::string& sql) {
   sqlite3* db = nullptr;
-  EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  EXPECT_EQ(sqlite3_open_v2(utf8_of_path(file).c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
   sqlite3_stmt* st = nullptr;
   std::string out = "<none>";
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
@@ -133,16 +135,17 @@ TEST_F(SqlPluginTest, FailedBatchDoesNotLeaveItsTransactionOpen) {
 // What another process reading the file sees: the sqlite3 shell's output.
 std::string read_with_shell(const fs::path& file, const std::string& sql) {
   const std::string cmd = "sqlite3 -readonly '" + file.string() + "' \"" + sql + "\" 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
+  FILE* p = calverond::test_support::open_command(cmd);
   if (!p) return "<no shell>";
   std::string out;
   char buf[256];
   while (std::fgets(buf, sizeof buf, p)) out += buf;
-  pclose(p);
+  calverond::test_support::close_command(p);
   return out;
 }
 
 TEST_F(SqlPluginTest, ATransactionNeverOutlivesItsCall) {
+  if (auto why = calverond::test_support::no_build_machine_tools()) GTEST_SKIP() << *why;
   ASSERT_TRUE(execute("CREATE TABLE t(x INTEGER)").ok());
   const std::string left_open =
       "SQL の呼び出しがトランザクションを開いたまま終わったため、取り消しました（BEGIN と COMMIT "

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -122,8 +123,18 @@ inline Unsupported point_home_at(const std::filesystem::path& home) {
 // Whether the desktop's URL handler is looked up on PATH (xdg-open).
 inline Unsupported launcher_uses_search_path() { return std::nullopt; }
 
+// The system's texts (os_error_text) for a missing file, a missing folder on
+// the way to a name, and a file where a folder was wanted.
+inline std::string missing_file_text() { return "No such file or directory (os error 2)"; }
+inline std::string missing_folder_text() { return "No such file or directory (os error 2)"; }
+inline std::string not_a_directory_text() { return "Not a directory (os error 20)"; }
+
 // The bytes a malloc block really holds (for counting the live heap).
 inline std::size_t allocation_size(void* p) { return ::malloc_usable_size(p); }
+
+// A shell command's output, read as it runs.
+inline FILE* open_command(const std::string& command) { return ::popen(command.c_str(), "r"); }
+inline int close_command(FILE* f) { return ::pclose(f); }
 
 // Programs of the build machine (python3, ImageMagick, sqlite3, openssl)
 // that some tests run as independent readers or to make fixtures.

@@ -7,6 +7,7 @@
 #include <malloc.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -70,6 +71,8 @@ class FileSizeLimit {
 // "read-only" through them still takes new files.
 class Unprivileged {
  public:
+  Unprivileged() {}
+  ~Unprivileged() {}
   static Unsupported unsupported() {
     return "folder permission bits do not restrict writing on Windows (its access lists do)";
   }
@@ -83,6 +86,25 @@ inline Unsupported launcher_uses_search_path() {
   return "the launcher starts programs of the Windows folder by their whole path, never through PATH "
          "(the platform's launcher tests cover a missing program)";
 }
+
+// The system's texts for a missing file, a missing folder on the way to a
+// name, and a file where a folder was wanted, as os_error_text writes them.
+inline std::string windows_error_text(DWORD code) {
+  wchar_t* buffer = nullptr;
+  const DWORD n = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+      MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring text = n > 0 && buffer ? std::wstring(buffer, n) : std::wstring();
+  if (buffer) ::LocalFree(buffer);
+  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
+  return path_from_wide(text) + " (os error " + std::to_string(code) + ")";
+}
+inline std::string missing_file_text() { return windows_error_text(ERROR_FILE_NOT_FOUND); }
+inline std::string missing_folder_text() { return windows_error_text(ERROR_PATH_NOT_FOUND); }
+inline std::string not_a_directory_text() { return windows_error_text(ERROR_DIRECTORY); }
+
+inline FILE* open_command(const std::string& command) { return ::_popen(command.c_str(), "r"); }
+inline int close_command(FILE* f) { return ::_pclose(f); }
 
 inline std::size_t allocation_size(void* p) { return ::_msize(p); }
 

@@ -69,6 +69,7 @@ TEST(Launcher, TheWindowsFolderComesFromSystemRootWhenItIsAbsolute) {
 TEST(Launcher, AMissingProgramFailsWithTheSystemsText) {
   const auto saved = env_text("SystemRoot");
   const auto empty = test_support::make_temp_dir("calverond-sysroot");
+  std::filesystem::create_directory(empty / "System32");
   test_support::set_env("SystemRoot", utf8_of_path(empty));
   auto url = system_launcher().open_url("https://example.invalid/");
   auto folder = system_launcher().open_folder(empty);
