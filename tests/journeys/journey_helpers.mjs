@@ -113,13 +113,15 @@ export async function companyCard(page, companyId) {
  * the dialog's answer, and the toast tells how many were placed.
  */
 export async function receiveFilesOnItem(host, page, item, paths) {
+  const told = page.locator('[data-toast-type]').filter({ hasText: `${paths.length}件を工事フォルダへ整理し、受領にしました` });
+  const before = await told.count();
   await host.queueDialog([paths]);
-  await item.getByRole('button', { name: 'ファイルで受け取る' }).click();
-  await page
-    .locator('[data-toast-type]')
-    .filter({ hasText: `${paths.length}件を工事フォルダへ整理し、受領にしました` })
-    .first()
-    .waitFor({ timeout: 60_000 });
+  await item.getByRole('button', { name: 'ファイルで受け取る', disabled: false }).click({ timeout: 300_000 });
+  // A toast of its own, not one left from an earlier receipt.
+  for (let i = 0; (await told.count()) <= before; i++) {
+    assert.ok(i < 1200, `the files ${paths.join(', ')} were received`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
 }
 
 /** Builds 「この会社の提出書類一式」 on the keeping tab into `out`; answers the toast's text. */
@@ -178,10 +180,15 @@ export async function subcontractorHost(t, { requestPath, seed, shotPrefix }) {
     await sub.queueDialog([path]);
     await page.getByRole('button', { name: '依頼への返送として提出ファイルを作る' }).click();
     const ask = page.getByRole('alertdialog', { name: '記入漏れがあります' });
-    // Written at once, or after the question about the gaps.
+    // Written at once, or after the question about the gaps (answered once: the question stays up,
+    // its button disabled, while the confirmed build runs).
+    let answered = false;
     for (let i = 0; !existsSync(path); i++) {
       assert.ok(i < 600, `the package ${path} was not written`);
-      if (await ask.isVisible()) await ask.getByRole('button', { name: 'このまま作る' }).click();
+      if (!answered && (await ask.isVisible())) {
+        await ask.getByRole('button', { name: 'このまま作る' }).click();
+        answered = true;
+      }
       await new Promise((r) => setTimeout(r, 100));
     }
     await page.getByText('提出ファイルを保存しました。メールなどで元請へ送ってください。').first().waitFor();
@@ -203,11 +210,18 @@ export async function importReturnOnTab(host, page, path, companyName, requestId
   return await toast.innerText();
 }
 
-/** Marks every open item of a company card received on paper, one by one. */
+/** Marks every open item of a company card received on paper, one by one, each once the card is idle again. */
 export async function receiveOnPaper(page, card) {
   const open = card.locator('[data-item]').filter({ has: page.getByRole('button', { name: '紙で受け取った' }) });
-  for (let left = await open.count(); left > 0; left--) {
-    await open.first().getByRole('button', { name: '紙で受け取った' }).click();
-    await until(() => open.count(), left - 1, 'item marked received');
+  const idle = open.getByRole('button', { name: '紙で受け取った', disabled: false });
+  for (;;) {
+    const left = await open.count();
+    if (left === 0) return;
+    // Each mark checks the request again before the card takes the next one: generous on a busy machine.
+    await idle.first().click({ timeout: 300_000 });
+    for (let i = 0; (await open.count()) >= left; i++) {
+      assert.ok(i < 600, 'the item was marked received');
+      await new Promise((r) => setTimeout(r, 50));
+    }
   }
 }

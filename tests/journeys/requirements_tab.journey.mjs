@@ -6,7 +6,7 @@
 // and the failures of loads and re-checks held by routing.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { agree, exec, schemaReady, shot as shotAs, sql, subcontractorHost, until } from './journey_helpers.mjs';
