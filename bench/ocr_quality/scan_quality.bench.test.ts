@@ -44,7 +44,26 @@ const STEPS: [string, (image: GrayImage) => GrayImage][] = [
   ['rules', removeRuledLines],
   ['deskew', (image) => deskewImage(image).image],
   ['contrast', stretchContrast],
+  ['smooth', smooth],
 ];
+
+/** A 3 × 3 binomial smoothing: a candidate against JPEG block noise, measured here before any page gets it. */
+function smooth(image: GrayImage): GrayImage {
+  const { width, height, pixels } = image;
+  const out = new Uint8Array(pixels.length);
+  const k = [1, 2, 1];
+  for (let y = 0; y < height; y += 1) {
+    for (let x = 0; x < width; x += 1) {
+      let sum = 0;
+      for (let dy = -1; dy <= 1; dy += 1) {
+        const yy = Math.min(height - 1, Math.max(0, y + dy));
+        for (let dx = -1; dx <= 1; dx += 1) sum += k[dy + 1] * k[dx + 1] * pixels[yy * width + Math.min(width - 1, Math.max(0, x + dx))];
+      }
+      out[y * width + x] = Math.round(sum / 16);
+    }
+  }
+  return { width, height, pixels: out };
+}
 
 function tesseractAvailable(): boolean {
   try {
@@ -65,7 +84,7 @@ function tesseract(pgm: string, threads: number, timeoutMs = 0): { text: string;
       env: { ...process.env, OMP_THREAD_LIMIT: String(threads) },
       stdio: ['ignore', 'pipe', 'ignore'],
       maxBuffer: 16 << 20,
-      timeout: timeoutMs,
+      timeout: Math.ceil(timeoutMs),
     }).toString();
     return { text, ms: performance.now() - started };
   } catch (error) {
@@ -160,6 +179,8 @@ test('reading quality per scan variant against Tesseract', { timeout: 3_600_000 
         size: `${image.width}×${image.height}`,
       };
       rows.push(row);
+      // CALVEROND_EVAL_TEXT=1 shows what the road read, to see where it went wrong.
+      if (process.env.CALVEROND_EVAL_TEXT === '1') console.log(recognition.text);
       console.log(
         `${variant.padEnd(11)} ${doc.padEnd(8)} ${row.size.padEnd(10)} CER raw ${pct(row.raw).padStart(7)}, road ${pct(row.road).padStart(7)}, ` +
           `tesseract ${pct(row.tess).padStart(7)}; fields ${row.fields[0]}/${row.fields[1]}, kind ${row.kindRight ? 'right' : 'WRONG'}; ` +

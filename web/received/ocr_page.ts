@@ -116,11 +116,7 @@ export interface PageReading {
  * Prepares the page, has it recognised and puts the lines in reading order;
  * reads it once more unprepared when the prepared image gave no text.
  */
-export async function readPage(
-  page: { image: GrayImage; kinds?: readonly CopyKind[] },
-  io: OcrPageIo,
-  options: { deskew?: boolean } = {},
-): Promise<PageReading> {
+export async function readPage(page: { image: GrayImage }, io: OcrPageIo, options: { deskew?: boolean } = {}): Promise<PageReading> {
   const stopped = (): void => {
     if (io.signal.aborted) throw abortError();
   };
