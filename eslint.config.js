@@ -43,6 +43,8 @@ export default tseslint.config(
       'jsx-a11y/no-noninteractive-element-interactions': ['error', { handlers: ['onClick', 'onMouseDown', 'onMouseUp', 'onKeyPress'] }],
       // Scrollable documents take focus: WebKitGTK scrolls an area by keyboard only when it can be focused.
       'jsx-a11y/no-noninteractive-tabindex': ['error', { roles: ['document', 'region', 'tabpanel'] }],
+      // SelectBox is the one select of the interface: a label around it labels its <select>.
+      'jsx-a11y/label-has-associated-control': ['error', { controlComponents: ['SelectBox'], depth: 3 }],
     },
   },
   {

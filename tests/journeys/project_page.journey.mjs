@@ -93,7 +93,7 @@ export const journeys = [
       const structure = page.locator('#project-panel-structure');
       await structure.getByRole('tab', { name: '現場に入る会社 (0)' }).waitFor();
       assert.equal(await structure.getByRole('tab', { name: '現場に入る会社 (0)' }).getAttribute('aria-selected'), 'true');
-      await structure.getByText('この工事に登録した会社はまだありません。［体制］タブで会社を入れてください。').waitFor();
+      await structure.getByText('下の「現場に入る会社」から会社を追加すると、ここに施工体系図ができます。').waitFor();
       // The overview stays mounted, hidden and inert.
       assert.equal(await overview.getAttribute('inert'), '');
       assert.equal(await overview.isHidden(), true);

@@ -45,7 +45,7 @@ export const SITE_RECORD_KINDS: Readonly<Record<SiteRecordKind, SiteRecordKindDe
     summaryKeys: ['usage', 'plate_number', 'driver_name', 'vol_insurance_expiry'],
     periodKey: 'use_period',
     intro:
-      '現場へ乗り入れる車両（工事用・通勤用）を1台ずつ登録します。「工事・通勤用車両届」に車検・自賠責・任意保険・運転者の免許がそのまま印字され、満了日はダッシュボードの期限通知に出ます。',
+      '現場へ乗り入れる車両（工事用・通勤用）を1台ずつ登録します。「工事・通勤用車両届」に車検・自賠責・任意保険・運転者の免許がそのまま印字され、満了日はホームの期限通知に出ます。',
     fields: [
       { key: 'usage', label: '使用目的', kind: 'select', options: ['工事用', '通勤用', '工事・通勤兼用'] },
       { key: 'vehicle_name', label: '車名・車種', kind: 'text', required: true, placeholder: '例: ライトバン（普通貨物）' },

@@ -158,6 +158,13 @@ describe('markReturnWorkbook', () => {
     expect(csv).toContain('該当なし（空で返送）');
   });
 
+  it('keeps the comments of a workbook as openpyxl writes it (notes under xl/comments/, absolute targets)', async () => {
+    const bytes = await markReturnWorkbook(fixture('as-written.xlsx', '--as-openpyxl-writes'), ['1:3'], ISSUES, DOCUMENTS);
+    const r = readBack(bytes, 'as-written-out.xlsx');
+    expect(r.cells['名簿!B5']).toMatchObject({ fill: 'FFFFFF00', comment: '元のコメント\n未提出・未入力：生年月日' });
+    expect(r.cells['名簿!E5'].comment).toBe('要是正：入場日');
+  });
+
   it('takes the first free list name', async () => {
     const r = readBack(await markReturnWorkbook(fixture('taken.xlsx', '--taken-lists'), ['1:3'], [], []), 'taken-out.xlsx');
     expect(r.sheets).toEqual(['不足一覧_3', '名簿', "A'B", '不足一覧', '不足一覧_2']);

@@ -338,8 +338,9 @@ export async function loadWorkbook(input: Uint8Array | ArrayBuffer): Promise<Exc
   } catch {
     // Some writers (openpyxl among them) give package-absolute relationship
     // targets and keep cell notes where ExcelJS does not look for them, and
-    // ExcelJS then fails: retry with relative targets and without the notes,
-    // which no reader of ours uses.
+    // ExcelJS then fails: retry with relative targets and the notes moved to
+    // where ExcelJS reads them (a marked return workbook keeps the prime's own
+    // notes and adds its lines after them).
     const relative = await withRelativeTargets(bytes);
     if (relative) {
       try {
@@ -370,23 +371,73 @@ function prefixedDrawing(text: string): string {
   return text.replace(/<(\/?)([A-Za-z][\w.-]*)(?=[\s/>])/gu, '<$1xdr:$2').replace(`xmlns="${SPREADSHEET_DRAWING_NS}"`, `xmlns:xdr="${SPREADSHEET_DRAWING_NS}"`);
 }
 
+/** ExcelJS reads cell notes only from these members. */
+const EXCEL_COMMENTS = /^xl\/comments\d+\.xml$/u;
+const EXCEL_VML = /^xl\/drawings\/vmlDrawing\d+\.vml$/u;
+const NOTE_RELATIONSHIP = /<Relationship\b[^>]*\/relationships\/(comments|vmlDrawing)"[^>]*\/>/gu;
+
+/** A worksheet relationship's target as a member name ("/xl/comments/comment1.xml", "../comments1.xml"). */
+function memberOfTarget(target: string): string {
+  if (target.startsWith('/')) return target.slice(1);
+  const parts = ['xl', 'worksheets'];
+  for (const p of target.split('/')) {
+    if (p === '..') parts.pop();
+    else if (p !== '.') parts.push(p);
+  }
+  return parts.join('/');
+}
+
+/**
+ * A note text written as one plain run (`<text><t>…</t></text>`, as openpyxl
+ * does) rewritten as a rich-text run, the only form ExcelJS reads.
+ */
+function noteRuns(text: string): string {
+  return text.replace(/<text>\s*(<t\b[^>]*>[\s\S]*?<\/t>)\s*<\/text>/gu, '<text><r>$1</r></text>');
+}
+
 /**
  * The archive with worksheet and drawing relationship targets such as
  * "/xl/…" made relative, drawings given the element prefix ExcelJS expects,
- * and the relationships of cell notes dropped; null when nothing had to change.
+ * and cell notes (and their drawings) moved to the members ExcelJS reads;
+ * null when nothing had to change.
  */
 async function withRelativeTargets(bytes: Uint8Array): Promise<Uint8Array | null> {
   try {
     const zip = await JSZip.loadAsync(bytes);
+    const taken = new Set(Object.keys(zip.files));
+    const freeName = (make: (n: number) => string): string => {
+      let n = 1;
+      while (taken.has(make(n))) n += 1;
+      taken.add(make(n));
+      return make(n);
+    };
     let changed = false;
     for (const name of Object.keys(zip.files)) {
       const rels = /^xl\/(?:worksheets|drawings)\/_rels\/[^/]+\.rels$/u.test(name);
       const drawing = /^xl\/drawings\/[^/]+\.xml$/u.test(name);
       if (!rels && !drawing) continue;
       const text = await zip.file(name)!.async('string');
-      const fixed = drawing
-        ? prefixedDrawing(text)
-        : text.replace(/<Relationship\b[^>]*\/relationships\/(?:comments|vmlDrawing)"[^>]*\/>/gu, '').replace(/Target="\/xl\//gu, 'Target="../');
+      let fixed = text;
+      if (drawing) fixed = prefixedDrawing(text);
+      else {
+        const moves: { from: string; rel: string; to: string; target: string }[] = [];
+        for (const m of text.matchAll(NOTE_RELATIONSHIP)) {
+          const target = attribute(m[0], 'Target');
+          if (target === null) continue;
+          const from = memberOfTarget(target);
+          const comments = m[1] === 'comments';
+          if ((comments ? EXCEL_COMMENTS : EXCEL_VML).test(from) || !zip.file(from)) continue;
+          const to = freeName((n) => (comments ? `xl/comments${n}.xml` : `xl/drawings/vmlDrawing${n}.vml`));
+          moves.push({ from, rel: m[0], to, target: `../${to.slice('xl/'.length)}` });
+        }
+        for (const move of moves) {
+          const data = await zip.file(move.from)!.async('string');
+          zip.remove(move.from);
+          zip.file(move.to, move.to.endsWith('.xml') ? noteRuns(data) : data);
+          fixed = fixed.replace(move.rel, move.rel.replace(/Target="[^"]*"/u, `Target="${move.target}"`));
+        }
+        fixed = fixed.replace(/Target="\/xl\//gu, 'Target="../');
+      }
       if (fixed !== text) {
         zip.file(name, fixed);
         changed = true;

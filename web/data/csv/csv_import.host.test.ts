@@ -212,6 +212,20 @@ describe('workers', () => {
       notes: ['雇用保険の列が無い CSV のため、全員「あり」で取り込みました。違う人は作業員の編集で直してください'],
     });
   });
+
+  it('an unreadable birth date is stored blank and matched as a blank: the same file again adds nobody', async () => {
+    const file = `${HEAD}\r\n見本 太郎,ミホン タロウ,A社,昭和?年\r\n見本 次郎,ミホン ジロウ,A社,\r\n見本 三郎,ミホン サブロウ,A社,S55.5.15`;
+    const first = await run(importWorkersCsv, file);
+    expect(first).toMatchObject({ success: 3, skipped: 0, errors: [] });
+    expect(first?.notes).toContain('行2: 生年月日「昭和?年」を日付として読めないため空欄で取り込みました');
+    const again = await run(importWorkersCsv, file);
+    expect(again).toEqual({ success: 0, skipped: 3, errors: [], notes: [] });
+    expect(await rows('SELECT first_name, birth_date FROM workers ORDER BY id')).toEqual([
+      { first_name: '太郎', birth_date: '' },
+      { first_name: '次郎', birth_date: '' },
+      { first_name: '三郎', birth_date: '1980-05-15' },
+    ]);
+  });
 });
 
 describe('qualifications', () => {

@@ -182,6 +182,15 @@ function birthKey(value: string | null | undefined): string {
   return normalizeDate(value ?? '') ?? (value ?? '').trim();
 }
 
+/**
+ * A row's birth date as compared: what the import stores for it. A date that
+ * cannot be read is stored blank, so it is matched as a blank: importing the
+ * same file again finds the worker it added the first time.
+ */
+function importedBirthKey(raw: string): string {
+  return normalizeDate(raw.trim()) ?? '';
+}
+
 function employerKey(value: string | null | undefined): string {
   return (value ?? '').normalize('NFKC').replace(/\s+/gu, '');
 }
@@ -220,7 +229,7 @@ export async function importWorkersCsv(confirmHeaders?: ConfirmHeaders, options:
       const rowNotes: string[] = [];
       let companyId: number | null = ids[0] ?? null;
       const rawBirth = cell(row, col('birth_date'));
-      if (companyId !== null && present.has(JSON.stringify([last, first, birthKey(rawBirth), companyId]))) {
+      if (companyId !== null && present.has(JSON.stringify([last, first, importedBirthKey(rawBirth), companyId]))) {
         result.skipped++;
         continue;
       }
@@ -291,7 +300,7 @@ export async function importWorkersCsv(confirmHeaders?: ConfirmHeaders, options:
           chutaikyo,
           retired_at: retired.value,
         });
-        present.add(JSON.stringify([last, first, birthKey(rawBirth), companyId]));
+        present.add(JSON.stringify([last, first, importedBirthKey(rawBirth), companyId]));
         result.success++;
         for (const n of [birth.note, health.note, ccusExpiry.note, retired.note, ccusId.note, ...rowNotes]) note(result, n);
       } catch (e) {

@@ -3,6 +3,7 @@ import { useState } from 'react';
 import { TriangleAlert } from 'lucide-react';
 import { action } from '../ui/buttons';
 import { getBusyLabel } from '../../core/exclusive';
+import { settleStartup } from '../../core/startup_queue';
 import { Modal } from '../ui/Modal';
 import { restoreNoticeStart } from './restore_notice_text';
 import { useRunOnce } from './run_once';
@@ -12,13 +13,21 @@ export function RestoreInterruptedNotice({ onNavigate }: { onNavigate: () => voi
   const [stamp, setStamp] = useState<string | null>(null);
 
   useRunOnce(() => {
+    // The notices after this one wait until it has been read (and dealt with).
     getRestoreFlag()
-      .then((s) => setStamp(s))
-      .catch((e) => console.error('[RestoreInterruptedNotice]', e));
+      .then((s) => {
+        setStamp(s);
+        settleStartup('restore-notice', s === null ? 'done' : 'showing');
+      })
+      .catch((e) => {
+        console.error('[RestoreInterruptedNotice]', e);
+        settleStartup('restore-notice', 'done');
+      });
   });
 
   const dismiss = () => {
     setStamp(null);
+    settleStartup('restore-notice', 'done');
     // While an operation runs the flag stays for the next start.
     if (getBusyLabel() === null) {
       clearRestoreFlag().catch((e) => console.error('[RestoreInterruptedNotice]', e));

@@ -1,5 +1,6 @@
 // The choice of a CSV file's character encoding.
 import type { CsvEncoding } from '../../output/list_export';
+import { SelectBox } from '../ui/SelectBox';
 
 export interface CsvEncodingSelectProps {
   id: string;
@@ -14,7 +15,7 @@ export function CsvEncodingSelect({ id, value, onChange, disabled }: CsvEncoding
       <label htmlFor={id} className="text-gray-700">
         CSVの文字コード
       </label>
-      <select
+      <SelectBox
         id={id}
         value={value}
         disabled={disabled}
@@ -23,7 +24,7 @@ export function CsvEncodingSelect({ id, value, onChange, disabled }: CsvEncoding
       >
         <option value="utf-8">UTF-8（Excel 向け・既定）</option>
         <option value="shift_jis">Shift_JIS</option>
-      </select>
+      </SelectBox>
     </span>
   );
 }

@@ -114,7 +114,7 @@ export function SampleSection({ busy, checkKey }: SampleSectionProps) {
           {busy ? <LoaderCircle className="h-4 w-4 animate-spin" aria-hidden /> : <Database className="h-4 w-4" aria-hidden />}
           見本データを投入
         </button>
-        <button type="button" {...action('danger')} disabled={busy} onClick={() => setConfirm('remove')}>
+        <button type="button" {...action('danger')} disabled={busy || present !== true} onClick={() => setConfirm('remove')}>
           <Trash2 className="h-4 w-4" aria-hidden />
           見本データを削除
         </button>

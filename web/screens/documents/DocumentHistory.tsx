@@ -13,6 +13,7 @@ import { action } from '../ui/buttons';
 import { ConfirmDialog } from '../ui/ConfirmDialog';
 import { useToast } from '../ui/Toast';
 import { VirtualBody } from '../ui/VirtualBody';
+import { SelectBox } from '../ui/SelectBox';
 
 const ROW_HEIGHT = 44;
 const ICON_BUTTON = 'rounded p-1.5 text-gray-600 hover:bg-gray-100 disabled:opacity-40';
@@ -68,7 +69,7 @@ const HistoryRow = memo(function HistoryRow({ record: r, index, actions }: { rec
         {path === '' ? '—' : shortPath(path)}
       </td>
       <td className="px-2">
-        <select
+        <SelectBox
           value={resultStatusOf(r.status)}
           aria-label={`${title}の提出結果`}
           className="w-full rounded-md border border-gray-300 bg-white px-1 py-1 text-sm"
@@ -79,7 +80,7 @@ const HistoryRow = memo(function HistoryRow({ record: r, index, actions }: { rec
               {s.label}
             </option>
           ))}
-        </select>
+        </SelectBox>
       </td>
       <td className="px-2">
         {/* A memo keeps the stored status as it is: only the choice beside it writes a result. */}

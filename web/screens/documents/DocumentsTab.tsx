@@ -39,6 +39,7 @@ import { ExcelTemplatePanel } from './ExcelTemplatePanel';
 import { OutputSettings, useFormSettings } from './OutputSettings';
 import { PdfPreviewModal } from './PdfPreviewModal';
 import { RosterExportPanel } from './RosterExportPanel';
+import { SelectBox } from '../ui/SelectBox';
 
 export interface DocumentsTabProps {
   project: ProjectRecord;
@@ -92,13 +93,13 @@ function NoticeChoice({
   const select = (label: string, value: number | null, set: (id: number) => void, testId: string) => (
     <label className="inline-flex max-w-full flex-wrap items-center gap-2 text-sm">
       <span className="text-gray-700">{label}</span>
-      <select className={SELECT} value={value ?? ''} onChange={(e) => set(Number(e.target.value))} disabled={disabled} data-notice-select={testId}>
+      <SelectBox className={SELECT} value={value ?? ''} onChange={(e) => set(Number(e.target.value))} disabled={disabled} data-notice-select={testId}>
         {companies.map((c) => (
           <option key={c.id} value={c.id}>
             {noticeOptionLabel(c.role, c.name)}
           </option>
         ))}
-      </select>
+      </SelectBox>
     </label>
   );
   return (
@@ -457,6 +458,7 @@ function DocumentsSectionView({
 
       {listFailed !== null && (
         <LoadErrorPanel
+          level={2}
           title="書類の一覧"
           message={listFailed}
           onRetry={() => {
@@ -480,6 +482,7 @@ function DocumentsSectionView({
 
       {history.status === 'failed' ? (
         <LoadErrorPanel
+          level={2}
           title="出力履歴"
           message={history.error}
           onRetry={() => {

@@ -215,7 +215,7 @@ export function ExcelTemplatePanel({ project, onSaved }: { project: ProjectRecor
         </div>
       )}
       {loadError !== null ? (
-        <LoadErrorPanel title="登録済みテンプレート" message={loadError} onRetry={() => void load()} />
+        <LoadErrorPanel level={3} title="登録済みテンプレート" message={loadError} onRetry={() => void load()} />
       ) : (
         templates.length > 0 && (
           <div className="space-y-1">

@@ -25,6 +25,7 @@ import { isPostingKind, renderPostingPdf, type PostingPower } from '../../output
 import { action } from '../ui/buttons';
 import { useToast } from '../ui/Toast';
 import { LivePdfPreview } from './LivePdfPreview';
+import { SelectBox } from '../ui/SelectBox';
 
 export type InspectionSection = 'inspections' | 'postings';
 
@@ -212,17 +213,17 @@ export function InspectionPostingEditor({ project, onSaved, section, active, ref
         </h3>
         <p className="text-xs text-gray-600">点検表はA4横、掲示物はA4縦です。空欄は手書き用の枠で出せます。ここで入力した内容は保存しません。</p>
         <Field label="種類" id={id('kind')}>
-          <select id={id('kind')} className={INPUT} value={kind} onChange={(e) => setKind(e.target.value)}>
+          <SelectBox id={id('kind')} className={INPUT} value={kind} onChange={(e) => setKind(e.target.value)}>
             {kinds.map((k) => (
               <option key={k} value={k}>
                 {kindLabel(k)}
               </option>
             ))}
-          </select>
+          </SelectBox>
         </Field>
         {postingKind !== 'emergency_contacts' && (
           <Field label="会社" id={id('company')}>
-            <select
+            <SelectBox
               id={id('company')}
               className={INPUT}
               value={companyId === null ? '' : String(companyId)}
@@ -235,7 +236,7 @@ export function InspectionPostingEditor({ project, onSaved, section, active, ref
                   {c.own ? '（自社）' : ''}
                 </option>
               ))}
-            </select>
+            </SelectBox>
             {companyLoadFailed && (
               <p className="text-xs text-red-700" role="alert">
                 {COMPANY_LOAD_FAILED_TEXT}
@@ -281,18 +282,18 @@ export function InspectionPostingEditor({ project, onSaved, section, active, ref
             </Field>
             {postingKind === 'board_manager' && (
               <Field label="電源" id={id('power')}>
-                <select id={id('power')} className={INPUT} value={power} onChange={(e) => setPower(e.target.value as PostingPower)}>
+                <SelectBox id={id('power')} className={INPUT} value={power} onChange={(e) => setPower(e.target.value as PostingPower)}>
                   <option value="">未選択（手書き）</option>
                   <option value="single100">単相100V</option>
                   <option value="three200">三相200V</option>
-                </select>
+                </SelectBox>
               </Field>
             )}
             <Field label="面数" id={id('faces')}>
-              <select id={id('faces')} className={INPUT} value={String(faces)} onChange={(e) => setFaces(e.target.value === '2' ? 2 : 1)}>
+              <SelectBox id={id('faces')} className={INPUT} value={String(faces)} onChange={(e) => setFaces(e.target.value === '2' ? 2 : 1)}>
                 <option value="1">1面（A4縦）</option>
                 <option value="2">2面（上下同じ札・切り取り線）</option>
-              </select>
+              </SelectBox>
             </Field>
           </>
         )}

@@ -20,6 +20,7 @@ import { hasCustomFormOptions } from '../../output/documents_tab_model';
 import { TRANSLATION_LANGUAGES } from '../../output/translations';
 import { FixedItemsEditor } from '../settings/FixedItemsEditor';
 import { action } from '../ui/buttons';
+import { SelectBox } from '../ui/SelectBox';
 
 const subscribeOptions = (cb: () => void) => onFormOptionsChange(cb);
 const subscribeStandard = (cb: () => void) => onFormStandardChange(cb);
@@ -81,13 +82,13 @@ export function OutputSettings({ section, photos, photoPicker, checks }: OutputS
               <label htmlFor={`${id}-std`} className="font-medium text-gray-800">
                 様式の種類:
               </label>
-              <select id={`${id}-std`} className={SELECT} value={standard.id} onChange={(e) => setActiveFormStandard(e.target.value)}>
+              <SelectBox id={`${id}-std`} className={SELECT} value={standard.id} onChange={(e) => setActiveFormStandard(e.target.value)}>
                 {standards.map((s) => (
                   <option key={s.id} value={s.id}>
                     {s.name}
                   </option>
                 ))}
-              </select>
+              </SelectBox>
               <span className={`rounded-full border px-2 py-0.5 text-xs font-medium ${BADGE[age.level]}`} data-verification={age.level}>
                 {age.level === 'ok' ? '✓ ' : '⚠ '}
                 {age.label}
@@ -126,7 +127,7 @@ export function OutputSettings({ section, photos, photoPicker, checks }: OutputS
                 <label htmlFor={`${id}-lang`} className="font-medium text-gray-800">
                   外国語を併記:
                 </label>
-                <select
+                <SelectBox
                   id={`${id}-lang`}
                   className={SELECT}
                   value={options.translationLang}
@@ -138,7 +139,7 @@ export function OutputSettings({ section, photos, photoPicker, checks }: OutputS
                       {l.label}
                     </option>
                   ))}
-                </select>
+                </SelectBox>
               </span>
               <p className="text-gray-600">
                 新規入場者教育記録・安全衛生計画書の決まった文に、選んだ言語の参考訳を添えます（訳は未監修で、日本語の原文が正です）。
@@ -150,7 +151,7 @@ export function OutputSettings({ section, photos, photoPicker, checks }: OutputS
                   <label htmlFor={`${id}-paper`} className="font-medium text-gray-800">
                     施工体系図の用紙:
                   </label>
-                  <select
+                  <SelectBox
                     id={`${id}-paper`}
                     className={SELECT}
                     value={options.diagramPaper}
@@ -159,7 +160,7 @@ export function OutputSettings({ section, photos, photoPicker, checks }: OutputS
                     <option value="auto">自動（収まる用紙を選ぶ）</option>
                     <option value="A4">A4 横</option>
                     <option value="A3">A3 横</option>
-                  </select>
+                  </SelectBox>
                 </span>
                 <label className="inline-flex items-center gap-2">
                   <input type="checkbox" checked={options.diagramSplit} onChange={(e) => setFormOption('diagramSplit', e.target.checked)} />

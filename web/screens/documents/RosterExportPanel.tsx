@@ -10,6 +10,7 @@ import { CsvEncodingSelect } from '../data_tools/CsvEncodingSelect';
 import { useCsvConfirm } from '../data_tools/CsvConfirm';
 import { action } from '../ui/buttons';
 import { useToast } from '../ui/Toast';
+import { SelectBox } from '../ui/SelectBox';
 
 const LISTS: readonly { value: ListType; label: string }[] = [
   { value: 'workers', label: '作業員' },
@@ -55,19 +56,19 @@ export function RosterExportPanel({ projectId }: { projectId: number }) {
           <label htmlFor={`${id}-list`} className="text-gray-700">
             出す一覧
           </label>
-          <select id={`${id}-list`} className={SELECT} value={list} onChange={(e) => setList(e.target.value as ListType)} disabled={running}>
+          <SelectBox id={`${id}-list`} className={SELECT} value={list} onChange={(e) => setList(e.target.value as ListType)} disabled={running}>
             {LISTS.map((l) => (
               <option key={l.value} value={l.value}>
                 {l.label}
               </option>
             ))}
-          </select>
+          </SelectBox>
         </span>
         <span className="inline-flex items-center gap-2 text-sm">
           <label htmlFor={`${id}-format`} className="text-gray-700">
             形式
           </label>
-          <select
+          <SelectBox
             id={`${id}-format`}
             className={SELECT}
             value={format}
@@ -76,7 +77,7 @@ export function RosterExportPanel({ projectId }: { projectId: number }) {
           >
             <option value="csv">CSV</option>
             <option value="xlsx">Excel</option>
-          </select>
+          </SelectBox>
         </span>
         {format === 'csv' && <CsvEncodingSelect id={`${id}-enc`} value={encoding} onChange={setEncoding} disabled={running} />}
         <button type="button" {...action('secondary')} onClick={() => void run()} disabled={running || busy !== null}>

@@ -29,6 +29,7 @@ import { ConfirmDialog } from '../ui/ConfirmDialog';
 import { action } from '../ui/buttons';
 import { useToast } from '../ui/Toast';
 import { LivePdfPreview } from './sign_slots';
+import { SelectBox } from '../ui/SelectBox';
 
 export interface SignEditorProps {
   project: ProjectRecord;
@@ -427,7 +428,7 @@ export function SignEditor({ project, onSaved, active, refreshKey, initialDraft,
           <div className="flex flex-wrap gap-4">
             <label className="text-sm text-gray-800">
               用紙
-              <select
+              <SelectBox
                 className="mt-1 block rounded-md border border-gray-300 px-2 py-1.5 text-sm"
                 value={draft.paper}
                 disabled={inputsDisabled}
@@ -435,11 +436,11 @@ export function SignEditor({ project, onSaved, active, refreshKey, initialDraft,
               >
                 <option value="A4">A4</option>
                 <option value="A3">A3</option>
-              </select>
+              </SelectBox>
             </label>
             <label className="text-sm text-gray-800">
               向き
-              <select
+              <SelectBox
                 className="mt-1 block rounded-md border border-gray-300 px-2 py-1.5 text-sm"
                 value={draft.orientation}
                 disabled={inputsDisabled}
@@ -447,12 +448,12 @@ export function SignEditor({ project, onSaved, active, refreshKey, initialDraft,
               >
                 <option value="portrait">縦</option>
                 <option value="landscape">横</option>
-              </select>
+              </SelectBox>
             </label>
             {sticker ? (
               <label className="text-sm text-gray-800">
                 札の大きさ
-                <select
+                <SelectBox
                   className="mt-1 block rounded-md border border-gray-300 px-2 py-1.5 text-sm"
                   value={draft.stickerSize}
                   disabled={inputsDisabled}
@@ -463,12 +464,12 @@ export function SignEditor({ project, onSaved, active, refreshKey, initialDraft,
                       {STICKER_SIZE_LABELS[k]}
                     </option>
                   ))}
-                </select>
+                </SelectBox>
               </label>
             ) : (
               <label className="text-sm text-gray-800">
                 面付け
-                <select
+                <SelectBox
                   className="mt-1 block rounded-md border border-gray-300 px-2 py-1.5 text-sm"
                   value={draft.copies}
                   disabled={inputsDisabled}
@@ -477,13 +478,13 @@ export function SignEditor({ project, onSaved, active, refreshKey, initialDraft,
                   <option value={1}>1面</option>
                   <option value={2}>2面</option>
                   <option value={4}>4面</option>
-                </select>
+                </SelectBox>
               </label>
             )}
             {t.id === 'safe_route' && (
               <label className="text-sm text-gray-800">
                 矢印の向き
-                <select
+                <SelectBox
                   className="mt-1 block rounded-md border border-gray-300 px-2 py-1.5 text-sm"
                   value={draft.direction}
                   disabled={inputsDisabled}
@@ -494,7 +495,7 @@ export function SignEditor({ project, onSaved, active, refreshKey, initialDraft,
                       {DIRECTION_LABELS[k]}
                     </option>
                   ))}
-                </select>
+                </SelectBox>
               </label>
             )}
           </div>

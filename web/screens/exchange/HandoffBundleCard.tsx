@@ -29,6 +29,7 @@ import {
   importedText,
 } from '../../exchange/handoff_texts';
 import { makeThumbnail } from '../../exchange/handoff_thumbnails';
+import { SelectBox } from '../ui/SelectBox';
 
 export interface HandoffBundleCardProps {
   bundle: HandoffBundle;
@@ -79,7 +80,7 @@ function CopyTargetSelect({
       <label htmlFor={id} className="block text-xs font-medium text-gray-700">
         {T.copyTarget}
       </label>
-      <select
+      <SelectBox
         id={id}
         value={value}
         onFocus={() => setFull(true)}
@@ -109,7 +110,7 @@ function CopyTargetSelect({
             </option>
           ))}
         </optgroup>
-      </select>
+      </SelectBox>
       <p id={`${id}-hint`} className="text-xs text-gray-600">
         {hint}
       </p>
@@ -260,7 +261,7 @@ export function HandoffBundleCard({ bundle, workers, companies, projects, onImpo
           <label htmlFor={projectSelectId} className="block text-xs font-medium text-gray-700">
             {T.projectSelector}
           </label>
-          <select
+          <SelectBox
             id={projectSelectId}
             value={projectId ?? ''}
             onChange={(e) => setProjectId(e.target.value === '' ? null : Number(e.target.value))}
@@ -272,7 +273,7 @@ export function HandoffBundleCard({ bundle, workers, companies, projects, onImpo
                 {p.project_name}
               </option>
             ))}
-          </select>
+          </SelectBox>
         </div>
       ) : null}
       {!verified && !verifyError ? (
@@ -314,7 +315,7 @@ export function HandoffBundleCard({ bundle, workers, companies, projects, onImpo
                 <label htmlFor={`photo-target-${item.id}`} className="block text-xs font-medium text-gray-700">
                   {T.attachTarget}
                 </label>
-                <select
+                <SelectBox
                   id={`photo-target-${item.id}`}
                   value={photoTargets[item.id] ?? ''}
                   onChange={(e) => setPhotoTargets((all) => ({ ...all, [item.id]: e.target.value }))}
@@ -325,7 +326,7 @@ export function HandoffBundleCard({ bundle, workers, companies, projects, onImpo
                       {t}
                     </option>
                   ))}
-                </select>
+                </SelectBox>
               </div>
             )}
           </li>

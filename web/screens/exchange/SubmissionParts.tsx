@@ -3,6 +3,7 @@
 import type { ReactNode } from 'react';
 import { TriangleAlert } from 'lucide-react';
 import { applyTerminology } from '../../core/terminology';
+import { SelectBox } from '../ui/SelectBox';
 
 export function StepSection({ n, title, lead, children, id }: { n?: number; title: string; lead?: ReactNode; children: ReactNode; id?: string }) {
   return (
@@ -69,7 +70,7 @@ export function ChoiceSelect({
       <label htmlFor={id} className="mb-1 block text-sm font-medium text-gray-700">
         {label}
       </label>
-      <select
+      <SelectBox
         id={id}
         value={value}
         disabled={disabled}
@@ -81,7 +82,7 @@ export function ChoiceSelect({
             {text}
           </option>
         ))}
-      </select>
+      </SelectBox>
     </div>
   );
 }

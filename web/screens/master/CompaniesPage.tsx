@@ -155,7 +155,7 @@ export function CompaniesPage() {
   if (companies === null) return gate;
 
   const renderRow = (c: CompanyRecord, index: number) => (
-    <tr key={c.id} data-row={index} aria-rowindex={index + 2} style={{ height: ROW_HEIGHT }}>
+    <tr key={c.id} data-row={index} data-key={c.id} aria-rowindex={index + 2} style={{ height: ROW_HEIGHT }}>
       <td className={CELL}>
         <div className="flex min-w-0 items-center gap-2">
           <span className="min-w-0 truncate" title={c.company_name}>

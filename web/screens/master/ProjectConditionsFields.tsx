@@ -5,6 +5,7 @@ import { TriangleAlert } from 'lucide-react';
 import { onLawAmountsChange } from '../../rules/law_data';
 import { Disclosure } from '../ui/Disclosure';
 import { PROJECT_CONDITION_QUESTIONS, type ProjectConditionKey, type ProjectConditionValues, type TriText } from './project_conditions';
+import { SelectBox } from '../ui/SelectBox';
 
 export interface ProjectConditionsFieldsProps {
   values: ProjectConditionValues;
@@ -45,11 +46,11 @@ export function ProjectConditionsFields({ values, onChange, disabled, idPrefix }
               </ul>
               <p className="mt-2 text-xs text-gray-600">根拠: {q.basis}</p>
             </Disclosure>
-            <select id={id} className={SELECT} value={value} disabled={disabled} onChange={(e) => onChange(key, e.target.value as TriText)}>
+            <SelectBox id={id} className={SELECT} value={value} disabled={disabled} onChange={(e) => onChange(key, e.target.value as TriText)}>
               <option value="">未設定（分からない）</option>
               <option value="1">{q.yes}</option>
               <option value="0">{q.no}</option>
-            </select>
+            </SelectBox>
             {unset && (
               <p className="flex items-center gap-1.5 text-xs font-medium text-amber-800">
                 <TriangleAlert className="h-4 w-4 shrink-0" aria-hidden />

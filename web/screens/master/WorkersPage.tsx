@@ -25,6 +25,7 @@ import { CELL, ROW_BUTTON, ROW_HEIGHT } from './list_table';
 import { VirtualBody } from '../ui/VirtualBody';
 import { ListHead, listFrameStyle, type ListColumn } from './ListHead';
 import { WorkerForm } from './WorkerForm';
+import { SelectBox } from '../ui/SelectBox';
 
 // The name (with its badges) and the company share the width left.
 const COLUMNS: readonly ListColumn[] = [
@@ -202,7 +203,14 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
     const category = ageCategory(age);
     const ageText = String(w.birth_date ?? '').trim() === '' ? '-' : Number.isNaN(age) ? '生年月日を確認' : `${age}歳`;
     return (
-      <tr key={w.id} data-row={index} aria-rowindex={index + 2} style={{ height: ROW_HEIGHT }} className={retired ? 'bg-gray-50 text-gray-500' : ''}>
+      <tr
+        key={w.id}
+        data-row={index}
+        data-key={w.id}
+        aria-rowindex={index + 2}
+        style={{ height: ROW_HEIGHT }}
+        className={retired ? 'bg-gray-50 text-gray-500' : ''}
+      >
         <td className={CELL}>
           <div className="flex min-w-0 items-center gap-1.5">
             <span className="min-w-[4.5em] truncate" title={name}>
@@ -309,7 +317,7 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
           onChange={setQuery}
           className="w-72"
         />
-        <select
+        <SelectBox
           aria-label="所属会社で絞り込む"
           className="max-w-64 rounded-md border border-gray-300 px-3 py-2 text-sm"
           value={companyFilter}
@@ -321,7 +329,7 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
               {c.company_name}
             </option>
           ))}
-        </select>
+        </SelectBox>
         {(issueCount > 0 || insuranceOnly) && (
           <label className="flex items-center gap-2 text-sm">
             <input type="checkbox" className="h-4 w-4" checked={insuranceOnly} onChange={(e) => setInsuranceOnly(e.target.checked)} />

@@ -11,6 +11,8 @@ import { ConflictError } from '../../profile/profile_store';
 import { loadSharedDirState, sharedDirLabel } from '../../profile/shared_dir';
 import { shortTime } from './profile_editor_model';
 import { applyTerminology } from '../../core/terminology';
+import { useStartupTurn } from '../app/startup_turn';
+import { settleStartup } from '../../core/startup_queue';
 
 export function OwnProfileSyncPrompt({ onOpenEditor }: { onOpenEditor: () => void }) {
   const [offer, setOffer] = useState<StartupOffer>(null);
@@ -18,6 +20,8 @@ export function OwnProfileSyncPrompt({ onOpenEditor }: { onOpenEditor: () => voi
   const [checked, setChecked] = useState(false);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  // Asked only after the start-up notices before it (an interrupted restore) were dealt with.
+  const turn = useStartupTurn('own-profile-prompt');
 
   useEffect(() => {
     let live = true;
@@ -28,8 +32,10 @@ export function OwnProfileSyncPrompt({ onOpenEditor }: { onOpenEditor: () => voi
         if (!live) return;
         setFolder(sharedDirLabel(state));
         setOffer(found);
+        settleStartup('own-profile-prompt', found ? 'showing' : 'done');
       } catch (e) {
         console.error('自社情報の確認に失敗しました', e);
+        settleStartup('own-profile-prompt', 'done');
       }
     })();
     return () => {
@@ -37,8 +43,11 @@ export function OwnProfileSyncPrompt({ onOpenEditor }: { onOpenEditor: () => voi
     };
   }, []);
 
-  if (!offer) return null;
-  const close = () => setOffer(null);
+  if (!offer || !turn) return null;
+  const close = () => {
+    setOffer(null);
+    settleStartup('own-profile-prompt', 'done');
+  };
   const run = async (fn: () => Promise<void>) => {
     setBusy(true);
     setError(null);

@@ -2,6 +2,7 @@
 // and a stored company that has since left the project, kept as its own choice
 // so that saving the record does not clear it unasked.
 import type { ProjectCompanyRecord } from '../../data/records';
+import { SelectBox } from '../ui/SelectBox';
 
 const INPUT = 'w-full rounded-md border border-gray-300 px-3 py-2 text-sm focus:border-blue-500 focus:outline-none focus:ring-2 focus:ring-blue-200';
 
@@ -31,7 +32,7 @@ export function CompanyChoice({
       <label htmlFor={id} className="mb-1 block text-sm font-medium text-gray-700">
         {label}
       </label>
-      <select id={id} className={INPUT} value={value} onChange={(e) => onChange(e.target.value)}>
+      <SelectBox id={id} className={INPUT} value={value} onChange={(e) => onChange(e.target.value)}>
         <option value="">{emptyLabel}</option>
         {companies.map((c) => (
           <option key={c.company_id} value={String(c.company_id)}>
@@ -39,7 +40,7 @@ export function CompanyChoice({
           </option>
         ))}
         {value !== '' && !onProject && <option value={value}>{`${storedName || `会社ID ${value}`}（この工事に入っていない会社）`}</option>}
-      </select>
+      </SelectBox>
       <p className="mt-1 text-xs text-gray-500">{hint}</p>
     </div>
   );

@@ -13,6 +13,7 @@ import { MasterFieldsProvider, TextField } from '../master/MasterForm';
 import { NameSuggestions } from '../master/MasterPage';
 import { action } from '../ui/buttons';
 import { useToast } from '../ui/Toast';
+import { SelectBox } from '../ui/SelectBox';
 
 export interface StaffSuggestions {
   managerEngineer: string[];
@@ -189,7 +190,7 @@ export function CompanyRow({
   return (
     <li className="space-y-3 rounded-md border border-gray-200 p-3" data-project-company={row.company_id}>
       <div className="flex flex-wrap items-center gap-2">
-        <select
+        <SelectBox
           aria-label={`${name}の階層`}
           className={INPUT}
           value={storedRole}
@@ -200,7 +201,7 @@ export function CompanyRow({
               {r === '' ? '未設定' : r}
             </option>
           ))}
-        </select>
+        </SelectBox>
         <span className="font-bold wrap-anywhere text-gray-900">{name}</span>
         <span className="text-sm text-gray-600 wrap-anywhere">{row.representative}</span>
         <button type="button" {...action('secondary', 'ml-auto px-2 py-1')} aria-label={`${name}を外す`} onClick={onRemove}>
@@ -212,7 +213,7 @@ export function CompanyRow({
       <div className="flex flex-wrap items-center gap-x-6 gap-y-2 text-sm">
         <label className="flex flex-wrap items-center gap-2">
           <span className="text-gray-700">上位会社（注文した会社）:</span>
-          <select
+          <SelectBox
             aria-label={`${name}の上位会社`}
             className={`${INPUT} max-w-md ${status === 'invalid' || loop ? 'border-amber-500 bg-amber-50' : ''}`}
             value={parentValue}
@@ -234,7 +235,7 @@ export function CompanyRow({
                 {r.company_name || '（会社名なし）'}
               </option>
             ))}
-          </select>
+          </SelectBox>
         </label>
         <label className="flex items-center gap-2">
           <span className="text-gray-700">請負金額（上位会社との契約額）:</span>
@@ -271,7 +272,7 @@ export function CompanyRow({
                   <label htmlFor={`${prefix}-${f.key}`} className="mb-1 block text-sm font-medium text-gray-700">
                     {f.label}
                   </label>
-                  <select
+                  <SelectBox
                     id={`${prefix}-${f.key}`}
                     className={`${INPUT} w-full`}
                     value={v}
@@ -282,7 +283,7 @@ export function CompanyRow({
                         {label}
                       </option>
                     ))}
-                  </select>
+                  </SelectBox>
                 </div>
               );
             }

@@ -20,6 +20,7 @@ import { Disclosure } from '../ui/Disclosure';
 import { HintText } from '../ui/HintText';
 import { useToast } from '../ui/Toast';
 import { PrimeFormBasisPanel, PrimeFormChecklistPanel, PrimeFormReceivedWizard } from './prime_form_slots';
+import { SelectBox } from '../ui/SelectBox';
 
 export const PRIME_FORM_TITLE = '下請として元請の様式へ記入する';
 export const PRIME_FORM_FAILED = '処理に失敗しました';
@@ -269,7 +270,7 @@ export function PrimeFormPreparation({ project, onChanged }: PrimeFormPreparatio
         <h3 id="prime-form-own" className={headingClass}>
           この工事での自社
         </h3>
-        <select
+        <SelectBox
           className={selectClass}
           aria-labelledby="prime-form-own"
           value={ownId === null ? '' : String(ownId)}
@@ -281,7 +282,7 @@ export function PrimeFormPreparation({ project, onChanged }: PrimeFormPreparatio
           {assigned.map((a) => (
             <option key={a.company_id} value={String(a.company_id)}>{`${a.company_name}（${a.role}）`}</option>
           ))}
-        </select>
+        </SelectBox>
       </section>
 
       <section className={sectionClass} aria-labelledby="prime-form-templates">
@@ -340,7 +341,7 @@ export function PrimeFormPreparation({ project, onChanged }: PrimeFormPreparatio
         <HintText>{PASS_HINT}</HintText>
         <label className="flex flex-wrap items-center gap-2 text-sm text-gray-800">
           自社の直下の会社
-          <select
+          <SelectBox
             className={selectClass}
             value={recipient === null ? '' : String(recipient)}
             disabled={off || below.length === 0}
@@ -356,7 +357,7 @@ export function PrimeFormPreparation({ project, onChanged }: PrimeFormPreparatio
                 {a.company_name}
               </option>
             ))}
-          </select>
+          </SelectBox>
         </label>
         <fieldset className="space-y-1">
           <legend className="text-sm text-gray-800">元請様式へあらかじめ記入する内容</legend>

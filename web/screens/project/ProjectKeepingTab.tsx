@@ -21,6 +21,7 @@ import { useToast } from '../ui/Toast';
 import type { ProjectPanelProps } from '../app/slots/project_panel_types';
 import { keepingWorkflow, unboundCount, type KeepingWorkflow, type KeepingWorkflowData, type UnboundFiles } from './keeping_workflow_link';
 import { SitePhotosPicker } from './SitePhotosPicker';
+import { SelectBox } from '../ui/SelectBox';
 
 export const KEEPING_LOADING_TEXT = '保管の情報を読み込み中…';
 export const KEEPING_LOAD_FAILED_TEXT = '保管の情報を読み込めませんでした。';
@@ -227,7 +228,7 @@ export function KeepingTab({ project, reqs, active, refreshKey, disabled, onChan
         <div className="flex flex-wrap items-center gap-3">
           <label className="flex items-center gap-2 text-sm text-gray-800">
             綴りを作る会社
-            <select
+            <SelectBox
               className="rounded-md border border-gray-300 px-2 py-1 text-sm"
               value={companyKey}
               disabled={bundlesOff}
@@ -239,7 +240,7 @@ export function KeepingTab({ project, reqs, active, refreshKey, disabled, onChan
                   {c.name}
                 </option>
               ))}
-            </select>
+            </SelectBox>
           </label>
           <button type="button" {...action('secondary')} disabled={bundlesOff || companyKey === ''} onClick={() => void companyBundle()}>
             この会社の提出書類一式

@@ -6,6 +6,7 @@ import { getHandoffSafetyPhotos, setPhotoAttachTarget, type HandoffSafetyPhotoRe
 import { PHOTO_ATTACH_TARGETS } from '../../exchange/handoff_texts';
 import { photoCaption } from '../../output/site_photos';
 import { useToast } from '../ui/Toast';
+import { SelectBox } from '../ui/SelectBox';
 
 export interface SitePhotosPickerProps {
   projectId: number;
@@ -90,7 +91,7 @@ export function SitePhotosPicker({ projectId, include, onChange, active, refresh
           {photos.map((photo) => (
             <li key={photo.id} className="flex flex-wrap items-center gap-2 text-sm text-gray-700" data-photo-id={photo.id}>
               <span className="min-w-0 flex-1 break-words">{photoLine(photo)}</span>
-              <select
+              <SelectBox
                 aria-label={`${photoLine(photo)} の付け先`}
                 className="rounded-md border border-gray-300 px-2 py-1 text-sm disabled:cursor-not-allowed disabled:opacity-50"
                 value={photo.attach_to}
@@ -102,7 +103,7 @@ export function SitePhotosPicker({ projectId, include, onChange, active, refresh
                     {t}
                   </option>
                 ))}
-              </select>
+              </SelectBox>
             </li>
           ))}
         </ul>

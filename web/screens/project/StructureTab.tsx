@@ -73,6 +73,7 @@ export function StructureTab({ project, section, active, refreshKey, onChanged, 
     if (firstError !== null) {
       return (
         <LoadErrorPanel
+          level={2}
           title={title}
           message={firstError}
           onRetry={() => {

@@ -50,6 +50,7 @@ export function SystemDiagramTab({ projectId, projectName, active, refreshKey }:
     if (firstError !== null) {
       return (
         <LoadErrorPanel
+          level={2}
           title="施工体系図"
           message={firstError}
           onRetry={() => {
@@ -65,8 +66,8 @@ export function SystemDiagramTab({ projectId, projectName, active, refreshKey }:
   if (tree.length === 0) {
     return (
       <div className="rounded-lg border border-dashed border-gray-300 bg-white p-4 text-sm text-gray-600" data-system-diagram>
-        <p>この工事に登録した会社はまだありません。［体制］タブで会社を入れてください。</p>
-        <p>「体制」の現場に入る会社から会社を追加してください。</p>
+        <p>この工事に登録した会社はまだありません。</p>
+        <p>下の「現場に入る会社」から会社を追加すると、ここに施工体系図ができます。</p>
       </div>
     );
   }

@@ -106,7 +106,9 @@ export function SearchPalette({ project, onNavigate, onProject, onEmpty }: Searc
       if (isOpenKey(e)) {
         e.preventDefault();
         if (topModalHost() !== null || getBusyLabel() !== null) return;
+        // The last search stays readable but selected: what is typed next replaces it.
         field.current?.focus();
+        field.current?.select();
         setOpen(true);
         return;
       }

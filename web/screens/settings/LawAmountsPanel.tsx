@@ -24,6 +24,7 @@ import {
 import { parseManYen } from '../../rules/law_format';
 import { LAW_PANEL_TEXT as T, amountRows, historyLines, importedToast, keyLine, overrideLine, staleText, statusLine } from '../../rules/law_panel_text';
 import { LAW_AMOUNT_KEYS, LAW_SOURCES, lawKeyDef } from '../../rules/law_table';
+import { SelectBox } from '../ui/SelectBox';
 
 function useLawState() {
   const [, setVersion] = useState(0);
@@ -302,14 +303,14 @@ function OverrideForm({ onCancel, onAdd, onBad }: { onCancel: () => void; onAdd:
           <label htmlFor={`${id}-key`} className={LABEL}>
             項目
           </label>
-          <select id={`${id}-key`} className={INPUT} value={key} onChange={(e) => setKey(e.target.value)}>
+          <SelectBox id={`${id}-key`} className={INPUT} value={key} onChange={(e) => setKey(e.target.value)}>
             <option value="">（選んでください）</option>
             {LAW_AMOUNT_KEYS.map((d) => (
               <option key={d.key} value={d.key}>
                 {d.label}
               </option>
             ))}
-          </select>
+          </SelectBox>
         </div>
         <div className="space-y-1">
           <label htmlFor={`${id}-from`} className={LABEL}>

@@ -3,10 +3,15 @@ import { RefreshCw, TriangleAlert } from 'lucide-react';
 import { action } from './buttons';
 import { applyTerminology } from '../../core/terminology';
 
-export function LoadErrorPanel({ title, message, onRetry }: { title: string; message: string; onRetry: () => void }) {
+/**
+ * `level` is the title's heading level: a page's own title (1), or a part of a
+ * page such as a project tab or a panel (2, 3), below the page's heading.
+ */
+export function LoadErrorPanel({ title, message, onRetry, level = 1 }: { title: string; message: string; onRetry: () => void; level?: 1 | 2 | 3 }) {
+  const Heading = level === 1 ? 'h1' : level === 2 ? 'h2' : 'h3';
   return (
     <div className="space-y-4">
-      <h1 className="text-xl font-bold text-gray-900">{title}</h1>
+      <Heading className={`${level === 1 ? 'text-xl' : 'text-base'} font-bold text-gray-900`}>{title}</Heading>
       <div role="alert" className="flex gap-3 rounded-lg border border-red-300 bg-red-50 p-4 text-sm text-red-900">
         <TriangleAlert className="h-5 w-5 shrink-0 text-red-600" aria-hidden />
         <div className="space-y-2">

@@ -1,9 +1,11 @@
-// Notifications in the lower right corner, above every other layer.
-import { createContext, useCallback, useContext, useMemo, useState, type ReactNode } from 'react';
+// Notifications in a corner of the window, above every other layer: the lower
+// right unless that covers an open dialog or the control just used.
+import { createContext, useCallback, useContext, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { CircleCheck, CircleX, TriangleAlert, X } from 'lucide-react';
 import { LAYER_TOAST } from './layers';
 import { makeToastItem, toastDuration, withoutToast, type ToastItem, type ToastKind } from '../../core/toast_items';
+import { toastCorner, withNewToast, type Box, type ToastCorner } from '../../core/toast_place';
 
 export type { ToastKind } from '../../core/toast_items';
 
@@ -25,24 +27,77 @@ const STYLES: Record<ToastKind, { box: string; icon: ReactNode }> = {
   warning: { box: 'border-yellow-300 bg-yellow-50 text-yellow-900', icon: <TriangleAlert className="h-5 w-5 shrink-0 text-yellow-600" aria-hidden /> },
 };
 
+const CORNER_CLASS: Record<ToastCorner, string> = {
+  'bottom-right': 'right-4 bottom-4',
+  'bottom-left': 'left-4 bottom-4',
+  'top-right': 'right-4 top-4',
+  'top-left': 'left-4 top-4',
+};
+
+const box = (el: Element): Box => {
+  const r = el.getBoundingClientRect();
+  return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+};
+
+/** What the stack must not cover: open dialogs and the control the clerk used last. */
+function obstacles(region: HTMLElement, lastUsed: Element | null): Box[] {
+  const out = Array.from(document.querySelectorAll('[aria-modal="true"]'), box);
+  const used = lastUsed?.isConnected ? lastUsed : document.activeElement;
+  if (used && used !== document.body && !region.contains(used)) out.push(box(used));
+  return out;
+}
+
 export function ToastProvider({ children }: { children: ReactNode }) {
   const [items, setItems] = useState<readonly ToastItem[]>([]);
+  const [corner, setCorner] = useState<ToastCorner>('bottom-right');
+  const region = useRef<HTMLDivElement>(null);
+  const lastUsed = useRef<Element | null>(null);
   const remove = useCallback((id: number) => setItems((list) => withoutToast(list, id)), []);
   const toast = useCallback(
     (message: string, kind: ToastKind = 'success') => {
       const item = makeToastItem(message, kind);
-      setItems((list) => [...list, item]);
+      setItems((list) => withNewToast(list, item));
       setTimeout(() => remove(item.id), toastDuration(item.type));
     },
     [remove],
   );
   const api = useMemo(() => ({ toast }), [toast]);
+
+  const place = useCallback(() => {
+    const el = region.current;
+    if (!el || el.childElementCount === 0) return;
+    const size = { width: el.offsetWidth, height: el.offsetHeight };
+    setCorner(toastCorner(size, { width: window.innerWidth, height: window.innerHeight }, obstacles(el, lastUsed.current)));
+  }, []);
+  // Placed again whenever the list changes, and when the clerk moves on (a dialog opening takes the focus).
+  useLayoutEffect(place, [items, place]);
+  useEffect(() => {
+    const used = (e: Event) => {
+      if (e.target instanceof Element && !region.current?.contains(e.target))
+        lastUsed.current = e.target.closest('button, a, input, select, textarea, [tabindex]') ?? e.target;
+      place();
+    };
+    window.addEventListener('pointerdown', used, true);
+    window.addEventListener('focusin', used, true);
+    window.addEventListener('resize', place);
+    return () => {
+      window.removeEventListener('pointerdown', used, true);
+      window.removeEventListener('focusin', used, true);
+      window.removeEventListener('resize', place);
+    };
+  }, [place]);
   return (
     <ToastContext.Provider value={api}>
       {children}
       {/* At the end of the body and kept live, so notifications are still read out while a modal is open. */}
       {createPortal(
-        <div data-modal-keep="" data-toast-region="" className={`pointer-events-none fixed right-4 bottom-4 ${LAYER_TOAST} flex max-w-md flex-col gap-2`}>
+        <div
+          ref={region}
+          data-modal-keep=""
+          data-toast-region=""
+          data-corner={corner}
+          className={`pointer-events-none fixed ${CORNER_CLASS[corner]} ${LAYER_TOAST} flex max-w-md flex-col gap-2`}
+        >
           {items.map((item) => {
             const style = STYLES[item.type] ?? STYLES.success;
             return (

@@ -6,6 +6,7 @@
 import { useSyncExternalStore } from 'react';
 import type { OutputTestHooks } from '../../../output/test_hooks';
 import { setUnsavedMessage } from '../leave_guard';
+import { startupStates } from '../../../core/startup_queue';
 import { installViewerTestHooks } from '../../ui/ViewerTestHooks';
 import { installIntakeTestHooks } from '../../../exchange/intake_test_hooks';
 import { installReadTestHooks } from '../../../received/testing/read_hooks';
@@ -41,6 +42,8 @@ interface CalverondTestHooks {
   breakPage(page: string): void;
   repairPage(page: string): void;
   setUnsaved(message: string | null): void;
+  /** Where each start-up notice stands in its queue. */
+  startup(): Record<string, string>;
   output?: OutputTestHooks;
 }
 
@@ -75,6 +78,7 @@ export function installTestHooks(): void {
     setUnsaved(message) {
       setUnsavedMessage(TEST_FORM, message);
     },
+    startup: startupStates,
   };
   void import('../../../output/test_hooks').then(async (m) => {
     m.installOutputTestHooks(window.__calverondTest!, async () => {
