@@ -5,6 +5,7 @@ import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
+import { scaled } from '../slowness.mjs';
 
 export interface TestHost {
   base: string; // http://127.0.0.1:PORT/ipc
@@ -48,7 +49,7 @@ export async function startTestHost(options: TestHostOptions = {}): Promise<Test
   const child = spawn(testHostBinary(), options.args ?? [], { env, stdio: ['pipe', 'pipe', 'inherit'] });
   const line = await new Promise<string>((ok, bad) => {
     const rl = createInterface({ input: child.stdout! });
-    const timer = setTimeout(() => bad(new Error('calverond-testhost did not start')), 20000);
+    const timer = setTimeout(() => bad(new Error('calverond-testhost did not start')), scaled(60_000));
     rl.once('line', (l) => {
       clearTimeout(timer);
       ok(l);

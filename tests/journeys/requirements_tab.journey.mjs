@@ -215,7 +215,7 @@ export const journeys = [
         const noticePath = join(base, 'notice.pdf');
         await host.queueDialog([noticePath]);
         await tab.getByRole('button', { name: '現場に掲示する通知（PDF）を作る' }).click();
-        await page.getByText(`掲示用の通知を保存しました: ${noticePath}`).first().waitFor({ timeout: 30_000 });
+        await page.getByText(`掲示用の通知を保存しました: ${noticePath}`).first().waitFor();
         const notice = execFileSync('pdftotext', [noticePath, '-'], { encoding: 'utf8' }).replace(/\s+/g, '');
         assert.ok(notice.includes('駅前作業所'), notice.slice(0, 300));
         assert.ok(notice.includes('駅前建設株式会社'));
@@ -229,7 +229,7 @@ export const journeys = [
         await page
           .getByText(/^2社ぶんの依頼書・提出書類チェックリスト・入力用シート・Calverond用ファイルを保存しました: /)
           .first()
-          .waitFor({ timeout: 90_000 });
+          .waitFor();
         const rows = await sql(
           host,
           'SELECT company_id, request_id, status FROM submission_requests WHERE project_id = $1 AND record_kind IS NOT $2 ORDER BY company_id',
@@ -270,7 +270,7 @@ export const journeys = [
         await page
           .getByText(/^1社ぶんの依頼書/)
           .first()
-          .waitFor({ timeout: 60_000 });
+          .waitFor();
         const afterReissue = await sql(host, 'SELECT request_id FROM submission_requests WHERE project_id = $1 AND company_id = $2', [ids.project, ids.a]);
         assert.equal(afterReissue[0].request_id, idA);
 
@@ -288,7 +288,7 @@ export const journeys = [
         await page
           .getByText(/^取り込みました。不足・確認事項が \d+ 件あります（連絡文を作りました）。$/)
           .first()
-          .waitFor({ timeout: 60_000 });
+          .waitFor();
         await tab.getByText('取り込みました：甲工業株式会社').waitFor();
         const backupsAfter = await host.invoke('backup_list');
         assert.ok(
@@ -347,7 +347,7 @@ export const journeys = [
         await card.getByRole('button', { name: 'この会社の依頼書一式を作り直す' }).click();
         await host.queueDialog([third]);
         await dialog.getByRole('button', { name: '作り直す' }).click();
-        await page.getByText('次の会社は確認し直せませんでした（前回の確認結果を表示しています）: 甲工業株式会社').first().waitFor({ timeout: 60_000 });
+        await page.getByText('次の会社は確認し直せませんでした（前回の確認結果を表示しています）: 甲工業株式会社').first().waitFor();
         await page.unroute(itemStates);
         await rowOf(ids.a).getByText('確認し直せませんでした（前回の確認結果です）').waitFor();
         await card.getByText('確認し直せませんでした（前回の確認結果です）').waitFor();
@@ -513,7 +513,7 @@ export const journeys = [
         await page
           .getByText(/^1社ぶんの依頼書・提出書類チェックリスト・入力用シート・Calverond用ファイルを保存しました: /)
           .first()
-          .waitFor({ timeout: 90_000 });
+          .waitFor();
         const requestFile = readdirSync(kits, { recursive: true })
           .map(String)
           .find((n) => n.endsWith('_Calverond用.json'));
@@ -534,7 +534,7 @@ export const journeys = [
         await page
           .getByText(/^取り込みました。不足・確認事項が \d+ 件あります（連絡文を作りました）。$/)
           .first()
-          .waitFor({ timeout: 60_000 });
+          .waitFor();
         assert.equal((await sql(host, 'SELECT status FROM submission_requests WHERE request_id = $1', [requestId]))[0].status, 'incomplete');
         const lastCheck = async () =>
           JSON.parse((await sql(host, 'SELECT last_check_json AS j FROM submission_requests WHERE request_id = $1', [requestId]))[0].j);
@@ -547,7 +547,7 @@ export const journeys = [
         const card = tab.locator(`[data-company-card="${a}"]`);
         const reminder = card.locator(`[data-reminder="${requestId}"]`);
         await reminder.getByRole('button', { name: 'いまの不足で催促を準備する' }).click();
-        await reminder.locator('[data-prepared-reminder]').waitFor({ timeout: 60_000 });
+        await reminder.locator('[data-prepared-reminder]').waitFor();
         await reminder.scrollIntoViewIfNeeded();
         await shot(page, 'pkg-reminder-prepared');
         await reminder.getByRole('button', { name: '催促したことを記録' }).click();
