@@ -174,10 +174,8 @@ export const journeys = [
         await tab.getByRole('button', { name: '1. 工事の条件に答える' }).click();
         assert.equal(await tab.getByRole('button', { name: '4. 会社ごとの依頼・取込・不足の確認' }).getAttribute('aria-expanded'), 'false');
         await tab.getByText('元請が直接結んだ下請契約の合計 6,000万円（3社）→ 基準以上').waitFor();
-        await tab
-          .getByText('（丁鉄筋株式会社の下請）', { exact: false })
-          .waitFor()
-          .catch(() => {});
+        // A second-tier company is named under its own parent, outside the total.
+        await tab.getByText('丁鉄筋株式会社（甲工業株式会社の下請）', { exact: false }).waitFor();
         await shot(page, 'step1');
         await tab.locator('select[id$="_public_works"]').selectOption('1');
         await until(async () => (await sql(host, 'SELECT public_works AS v FROM projects WHERE id = $1', [ids.project]))[0].v, 1, 'condition saved');
