@@ -239,7 +239,8 @@ TEST(StatementLength, EndsWhereSqliteJudgesTheTextComplete) {
       "CREATE TRIGGER t BEGIN SELECT $1; END; y",
       "CREATE trigger$ t; y",
       "CREATE TRIGGER t BEGIN SELECT 1; 1END; END; y",
-      "CREATE TRIGGER t BEGIN SELECT 1; \xE3\x81\x82" "END; END; y",
+      "CREATE TRIGGER t BEGIN SELECT 1; \xE3\x81\x82"
+      "END; END; y",
       "SELECT 1 -",
       "SELECT 1 --",
       "SELECT 1 /",
