@@ -57,18 +57,11 @@ const focusInView = (page) =>
   });
 
 /**
- * Waits until the focus is back on the element labelled `label` and that
- * element is in the main area's view: the row may first have to be drawn again
- * and scrolled to, however long this machine takes for it.
+ * Waits until the focus is back on the element labelled `label`: the row may
+ * first have to be drawn again, however long this machine takes for it (the
+ * runner's default limit, scaled). Whether it is in view is asserted after.
  */
-const focusBackOn = (page, label) =>
-  page.waitForFunction((wanted) => {
-    const el = document.activeElement;
-    if (el?.getAttribute('aria-label') !== wanted) return false;
-    const main = document.querySelector('main').getBoundingClientRect();
-    const r = el.getBoundingClientRect();
-    return r.top >= main.top && r.bottom <= main.bottom;
-  }, label);
+const focusBackOn = (page, label) => page.waitForFunction((wanted) => document.activeElement?.getAttribute('aria-label') === wanted, label);
 
 const toast = (page, text) => page.locator('[role="status"], [role="alert"]').getByText(text).first();
 
