@@ -2,24 +2,42 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 export TZ := Asia/Tokyo
+# One factor scales every time limit of the tests (tests/slowness.mjs): measured
+# once here from the cores and the load, unless it is given.
+CALVEROND_TEST_SLOWNESS ?= $(shell node tests/slowness.mjs 2>/dev/null || echo 1)
+export CALVEROND_TEST_SLOWNESS
 
 PRETTIER_FILES = 'web/**/*.{ts,tsx,css}' 'tests/host/**/*.ts' 'bench/**/*.ts' '*.config.ts'
 
-.PHONY: deps web native build windows test-windows check lint format-check boundaries format test test-native test-web test-host test-journeys test-window test-fuzz run bench fuzz clean
+.PHONY: deps web native build windows windows-native test-windows test-windows-stage check lint format-check boundaries format test test-native test-web test-host test-journeys test-window test-fuzz test-notices run bench fuzz clean
 
 deps:
 	@bash scripts/install.sh
 
 web: deps
-	npm run --silent build
+	CALVEROND_BUILD_DIR=$(abspath $(BUILD)) npm run --silent build
 
 native: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The web build comes first: its output is embedded into the executables.
+# The web build comes first: its output is embedded into the executables. The
+# third-party notices go beside the executables, made from what both builds took.
 build: web
 	$(MAKE) --no-print-directory native
+	node scripts/notices/notices.mjs $(BUILD)
+
+# The suites of `make test`, longest first: they run side by side as the cores
+# allow (scripts/test_stages.sh), each with its output kept apart. A new suite is
+# one more line here naming its target.
+TEST_SUITES := test-journeys
+TEST_SUITES += test-windows-stage
+TEST_SUITES += test-web
+TEST_SUITES += test-host
+TEST_SUITES += test-native
+TEST_SUITES += test-window
+TEST_SUITES += test-fuzz
+TEST_SUITES += test-notices
 
 # The Windows build (mingw-w64, static runtime) of everything but the
 # window, into build-windows/. The Linux build comes first: its build-step
@@ -28,18 +46,25 @@ WINDOWS_BUILD ?= build-windows
 # Empty builds everything; a list builds those targets alone.
 WINDOWS_TARGETS ?=
 windows: build
+	$(MAKE) --no-print-directory windows-native
+windows-native:
 	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALVEROND_BUILD_GUI=OFF -DCALVEROND_HOST_TOOLS=$(abspath $(BUILD)) >/dev/null
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) $(if $(WINDOWS_TARGETS),--target $(WINDOWS_TARGETS))
 
 # The Windows build's native suite and its host tests under Wine.
+WINDOWS_RUN = WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD)) bash tests/windows/run.sh
 test-windows: windows
-	WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD)) bash tests/windows/run.sh
+	$(WINDOWS_RUN)
+# As a suite of `make test`, where the Linux build is made already and is in use
+# by the other suites: only the Windows build is made, then run.
+test-windows-stage: windows-native
+	$(WINDOWS_RUN)
 
 # The checks run beside the build; the suites after both.
 test: deps
 	$(MAKE) --no-print-directory --output-sync=target -j 4 check build
-	$(MAKE) --no-print-directory test-native test-web test-host test-journeys test-fuzz test-window test-windows
+	bash scripts/test_stages.sh $(TEST_SUITES)
 
 check: lint format-check boundaries
 
@@ -60,7 +85,7 @@ format: deps
 	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i
 
 test-native:
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout $(shell node -p 'Math.round(600 * $(CALVEROND_TEST_SLOWNESS))')
 
 test-web:
 	npx vitest run --project unit
@@ -73,6 +98,10 @@ test-journeys:
 
 test-window:
 	CALVEROND_APP=$(abspath $(BUILD))/calverond bash tests/window/run.sh
+
+# Every package the build bundled is in the notices beside the executables.
+test-notices:
+	node scripts/notices/notices.mjs $(BUILD) --check
 
 # A short fuzzing run of the IPC argument decoder and the SQL call reader;
 # `make fuzz` runs longer.

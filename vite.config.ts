@@ -2,7 +2,10 @@ import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
 import { readFileSync } from 'node:fs';
+import { resolve } from 'node:path';
 import { fontAssets } from './web/output/font_assets_plugin';
+import { FONT_FILES } from './web/output/font_files';
+import { webNotices } from './scripts/notices/web_notices';
 
 // The product page is one build setting shared with the native build.
 const productPageUrl = readFileSync(new URL('./config/product_page_url.txt', import.meta.url), 'utf8').trim();
@@ -10,7 +13,16 @@ const productPageUrl = readFileSync(new URL('./config/product_page_url.txt', imp
 export default defineConfig({
   root: 'web',
   base: '/',
-  plugins: [react(), tailwindcss(), fontAssets()],
+  plugins: [
+    react(),
+    tailwindcss(),
+    fontAssets(),
+    // What the interface bundles, for the third-party notices beside the executable.
+    ...webNotices(
+      resolve(process.env.CALVEROND_BUILD_DIR ?? 'build', 'notices/web-packages.json'),
+      Object.values(FONT_FILES).map((f) => f.module),
+    ),
+  ],
   define: {
     __PRODUCT_PAGE_URL__: JSON.stringify(productPageUrl),
   },

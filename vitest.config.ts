@@ -1,17 +1,25 @@
 import { defineConfig } from 'vitest/config';
+import { SLOWNESS, scaled } from './tests/slowness.mjs';
+
+// No test names its own time limit: work such as whole-font PDFs, LibreOffice
+// conversions and host start-ups takes as long as the machine makes it take.
+// These limits only catch a hang; they are generous and scaled by the suite's
+// one slowness factor (tests/slowness.mjs).
+const LIMIT = scaled(300_000);
 
 export default defineConfig({
   define: { __PRODUCT_PAGE_URL__: JSON.stringify('https://example.invalid/') },
   test: {
-    env: { TZ: 'Asia/Tokyo' },
+    // Workers see the same factor as this process, for the limits they put on child processes.
+    env: { TZ: 'Asia/Tokyo', CALVEROND_TEST_SLOWNESS: String(SLOWNESS) },
+    testTimeout: LIMIT,
+    hookTimeout: LIMIT,
+    teardownTimeout: LIMIT,
     projects: [
       {
         extends: true,
         test: {
           name: 'unit',
-          // Several suites write whole-font PDFs or shell out to ImageMagick and poppler;
-          // on a busy two-core runner the 5 s default fails them for no fault of theirs.
-          testTimeout: 30000,
           include: ['web/**/*.test.ts', 'web/**/*.test.tsx'],
           exclude: ['web/**/*.host.test.ts', 'node_modules/**'],
           environment: 'node',
@@ -27,8 +35,6 @@ export default defineConfig({
           globalSetup: ['tests/host/global-setup.ts'],
           setupFiles: ['tests/host/setup.ts'],
           fileParallelism: false,
-          testTimeout: 60000,
-          hookTimeout: 60000,
         },
       },
     ],

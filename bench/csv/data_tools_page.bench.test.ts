@@ -28,6 +28,7 @@ beforeAll(async () => {
   browser = await chromium.launchPersistentContext(profile, {
     executablePath: process.env.CALVEROND_CHROMIUM ?? '/usr/bin/chromium',
     headless: true,
+    timezoneId: 'Asia/Tokyo',
     args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking'],
     viewport: { width: 1280, height: 800 },
   });

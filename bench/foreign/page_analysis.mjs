@@ -34,6 +34,7 @@ try {
   context = await chromium.launchPersistentContext(join(dir, 'profile'), {
     executablePath: process.env.CALVEROND_CHROMIUM ?? '/usr/bin/chromium',
     headless: true,
+    timezoneId: 'Asia/Tokyo',
     args: ARGS,
   });
   const page = context.pages()[0] ?? (await context.newPage());

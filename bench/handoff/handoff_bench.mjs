@@ -36,6 +36,7 @@ try {
   browser = await chromium.launchPersistentContext(profile, {
     executablePath: process.env.CALVEROND_CHROMIUM ?? '/usr/bin/chromium',
     headless: true,
+    timezoneId: 'Asia/Tokyo',
     args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking'],
     viewport: { width: 1280, height: 800 },
   });

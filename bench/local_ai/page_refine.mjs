@@ -37,6 +37,7 @@ try {
   context = await chromium.launchPersistentContext(profile, {
     executablePath: process.env.CALVEROND_CHROMIUM ?? '/usr/bin/chromium',
     headless: true,
+    timezoneId: 'Asia/Tokyo',
     args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
   });
   const page = context.pages()[0] ?? (await context.newPage());

@@ -38,7 +38,7 @@ const browser = await chromium.launch({
   headless: true,
   args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
 });
-const context = await browser.newContext();
+const context = await browser.newContext({ timezoneId: 'Asia/Tokyo' });
 try {
   const pdf = await makeScanPdf(dir);
   execFileSync('pdfinfo', [pdf]);

@@ -9,7 +9,7 @@ const ARGS = ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-back
 
 export async function openPage(host) {
   const profile = mkdtempSync(join(tmpdir(), 'calverond-bench-'));
-  const context = await chromium.launchPersistentContext(profile, { executablePath: process.env.CALVEROND_CHROMIUM ?? '/usr/bin/chromium', headless: true, args: ARGS });
+  const context = await chromium.launchPersistentContext(profile, { executablePath: process.env.CALVEROND_CHROMIUM ?? '/usr/bin/chromium', headless: true, args: ARGS, timezoneId: 'Asia/Tokyo' });
   const page = context.pages()[0] ?? (await context.newPage());
   await page.goto(`${host.origin}/?token=${host.token}`);
   await page.waitForFunction(() => window.__calverondTest?.output, null, { timeout: 60000 });

@@ -93,6 +93,7 @@ try {
   browser = await chromium.launchPersistentContext(join(work, 'profile'), {
     executablePath: process.env.CALVEROND_CHROMIUM ?? '/usr/bin/chromium',
     headless: true,
+    timezoneId: 'Asia/Tokyo',
     args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking'],
     viewport: { width: 1280, height: 800 },
   });

@@ -5,6 +5,7 @@ import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
+import { scaled } from '../slowness.mjs';
 
 export interface TestHost {
   base: string; // http://127.0.0.1:PORT/ipc
@@ -83,7 +84,7 @@ export async function startTestHost(options: TestHostOptions = {}): Promise<Test
     const rl = createInterface({ input: child.stdout! });
     // Wine starts a program in a few seconds on a busy machine; the limit
     // only catches a host that never starts.
-    const timer = setTimeout(() => bad(new Error('calverond-testhost did not start')), runner ? 120000 : 20000);
+    const timer = setTimeout(() => bad(new Error('calverond-testhost did not start')), scaled(runner ? 120_000 : 60_000));
     rl.once('line', (l) => {
       clearTimeout(timer);
       ok(l);

@@ -3,6 +3,7 @@
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { eventually } from './journey_helpers.mjs';
 
 const TABLES = 23;
 
@@ -14,16 +15,6 @@ function hostToday() {
 async function agreeThroughHost(host) {
   const status = await host.invoke('get_eula_status');
   await host.invoke('record_eula_consent', { termsSha256: status.terms_sha256 });
-}
-
-/** Polls (bounded) until `probe` answers a truthy value. */
-async function eventually(probe, what) {
-  for (let i = 0; i < 200; i++) {
-    const value = await probe();
-    if (value) return value;
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  throw new Error(`never happened: ${what}`);
 }
 
 async function openDatabase(host) {

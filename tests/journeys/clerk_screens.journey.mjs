@@ -56,6 +56,13 @@ const focusInView = (page) =>
     return { label: el.getAttribute('aria-label') || el.id || el.textContent.trim(), inView: r.top >= main.top && r.bottom <= main.bottom };
   });
 
+/**
+ * Waits until the focus is back on the element labelled `label`: the row may
+ * first have to be drawn again, however long this machine takes for it (the
+ * runner's default limit, scaled). Whether it is in view is asserted after.
+ */
+const focusBackOn = (page, label) => page.waitForFunction((wanted) => document.activeElement?.getAttribute('aria-label') === wanted, label);
+
 const toast = (page, text) => page.locator('[role="status"], [role="alert"]').getByText(text).first();
 
 export const journeys = [
@@ -145,7 +152,7 @@ export const journeys = [
       await axeClean(page, 'the qualification panel');
       await quals.getByRole('button', { name: 'パネルを閉じる' }).click();
       // The focus goes back on the next frame, once the panel has left the page.
-      await page.waitForFunction((label) => document.activeElement?.getAttribute('aria-label') === label, '鈴木 一郎の資格', { timeout: 5000 }).catch(() => {});
+      await focusBackOn(page, '鈴木 一郎の資格');
       assert.equal((await focusInView(page)).label, '鈴木 一郎の資格', 'closing the panel lost the focus');
 
       await page.getByRole('button', { name: '鈴木 一郎の外国人就労者情報' }).click();
@@ -269,7 +276,7 @@ export const journeys = [
       await shot(page, 'clerk', '07-long-list-form');
       await page.getByRole('button', { name: 'キャンセル' }).click();
       await page.getByRole('heading', { name: '作業員情報を編集' }).waitFor({ state: 'detached' });
-      await page.waitForFunction((label) => document.activeElement?.getAttribute('aria-label') === label, `${target}を編集`);
+      await focusBackOn(page, `${target}を編集`);
       let back = await focusInView(page);
       assert.ok(back.inView, 'the row is out of view after キャンセル');
       assert.ok(Math.abs((await page.evaluate(() => document.querySelector('main').scrollTop)) - before) < 100, 'the list moved');
@@ -278,7 +285,7 @@ export const journeys = [
       await page.locator('#worker-phone').fill('０３ー５５５５ー６６６６');
       await page.getByRole('button', { name: '更新', exact: true }).click();
       await toast(page, '作業員情報を更新しました').waitFor();
-      await page.waitForFunction((label) => document.activeElement?.getAttribute('aria-label') === label, `${target}を編集`);
+      await focusBackOn(page, `${target}を編集`);
       back = await focusInView(page);
       assert.ok(back.inView, 'the row is out of view after 更新');
       await shot(page, 'clerk', '08-long-list-saved');
@@ -287,11 +294,12 @@ export const journeys = [
 
       // The panels open in view with the focus in them, and give it back.
       await page.getByRole('button', { name: `${target}の資格` }).click();
+      await page.waitForFunction(() => document.activeElement?.getAttribute('aria-label') === '資格追加');
       const panel = await focusInView(page);
       assert.equal(panel.label, '資格追加');
       assert.ok(panel.inView);
       await page.getByRole('button', { name: 'パネルを閉じる' }).click();
-      await page.waitForFunction((label) => document.activeElement?.getAttribute('aria-label') === label, `${target}の資格`);
+      await focusBackOn(page, `${target}の資格`);
       assert.ok((await focusInView(page)).inView);
     },
   },

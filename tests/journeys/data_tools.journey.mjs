@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { agree, exec, shot, sql } from './journey_helpers.mjs';
+import { agree, eventually, exec, shot, sql } from './journey_helpers.mjs';
 
 const PREFIX = 'data_tools';
 
@@ -31,14 +31,6 @@ async function banner(page, pattern) {
   const box = page.getByTestId('data-banner');
   await box.filter({ hasText: pattern }).waitFor();
   return await box.innerText();
-}
-
-async function eventually(probe, what) {
-  for (let i = 0; i < 200; i++) {
-    if (await probe()) return;
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  throw new Error(`never happened: ${what}`);
 }
 
 export const journeys = [

@@ -36,7 +36,7 @@ async function ready(t) {
   await host.invoke('record_eula_consent', { termsSha256: status.terms_sha256 });
   const page = await t.open(host);
   await page.setViewportSize({ width: 1200, height: 800 });
-  await page.waitForFunction(() => typeof window.__calverondTest?.output?.mountPanel === 'function', null, { timeout: 30000 });
+  await page.waitForFunction(() => typeof window.__calverondTest?.output?.mountPanel === 'function');
   const projectId = await page.evaluate(() => window.__calverondTest.output.seedLargeSite(6, 4));
   return { host, page, projectId };
 }
@@ -55,7 +55,7 @@ export const journeys = [
         return select?.selectedOptions[0]?.textContent?.endsWith('（自社）');
       });
       await editor.getByLabel('対象（場所・盤番号／名称）').fill('東棟 外部足場');
-      await page.locator('canvas[aria-label="PDFの完成形"]').waitFor({ timeout: 60000 });
+      await page.locator('canvas[aria-label="PDFの完成形"]').waitFor();
       await shot(page, '1-inspection-editor');
       await page.setViewportSize({ width: 900, height: 600 });
       await shot(page, '1b-inspection-editor-900');
@@ -64,7 +64,7 @@ export const journeys = [
       const sheet = join(host.home, 'sheet.pdf');
       await queueDialog(host, [sheet]);
       await editor.getByRole('button', { name: '保存（PDF）' }).click();
-      await toast(page, '枠組足場 点検表 を保存しました').waitFor({ timeout: 60000 });
+      await toast(page, '枠組足場 点検表 を保存しました').waitFor();
       assert.ok(existsSync(sheet));
       assert.match(execFileSync('pdftotext', [sheet, '-']).toString('utf8'), /東棟 外部足場/);
       assert.deepEqual(sql(host, `SELECT document_type FROM documents WHERE project_id = ${projectId} ORDER BY id`), [['inspection_sheet']]);
@@ -76,23 +76,24 @@ export const journeys = [
       await posting.getByLabel('種類').selectOption('fire_manager');
       await posting.getByLabel('正の氏名').fill('火元 一郎');
       await posting.getByLabel('面数').selectOption('2');
-      await page.locator('canvas[aria-label="PDFの完成形"]').waitFor({ timeout: 60000 });
+      await page.locator('canvas[aria-label="PDFの完成形"]').waitFor();
       await shot(page, '3-posting-two-faces');
       const postingPath = join(host.home, 'posting.pdf');
       await queueDialog(host, [postingPath]);
       await posting.getByRole('button', { name: '保存（PDF）' }).click();
-      await toast(page, '火元責任者 を保存しました').waitFor({ timeout: 60000 });
+      await toast(page, '火元責任者 を保存しました').waitFor();
       const text = execFileSync('pdftotext', [postingPath, '-']).toString('utf8');
       assert.equal((text.match(/火元 一郎/g) ?? []).length, 2);
       assert.deepEqual(sql(host, `SELECT document_type FROM documents WHERE project_id = ${projectId} ORDER BY id`), [['inspection_sheet'], ['posting_form']]);
 
-      // An over-long name: the preview says why, nothing is written.
-      await posting.getByLabel('正の氏名').fill('長'.repeat(80));
-      await posting.getByLabel('面数').selectOption('2');
-      await page
-        .getByText('完成形を作れませんでした: 記入内容が長すぎます。')
-        .waitFor({ timeout: 60000 })
-        .catch(() => {});
+      // A text that does not fit even at the smallest size is refused with the reason. What is typed
+      // here is at most 80 characters, which always fit; the project's name comes from the project.
+      sql(host, `UPDATE projects SET project_name = '${'長'.repeat(1000)}' WHERE id = ${projectId}`);
+      await page.evaluate((id) => window.__calverondTest.output.mountPanel('posting-editor', id), projectId);
+      await posting.getByLabel('種類').selectOption('fire_manager');
+      await posting.getByLabel('正の氏名').fill('火元 一郎');
+      await page.getByText('完成形を作れませんでした: 記入内容が長すぎます。').waitFor();
+      assert.deepEqual(sql(host, `SELECT document_type FROM documents WHERE project_id = ${projectId} ORDER BY id`), [['inspection_sheet'], ['posting_form']]);
       await shot(page, '4-posting-preview');
     },
   },
@@ -115,14 +116,14 @@ export const journeys = [
 
       await queueDialog(host, [template]);
       await panel.getByRole('button', { name: 'テンプレートを登録' }).click();
-      await toast(page, 'テンプレート「名簿様式」を登録しました').waitFor({ timeout: 60000 });
+      await toast(page, 'テンプレート「名簿様式」を登録しました').waitFor();
       await panel.getByText('登録済みテンプレート（1件）').waitFor();
       await shot(page, '6-excel-registered');
 
       const merged = join(host.home, 'merged.xlsx');
       await queueDialog(host, [merged]);
       await panel.getByRole('button', { name: '差込', exact: true }).click();
-      await toast(page, 'Excel差込完了').waitFor({ timeout: 60000 });
+      await toast(page, 'Excel差込完了').waitFor();
       const cells = JSON.parse(
         execFileSync('/usr/bin/python3', [
           '-c',
@@ -137,7 +138,7 @@ export const journeys = [
       writeFileSync(old, Buffer.concat([Buffer.from([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1]), Buffer.alloc(1024)]));
       await queueDialog(host, [old]);
       await panel.getByRole('button', { name: 'Excelを選んで差込' }).click();
-      await toast(page, 'Excel差込に失敗しました').waitFor({ timeout: 30000 });
+      await toast(page, 'Excel差込に失敗しました').waitFor();
       await shot(page, '7-excel-old-file');
 
       await panel.getByRole('button', { name: 'テンプレート「名簿様式」を削除' }).click();
@@ -145,7 +146,7 @@ export const journeys = [
       await confirm.getByText('全工事共通のテンプレートです。').waitFor();
       await shot(page, '8-excel-delete-question');
       await confirm.getByRole('button', { name: '削除', exact: true }).click();
-      await toast(page, 'テンプレートを削除しました').waitFor({ timeout: 60000 });
+      await toast(page, 'テンプレートを削除しました').waitFor();
       const backups = readdirSync(join(host.appData, 'backups')).filter((f) => f.includes('delete-master-record'));
       assert.ok(backups.length >= 1, 'a backup before the deletion');
       assert.deepEqual(sql(host, 'SELECT COUNT(*) FROM excel_templates'), [[0]]);
@@ -211,7 +212,7 @@ journeys.push({
       await queueDialog(host, [path]);
       await panel.getByRole('button', { name: 'テンプレートを登録' }).click();
       const shown = toast(page, `テンプレートの登録に失敗しました: ${reason}${WORKBOOK_ADVICE}`);
-      await shown.waitFor({ timeout: 60000 });
+      await shown.waitFor();
       await shot(page, name);
       // Error toasts stay until closed, as a clerk would close each.
       await shown.locator('button').first().click();
@@ -225,7 +226,7 @@ journeys.push({
     // A one-off merge reads up to 32 MB; above, it stops before the save dialog.
     await queueDialog(host, [overMergeLimit]);
     await panel.getByRole('button', { name: 'Excelを選んで差込' }).click();
-    await toast(page, `Excel差込に失敗しました: ファイルが32MBを超えるため読み込めません。${WORKBOOK_ADVICE}`).waitFor({ timeout: 60000 });
+    await toast(page, `Excel差込に失敗しました: ファイルが32MBを超えるため読み込めません。${WORKBOOK_ADVICE}`).waitFor();
     await shot(page, '21-excel-merge-over-32mb');
     assert.deepEqual(sql(host, `SELECT COUNT(*) FROM documents WHERE project_id = ${projectId}`), [[0]]);
     assert.deepEqual(sql(host, 'SELECT COUNT(*) FROM excel_templates'), [[0]]);
@@ -255,16 +256,16 @@ journeys.push(
       await host.invoke('record_eula_consent', { termsSha256: status.terms_sha256 });
       const page = await t.open(host);
       await page.setViewportSize({ width: 1200, height: 800 });
-      await page.waitForFunction(() => typeof window.__calverondTest?.output?.mountPanel === 'function', null, { timeout: 30000 });
+      await page.waitForFunction(() => typeof window.__calverondTest?.output?.mountPanel === 'function');
       const projectId = await page.evaluate(() => window.__calverondTest.output.seedLargeSite(100, 9));
       await mount(page, 'preview-modal', projectId);
       await page.getByRole('button', { name: '見る', exact: true }).click();
       const dialog = page.getByRole('dialog', { name: 'プレビュー: 作業員名簿' });
-      await dialog.locator('canvas[aria-label="PDFの完成形"]').waitFor({ timeout: 60000 });
+      await dialog.locator('canvas[aria-label="PDFの完成形"]').waitFor();
       const counter = dialog.getByTestId('pdf-page-number');
       assert.match(await counter.innerText(), /^1 \/ 9頁$/);
       await dialog.getByRole('button', { name: '次の頁' }).click();
-      await dialog.locator('canvas[data-pdf-preview-page="2"]').waitFor({ timeout: 30000 });
+      await dialog.locator('canvas[data-pdf-preview-page="2"]').waitFor();
       assert.match(await counter.innerText(), /^2 \/ 9頁$/);
       await shot(page, '10-modal-roster');
       await page.keyboard.press('Escape');
@@ -283,7 +284,7 @@ journeys.push(
       assert.equal(await dialog.count(), 0);
 
       await page.getByRole('button', { name: '壊れたPDFを見る' }).click();
-      await dialog.getByText('完成形を描画できませんでした。').waitFor({ timeout: 30000 });
+      await dialog.getByText('完成形を描画できませんでした。').waitFor();
       await shot(page, '12-modal-damaged');
     },
   },
@@ -295,37 +296,37 @@ journeys.push(
       await host.invoke('record_eula_consent', { termsSha256: status.terms_sha256 });
       const page = await t.open(host);
       await page.setViewportSize({ width: 1200, height: 800 });
-      await page.waitForFunction(() => typeof window.__calverondTest?.output?.mountPanel === 'function', null, { timeout: 30000 });
+      await page.waitForFunction(() => typeof window.__calverondTest?.output?.mountPanel === 'function');
       const projectId = await page.evaluate(() => window.__calverondTest.output.seedLargeSite(1, 1));
       await mount(page, 'live-preview', projectId);
       const preview = page.locator('aside[aria-label="その場の完成形"]');
-      await preview.locator('canvas[aria-label="PDFの完成形"]').waitFor({ timeout: 60000 });
+      await preview.locator('canvas[aria-label="PDFの完成形"]').waitFor();
       const start = await probe(page, 'liveRuns');
       await page.getByLabel('工事名').pressSequentially('あいう', { delay: 50 });
-      await page.waitForFunction((n) => window.__calverondPreviewProbe.liveRuns > n, start, { timeout: 30000 });
+      await page.waitForFunction((n) => window.__calverondPreviewProbe.liveRuns > n, start);
       await page.waitForTimeout(1500);
       assert.equal((await probe(page, 'liveRuns')) - start, 1);
       await shot(page, '13-live-preview');
 
       await page.getByLabel('工事名').pressSequentially('NG');
-      await preview.getByText('完成形を作れませんでした: テスト用の失敗です').waitFor({ timeout: 30000 });
+      await preview.getByText('完成形を作れませんでした: テスト用の失敗です').waitFor();
       await page.waitForTimeout(1000);
       await preview.getByText('完成形を作れませんでした: テスト用の失敗です').waitFor();
       await shot(page, '14-live-error');
       await page.getByLabel('工事名').fill('直した工事');
-      await preview.locator('canvas[aria-label="PDFの完成形"]').waitFor({ timeout: 60000 });
+      await preview.locator('canvas[aria-label="PDFの完成形"]').waitFor();
       assert.equal(await preview.getByText('完成形を作れませんでした').count(), 0);
 
       await mount(page, 'sample-thumbnail', projectId);
       const image = page.getByRole('img', { name: '脚立・可搬式作業台 点検表の完成形の見本' });
-      await image.waitFor({ timeout: 60000 });
+      await image.waitFor();
       assert.equal(await probe(page, 'sampleRuns'), 1);
       await mount(page, 'sample-thumbnail', projectId);
-      await image.waitFor({ timeout: 30000 });
+      await image.waitFor();
       assert.equal(await probe(page, 'sampleRuns'), 1);
       await page.getByRole('button', { name: '版を上げる' }).click();
-      await page.waitForFunction(() => window.__calverondPreviewProbe.sampleRuns() === 2, null, { timeout: 60000 });
-      await image.waitFor({ timeout: 60000 });
+      await page.waitForFunction(() => window.__calverondPreviewProbe.sampleRuns() === 2);
+      await image.waitFor();
       await shot(page, '15-thumbnail');
     },
   },

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { agree, exec, shot as shotAs, sqlRows as sql } from './journey_helpers.mjs';
+import { agree, exec, shot as shotAs, sqlRows as sql, until } from './journey_helpers.mjs';
 
 const shot = (page, name) => shotAs(page, 'documents_tab', name);
 /** Brings the part into view first: the tab is taller than the window. */
@@ -23,7 +23,7 @@ async function ready(t, workers = 6, companies = 4) {
   await agree(host);
   const page = await t.open(host);
   await page.setViewportSize({ width: 1200, height: 800 });
-  await page.waitForFunction(() => typeof window.__calverondTest?.output?.mountPanel === 'function', null, { timeout: 30000 });
+  await page.waitForFunction(() => typeof window.__calverondTest?.output?.mountPanel === 'function');
   const projectId = await page.evaluate(([w, c]) => window.__calverondTest.output.seedLargeSite(w, c), [workers, companies]);
   await exec(host, "UPDATE projects SET project_name = '駅前ビル新築工事' WHERE id = $1", [projectId]);
   // One worker without a CCUS id, so the check has something to say.
@@ -44,7 +44,7 @@ async function openTab(page) {
 
 async function mount(page) {
   const tab = await openTab(page);
-  await tab.locator('[data-document-entry="worker_roster"] [data-state-badge]').waitFor({ timeout: 30000 });
+  await tab.locator('[data-document-entry="worker_roster"] [data-state-badge]').waitFor();
   return tab;
 }
 
@@ -76,13 +76,13 @@ export const journeys = [
       // The CCUS check runs with the settings folded; its line reaches the roster.
       await entry(tab, 'worker_roster')
         .getByText(/^CCUS: 未登録・形式の確認が\d+件あります/)
-        .waitFor({ timeout: 30000 });
+        .waitFor();
 
       // A save through the queued dialog answer.
       const roster = join(host.home, 'roster.pdf');
       await host.queueDialog([roster]);
       await entry(tab, 'worker_roster').getByRole('button', { name: '保存' }).click();
-      await toast(page, '作業員名簿 を保存しました').waitFor({ timeout: 60000 });
+      await toast(page, '作業員名簿 を保存しました').waitFor();
       const r = pdfCheck(roster);
       assert.ok(r.pages >= 1);
       assert.match(r.text, /作業員名簿/);
@@ -96,7 +96,7 @@ export const journeys = [
       await view.click();
       const dialog = page.getByRole('dialog', { name: 'プレビュー: 下請業者編成表' });
       await dialog.waitFor();
-      await dialog.locator('canvas[aria-label="PDFの完成形"]').waitFor({ timeout: 60000 });
+      await dialog.locator('canvas[aria-label="PDFの完成形"]').waitFor();
       await shot(page, '3-preview');
       await page.keyboard.press('Escape');
       await dialog.waitFor({ state: 'detached' });
@@ -104,11 +104,11 @@ export const journeys = [
 
       // The preview's own save writes exactly the bytes shown and closes it.
       await view.click();
-      await dialog.locator('canvas[aria-label="PDFの完成形"]').waitFor({ timeout: 60000 });
+      await dialog.locator('canvas[aria-label="PDFの完成形"]').waitFor();
       const org = join(host.home, 'org.pdf');
       await host.queueDialog([org]);
       await dialog.getByRole('button', { name: 'この内容でPDF保存' }).click();
-      await toast(page, '下請業者編成表 を保存しました').waitFor({ timeout: 60000 });
+      await toast(page, '下請業者編成表 を保存しました').waitFor();
       await dialog.waitFor({ state: 'detached' });
       assert.match(pdfCheck(org).text, /下請業者編成表/);
       assert.equal(await badge(tab, 'subcontractor_org'), '作成済み ✓');
@@ -126,7 +126,7 @@ export const journeys = [
       const batch = join(host.home, 'batch.pdf');
       await host.queueDialog([batch]);
       await tab.getByRole('button', { name: 'まとめてPDFにする（5書類を1つに）' }).click();
-      await toast(page, 'まとめてPDFにする').waitFor({ timeout: 90000 });
+      await toast(page, 'まとめてPDFにする').waitFor();
       const b = pdfCheck(batch);
       const at = (word) => b.text.indexOf(word);
       for (const w of ['作業員名簿', '再下請負通知書', '施工体制台帳', '安全衛生計画書', '新規入場者教育記録']) assert.ok(at(w) >= 0, w);
@@ -168,14 +168,11 @@ export const journeys = [
       await memo.fill('元請の様式で再提出');
       await memo.press('Tab');
       await page.waitForFunction(() => true);
-      for (let i = 0; i < 50 && sql(host, `SELECT result_note FROM documents WHERE pdf_path = '${kept}'`)[0][0] !== '元請の様式で再提出'; i++)
-        await page.waitForTimeout(100);
-      assert.deepEqual(sql(host, `SELECT status, result_note FROM documents WHERE pdf_path = '${kept}'`), [['draft', '元請の様式で再提出']]);
+      await until(() => sql(host, `SELECT status, result_note FROM documents WHERE pdf_path = '${kept}'`), [['draft', '元請の様式で再提出']], 'the memo is saved');
 
       // The choice writes the status and keeps the memo.
       await tab.locator('[data-history-row]').first().getByRole('combobox').selectOption('rejected');
-      for (let i = 0; i < 50 && sql(host, `SELECT status FROM documents WHERE pdf_path = '${kept}'`)[0][0] !== 'rejected'; i++) await page.waitForTimeout(100);
-      assert.deepEqual(sql(host, `SELECT status, result_note FROM documents WHERE pdf_path = '${kept}'`), [['rejected', '元請の様式で再提出']]);
+      await until(() => sql(host, `SELECT status, result_note FROM documents WHERE pdf_path = '${kept}'`), [['rejected', '元請の様式で再提出']], 'the status is saved with the memo');
 
       // Copy: one of the two reports, whichever the browser allows.
       await tab
@@ -199,7 +196,7 @@ export const journeys = [
       await confirm.getByText('「作業員名簿」の履歴を削除しますか？').waitFor();
       await shot(page, '6-delete-confirm');
       await confirm.getByRole('button', { name: '削除' }).click();
-      await toast(page, '履歴を削除しました').waitFor({ timeout: 30000 });
+      await toast(page, '履歴を削除しました').waitFor();
       const dir = join(host.appData, 'backups');
       assert.ok(readdirSync(dir).some((f) => f.startsWith('before-delete-project-record_')));
       assert.ok(existsSync(kept));
@@ -209,7 +206,7 @@ export const journeys = [
       // A failed history load says so, and 読み直す recovers.
       await exec(host, 'ALTER TABLE documents RENAME TO documents_away');
       await openTab(page);
-      await page.getByText('出力履歴を読み込めませんでした。登録したデータは消えていません。').waitFor({ timeout: 30000 });
+      await page.getByText('出力履歴を読み込めませんでした。登録したデータは消えていません。').waitFor();
       // Without the history no entry claims to be made or not made.
       await page.locator('[data-document-entry="system_diagram"] [data-state-badge]').waitFor();
       assert.equal(await page.locator('[data-document-entry="worker_roster"] [data-state-badge]').count(), 0);
@@ -233,7 +230,7 @@ export const journeys = [
       await notice.getByText('通知人と再下請負人が同じ会社です', { exact: true }).waitFor();
       await shotOf(page, notice, '8-same-company');
       await notice.getByRole('button', { name: '保存' }).click();
-      await toast(page, '再下請負通知書の通知人と再下請負人が同じ会社です').waitFor({ timeout: 30000 });
+      await toast(page, '再下請負通知書の通知人と再下請負人が同じ会社です').waitFor();
 
       // The form standard changes every label at once and marks the settings.
       await tab.getByRole('button', { name: /出力の設定/ }).click();
@@ -250,18 +247,18 @@ export const journeys = [
       await ccus
         .locator('[data-ccus-summary]')
         .filter({ hasText: /^未登録 \d+ 件/ })
-        .waitFor({ timeout: 30000 });
+        .waitFor();
       await exec(host, "UPDATE projects SET ccus_site_id = '１２３４５' WHERE id = $1", [projectId]);
       await exec(host, "UPDATE companies SET ccus_jigyousha_id = '12345678901234'");
       await exec(host, "UPDATE workers SET ccus_id = '98765432109876'");
       await ccus.getByRole('button').first().click();
       await ccus.getByRole('button', { name: '再確認' }).click();
-      await ccus.locator('[data-ccus-summary]').filter({ hasText: '未登録 0 件 / 桁数の確認 1 件' }).waitFor({ timeout: 30000 });
+      await ccus.locator('[data-ccus-summary]').filter({ hasText: '未登録 0 件 / 桁数の確認 1 件' }).waitFor();
       await ccus.getByText('CCUS現場IDが14桁ではありません（5桁）', { exact: false }).waitFor();
       await shotOf(page, ccus, '10-ccus-wrong-length');
       await exec(host, "UPDATE projects SET ccus_site_id = '11112222333344' WHERE id = $1", [projectId]);
       await ccus.getByRole('button', { name: '再確認' }).click();
-      await ccus.locator('[data-ccus-summary]').filter({ hasText: '現場ID・事業者ID・技能者IDが揃っています' }).waitFor({ timeout: 30000 });
+      await ccus.locator('[data-ccus-summary]').filter({ hasText: '現場ID・事業者ID・技能者IDが揃っています' }).waitFor();
       await page.waitForFunction(() => !/CCUS:/.test(document.querySelector('[data-document-entry="worker_roster"]')?.textContent ?? ''));
 
       // The roster export as Shift_JIS, read back by iconv.
@@ -272,10 +269,10 @@ export const journeys = [
       await exportPanel.getByRole('button', { name: '名簿を出力' }).click();
       // The fixture's names hold characters Shift_JIS lacks: the clerk is asked first.
       const loss = page.getByRole('alertdialog').filter({ hasText: 'Shift_JISで出せない文字' });
-      await loss.waitFor({ timeout: 30000 });
+      await loss.waitFor();
       await shot(page, '10b-shift-jis-question');
       await loss.getByRole('button', { name: '確認して続ける' }).click();
-      await toast(page, '工事の名簿データを出力しました').waitFor({ timeout: 30000 });
+      await toast(page, '工事の名簿データを出力しました').waitFor();
       const decoded = execFileSync('iconv', ['-f', 'SHIFT_JIS', '-t', 'UTF-8', csv]).toString('utf8');
       assert.match(decoded, /作業/);
       assert.ok(readFileSync(csv).length > 0);
@@ -316,7 +313,7 @@ export const journeys = [
       const dialog = page.getByRole('dialog', { name: 'プレビュー: 作業員名簿' });
       await dialog.waitFor();
       assert.ok(await page.evaluate(() => !!document.activeElement?.closest('[role="dialog"]')));
-      await dialog.locator('canvas[aria-label="PDFの完成形"]').waitFor({ timeout: 60000 });
+      await dialog.locator('canvas[aria-label="PDFの完成形"]').waitFor();
       await shot(page, '13-keyboard-preview');
       await page.keyboard.press('Escape');
       await dialog.waitFor({ state: 'detached' });
@@ -336,9 +333,9 @@ export const journeys = [
       await shotOf(page, panel.locator('[data-card="legal:permit_sign"]'), '14-signs-boards');
       await panel.locator('[data-card="legal:work_chief_sign"]').click();
       const board = panel.locator('[data-legal-board="work_chief_sign"]');
-      await board.getByLabel('PDFの完成形').waitFor({ timeout: 120_000 });
+      await board.getByLabel('PDFの完成形').waitFor();
       const warning = page.locator('[data-toast-type="warning"]').filter({ hasText: '役割に「作業主任者」を入れた方がいないため' });
-      await warning.first().waitFor({ timeout: 30000 });
+      await warning.first().waitFor();
       await shot(page, '15-work-chief-board');
       await board.getByRole('button', { name: '登録情報を読み直す' }).click();
       await page.waitForTimeout(3000);
@@ -347,7 +344,7 @@ export const journeys = [
       const out = join(host.home, 'chief.pdf');
       await host.queueDialog([out]);
       await board.getByRole('button', { name: '保存（PDF）' }).click();
-      await toast(page, '作業主任者の掲示 を保存しました').waitFor({ timeout: 60000 });
+      await toast(page, '作業主任者の掲示 を保存しました').waitFor();
       const info = execFileSync('pdfinfo', [out]).toString('utf8');
       assert.match(info, /Page size:\s+1190\.55 x 841\.89/);
       execFileSync('qpdf', ['--check', out]);

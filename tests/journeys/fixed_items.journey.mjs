@@ -27,7 +27,7 @@ export const journeys = [
       const status = await host.invoke('get_eula_status');
       await host.invoke('record_eula_consent', { termsSha256: status.terms_sha256 });
       const page = await t.open(host);
-      await page.waitForFunction(() => !!window.__calverondTest?.output, null, { timeout: 30000 });
+      await page.waitForFunction(() => !!window.__calverondTest?.output);
       await page.evaluate(() => window.__calverondTest.output.openFixedItemsEditor());
       const dialog = page.locator('[data-testid="fixed-items-editor"]');
       await dialog.getByText('定型項目の編集').waitFor();

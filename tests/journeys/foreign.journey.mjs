@@ -64,7 +64,7 @@ export const journeys = [
         page.on('console', (m) => {
           if (/Content Security Policy|Refused to/i.test(m.text())) refused.push(m.text());
         });
-        await page.waitForFunction(() => !!window.__calverondForeignTest, null, { timeout: 30000 });
+        await page.waitForFunction(() => !!window.__calverondForeignTest);
         const got = [];
         for (const [bytes, name] of files) {
           const base64 = Buffer.from(bytes).toString('base64');

@@ -6,6 +6,7 @@ import { existsSync, mkdirSync, readdirSync, rmSync, writeFileSync } from 'node:
 import { join } from 'node:path';
 import { PDFDocument, StandardFonts } from 'pdf-lib';
 import { handoffRoot, makePng, uuid4, writeHandoff } from '../fixtures/handoff.mjs';
+import { eventually } from './journey_helpers.mjs';
 
 const SCREENS = join(process.cwd(), 'build', 'test-output', 'screens');
 
@@ -17,15 +18,6 @@ async function screenshot(page, name) {
 async function agreeThroughHost(host) {
   const status = await host.invoke('get_eula_status');
   await host.invoke('record_eula_consent', { termsSha256: status.terms_sha256 });
-}
-
-async function eventually(probe, what) {
-  for (let i = 0; i < 200; i++) {
-    const value = await probe();
-    if (value) return value;
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  throw new Error(`never happened: ${what}`);
 }
 
 /** Runs SQL through the host once the page has made the schema. */

@@ -7,7 +7,8 @@ import { join } from 'node:path';
 import { agree, exec, focusedId, shot as shotAs, sql } from './journey_helpers.mjs';
 
 const shot = (page, name) => shotAs(page, 'home', name);
-const TODAY = new Date('2026-12-15T09:00:00+09:00');
+// Just after midnight in Japan, while it is still the day before in UTC: the page counts in Japan time.
+const TODAY = new Date('2026-12-15T00:30:00+09:00');
 const HOSTILE = '<b>株式会社テスト建設</b>\u0007';
 const LONG = `長い名前の会社${'あ'.repeat(290)}`;
 
@@ -201,7 +202,7 @@ export const journeys = [
       });
       assert.equal(queued.ok, true);
       await page.getByRole('button', { name: '週次レポート出力' }).click();
-      await page.getByText('週次レポートを保存しました: ', { exact: false }).waitFor({ timeout: 60000 });
+      await page.getByText('週次レポートを保存しました: ', { exact: false }).waitFor();
       assert.match(execFileSync('qpdf', ['--check', report], { encoding: 'utf8' }), /No syntax or stream encoding errors/);
       const reportText = execFileSync('pdftotext', [report, '-'], { encoding: 'utf8' }).replace(/\s/g, '');
       for (const s of ['週次サマリーレポート', '【要対応】', '【手続きを始める時期】', '【進行中工事】']) assert.ok(reportText.includes(s), s);

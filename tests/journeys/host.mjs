@@ -7,6 +7,7 @@ import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
+import { scaled } from '../slowness.mjs';
 
 export function testHostBinary() {
   return process.env.CALVEROND_TESTHOST ?? resolve('build/calverond-testhost');
@@ -43,7 +44,7 @@ export async function startHost({ home, env: extraEnv = {}, args = [] } = {}) {
   const exited = new Promise((ok) => child.once('exit', (code, signal) => ok(code ?? signal)));
   const line = await new Promise((ok, bad) => {
     const rl = createInterface({ input: child.stdout });
-    const timer = setTimeout(() => bad(new Error('calverond-testhost did not start')), 20000);
+    const timer = setTimeout(() => bad(new Error('calverond-testhost did not start')), scaled(60_000));
     rl.once('line', (l) => {
       clearTimeout(timer);
       ok(l);

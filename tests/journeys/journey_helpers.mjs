@@ -5,6 +5,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { PDFDocument, StandardFonts } from 'pdf-lib';
+import { scaled } from '../slowness.mjs';
 
 const SCREENS = resolve('build/test-output/screens');
 const DB = 'sqlite:calverond.db';
@@ -68,22 +69,48 @@ export async function queueDialog(host, answers) {
   if (!res.ok) throw new Error(`queueDialog: ${await res.text()}`);
 }
 
+/** How long a journey waits for a condition before it fails: generous, and scaled for the machine. */
+export const WAIT_LIMIT = scaled(60_000);
+
 /** Waits until the page has made the database: the table answers a query. */
 export async function schemaReady(host, table = 'app_settings') {
-  for (let i = 0; ; i++) {
+  const deadline = Date.now() + WAIT_LIMIT;
+  for (;;) {
     try {
       await sql(host, `SELECT 1 FROM ${table} LIMIT 1`);
       return;
     } catch (e) {
-      if (i > 200) throw e;
+      if (Date.now() > deadline) throw e;
       await new Promise((r) => setTimeout(r, 50));
     }
   }
 }
 
+/**
+ * Waits until `probe()` answers a truthy value and returns it; a probe that
+ * throws counts as "not yet" (the page may not have made the table), and the
+ * last error is reported if the condition never holds.
+ */
+export async function eventually(probe, what) {
+  const deadline = Date.now() + WAIT_LIMIT;
+  let last;
+  for (;;) {
+    try {
+      const value = await probe();
+      if (value) return value;
+      last = undefined;
+    } catch (e) {
+      last = e;
+    }
+    if (Date.now() > deadline) throw new Error(`never happened: ${what}${last ? ` (${last.message ?? last})` : ''}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
 /** Waits until `read()` gives `expected` (compared as JSON), then asserts it with `what` as the message. */
 export async function until(read, expected, what) {
-  for (let i = 0; i < 200; i++) {
+  const deadline = Date.now() + WAIT_LIMIT;
+  while (Date.now() < deadline) {
     if (JSON.stringify(await read()) === JSON.stringify(expected)) return;
     await new Promise((r) => setTimeout(r, 50));
   }

@@ -155,7 +155,7 @@ export const journeys = [
         await page
           .getByText(/^施工体制台帳一式を保存しました（未提出・不備 \d+件/)
           .first()
-          .waitFor({ timeout: 60_000 });
+          .waitFor();
         assert.match(execFileSync('pdfinfo', [bundlePath]).toString(), /Pages:\s+[1-9]/);
         assert.ok(execFileSync('pdftotext', [bundlePath, '-']).toString().includes('施工体制台帳'));
         await shot(page, 'ledger-bundle');

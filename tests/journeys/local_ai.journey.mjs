@@ -11,7 +11,7 @@ import { join } from 'node:path';
 import { PDFDocument, rgb } from 'pdf-lib';
 import { startOllamaFake } from '../ollama_fake/fake.mjs';
 import { makePng } from '../fixtures/handoff.mjs';
-import { agree, exec, shot, sql } from './journey_helpers.mjs';
+import { agree, exec, shot, sql, until } from './journey_helpers.mjs';
 
 const PREFIX = 'local_ai';
 const sidebarItem = (page, name) => page.locator('aside[aria-label="メニュー"] button').filter({ hasText: new RegExp(`^${name}$`) });
@@ -91,13 +91,11 @@ export const journeys = [
         await page.getByTestId('local-ai-status').getByText('設定を保存しました。次のフォルダ読取から使います。').waitFor();
         await model.selectOption('qwen3.5:9b');
         await page.waitForFunction(async () => true);
-        for (let i = 0; i < 100; i++) {
-          const [row] = await sql(host, "SELECT value FROM app_settings WHERE key = 'foreign_forms.vlm'");
-          if (row?.value === '{"enabled":true,"model":"qwen3.5:9b"}') break;
-          await new Promise((r) => setTimeout(r, 50));
-        }
-        const [stored] = await sql(host, "SELECT value FROM app_settings WHERE key = 'foreign_forms.vlm'");
-        assert.equal(stored.value, '{"enabled":true,"model":"qwen3.5:9b"}');
+        await until(
+          async () => (await sql(host, "SELECT value FROM app_settings WHERE key = 'foreign_forms.vlm'")).map((r) => r.value),
+          ['{"enabled":true,"model":"qwen3.5:9b"}'],
+          'the chosen model is stored',
+        );
         await shot(page, PREFIX, '03-saved');
         await page.setViewportSize({ width: 900, height: 600 });
         await page.locator('#data-ocr').scrollIntoViewIfNeeded();
@@ -166,10 +164,10 @@ export const journeys = [
         assert.deepEqual(refined.vlm, { model: 'qwen3.5:4b', confidence: 0.74, review: true });
         assert.match(refined.message, / 画像判定は先頭1頁だけです。残りの頁も原本で確認してください。$/u);
         const log = await fake.log();
-        assert.deepEqual(
-          log.map((r) => `${r.method} ${r.path}`),
-          ['GET /api/version', 'POST /api/show', 'POST /api/generate'],
-        );
+        // The version and the model's details are asked for together (in no promised order), the page after both.
+        const calls = log.map((r) => `${r.method} ${r.path}`);
+        assert.deepEqual(calls.slice(0, 2).sort(), ['GET /api/version', 'POST /api/show']);
+        assert.deepEqual(calls.slice(2), ['POST /api/generate']);
         const images = log[2].body.images;
         assert.equal(images.length, 1);
         const facts = imageFacts(images[0]);

@@ -23,7 +23,7 @@ export const journeys = [
       page.on('console', (m) => {
         if (/Content Security Policy|Refused to/i.test(m.text())) refused.push(m.text());
       });
-      await page.waitForFunction(() => !!window.__calverondTest?.output, null, { timeout: 30000 });
+      await page.waitForFunction(() => !!window.__calverondTest?.output);
 
       await page.route(FONT, (route) => route.fulfill({ status: 404, body: 'missing' }));
       const failed = await page.evaluate(() => window.__calverondTest.output.makeRoster(3));

@@ -6,6 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
+import { eventually } from './journey_helpers.mjs';
 
 const SCREENS = resolve('build/test-output/screens');
 
@@ -31,9 +32,10 @@ async function openWithOwnCompany(t, host, name) {
   const page = await t.open(host);
   await page.getByRole('complementary', { name: 'メニュー' }).waitFor();
   // The application creates its tables after the first paint.
-  for (let i = 0; i < 200 && (await sql(host, "SELECT 1 AS ok FROM pragma_table_info('companies') WHERE name = 'liability_insurance_expiry'").catch(() => [])).length === 0; i++) {
-    await new Promise((r) => setTimeout(r, 50));
-  }
+  await eventually(
+    async () => (await sql(host, "SELECT 1 AS ok FROM pragma_table_info('companies') WHERE name = 'liability_insurance_expiry'")).length > 0,
+    'the companies table',
+  );
   const cols = ['company_name', 'representative', 'postal_code', 'address', 'phone', 'fax', 'license_number', 'license_type', 'license_expiry', 'insurance_number', 'social_insurance_number', 'retirement_fund_number', 'fiscal_month', 'license_trades', 'license_renewal_date', 'health_insurance_status', 'pension_status', 'emp_insurance_status', 'office_symbol', 'employment_manager', 'ccus_jigyousha_id', 'extra_insurance_company', 'extra_insurance_number', 'extra_insurance_expiry', 'liability_insurance_company', 'liability_insurance_number', 'liability_insurance_expiry'];
   const query = `INSERT INTO companies (${cols.join(', ')}, is_own_company) VALUES (${cols.map((_, i) => `$${i + 1}`).join(', ')}, 1)`;
   await host.invoke('plugin:sql|execute', { db: DB, query, values: cols.map((c) => (c === 'company_name' ? name : '')) });

@@ -41,7 +41,7 @@ async function ready(t) {
   await agree(host);
   const page = await t.open(host);
   await page.setViewportSize({ width: 1200, height: 800 });
-  await page.waitForFunction(() => typeof window.__calverondTest?.output?.mountPanel === 'function', null, { timeout: 30000 });
+  await page.waitForFunction(() => typeof window.__calverondTest?.output?.mountPanel === 'function');
   await schemaReady(host, 'custom_docs');
   const project = (await exec(host, "INSERT INTO projects (project_name, status) VALUES ('物流倉庫新築工事', 'active')"))[1];
   return { host, page, project };

@@ -79,7 +79,7 @@ export const journeys = [
       await agree(host);
       const page = await t.open(host);
       await page.setViewportSize({ width: 1200, height: 800 });
-      await page.waitForFunction(() => typeof window.__calverondTest?.output?.mountPanel === 'function', null, { timeout: 30000 });
+      await page.waitForFunction(() => typeof window.__calverondTest?.output?.mountPanel === 'function');
       const { project, child } = await seed(host);
       const forms = join(host.home, 'forms');
       execFileSync('/usr/bin/python3', [join(process.cwd(), 'scripts/fixtures/foreign_forms.py'), forms]);
@@ -106,7 +106,7 @@ export const journeys = [
         (await addedAtToast()).some((line) => line.includes('1. 元請様式を受け取る：済')),
         'the step reads done when the toast appears',
       );
-      await toast(page, '元請の様式を1件追加しました').waitFor({ timeout: 60000 });
+      await toast(page, '元請の様式を1件追加しました').waitFor();
       await view.locator('[data-prime-form-templates] li').first().waitFor();
       assert.match(await view.locator('[data-prime-form-templates] li').first().textContent(), /^prime_blank\.xlsx：作業員名簿、持込機械使用届/u);
       await stepReads(view, '1. 元請様式を受け取る：済');
@@ -119,7 +119,7 @@ export const journeys = [
       await shot(page, '2-companies');
       await view.getByRole('button', { name: '記入した複製を準備・確認' }).click();
       const plan = view.locator('[data-prime-form-plan]');
-      await plan.getByRole('heading', { name: '保存前の確認' }).waitFor({ timeout: 60000 });
+      await plan.getByRole('heading', { name: '保存前の確認' }).waitFor();
       assert.deepEqual(await plan.locator('ul').last().locator('li').allTextContents(), [
         '山田建設株式会社_prime_blank.xlsx：追加シート 1枚',
         '田中工業株式会社_prime_blank.xlsx：追加シート 0枚',
@@ -140,7 +140,7 @@ export const journeys = [
       mkdirSync(out, { recursive: true });
       await queueDialog(host, [out]);
       await plan.getByRole('button', { name: '確認した複製を保存する' }).click();
-      await toast(page, '2本のExcelを保存しました').waitFor({ timeout: 60000 });
+      await toast(page, '2本のExcelを保存しました').waitFor();
       const ownBook = join(out, '山田建設株式会社', '山田建設株式会社_prime_blank.xlsx');
       assert.ok(existsSync(ownBook));
       // Workers in name order (as text: 10郎 before 1郎), ten to a sheet.
@@ -155,7 +155,7 @@ export const journeys = [
       // 3. Pass the blank form on to the company below, with its request.
       await view.locator('[data-prime-form-recipient]').selectOption({ label: '田中工業株式会社' });
       await view.getByRole('button', { name: '① 元請の様式を渡す準備' }).click();
-      await plan.getByRole('heading', { name: '保存前の確認' }).waitFor({ timeout: 60000 });
+      await plan.getByRole('heading', { name: '保存前の確認' }).waitFor();
       assert.deepEqual(await plan.locator('ul').last().locator('li').allTextContents(), ['田中工業株式会社_prime_blank.xlsx：追加シート 0枚']);
       await plan.scrollIntoViewIfNeeded();
       await shot(page, '5-pass-plan');
@@ -163,7 +163,7 @@ export const journeys = [
       mkdirSync(pass, { recursive: true });
       await queueDialog(host, [pass]);
       await plan.getByRole('button', { name: '確認した複製を保存する' }).click();
-      await toast(page, '1本のExcelを保存しました').waitFor({ timeout: 60000 });
+      await toast(page, '1本のExcelを保存しました').waitFor();
       const passed = join(pass, '田中工業株式会社', '田中工業株式会社_prime_blank.xlsx');
       // The common data only: no worker of the registered data.
       assert.deepEqual(cells(passed, '作業員名簿', ['A8', 'B2', 'B3']), [null, '駅前ビル新築工事', null]);

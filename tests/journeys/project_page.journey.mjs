@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { agree, exec, schemaReady, shot as shotAs, sql } from './journey_helpers.mjs';
+import { agree, exec, schemaReady, shot as shotAs, sql, until } from './journey_helpers.mjs';
 
 const shot = (page, name) => shotAs(page, 'project', name);
 
@@ -147,12 +147,11 @@ export const journeys = [
       await contractDate.press('Tab');
       await page.locator(`#pc-${ids.first}-contractDate-msg`).waitFor({ state: 'detached' });
       assert.equal(await contractDate.inputValue(), '2026-04-01');
-      for (let i = 0; i < 100; i++) {
-        const [r] = await sql(host, 'SELECT contract_date FROM project_companies WHERE company_id = $1', [ids.first]);
-        if (r.contract_date === '2026-04-01') break;
-        assert.ok(i < 99, 'the era date was saved');
-        await new Promise((res) => setTimeout(res, 50));
-      }
+      await until(
+        async () => (await sql(host, 'SELECT contract_date FROM project_companies WHERE company_id = $1', [ids.first])).map((r) => r.contract_date),
+        ['2026-04-01'],
+        'the era date was saved',
+      );
       // The project's whole period as the company's work period.
       await structure.locator(`[data-project-company="${ids.first}"]`).getByRole('button', { name: '工事全体の工期を入れる（違えば直す）' }).click();
       await page.waitForFunction((id) => document.querySelector(`#pc-${id}-workEndDate`)?.value === '2027-03-31', ids.first);

@@ -46,11 +46,11 @@ async function ready(t) {
   await host.invoke('record_eula_consent', { termsSha256: status.terms_sha256 });
   const page = await t.open(host);
   await page.setViewportSize({ width: 1200, height: 800 });
-  await page.waitForFunction(() => typeof window.__calverondTest?.output?.mountPanel === 'function', null, { timeout: 30000 });
+  await page.waitForFunction(() => typeof window.__calverondTest?.output?.mountPanel === 'function');
   const projectId = await page.evaluate(() => window.__calverondTest.output.seedLargeSite(2, 2));
   await page.evaluate((id) => window.__calverondTest.output.mountPanel('received', id), projectId);
   const wizard = page.locator('[data-received-wizard="receipt"]');
-  await wizard.getByRole('button', { name: '受け取った書類を取り込む' }).waitFor({ timeout: 30000 });
+  await wizard.getByRole('button', { name: '受け取った書類を取り込む' }).waitFor();
   return { host, page, projectId, wizard };
 }
 
@@ -99,7 +99,7 @@ export const journeys = [
 
       await queueDialog(host, [[f.rosterA, f.rosterB, f.blank]]);
       await wizard.getByRole('button', { name: 'ファイルを選ぶ' }).click();
-      await wizard.getByText(/確認画面：\d+件（まだ取り込まれていません）/).waitFor({ timeout: 60000 });
+      await wizard.getByText(/確認画面：\d+件（まだ取り込まれていません）/).waitFor();
       await shot(page, '2-review');
       await page.setViewportSize({ width: 900, height: 600 });
       await shot(page, '2b-review-900');
@@ -124,7 +124,7 @@ export const journeys = [
       await queueDialog(host, [base]);
       await wizard.getByRole('button', { name: '確認した内容で取り込む' }).click();
       const result = wizard.getByText(/社の受領を記録しました。/);
-      await result.waitFor({ timeout: 60000 });
+      await result.waitFor();
       await shot(page, '4-result');
       await wizard.getByRole('button', { name: 'Calverond 様式で出力する' }).waitFor();
 
@@ -157,11 +157,11 @@ export const journeys = [
       const { host, page, wizard } = await ready(t);
       await queueDialog(host, [[f.rosterA, f.rosterB]]);
       await wizard.getByRole('button', { name: 'ファイルを選ぶ' }).click();
-      await wizard.getByText(/確認画面：/).waitFor({ timeout: 60000 });
+      await wizard.getByText(/確認画面：/).waitFor();
       const choices = wizard.getByLabel(/このシートの扱い（同じ形にも保存）：記入要領/);
       assert.equal(await choices.count(), 2);
       await choices.first().selectOption('reference');
-      await toast(page, '同じ形へ適用しました。分類は取込の確定時に保存します').waitFor({ timeout: 30000 });
+      await toast(page, '同じ形へ適用しました。分類は取込の確定時に保存します').waitFor();
       for (const article of await wizard.locator('article', { hasText: '／記入要領' }).all()) {
         await article.getByText('／記入要領：').waitFor();
         assert.match(await article.textContent(), /説明・参考資料（取込対象外）/);
@@ -178,7 +178,7 @@ export const journeys = [
       await queueDialog(host, [[f.rosterA]]);
       await wizard.getByRole('button', { name: 'ファイルを選ぶ' }).focus();
       await page.keyboard.press('Enter');
-      await wizard.getByText(/確認画面：/).waitFor({ timeout: 60000 });
+      await wizard.getByText(/確認画面：/).waitFor();
       // Tab reaches the first entry's box; Space unticks it.
       const first = wizard.locator('article').first().getByRole('checkbox').first();
       for (let i = 0; i < 30 && !(await first.evaluate((el) => el === document.activeElement)); i += 1) await page.keyboard.press('Tab');
@@ -205,11 +205,11 @@ export const journeys = [
       await wizard.getByRole('button', { name: 'ファイルを選ぶ' }).click();
       const status = wizard.getByTestId('received-progress');
       // OCR reads the first pages of a long scan and says how far it is.
-      await status.filter({ hasText: /読取 2 \/ 2件 ／ OCR \d+ \/ \d+頁（\d+%）/ }).waitFor({ timeout: 120000 });
+      await status.filter({ hasText: /読取 2 \/ 2件 ／ OCR \d+ \/ \d+頁（\d+%）/ }).waitFor();
       await shot(page, '7-reading-ocr');
       assert.equal(await wizard.getByRole('button', { name: 'ファイルを選ぶ' }).isDisabled(), true);
       await wizard.getByRole('button', { name: '読取を中止' }).click();
-      await toast(page, '読取を中止しました。途中の結果は取り込んでいません').waitFor({ timeout: 60000 });
+      await toast(page, '読取を中止しました。途中の結果は取り込んでいません').waitFor();
       await status.waitFor({ state: 'detached' });
       assert.equal(await wizard.getByText(/確認画面：/).count(), 0);
       await shot(page, '8-read-cancelled');
@@ -224,7 +224,7 @@ export const journeys = [
       sql(host, "INSERT INTO companies (company_name, representative) VALUES ('株式会社見本設備', '登録 済') RETURNING id");
       await queueDialog(host, [[f.blank]]);
       await wizard.getByRole('button', { name: 'ファイルを選ぶ' }).click();
-      await wizard.getByText(/確認画面：/).waitFor({ timeout: 60000 });
+      await wizard.getByText(/確認画面：/).waitFor();
       // Offered as a candidate and pre-selected, but the clerk did not choose it.
       await wizard.getByRole('radio', { name: '株式会社見本設備' }).waitFor();
       assert.equal(await wizard.getByRole('radio', { name: '株式会社見本設備' }).isChecked(), true);
@@ -232,7 +232,7 @@ export const journeys = [
       mkdirSync(base, { recursive: true });
       await wizard.getByRole('button', { name: '確認した内容で取り込む' }).click();
       const ask = page.getByRole('alertdialog', { name: '登録済みの会社へ取り込みます' });
-      await ask.getByText('・株式会社見本設備').waitFor({ timeout: 30000 });
+      await ask.getByText('・株式会社見本設備').waitFor();
       await shot(page, '9-confirm-registered');
       await ask.getByRole('button', { name: 'キャンセル' }).click();
       await ask.waitFor({ state: 'detached' });
@@ -246,7 +246,7 @@ export const journeys = [
       await queueDialog(host, [base]);
       await wizard.getByRole('button', { name: '確認した内容で取り込む' }).click();
       await page.getByRole('alertdialog', { name: '登録済みの会社へ取り込みます' }).getByRole('button', { name: 'この会社へ取り込む' }).click();
-      await wizard.getByText('1社の受領を記録しました。取込が完了しました。').waitFor({ timeout: 60000 });
+      await wizard.getByText('1社の受領を記録しました。取込が完了しました。').waitFor();
       assert.deepEqual(sql(host, "SELECT COUNT(*) AS n FROM companies WHERE company_name = '株式会社見本設備'"), [{ n: 1 }]);
       assert.deepEqual(sql(host, "SELECT representative FROM companies WHERE company_name = '株式会社見本設備'"), [{ representative: '登録 済' }]);
     },
@@ -259,20 +259,20 @@ export const journeys = [
       // A first receipt gives the company its record to import into.
       await queueDialog(host, [[f.rosterA]]);
       await wizard.getByRole('button', { name: 'ファイルを選ぶ' }).click();
-      await wizard.getByText(/確認画面：/).waitFor({ timeout: 60000 });
+      await wizard.getByText(/確認画面：/).waitFor();
       for (const article of await wizard.locator('article', { hasText: '記入要領' }).all())
         assert.equal(await article.getByRole('checkbox').first().isChecked(), false);
       const base = join(host.home, '書類');
       mkdirSync(base, { recursive: true });
       await queueDialog(host, [base]);
       await wizard.getByRole('button', { name: '確認した内容で取り込む' }).click();
-      await wizard.getByText('1社の受領を記録しました。取込が完了しました。').waitFor({ timeout: 60000 });
+      await wizard.getByText('1社の受領を記録しました。取込が完了しました。').waitFor();
 
       await page.evaluate((id) => window.__calverondTest.output.mountPanel('received-request', id), projectId);
       const request = page.locator('[data-received-wizard="request"]');
       await queueDialog(host, [[f.rosterA, f.rosterB]]);
       await request.getByRole('button', { name: 'ファイルを選ぶ' }).click();
-      await request.getByText(/確認画面：/).waitFor({ timeout: 60000 });
+      await request.getByText(/確認画面：/).waitFor();
       await request.getByText('同じ会社としてまとめた表記：株式会社見本鉄筋 ／ 見本鉄筋').waitFor();
       const separate = request.getByRole('checkbox', { name: '表記ごとに別会社として分ける' });
       await separate.check();
@@ -282,7 +282,7 @@ export const journeys = [
       await separate.uncheck();
       await shot(page, '11-request-merged');
       await request.getByRole('button', { name: '確認した内容で取り込む' }).click();
-      await request.getByText(/^第2回を記録しました。/).waitFor({ timeout: 60000 });
+      await request.getByText(/^第2回を記録しました。/).waitFor();
       await shot(page, '12-request-result');
       const names = sql(
         host,

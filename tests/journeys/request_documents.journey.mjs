@@ -36,7 +36,7 @@ export const journeys = [
       page.on('console', (m) => {
         if (/Content Security Policy|Refused to/i.test(m.text())) refused.push(m.text());
       });
-      await page.waitForFunction(() => !!window.__calverondTest?.output?.makeRequestLetter, null, { timeout: 30000 });
+      await page.waitForFunction(() => !!window.__calverondTest?.output?.makeRequestLetter);
 
       const letter = await page.evaluate(() => window.__calverondTest.output.makeRequestLetter(0, 0, true));
       assert.equal(letter.error, undefined);

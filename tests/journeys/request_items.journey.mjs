@@ -13,12 +13,12 @@ import { agree, exec, schemaReady, shot as shotAs, sql, until } from './journey_
 const shot = (page, name) => shotAs(page, 'request_items', name);
 const toast = (page, text) => page.locator('[data-toast-type]').filter({ hasText: text }).first();
 
-async function ready(t) {
+async function ready(t, options) {
   const host = await t.startHost();
   await agree(host);
-  const page = await t.open(host);
+  const page = await t.open(host, options);
   await page.setViewportSize({ width: 1200, height: 800 });
-  await page.waitForFunction(() => typeof window.__calverondTest?.output?.mountPanel === 'function', null, { timeout: 30000 });
+  await page.waitForFunction(() => typeof window.__calverondTest?.output?.mountPanel === 'function');
   await schemaReady(host, 'request_attachments');
   return { host, page };
 }
@@ -218,9 +218,10 @@ export const journeys = [
     },
   },
   {
-    name: 'reminders: defaults, date refusals, the rebuild before an action, the PDF, copy and two recorded reminders',
+    name: 'reminders at 23:30 Japan time: defaults, date refusals, the rebuild before an action, the PDF, copy and two recorded reminders',
     async run(t) {
-      const { host, page } = await ready(t);
+      // Late in the Japanese day, when the page and the host must still agree on today.
+      const { host, page } = await ready(t, { at: '23:30' });
       await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: host.origin });
       const folder = join(host.home, '市民会館改修工事_安全書類');
       const { project } = await seedSite(host, folder);

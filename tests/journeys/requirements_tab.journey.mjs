@@ -152,10 +152,8 @@ export const journeys = [
         await tab.getByRole('button', { name: '1. 工事の条件に答える' }).click();
         assert.equal(await tab.getByRole('button', { name: '4. 会社ごとの依頼・取込・不足の確認' }).getAttribute('aria-expanded'), 'false');
         await tab.getByText('元請が直接結んだ下請契約の合計 6,000万円（3社）→ 基準以上').waitFor();
-        await tab
-          .getByText('（丁鉄筋株式会社の下請）', { exact: false })
-          .waitFor()
-          .catch(() => {});
+        // A second-tier company is named under its own parent, outside the total.
+        await tab.getByText('丁鉄筋株式会社（甲工業株式会社の下請）', { exact: false }).waitFor();
         await shot(page, 'step1');
         await tab.locator('select[id$="_public_works"]').selectOption('1');
         await until(async () => (await sql(host, 'SELECT public_works AS v FROM projects WHERE id = $1', [ids.project]))[0].v, 1, 'condition saved');
@@ -193,7 +191,7 @@ export const journeys = [
         const noticePath = join(base, 'notice.pdf');
         await host.queueDialog([noticePath]);
         await tab.getByRole('button', { name: '現場に掲示する通知（PDF）を作る' }).click();
-        await page.getByText(`掲示用の通知を保存しました: ${noticePath}`).first().waitFor({ timeout: 30_000 });
+        await page.getByText(`掲示用の通知を保存しました: ${noticePath}`).first().waitFor();
         const notice = execFileSync('pdftotext', [noticePath, '-'], { encoding: 'utf8' }).replace(/\s+/g, '');
         assert.ok(notice.includes('駅前作業所'), notice.slice(0, 300));
         assert.ok(notice.includes('駅前建設株式会社'));
@@ -207,7 +205,7 @@ export const journeys = [
         await page
           .getByText(/^2社ぶんの依頼書・提出書類チェックリスト・入力用シート・Calverond用ファイルを保存しました: /)
           .first()
-          .waitFor({ timeout: 90_000 });
+          .waitFor();
         const rows = await sql(
           host,
           'SELECT company_id, request_id, status FROM submission_requests WHERE project_id = $1 AND record_kind IS NOT $2 ORDER BY company_id',
@@ -248,7 +246,7 @@ export const journeys = [
         await page
           .getByText(/^1社ぶんの依頼書/)
           .first()
-          .waitFor({ timeout: 60_000 });
+          .waitFor();
         const afterReissue = await sql(host, 'SELECT request_id FROM submission_requests WHERE project_id = $1 AND company_id = $2', [ids.project, ids.a]);
         assert.equal(afterReissue[0].request_id, idA);
 
@@ -266,7 +264,7 @@ export const journeys = [
         await page
           .getByText(/^取り込みました。不足・確認事項が \d+ 件あります（連絡文を作りました）。$/)
           .first()
-          .waitFor({ timeout: 60_000 });
+          .waitFor();
         await tab.getByText('取り込みました：甲工業株式会社').waitFor();
         const backupsAfter = await host.invoke('backup_list');
         assert.ok(
@@ -325,7 +323,7 @@ export const journeys = [
         await card.getByRole('button', { name: 'この会社の依頼書一式を作り直す' }).click();
         await host.queueDialog([third]);
         await dialog.getByRole('button', { name: '作り直す' }).click();
-        await page.getByText('次の会社は確認し直せませんでした（前回の確認結果を表示しています）: 甲工業株式会社').first().waitFor({ timeout: 60_000 });
+        await page.getByText('次の会社は確認し直せませんでした（前回の確認結果を表示しています）: 甲工業株式会社').first().waitFor();
         await page.unroute(itemStates);
         await rowOf(ids.a).getByText('確認し直せませんでした（前回の確認結果です）').waitFor();
         await card.getByText('確認し直せませんでした（前回の確認結果です）').waitFor();
@@ -491,7 +489,7 @@ export const journeys = [
         await page
           .getByText(/^1社ぶんの依頼書・提出書類チェックリスト・入力用シート・Calverond用ファイルを保存しました: /)
           .first()
-          .waitFor({ timeout: 90_000 });
+          .waitFor();
         const requestFile = readdirSync(kits, { recursive: true })
           .map(String)
           .find((n) => n.endsWith('_Calverond用.json'));
@@ -512,7 +510,7 @@ export const journeys = [
         await page
           .getByText(/^取り込みました。不足・確認事項が \d+ 件あります（連絡文を作りました）。$/)
           .first()
-          .waitFor({ timeout: 60_000 });
+          .waitFor();
         assert.equal((await sql(host, 'SELECT status FROM submission_requests WHERE request_id = $1', [requestId]))[0].status, 'incomplete');
         const lastCheck = async () =>
           JSON.parse((await sql(host, 'SELECT last_check_json AS j FROM submission_requests WHERE request_id = $1', [requestId]))[0].j);
@@ -525,7 +523,7 @@ export const journeys = [
         const card = tab.locator(`[data-company-card="${a}"]`);
         const reminder = card.locator(`[data-reminder="${requestId}"]`);
         await reminder.getByRole('button', { name: 'いまの不足で催促を準備する' }).click();
-        await reminder.locator('[data-prepared-reminder]').waitFor({ timeout: 60_000 });
+        await reminder.locator('[data-prepared-reminder]').waitFor();
         await reminder.scrollIntoViewIfNeeded();
         await shot(page, 'pkg-reminder-prepared');
         await reminder.getByRole('button', { name: '催促したことを記録' }).click();

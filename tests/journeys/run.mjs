@@ -1,20 +1,35 @@
 // Journey runner: every tests/journeys/*.journey.mjs exports `journeys`, a list
 // of { name, run(t) }. Each journey gets its own headless Chromium profile and
 // starts the test hosts it needs through t.startHost(); whatever it started is
-// stopped afterwards. Ends with the line "N passed, M failed".
+// stopped afterwards. Journeys share nothing, so several run at once
+// (CALVEROND_JOURNEY_JOBS, by default half the cores this process may use, at
+// most 4); each one's report is printed in file order once it is known. Ends
+// with the line "N passed, M failed".
 import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { availableParallelism, tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
+import { scaled } from '../slowness.mjs';
 import { startHost } from './host.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const CHROMIUM = process.env.CALVEROND_CHROMIUM ?? '/usr/bin/chromium';
 const ARGS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+// The page sees the same day as the host, which runs in Japan time.
+const TIME_ZONE = 'Asia/Tokyo';
+// Every wait in a journey ends at this limit unless it names its own: only a hang reaches it.
+const WAIT_LIMIT = scaled(120_000);
+const JOBS = Number(process.env.CALVEROND_JOURNEY_JOBS) || Math.max(1, Math.min(4, Math.floor(availableParallelism() / 2)));
 const filter = process.argv[2] ?? '';
 
-async function runJourney(journey) {
+/** Today's date in Japan time at `hhmm` ("00:30"), as an instant. */
+function tokyoToday(hhmm) {
+  const date = new Date().toLocaleDateString('sv-SE', { timeZone: TIME_ZONE });
+  return new Date(`${date}T${hhmm}:00+09:00`);
+}
+
+async function runJourney(journey, log) {
   const hosts = [];
   const contexts = [];
   const profiles = [];
@@ -24,8 +39,13 @@ async function runJourney(journey) {
       hosts.push(host);
       return host;
     },
-    /** A page of a fresh browser profile opened on the host, once the host has answered the page. */
-    async open(host) {
+    /**
+     * A page of a fresh browser profile opened on the host, once the host has
+     * answered the page. `at: "HH:MM"` starts the page's clock at that time of
+     * today in Japan time (the host keeps its own clock, so both see the same
+     * day), ticking on from there.
+     */
+    async open(host, { at } = {}) {
       const profile = mkdtempSync(join(tmpdir(), 'calverond-journey-profile-'));
       profiles.push(profile);
       const context = await chromium.launchPersistentContext(profile, {
@@ -33,10 +53,14 @@ async function runJourney(journey) {
         headless: true,
         args: ARGS,
         viewport: { width: 1280, height: 800 },
+        timezoneId: TIME_ZONE,
       });
       contexts.push(context);
+      context.setDefaultTimeout(WAIT_LIMIT);
+      context.setDefaultNavigationTimeout(WAIT_LIMIT);
+      if (at) await context.clock.install({ time: tokyoToday(at) });
       const page = context.pages()[0] ?? (await context.newPage());
-      page.on('pageerror', (e) => console.error(`    [page error] ${e.message}`));
+      page.on('pageerror', (e) => log.push(`    [page error] ${e.message}`));
       await page.goto(`${host.origin}/?token=${host.token}`);
       await page.waitForFunction(() => document.documentElement.dataset.ipcReady === '1');
       return page;
@@ -52,22 +76,43 @@ async function runJourney(journey) {
 }
 
 const files = readdirSync(here).filter((f) => f.endsWith('.journey.mjs')).sort();
-let passed = 0;
-let failed = 0;
+const queue = [];
 for (const file of files) {
   const { journeys } = await import(pathToFileURL(join(here, file)).href);
   for (const journey of journeys) {
     const name = `${file.replace(/\.journey\.mjs$/, '')}: ${journey.name}`;
     if (filter && !name.includes(filter)) continue;
-    try {
-      await runJourney(journey);
-      passed += 1;
-      console.log(`  ✓ ${name}`);
-    } catch (e) {
-      failed += 1;
-      console.log(`  ✗ ${name}\n    ${String(e?.stack ?? e).split('\n').join('\n    ')}`);
-    }
+    queue.push({ name, journey, report: undefined });
   }
 }
+
+let passed = 0;
+let failed = 0;
+let next = 0;
+let printed = 0;
+function printReady() {
+  while (printed < queue.length && queue[printed].report !== undefined) console.log(queue[printed++].report);
+}
+
+async function worker() {
+  while (next < queue.length) {
+    const item = queue[next++];
+    const log = [];
+    const started = Date.now();
+    try {
+      await runJourney(item.journey, log);
+      passed += 1;
+      log.unshift(`  ✓ ${item.name} (${Math.round((Date.now() - started) / 1000)} s)`);
+    } catch (e) {
+      failed += 1;
+      log.unshift(`  ✗ ${item.name}\n    ${String(e?.stack ?? e).split('\n').join('\n    ')}`);
+    }
+    item.report = log.join('\n');
+    printReady();
+  }
+}
+
+console.log(`journeys: ${queue.length}, ${JOBS} at a time`);
+await Promise.all(Array.from({ length: Math.min(JOBS, queue.length) }, worker));
 console.log(`${passed} passed, ${failed} failed`);
 process.exit(failed > 0 || passed === 0 ? 1 : 0);

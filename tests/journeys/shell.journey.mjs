@@ -3,19 +3,16 @@
 import assert from 'node:assert/strict';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { eventually, until } from './journey_helpers.mjs';
 
 const CONSENT_TITLE = 'Calverond をお使いになる前に';
 
 const sidebar = (page) => page.getByRole('complementary', { name: 'メニュー' });
 const termsBox = (page) => page.getByRole('document', { name: '利用規約の全文' });
 
-/** Waits (bounded) until a file whose name starts with `prefix` is in `dir`. */
+/** Waits until a file whose name starts with `prefix` is in `dir`. */
 async function fileAppears(dir, prefix) {
-  for (let i = 0; i < 200; i++) {
-    if (existsSync(dir) && readdirSync(dir).some((f) => f.startsWith(prefix))) return true;
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  return false;
+  return await eventually(() => existsSync(dir) && readdirSync(dir).some((f) => f.startsWith(prefix)), `a file ${prefix}* in ${dir}`);
 }
 
 async function agreeThroughHost(host) {
@@ -188,12 +185,11 @@ export const journeys = [
       await notice.waitFor({ state: 'detached' });
       await page.getByRole('heading', { name: '設定とデータ' }).waitFor();
 
-      let rows = [{}];
-      for (let i = 0; i < 200 && rows.length > 0; i++) {
-        rows = await host.invoke('plugin:sql|select', { db, query: 'SELECT value FROM app_settings WHERE key = $1', values: ['restore_in_progress'] });
-        if (rows.length > 0) await new Promise((r) => setTimeout(r, 50));
-      }
-      assert.deepEqual(rows, []);
+      await until(
+        () => host.invoke('plugin:sql|select', { db, query: 'SELECT value FROM app_settings WHERE key = $1', values: ['restore_in_progress'] }),
+        [],
+        'the restore mark is cleared',
+      );
     },
   },
 ];

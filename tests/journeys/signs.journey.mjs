@@ -56,8 +56,8 @@ export const journeys = [
       assert.equal(await panel.getByRole('button', { name: 'すべて' }).getAttribute('aria-pressed'), 'true');
       // The signs, the postings and the three statutory boards.
       assert.equal(await panel.locator('[data-card]').count(), 34);
-      await panel.getByRole('img', { name: '工事のお知らせの完成形の見本' }).waitFor({ timeout: 60_000 });
-      await panel.getByRole('img', { name: '建築基準法による確認済の完成形の見本' }).waitFor({ timeout: 60_000 });
+      await panel.getByRole('img', { name: '工事のお知らせの完成形の見本' }).waitFor();
+      await panel.getByRole('img', { name: '建築基準法による確認済の完成形の見本' }).waitFor();
       await shot(page, 'catalogue');
 
       const search = panel.getByRole('searchbox', { name: 'この一覧から探す' });
@@ -85,7 +85,7 @@ export const journeys = [
       await title.fill('関係者以外\t立入禁止');
       assert.equal(await title.inputValue(), '関係者以外 立入禁止', 'a pasted tab becomes a blank');
       await editor.getByLabel('面付け').selectOption('2');
-      await editor.getByRole('complementary', { name: 'その場の完成形' }).getByLabel('PDFの完成形').waitFor({ timeout: 120_000 });
+      await editor.getByRole('complementary', { name: 'その場の完成形' }).getByLabel('PDFの完成形').waitFor();
       await shot(page, 'editor');
 
       // Escape goes back to the list, focus returns to the card, which shows the edit mark.
@@ -245,13 +245,13 @@ export const journeys = [
       await schemaReady(host);
       await exec(host, "INSERT INTO projects (project_name, status) VALUES ('駅前ビル新築工事', 'active')");
       const panel = await openSignsTab(page);
-      await panel.locator('[data-sample-thumbnail] img').first().waitFor({ timeout: 60_000 });
+      await panel.locator('[data-sample-thumbnail] img').first().waitFor();
       await shot(page, '900-catalogue');
 
       await panel.locator('[data-card="sign:no_entry"]').click();
       const editor = panel.locator('[data-sign-editor="no_entry"]');
       const preview = editor.locator('[data-live-pdf-preview] canvas');
-      await preview.waitFor({ timeout: 120_000 });
+      await preview.waitFor();
       await shot(page, '900-editor');
       const picture = () => preview.evaluate((c) => c.toDataURL('image/png'));
       const redrawnAfter = async (edit) => {
@@ -265,8 +265,6 @@ export const journeys = [
             const now = document.querySelector('[data-sign-editor="no_entry"] [data-live-pdf-preview] canvas');
             return now !== null && now !== window.__previewCanvas;
           },
-          null,
-          { timeout: 60_000 },
         );
         assert.notEqual(await picture(), before, 'the preview shows the edit');
       };

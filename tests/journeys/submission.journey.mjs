@@ -8,19 +8,10 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { agree, exec, shot, sql } from './journey_helpers.mjs';
+import { agree, eventually, exec, shot, sql } from './journey_helpers.mjs';
 
 const PY = '/usr/bin/python3';
 const SCRIPTS = resolve('tests/project');
-
-async function eventually(probe, what) {
-  for (let i = 0; i < 200; i++) {
-    const value = await probe().catch(() => null);
-    if (value) return value;
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  throw new Error(`never happened: ${what}`);
-}
 
 /** The page creates the schema; the journey inserts once it is there. */
 const schemaReady = (host) => eventually(() => sql(host, 'SELECT 1 FROM project_machines LIMIT 1').then(() => true), 'schema');

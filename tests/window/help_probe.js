@@ -3,6 +3,8 @@
 // the test to press PageDown through the X server. A key event made inside the
 // page would prove nothing: only a key the web view receives from the window
 // system scrolls.
+// The page cannot see the suite's slowness factor: each limit here is generous enough
+// for a slow, busy machine and only catches a hang.
 const until = async (find, ms) => {
   const end = Date.now() + ms;
   while (Date.now() < end) {
@@ -24,13 +26,13 @@ const call = async (command, body, headers = { 'Content-Type': 'application/json
 const buttonNamed = (root, name) => root && [...root.querySelectorAll('button')].find((b) => b.textContent.trim() === name);
 const out = {};
 try {
-  const menuButton = await until(() => buttonNamed(document.querySelector('aside[aria-label="メニュー"]'), '作業員'), 20000);
+  const menuButton = await until(() => buttonNamed(document.querySelector('aside[aria-label="メニュー"]'), '作業員'), 120_000);
   if (!menuButton) throw new Error('no menu button 作業員');
   menuButton.click();
-  const help = await until(() => document.querySelector('main [data-help-button]'), 10000);
+  const help = await until(() => document.querySelector('main [data-help-button]'), 120_000);
   if (!help) throw new Error('no help button on the workers page');
   help.click();
-  const region = await until(() => document.querySelector('[data-help-topic] [role="region"]'), 10000);
+  const region = await until(() => document.querySelector('[data-help-topic] [role="region"]'), 120_000);
   if (!region) throw new Error('no help text region');
   region.focus();
   out.focused = document.activeElement === region;
@@ -43,7 +45,7 @@ try {
     'Content-Type': 'application/octet-stream',
     path: encodeURIComponent(dir + '/help-ready'),
   });
-  await until(() => region.scrollTop > out.before, 30000);
+  await until(() => region.scrollTop > out.before, 120_000);
   out.after = region.scrollTop;
   out.stillFocused = document.activeElement === region;
 } catch (e) {

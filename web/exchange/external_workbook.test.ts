@@ -1,12 +1,11 @@
-import { beforeAll, describe, expect, it, vi } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { foreignFixture } from './testing/foreign_fixtures';
 import { loadWorkbook } from './workbook_load';
 import { applyExternalChecklist, checklistRowsFromSheets, type ChecklistRequest } from './external_checklist';
 import { analyzeExternalWorkbook, CONTINUATION_WARNING, HIDDEN_SKIPPED, NOT_XLSX, XLS_REFUSED } from './external_workbook';
 
 // Workbooks are written by python and read by ExcelJS: slow on a busy machine.
-vi.setConfig({ testTimeout: 60_000 });
-beforeAll(() => void foreignFixture('cells.xlsx'), 60_000);
+beforeAll(() => void foreignFixture('cells.xlsx'));
 
 const TODAY = '2025-06-01';
 

@@ -8,8 +8,7 @@ import { foreignFixture } from './testing/foreign_fixtures';
 import { analyzeExternalWorkbook } from './external_workbook';
 
 // Workbooks are written by python and read by ExcelJS: slow on a busy machine.
-vi.setConfig({ testTimeout: 60_000 });
-beforeAll(() => void foreignFixture('cells.xlsx'), 60_000);
+beforeAll(() => void foreignFixture('cells.xlsx'));
 
 const folder = mkdtempSync(join(tmpdir(), 'calverond-bombs-'));
 execFileSync('/usr/bin/python3', [join(process.cwd(), 'scripts/fixtures/zip_bombs.py'), folder]);

@@ -8,9 +8,8 @@ import ExcelJS from 'exceljs';
 import JSZip from 'jszip';
 import { describe, expect, it, vi } from 'vitest';
 import { WORKBOOK_XML_MISSING, finishWorkbook, mendPrintNames } from './finish_workbook';
+import { convertWithLibreOffice } from './testing/libre_office';
 import { python, writeTemp } from './testing/foreign_fixtures';
-
-vi.setConfig({ testTimeout: 120_000 });
 
 /** Print area and titles of every sheet as openpyxl reads them. */
 function printSettings(path: string): Record<string, { area: string | null; rows: string | null; cols: string | null }> {
@@ -67,22 +66,15 @@ describe('finishWorkbook', () => {
     expect(printSettings(writeTemp(finished))['名簿'].rows).toBe('$1:$2');
   });
 
-  it.skipIf(!existsSync('/usr/bin/soffice'))(
-    'LibreOffice opens the finished book',
-    () => {
-      return finishWorkbook(book(["A'B"])).then((bytes) => {
-        const path = writeTemp(bytes);
-        const dir = mkdtempSync(join(tmpdir(), 'calverond-finish-lo-'));
-        execFileSync('soffice', ['--headless', `-env:UserInstallation=file://${dir}/profile`, '--convert-to', 'pdf', '--outdir', dir, path], {
-          stdio: 'ignore',
-          timeout: 240_000,
-        });
-        const text = execFileSync('pdftotext', [join(dir, 'out.pdf'), '-'], { encoding: 'utf8' });
-        expect(text).toContain("A'Bの表");
-      });
-    },
-    300_000,
-  );
+  it.skipIf(!existsSync('/usr/bin/soffice'))('LibreOffice opens the finished book', () => {
+    return finishWorkbook(book(["A'B"])).then((bytes) => {
+      const path = writeTemp(bytes);
+      const dir = mkdtempSync(join(tmpdir(), 'calverond-finish-lo-'));
+      convertWithLibreOffice(path, 'pdf', dir, `${dir}/profile`);
+      const text = execFileSync('pdftotext', [join(dir, 'out.pdf'), '-'], { encoding: 'utf8' });
+      expect(text).toContain("A'Bの表");
+    });
+  });
 });
 
 describe('validations', () => {

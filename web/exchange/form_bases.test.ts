@@ -1,12 +1,11 @@
-import { beforeAll, describe, expect, it, vi } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { agePolicyOf, basisProblems, mergeFormBases, sheetShape, validFormBases } from './form_bases';
 import type { FormBasis, FormBasisField } from './form_types';
 import { foreignFixture } from './testing/foreign_fixtures';
 import { loadWorkbook } from './workbook_load';
 
 // Workbooks are written by python and read by ExcelJS: slow on a busy machine.
-vi.setConfig({ testTimeout: 60_000 });
-beforeAll(() => void foreignFixture('cells.xlsx'), 60_000);
+beforeAll(() => void foreignFixture('cells.xlsx'));
 
 function field(over: Partial<FormBasisField> = {}): FormBasisField {
   return {

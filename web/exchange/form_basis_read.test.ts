@@ -1,4 +1,4 @@
-import { beforeAll, describe, expect, it, vi } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { findKnownForm } from '../rules/known_forms';
 import { BASIS_DISAGREE, BASIS_SHAPE_CHANGED, draftFormBasis, readWithBasis } from './form_basis_read';
 import type { FormBasis } from './form_types';
@@ -6,8 +6,7 @@ import { foreignFixture } from './testing/foreign_fixtures';
 import { loadWorkbook } from './workbook_load';
 
 // Workbooks are written by python and read by ExcelJS: slow on a busy machine.
-vi.setConfig({ testTimeout: 60_000 });
-beforeAll(() => void foreignFixture('cells.xlsx'), 60_000);
+beforeAll(() => void foreignFixture('cells.xlsx'));
 
 const TODAY = '2025-06-01';
 const roster = findKnownForm('roster')!;

@@ -1,12 +1,11 @@
-import { beforeAll, describe, expect, it, vi } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { findKnownForm } from '../rules/known_forms';
 import { extractFormRecords } from './form_extract';
 import { foreignFixture } from './testing/foreign_fixtures';
 import { loadWorkbook } from './workbook_load';
 
 // Workbooks are written by python and read by ExcelJS: slow on a busy machine.
-vi.setConfig({ testTimeout: 60_000 });
-beforeAll(() => void foreignFixture('cells.xlsx'), 60_000);
+beforeAll(() => void foreignFixture('cells.xlsx'));
 
 const TODAY = '2025-06-01';
 

@@ -1,11 +1,10 @@
-import { beforeAll, describe, expect, it, vi } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { formPositionMap, identifyForm, UNKNOWN_NO_PATTERN } from './form_identify';
 import { foreignFixture } from './testing/foreign_fixtures';
 import { loadWorkbook } from './workbook_load';
 
 // Workbooks are written by python and read by ExcelJS: slow on a busy machine.
-vi.setConfig({ testTimeout: 60_000 });
-beforeAll(() => void foreignFixture('cells.xlsx'), 60_000);
+beforeAll(() => void foreignFixture('cells.xlsx'));
 
 describe('recognition of the sheets of a workbook written by openpyxl', () => {
   it('names form, reference or unknown with its reason, score and title row', async () => {

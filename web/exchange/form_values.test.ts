@@ -1,4 +1,4 @@
-import { beforeAll, describe, expect, it, vi } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import type { FieldSpec } from '../rules/known_forms';
 import { COMPANY_FIELD_SPECS } from '../rules/known_forms';
 import { bytesToBase64, base64ToBytes, isNoteLabel, labelExtent, labelMatches, noteSkipMessage } from './form_cells';
@@ -7,8 +7,7 @@ import { loadWorkbook } from './workbook_load';
 import { foreignFixture } from './testing/foreign_fixtures';
 
 // Workbooks are written by python and read by ExcelJS: slow on a busy machine.
-vi.setConfig({ testTimeout: 60_000 });
-beforeAll(() => void foreignFixture('cells.xlsx'), 60_000);
+beforeAll(() => void foreignFixture('cells.xlsx'));
 
 const TODAY = '2025-06-01';
 

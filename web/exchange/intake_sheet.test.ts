@@ -41,7 +41,7 @@ function setCompany(wb: ExcelJS.Workbook, label: string, value: ExcelJS.CellValu
   });
 }
 
-describe('intake sheet', { timeout: 60_000 }, () => {
+describe('intake sheet', () => {
   it('lists the sheets in order and keeps option lists short and plain', () => {
     const wb = buildIntakeWorkbook({ request: fullRequest(), projectName: 'p' });
     expect(wb.worksheets.map((w) => w.name)).toEqual([
@@ -176,7 +176,7 @@ describe('intake sheet', { timeout: 60_000 }, () => {
   });
 });
 
-describe('intake sheet people and sheets', { timeout: 60_000 }, () => {
+describe('intake sheet people and sheets', () => {
   const workersAnd = (edit: (wb: ExcelJS.Workbook) => void) =>
     filled((wb) => {
       setCompany(wb, '会社名（商号）', '見本');

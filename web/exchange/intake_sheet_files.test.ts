@@ -7,6 +7,7 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { readIntakeSheet } from './intake_sheet_read';
 import { writeIntakeSheet } from './intake_sheet_write';
+import { convertWithLibreOffice } from './testing/libre_office';
 import { fullRequest } from './testing/request_fixture';
 
 const PYTHON = '/usr/bin/python3';
@@ -14,10 +15,6 @@ const SCRIPTS = join(__dirname, '..', '..', 'tests', 'project');
 const NOW = new Date('2026-04-02T00:00:00.000Z');
 let dir = '';
 let book = '';
-
-function soffice(args: string[]): void {
-  execFileSync('soffice', [`-env:UserInstallation=file://${join(dir, 'lo-profile')}`, '--headless', ...args], { cwd: dir, stdio: 'pipe', timeout: 240_000 });
-}
 
 beforeAll(async () => {
   dir = mkdtempSync(join(tmpdir(), 'intake-'));
@@ -32,13 +29,13 @@ beforeAll(async () => {
       plannedWorks: ['none'],
     }),
   );
-}, 120_000);
+});
 
 afterAll(() => {
   if (dir) rmSync(dir, { recursive: true, force: true });
 });
 
-describe('a request sheet seen by openpyxl', { timeout: 120_000 }, () => {
+describe('a request sheet seen by openpyxl', () => {
   it('gives each row of 作業と資格 the height of its tallest cell, 根拠 included', () => {
     // Full-width characters at 9 pt: about 25 across column E (width 44), 34 across D (width 60); 13 pt a line.
     const script = [
@@ -117,9 +114,9 @@ describe('a request sheet seen by openpyxl', { timeout: 120_000 }, () => {
   });
 });
 
-describe.skipIf(!existsSync('/usr/bin/soffice'))('LibreOffice', { timeout: 300_000 }, () => {
+describe.skipIf(!existsSync('/usr/bin/soffice'))('LibreOffice', () => {
   it('shows the texts of every sheet', () => {
-    soffice(['--convert-to', 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1', '--outdir', join(dir, 'csv'), book]);
+    convertWithLibreOffice(book, 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1', join(dir, 'csv'), join(dir, 'lo-profile'));
     const text = readdirSync(join(dir, 'csv'))
       .map((f) => readFileSync(join(dir, 'csv', f), 'utf8'))
       .join('\n');
@@ -138,7 +135,7 @@ describe.skipIf(!existsSync('/usr/bin/soffice'))('LibreOffice', { timeout: 300_0
   });
 });
 
-describe('a sheet filled by openpyxl', { timeout: 300_000 }, () => {
+describe('a sheet filled by openpyxl', () => {
   const expectFilled = async (bytes: Uint8Array) => {
     const read = await readIntakeSheet(bytes, NOW);
     expect(read.errors).toEqual([]);
@@ -178,7 +175,7 @@ describe('a sheet filled by openpyxl', { timeout: 300_000 }, () => {
     execFileSync(PYTHON, [join(SCRIPTS, 'fill_intake_sheet.py'), book, filled]);
     const direct = await expectFilled(new Uint8Array(readFileSync(filled)));
     if (!existsSync('/usr/bin/soffice')) return;
-    soffice(['--convert-to', 'xlsx:Calc MS Excel 2007 XML', '--outdir', join(dir, 'resaved'), filled]);
+    convertWithLibreOffice(filled, 'xlsx:Calc MS Excel 2007 XML', join(dir, 'resaved'), join(dir, 'lo-profile'));
     const resaved = await expectFilled(new Uint8Array(readFileSync(join(dir, 'resaved', 'filled.xlsx'))));
     expect(resaved.workers).toEqual(direct.workers);
     expect(resaved.company).toEqual(direct.company);

@@ -30,7 +30,7 @@ let b: FreshHost;
 beforeAll(async () => {
   a = await startFreshHost();
   b = await startFreshHost();
-}, 120_000);
+});
 
 afterAll(async () => {
   await a?.stop();
@@ -107,7 +107,7 @@ async function tableRows(host: FreshHost): Promise<string> {
   return JSON.stringify(out);
 }
 
-describe('package between two installations', { timeout: 180_000 }, () => {
+describe('package between two installations', () => {
   test('A saves, Python reads, B imports the same data, and a second import changes no row', async () => {
     const { companyId, projectId } = await seedSubcontractor();
     const sent = await packageOn(a, companyId, projectId);

@@ -4,7 +4,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { beforeAll, describe, expect, it, vi } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import type { ExternalChecklistRow } from './external_types';
 import { sheetShape } from './form_bases';
 import type { FormBasis, FormBasisField } from './form_types';
@@ -27,11 +27,10 @@ import {
   type FillOptions,
 } from './prime_form_fill';
 import { copySheetName, leadingUnits } from './sheet_copy';
+import { convertWithLibreOffice } from './testing/libre_office';
 import { foreignFixture, python, writeTemp } from './testing/foreign_fixtures';
 import { loadWorkbook } from './workbook_load';
 import { findKnownForm } from '../rules/known_forms';
-
-vi.setConfig({ testTimeout: 120_000 });
 
 interface SheetRead {
   cells: Record<string, string | number>;
@@ -76,19 +75,7 @@ print(json.dumps(out))`,
 /** The text of every sheet as LibreOffice shows it (one CSV per sheet). */
 function libreOfficeText(path: string): string {
   const dir = mkdtempSync(join(tmpdir(), 'calverond-fill-lo-'));
-  execFileSync(
-    'soffice',
-    [
-      `-env:UserInstallation=file://${join(dir, 'profile')}`,
-      '--headless',
-      '--convert-to',
-      'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1',
-      '--outdir',
-      join(dir, 'csv'),
-      path,
-    ],
-    { stdio: 'pipe', timeout: 240_000 },
-  );
+  convertWithLibreOffice(path, 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1', join(dir, 'csv'), join(dir, 'profile'));
   return readdirSync(join(dir, 'csv'))
     .map((f) => readFileSync(join(dir, 'csv', f), 'utf8'))
     .join('\n');
@@ -227,14 +214,10 @@ describe('a roster with more workers than rows', () => {
     }
   });
 
-  it.skipIf(!hasLibreOffice)(
-    'LibreOffice opens the filled book and shows every page',
-    () => {
-      const text = libreOfficeText(path);
-      for (const name of ['作業 1号', '作業 11号', '作業 25号']) expect(text).toContain(name);
-    },
-    300_000,
-  );
+  it.skipIf(!hasLibreOffice)('LibreOffice opens the filled book and shows every page', () => {
+    const text = libreOfficeText(path);
+    for (const name of ['作業 1号', '作業 11号', '作業 25号']) expect(text).toContain(name);
+  });
 });
 
 describe('a sheet named with an apostrophe', () => {
@@ -404,7 +387,7 @@ describe.skipIf(!hasLibreOffice)('the filled company form in LibreOffice', () =>
     const text = libreOfficeText(writeTemp(result.bytes!));
     expect(text).toContain('山田建設株式会社');
     expect(text).toContain('2000');
-  }, 300_000);
+  });
 });
 
 describe('records by form', () => {

@@ -5,6 +5,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync, existsSync } from 'no
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
+import { convertWithLibreOffice } from './testing/libre_office';
 import { markReturnWorkbook, POSITION_MISMATCH, type MarkedIssue, type MarkedDocument } from './return_workbook';
 
 const PY = '/usr/bin/python3';
@@ -148,11 +149,7 @@ describe('markReturnWorkbook', () => {
     const bytes = await markReturnWorkbook(fixture('lo.xlsx'), ['1:3'], ISSUES, DOCUMENTS);
     const input = join(dir, 'lo-marked.xlsx');
     writeFileSync(input, bytes);
-    execFileSync(
-      'soffice',
-      ['--headless', `-env:UserInstallation=file://${dir}/lo-profile`, '--convert-to', 'csv:Text - txt - csv (StarCalc):44,34,76', '--outdir', dir, input],
-      { timeout: 120_000, stdio: 'ignore' },
-    );
+    convertWithLibreOffice(input, 'csv:Text - txt - csv (StarCalc):44,34,76', dir, `${dir}/lo-profile`);
     const csv = readFileSync(join(dir, 'lo-marked.csv'), 'utf8');
     expect(csv).toContain('会社,書類,シート,セル,内容');
     expect(csv).toContain('該当なし（空で返送）');

@@ -7,7 +7,6 @@ import { afterAll, describe, expect, it, vi } from 'vitest';
 import { loadWorkbook } from './workbook_load';
 
 // The workbooks are written by python: slow on a busy machine.
-vi.setConfig({ testTimeout: 60_000 });
 
 const folder = mkdtempSync(join(tmpdir(), 'calverond-tall-'));
 execFileSync('/usr/bin/python3', [join(process.cwd(), 'scripts/fixtures/tall_workbooks.py'), folder]);

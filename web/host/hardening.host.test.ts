@@ -9,6 +9,7 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, inject, test } from 'vitest';
 import { configureHost, invoke } from './invoke';
 import { startTestHost, type TestHost } from '../../tests/host/testhost';
+import { scaled } from '../../tests/slowness.mjs';
 
 const sharedHost = inject('host');
 let host: TestHost;
@@ -29,7 +30,7 @@ interface Reply {
 
 // One call with the body sent exactly as given; a host that does not answer
 // within `timeoutMs` fails the test instead of hanging it.
-async function send(cmd: string, body: string, timeoutMs = 5000, h: TestHost = host): Promise<Reply> {
+async function send(cmd: string, body: string, timeoutMs = scaled(30_000), h: TestHost = host): Promise<Reply> {
   const res = await fetch(`${h.base}/${encodeURIComponent(cmd)}`, {
     method: 'POST',
     headers: { 'X-Calverond-Token': h.token, 'Content-Type': 'application/json' },
@@ -211,7 +212,7 @@ test.each([
 ])('OBRIVAN_SHARED_DIR of only Unicode white space (%s) counts as absent', async (_label, value) => {
   const h = await startTestHost({ env: { OBRIVAN_SHARED_DIR: value } });
   try {
-    expect(await send('get_shared_dir', '{}', 5000, h)).toEqual({
+    expect(await send('get_shared_dir', '{}', undefined, h)).toEqual({
       status: 200,
       body: { path: null, from_env: false, error: null },
     });

@@ -56,7 +56,7 @@ describe('bad input', () => {
       ).toBe(true);
     }
     expect(pdfText(path)).toContain('—');
-  }, 120_000);
+  });
 
   it('notice and ledger: hostile texts stay in their fields, bad amounts print "—"', async () => {
     const company = (i: number) =>
@@ -138,5 +138,5 @@ describe('bad input', () => {
     expect(pdfInfo(ledger).pages).toBe(2);
     expect(pdfText(notice)).toMatch(/請負金額:\s*—/);
     expect(pdfText(ledger)).toMatch(/総請負金額:\s*—/);
-  }, 120_000);
+  });
 });

@@ -119,7 +119,7 @@ describe('batchDocuments', () => {
     ]);
     expect(new Set(rows.map((r) => r.pdf_path))).toEqual(new Set([path]));
     expect(rows.every((r) => r.status === 'final')).toBe(true);
-  }, 180_000);
+  });
 
   it('leaves the notice out when only it is not ready, and says why', async () => {
     const path = target();
@@ -138,7 +138,7 @@ describe('batchDocuments', () => {
     ]);
     expect(pdfInfo(path).pages).toBe(4);
     expect(await documentRows(small.id)).toBe(4);
-  }, 120_000);
+  });
 
   it('saves nothing and opens no dialog when no document is ready', async () => {
     const empty = await row<ProjectRecord>('projects', await seedProject());
@@ -163,7 +163,7 @@ describe('batchDocuments', () => {
     ).toBe(true);
     expect(message).toContain(REQUIREMENT_MESSAGES.workers);
     expect(await documentRows(empty.id)).toBe(0);
-  }, 60_000);
+  });
 
   it('drops a failed document with its 2 MB photo from the file', async () => {
     const photo = noisePng(820, 820);
@@ -200,7 +200,7 @@ describe('batchDocuments', () => {
     });
     expect(pdfInfo(withPhoto).pages).toBe(3);
     expect(Math.abs(statSync(withPhoto).size - statSync(without).size)).toBeLessThan(64 * 1024);
-  }, 120_000);
+  });
 
   it('keeps the file but records nothing when recording fails, and warns', async () => {
     const path = target();
@@ -223,7 +223,7 @@ describe('batchDocuments', () => {
         `^まとめてPDFにする: 4書類を結合し保存しました（${path.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}）が、出力履歴に記録できませんでした: .*記録を止めました`,
       ),
     );
-  }, 120_000);
+  });
 
   it('writes nothing when the dialog is cancelled', async () => {
     await answerSave(null);
@@ -239,7 +239,7 @@ describe('batchDocuments', () => {
     expect(result.kind).toBe('cancelled');
     expect(run.toasts).toEqual([]);
     expect(await documentRows(small.id)).toBe(before);
-  }, 120_000);
+  });
 
   it('refuses a second batch while one is open', async () => {
     const first = await beginSharedBatch();
@@ -255,5 +255,5 @@ describe('batchDocuments', () => {
     // Outside the batch a generator makes a complete file of its own.
     const bytes = await loadRosterWorkers(await getDb(), small, { today: FIXTURE_TODAY });
     expect(bytes.byteLength).toBeGreaterThan(1000);
-  }, 60_000);
+  });
 });

@@ -1,4 +1,4 @@
-import { beforeAll, describe, expect, it, vi } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { AGE_REPORT_COLUMNS, ageOnDate, ageReportWarning, renderAgeReportPdf, unreadableBirthDates, type AgeReportWorker } from './age_report';
 import {
   CHEMICAL_COLUMNS,
@@ -21,8 +21,6 @@ import { useNodeFonts } from './testing/node_fonts';
 import { expectWordsInColumns } from './testing/layout_checks';
 import { pdfFonts, pdfInfo, pdfText, pdfWords, qpdfCheck, renderPages, writeTemp, type Word } from './testing/pdf_tools';
 import { execFileSync } from 'node:child_process';
-
-vi.setConfig({ testTimeout: 120_000 });
 
 beforeAll(() => useNodeFonts());
 

@@ -1,4 +1,4 @@
-import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { execFileSync } from 'node:child_process';
 import { closeSync, mkdtempSync, openSync, readFileSync, statSync, writeFileSync, ftruncateSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
@@ -10,8 +10,6 @@ import { setOutputFileSource } from './file_source';
 import { endSharedBatch, loadPdfBase } from './pdf_base';
 import { useNodeFonts } from './testing/node_fonts';
 import { pdfFonts, pdfInfo, pdfWords, qpdfCheck, renderPages, writeTemp } from './testing/pdf_tools';
-
-vi.setConfig({ testTimeout: 180_000 });
 
 let dir = '';
 const reads: string[] = [];

@@ -144,5 +144,5 @@ describe('subcontractor organisation table', () => {
     expect(text).toContain('元請: 編成社00');
     expect(text).toContain('2026-04-01');
     renderPages(path, 'org-30');
-  }, 180_000);
+  });
 });

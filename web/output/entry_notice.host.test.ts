@@ -41,7 +41,7 @@ describe('entry notice from the project', () => {
     expect(text).toContain(`届出者（一次下請・受入企業）:株式会社𠮷野`);
     expect(text).toMatch(/宛先:.+工事事務所長殿/);
     expect(text).toContain('【添付書類（写し）】');
-  }, 300_000);
+  });
 
   it('workers of one company: that company notifies, with the assignment period', async () => {
     const workers = FIXTURE_WORKERS.filter((w) => w.key === 'ss1' || w.key === 'b1');
@@ -50,12 +50,12 @@ describe('entry notice from the project', () => {
     expect(text).toContain(`届出者（一次下請・受入企業）:株式会社電工テック${SUFFIX}b`);
     expect(text).toContain('チャンティビン');
     expect(text).not.toContain('佐藤一');
-  }, 300_000);
+  });
 
   it('no specified skilled worker: the notice page', async () => {
     const workers = FIXTURE_WORKERS.filter((w) => w.key === 'b1' || w.key === 'intern');
     const site = await seedSiteFixture({ suffix: `${SUFFIX}c`, workers });
     const text = await entryText(await row<ProjectRecord>('projects', site.projectId));
     expect(text).toContain('※1号特定技能外国人が登録されていません');
-  }, 300_000);
+  });
 });

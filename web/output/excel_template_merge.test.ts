@@ -4,10 +4,8 @@ import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import ExcelJS from 'exceljs';
-import { describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { PLACEHOLDER_PATTERN, mergeTemplateWorkbook, templateRows, templateValues, verticalMergeText, type RowLists } from './excel_template_merge';
-
-vi.setConfig({ testTimeout: 120_000 });
 
 function python(script: string, ...args: string[]): string {
   return execFileSync('/usr/bin/python3', ['-c', script, ...args], { encoding: 'utf8' });

@@ -1,4 +1,4 @@
-import { beforeAll, describe, expect, it, vi } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { PDFDocument, type PDFFont } from 'pdf-lib';
 import fontkit from '@pdf-lib/fontkit';
 import { tableWidth } from './draw';
@@ -10,8 +10,6 @@ import { SAFETY_PLAN_COLUMNS, TOO_MANY_FIXED_ITEMS_TEXT, renderSafetyPlanPdf } f
 import { nodeFontSource, useNodeFonts } from './testing/node_fonts';
 import { expectWordsInColumns } from './testing/layout_checks';
 import { pdfFonts, pdfInfo, pdfText, pdfWords, qpdfCheck, renderPages, writeTemp } from './testing/pdf_tools';
-
-vi.setConfig({ testTimeout: 120_000 });
 
 let jp: PDFFont;
 let latin: PDFFont;

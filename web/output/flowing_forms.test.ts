@@ -1,12 +1,10 @@
-import { beforeAll, describe, expect, it, vi } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { renderLedgerNoticePdf } from './posting_notice';
 import { ENTRY_NOTICE_COLUMNS, renderSpecifiedSkilledEntryPdf, type EntryNoticeWorker } from './specified_skilled_entry';
 import { expectWordsInColumns } from './testing/layout_checks';
 import { useNodeFonts } from './testing/node_fonts';
 import { pdfFonts, pdfInfo, pdfText, pdfWords, qpdfCheck, renderPages, writeTemp } from './testing/pdf_tools';
 import { WEEKLY_PROJECT_COLUMNS, renderWeeklySummaryPdf, type WeeklyProject, type WeeklyRedAlert } from './weekly_summary';
-
-vi.setConfig({ testTimeout: 120_000 });
 
 beforeAll(() => {
   useNodeFonts();

@@ -2,7 +2,7 @@
 // system diagram: blank names, blank periods, texts far too long for their
 // cells, a tree hundreds of companies wide. Read back with poppler: every word
 // stays inside its cell or box, cut texts end with "…", nothing is lost.
-import { beforeAll, describe, expect, it, vi } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import {
   DIAGRAM_BOX,
   DIAGRAM_MARGIN,
@@ -22,7 +22,6 @@ import { expectWordsInBoxes, expectWordsInColumns } from './testing/layout_check
 import { useNodeFonts } from './testing/node_fonts';
 import { pdfInfo, pdfText, pdfWords, qpdfCheck, renderPages, writeTemp } from './testing/pdf_tools';
 
-vi.setConfig({ testTimeout: 120_000 });
 beforeAll(() => useNodeFonts());
 
 const LONG = '株式会社𠮷野𩸽川𡈽木葛󠄀飾総合建設工業ホールディングスグループ関東甲信越支店第二工事部機械課'.repeat(3);
@@ -210,5 +209,5 @@ describe('system diagram of a tree hundreds wide', () => {
     expect(words.some((w) => w.text.endsWith(ELLIPSIS))).toBe(true);
     // Every tile looks alike: the first two are pictured.
     renderPages(path, 'diagram-wide', 30, [1, 2]);
-  }, 300_000);
+  });
 });

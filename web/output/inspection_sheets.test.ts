@@ -1,6 +1,6 @@
 import { execFileSync } from 'node:child_process';
 import fontkit from '@pdf-lib/fontkit';
-import { beforeAll, describe, expect, it, vi } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { INSPECTION_KINDS, type InspectionKind } from '../rules/checklist_titles';
 import {
   BAD_MONTH_TEXT,
@@ -18,7 +18,6 @@ import { expectWordsInBoxes } from './testing/layout_checks';
 import { nodeFontSource, useNodeFonts } from './testing/node_fonts';
 import { pdfInfo, pdfText, pdfWords, qpdfCheck, renderPages, writeTemp } from './testing/pdf_tools';
 
-vi.setConfig({ testTimeout: 120_000 });
 beforeAll(() => useNodeFonts());
 
 function sheet(kind: InspectionKind, extra: Partial<InspectionSheetInput> = {}): InspectionSheetInput {

@@ -12,6 +12,7 @@ import { queueDialogAnswers } from '../data/backup/testing/host';
 import { useHost, useOwnHostForFile } from '../data/testing/hosts';
 import { WORKER_COLUMN_ORDER } from '../data/csv/csv_format';
 import { buildListData, exportList, shiftJisIssueLines, type ListData } from './list_export';
+import { convertWithLibreOffice } from '../exchange/testing/libre_office';
 import { useNodeFonts } from './testing/node_fonts';
 import { pdfFonts, pdfInfo, pdfWords, qpdfCheck } from './testing/pdf_tools';
 
@@ -213,25 +214,13 @@ describe('rows as SQLite holds them', () => {
   });
 });
 
-describe.skipIf(!existsSync('/usr/bin/soffice'))('spreadsheet read by LibreOffice', { timeout: 300_000 }, () => {
+describe.skipIf(!existsSync('/usr/bin/soffice'))('spreadsheet read by LibreOffice', () => {
   it('shows every cell as the list has it: formula-like texts stay text, dates stay as written, line breaks kept', async () => {
     const path = target('xlsx');
     await queueDialogAnswers(host, [path]);
     await exportList('companies', 'xlsx');
     const out = join(host.home, `lo-${serial}`);
-    execFileSync(
-      'soffice',
-      [
-        `-env:UserInstallation=file://${join(host.home, 'lo-profile')}`,
-        '--headless',
-        '--convert-to',
-        'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false',
-        '--outdir',
-        out,
-        path,
-      ],
-      { stdio: 'pipe', timeout: 240_000 },
-    );
+    convertWithLibreOffice(path, 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false', out, join(host.home, 'lo-profile'));
     const [csv] = readdirSync(out);
     const read = python(PY_CSV.replace("decode('utf-8-sig')", "decode('utf-8')"), join(out, csv)) as { rows: string[][] };
     const list = await buildListData('companies');

@@ -79,7 +79,7 @@ describe('machinery notice data', () => {
     expect(text).not.toContain('移動式クレーン');
     // The machine without a period takes the project's.
     expect(text).toContain('2026-04-01 〜 2027-03-31');
-  }, 120_000);
+  });
 
   it('no machine → one blank row with the project period', async () => {
     const db = await getDb();
@@ -89,7 +89,7 @@ describe('machinery notice data', () => {
     expect(pdfInfo(path).pages).toBe(1);
     expect(words.some((w) => w.text === '2026-01-01')).toBe(true);
     expect(words.some((w) => w.text === '1')).toBe(true);
-  }, 120_000);
+  });
 });
 
 describe('five-document batch with the real generators', () => {
@@ -129,5 +129,5 @@ describe('five-document batch with the real generators', () => {
     } finally {
       setFormOption('translationLang', '');
     }
-  }, 300_000);
+  });
 });

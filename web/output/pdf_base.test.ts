@@ -60,7 +60,7 @@ describe('bases and batches', () => {
       endSharedBatch(batch);
     }
     await expect(finishSharedBatch(batch)).rejects.toThrow(BATCH_NOT_STARTED_TEXT);
-  }, 60_000);
+  });
 
   it('embeds the translation font once per document and the sign document with both faces', async () => {
     useNodeFonts();
@@ -70,38 +70,34 @@ describe('bases and batches', () => {
     const sign = await createSignDocument();
     expect(sign.bold).not.toBe(sign.font);
     expect(sign.font.widthOfTextAtSize('現場', 10)).toBeGreaterThan(0);
-  }, 60_000);
+  });
 
   // Compressed by the engine's zlib when it has one, else by pdf-lib: either
   // way an independent reader must get the font file back unchanged.
   it.each([
     ['with the engine compressor', true],
     ['without it', false],
-  ])(
-    'the embedded font decodes to the font file byte for byte, %s',
-    async (_, native) => {
-      if (!native) vi.stubGlobal('CompressionStream', undefined);
-      try {
-        useNodeFonts();
-        const base = await loadPdfBase();
-        base.doc.addPage().drawText('現場', { x: 50, y: 700, size: 12, font: base.font });
-        const path = writeTemp(await base.doc.save(), 'font.pdf');
-        expect(qpdfCheck(path)).toMatch(/No syntax or stream encoding errors/);
-        const objects = (
-          JSON.parse(execFileSync('qpdf', ['--json=2', '--json-key=qpdf', path], { encoding: 'utf8', maxBuffer: 1 << 26 })) as {
-            qpdf: [unknown, Record<string, { value?: Record<string, unknown> }>];
-          }
-        ).qpdf[1];
-        const descriptor = Object.values(objects).find((o) => o.value?.['/Type'] === '/FontDescriptor')?.value;
-        const fontFile = String(descriptor?.['/FontFile2'] ?? '').split(' ')[0];
-        const decoded = execFileSync('qpdf', [`--show-object=${fontFile}`, '--filtered-stream-data', path], { maxBuffer: 1 << 26 });
-        const digest = (b: Uint8Array) => createHash('sha256').update(b).digest('hex');
-        expect(digest(decoded)).toBe(digest(await nodeFontSource('jpRegular')));
-      } finally {
-        vi.unstubAllGlobals();
-        useNodeFonts();
-      }
-    },
-    60_000,
-  );
+  ])('the embedded font decodes to the font file byte for byte, %s', async (_, native) => {
+    if (!native) vi.stubGlobal('CompressionStream', undefined);
+    try {
+      useNodeFonts();
+      const base = await loadPdfBase();
+      base.doc.addPage().drawText('現場', { x: 50, y: 700, size: 12, font: base.font });
+      const path = writeTemp(await base.doc.save(), 'font.pdf');
+      expect(qpdfCheck(path)).toMatch(/No syntax or stream encoding errors/);
+      const objects = (
+        JSON.parse(execFileSync('qpdf', ['--json=2', '--json-key=qpdf', path], { encoding: 'utf8', maxBuffer: 1 << 26 })) as {
+          qpdf: [unknown, Record<string, { value?: Record<string, unknown> }>];
+        }
+      ).qpdf[1];
+      const descriptor = Object.values(objects).find((o) => o.value?.['/Type'] === '/FontDescriptor')?.value;
+      const fontFile = String(descriptor?.['/FontFile2'] ?? '').split(' ')[0];
+      const decoded = execFileSync('qpdf', [`--show-object=${fontFile}`, '--filtered-stream-data', path], { maxBuffer: 1 << 26 });
+      const digest = (b: Uint8Array) => createHash('sha256').update(b).digest('hex');
+      expect(digest(decoded)).toBe(digest(await nodeFontSource('jpRegular')));
+    } finally {
+      vi.unstubAllGlobals();
+      useNodeFonts();
+    }
+  });
 });

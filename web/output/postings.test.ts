@@ -1,6 +1,6 @@
 import { execFileSync } from 'node:child_process';
 import fontkit from '@pdf-lib/fontkit';
-import { beforeAll, describe, expect, it, vi } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { POSTING_KIND_LABELS, type PostingKind } from '../rules/checklist_titles';
 import { loadPdfBase } from './pdf_base';
 import { POSTING_TOO_LONG_TEXT, fitPostingText, renderPostingPdf, type PostingInput } from './postings';
@@ -8,7 +8,6 @@ import { nodeFontSource, useNodeFonts } from './testing/node_fonts';
 import { pdfInfo, pdfText, pdfWords, qpdfCheck, renderPages, writeTemp } from './testing/pdf_tools';
 import { readFileSync } from 'node:fs';
 
-vi.setConfig({ testTimeout: 120_000 });
 beforeAll(() => useNodeFonts());
 
 function posting(kind: PostingKind, extra: Partial<PostingInput> = {}): PostingInput {

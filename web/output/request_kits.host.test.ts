@@ -24,7 +24,7 @@ beforeAll(async () => {
   h = await startFreshHost();
   p = await seedRequestProject();
   data = await loadRequestProjectData(p.projectId);
-}, 120_000);
+});
 
 afterAll(async () => {
   await h?.stop();
@@ -66,7 +66,7 @@ describe('request kits', () => {
     expect(result?.files).toHaveLength(10);
     expect(progress).toEqual([`1/2 ${p.firstName}`, `2/2 ${p.firstName}`]);
     names = readdirSync(out).sort();
-  }, 120_000);
+  });
 
   test('both companies of one name get a kit, the second stem with "_2"', () => {
     const stem = `提出依頼_${data.project.project_name}_${p.firstName}_${TODAY}`;

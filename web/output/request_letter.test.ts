@@ -1,4 +1,4 @@
-import { beforeAll, describe, expect, it, test, vi } from 'vitest';
+import { beforeAll, describe, expect, it, test } from 'vitest';
 import { fullRequest } from '../exchange/testing/request_fixture';
 import type { RequestDoc, SubmissionRequest } from '../exchange/request_types';
 import { HEALTH_INSURANCE_MASK_NOTICE } from '../rules/required_docs';
@@ -14,8 +14,6 @@ import {
 import { expectWordsInColumns } from './testing/layout_checks';
 import { useNodeFonts } from './testing/node_fonts';
 import { pdfFonts, pdfInfo, pdfText, pdfWords, qpdfCheck, renderPages, writeTemp, type Word } from './testing/pdf_tools';
-
-vi.setConfig({ testTimeout: 120_000 });
 
 beforeAll(() => {
   useNodeFonts();

@@ -1,9 +1,8 @@
-import { beforeAll, describe, expect, it, vi } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { renderSample, type SampleItem } from './samples';
 import { useNodeFonts } from './testing/node_fonts';
 import { pdfInfo, pdfText, writeTemp } from './testing/pdf_tools';
 
-vi.setConfig({ testTimeout: 120_000 });
 beforeAll(() => useNodeFonts());
 
 const item = (source: SampleItem['source'], extra: Partial<SampleItem>): SampleItem => ({

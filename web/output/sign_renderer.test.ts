@@ -50,28 +50,24 @@ function flat(path: string): string {
 beforeAll(() => useNodeFonts());
 
 describe('every template', () => {
-  it.each(STICKER_PRESETS.map((t) => [t.id, t] as const))(
-    '%s renders on its paper with both faces whole',
-    (id, t) => {
-      return (async () => {
-        const path = await render(newSignDraft(id), `sign-${id}`);
-        const [w, h] = signPageSize(t.paper, t.orientation);
-        const info = pdfInfo(path);
-        expect(info.pages).toBe(1);
-        expect(info.sizes[0][0]).toBeCloseTo(w, 0);
-        expect(info.sizes[0][1]).toBeCloseTo(h, 0);
-        // Both faces go into every sign document; only the scaffold-load note draws with the Regular one.
-        const fonts = pdfFonts(path);
-        expect(fonts.map((f) => /Bold/.test(f.name))).toEqual(id === 'scaffold_load' ? [true, false] : [true]);
-        for (const f of fonts) expect([f.emb, f.sub, f.uni]).toEqual(['yes', 'no', 'yes']);
-        expect(qpdfCheck(path)).toMatch(/No syntax or stream encoding errors/);
-        const title = t.id === 'road_work_notice' ? project.project_name : t.title;
-        expect(flat(path)).toContain(title.replace(/\s+/g, ''));
-        renderPages(path, `sign-${id}`, 40);
-      })();
-    },
-    60_000,
-  );
+  it.each(STICKER_PRESETS.map((t) => [t.id, t] as const))('%s renders on its paper with both faces whole', (id, t) => {
+    return (async () => {
+      const path = await render(newSignDraft(id), `sign-${id}`);
+      const [w, h] = signPageSize(t.paper, t.orientation);
+      const info = pdfInfo(path);
+      expect(info.pages).toBe(1);
+      expect(info.sizes[0][0]).toBeCloseTo(w, 0);
+      expect(info.sizes[0][1]).toBeCloseTo(h, 0);
+      // Both faces go into every sign document; only the scaffold-load note draws with the Regular one.
+      const fonts = pdfFonts(path);
+      expect(fonts.map((f) => /Bold/.test(f.name))).toEqual(id === 'scaffold_load' ? [true, false] : [true]);
+      for (const f of fonts) expect([f.emb, f.sub, f.uni]).toEqual(['yes', 'no', 'yes']);
+      expect(qpdfCheck(path)).toMatch(/No syntax or stream encoding errors/);
+      const title = t.id === 'road_work_notice' ? project.project_name : t.title;
+      expect(flat(path)).toContain(title.replace(/\s+/g, ''));
+      renderPages(path, `sign-${id}`, 40);
+    })();
+  });
 });
 
 describe('panels', () => {
@@ -80,27 +76,23 @@ describe('panels', () => {
     ['materials', 'A4', 'landscape', 4],
     ['construction_notice', 'A3', 'landscape', 4],
     ['scaffold_load', 'A4', 'portrait', 2],
-  ] as const)(
-    '%s on %s %s × %i: every word inside its panel',
-    async (id, paper, orientation, copies) => {
-      const d = draft(id, { paper, orientation, copies, subtitle: '小見出しの確認', body: ['本文の一行目', '二行目'] });
-      // The works notice keeps 0.07 of its height for subtitle and body together: one line on a small panel.
-      if (id === 'construction_notice') Object.assign(d, { subtitle: '', body: ['本文の一行目'] });
-      const path = await render(d, `panels-${id}-${copies}`);
-      const [w, h] = signPageSize(paper, orientation);
-      const panels = signPanels(w, h, copies);
-      const words = pdfWords(path);
-      expect(words.length).toBeGreaterThan(copies * 3);
-      expectWordsInBoxes(words, panels);
-      // each panel carries the title
-      const titleWord = id === 'construction_notice' ? '工事のお知らせ' : d.title;
-      for (const p of panels) {
-        const inside = words.filter((v) => v.xMin >= p.x && v.xMax <= p.x + p.width && v.yMin >= p.y && v.yMax <= p.y + p.height);
-        expect(inside.map((v) => v.text).join('')).toContain(titleWord);
-      }
-    },
-    60_000,
-  );
+  ] as const)('%s on %s %s × %i: every word inside its panel', async (id, paper, orientation, copies) => {
+    const d = draft(id, { paper, orientation, copies, subtitle: '小見出しの確認', body: ['本文の一行目', '二行目'] });
+    // The works notice keeps 0.07 of its height for subtitle and body together: one line on a small panel.
+    if (id === 'construction_notice') Object.assign(d, { subtitle: '', body: ['本文の一行目'] });
+    const path = await render(d, `panels-${id}-${copies}`);
+    const [w, h] = signPageSize(paper, orientation);
+    const panels = signPanels(w, h, copies);
+    const words = pdfWords(path);
+    expect(words.length).toBeGreaterThan(copies * 3);
+    expectWordsInBoxes(words, panels);
+    // each panel carries the title
+    const titleWord = id === 'construction_notice' ? '工事のお知らせ' : d.title;
+    for (const p of panels) {
+      const inside = words.filter((v) => v.xMin >= p.x && v.xMax <= p.x + p.width && v.yMin >= p.y && v.yMax <= p.y + p.height);
+      expect(inside.map((v) => v.text).join('')).toContain(titleWord);
+    }
+  });
 
   it('four copies on A4 landscape are 2 × 2 with 13 mm margins and a 7 mm gap', () => {
     const [w, h] = signPageSize('A4', 'landscape');
@@ -152,13 +144,13 @@ describe('stickers', () => {
     expect(text.match(/佐藤/g)).toHaveLength(3);
     expect(text.match(/鈴木/g)).toHaveLength(3);
     renderPages(path, 'sticker-kinds', 60);
-  }, 60_000);
+  });
 
   it('no kinds lines leave every kinds box empty', async () => {
     const path = await render(draft('responsible', { overrides: { kinds: '\n\n' } }), 'sticker-blank');
     const [w, h] = signPageSize('A4', 'portrait');
     expect(stickerColumns(path, stickerPanels(w, h, 'medium'))).toEqual(['', '', '']);
-  }, 60_000);
+  });
 });
 
 describe('boards', () => {
@@ -173,14 +165,14 @@ describe('boards', () => {
     expect(shown).toContain('設計者・工事監理者');
     expect(shown).toContain('電話03-1234-5678');
     expect(shown).toContain('お問い合わせ');
-  }, 120_000);
+  });
 
   it('the works notice without a prime company prints the project text and blank lines', async () => {
     const text = flat(await render(draft('construction_notice', { overrides: { emergency_contact: '090-1111-2222' } }), 'notice-no-prime', null as never));
     expect(text).toContain('元請の記入');
     expect(text).not.toContain('03-1234-5678');
     expect(text).toContain('夜間・緊急090-1111-2222');
-  }, 60_000);
+  });
 
   it('the road-works headline is the project name while the title is the template own, else the title', async () => {
     const own = await render(draft('road_work_notice', { body: ['下水道管の布設替え'] }), 'road-own');
@@ -195,27 +187,23 @@ describe('boards', () => {
     expect(renamed).not.toContain(project.project_name);
     const override = flat(await render(draft('road_work_notice', { overrides: { project_name: '水道工事' } }), 'road-override'));
     expect(override).toContain('水道工事');
-  }, 120_000);
+  });
 
   it.each([
     ['A3', 1, PERMIT_INSTRUCTION_NOTE],
     ['A4', 1, PERMIT_REDUCED_NOTE],
     ['A3', 2, PERMIT_REDUCED_NOTE],
-  ] as const)(
-    'the building-confirmation board on %s × %i carries its note',
-    async (paper, copies, note) => {
-      const text = flat(
-        await render(
-          draft('building_permit_notice', { paper, copies, overrides: { designer_name: '設計太郎', designer_class: '一級建築士' } }),
-          `permit-${paper}-${copies}`,
-        ),
-      );
-      expect(text).toContain(note);
-      expect(text).toContain('設計太郎／一級建築士');
-      expect(text).toContain(PERMIT_CONFIRMATION_DEFAULT.replace(/\s+/g, '').replace(/　/g, '') === '' ? '' : '年月日第号');
-    },
-    60_000,
-  );
+  ] as const)('the building-confirmation board on %s × %i carries its note', async (paper, copies, note) => {
+    const text = flat(
+      await render(
+        draft('building_permit_notice', { paper, copies, overrides: { designer_name: '設計太郎', designer_class: '一級建築士' } }),
+        `permit-${paper}-${copies}`,
+      ),
+    );
+    expect(text).toContain(note);
+    expect(text).toContain('設計太郎／一級建築士');
+    expect(text).toContain(PERMIT_CONFIRMATION_DEFAULT.replace(/\s+/g, '').replace(/　/g, '') === '' ? '' : '年月日第号');
+  });
 
   it('a long value refuses the works notice on A4 × 4 and fits on A3 × 1', async () => {
     const overrides = {
@@ -224,7 +212,7 @@ describe('boards', () => {
     await expect(renderSignPdf(draft('construction_notice', { paper: 'A4', copies: 4, overrides }), project, prime)).rejects.toThrow(BOARD_FIT_TEXT);
     const text = flat(await render(draft('construction_notice', { paper: 'A3', copies: 1, overrides }), 'notice-long'));
     expect(text).toContain('仮設ヤード');
-  }, 60_000);
+  });
 
   it('the scaffold-load sign prints its legal basis and the units', async () => {
     const text = flat(await render(draft('scaffold_load', { overrides: { span_load: '250' } }), 'scaffold'));
@@ -233,7 +221,7 @@ describe('boards', () => {
     expect(text).toContain('1スパンあたり');
     expect(text).toContain('作業床1層あたり');
     expect(text).not.toContain('（任意）');
-  }, 60_000);
+  });
 });
 
 describe('refusals', () => {
@@ -253,7 +241,7 @@ describe('refusals', () => {
       .filter((l) => l !== '' && title.includes(l));
     expect(lines.join('')).toContain(title);
     for (const l of lines) expect(l.startsWith('、') || l.startsWith('。')).toBe(false);
-  }, 60_000);
+  });
 });
 
 describe('pictograms and glyphs', () => {

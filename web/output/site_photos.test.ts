@@ -1,4 +1,4 @@
-import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { mkdtempSync, readFileSync, statSync, writeFileSync } from 'node:fs';
@@ -11,8 +11,6 @@ import { beginSharedBatch, endSharedBatch, finishSharedBatch } from './pdf_base'
 import { appendSitePhotoPages, type SitePhoto } from './site_photos';
 import { useNodeFonts } from './testing/node_fonts';
 import { pdfFonts, pdfInfo, pdfText, qpdfCheck, renderPages, writeTemp } from './testing/pdf_tools';
-
-vi.setConfig({ testTimeout: 120_000 });
 
 const FIXTURES = resolve('web/output/testing/photo_fixtures.py');
 let folder = '';

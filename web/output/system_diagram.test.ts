@@ -1,10 +1,9 @@
-import { beforeAll, describe, expect, it, vi } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { buildCompanyTree, layoutCompanyTree, planDiagramFor, type DiagramNode } from './diagram_layout';
 import { NO_COMPANIES_TEXT, renderSystemDiagramPdf } from './system_diagram';
 import { useNodeFonts } from './testing/node_fonts';
 import { pdfFonts, pdfInfo, pdfText, pdfWords, qpdfCheck, renderPages, writeTemp } from './testing/pdf_tools';
 
-vi.setConfig({ testTimeout: 120_000 });
 beforeAll(() => useNodeFonts());
 
 function node(companyName: string, depth: number): DiagramNode {

@@ -73,7 +73,7 @@ describe('fitText', () => {
       const longer = parts.slice(0, taken.length + 1).join('') + ELLIPSIS;
       expect(font.widthOfTextAtSize(longer, size)).toBeGreaterThan(width);
     }
-  }, 120_000);
+  });
 });
 
 describe('wrapText', () => {
@@ -127,7 +127,7 @@ describe('wrapText', () => {
       if (all.length <= max) expect(lines).toEqual(all);
       else expect(lines).toEqual([...all.slice(0, max - 1), fitText(all.slice(max - 1).join(''), font, 8, width)]);
     }
-  }, 120_000);
+  });
 
   it('cleans controls and lone surrogates', () => {
     expect(cleanText('a\u0000b\uD800c\r\nd')).toBe('ab\uFFFDc\nd');

@@ -94,7 +94,7 @@ describe('values print whole', () => {
     const companyWords = header.filter((w) => w.xMin >= 340 - 0.5 && w.xMax <= 340 + 252 + 0.5);
     expect(strip(projectWords.map((w) => w.text).join(''))).toBe(strip(`工事名称:${PROJECT}`));
     expect(strip(companyWords.map((w) => w.text).join(''))).toBe(strip(`事業所名:${COMPANY}`));
-  }, 60_000);
+  });
 });
 
 const COMPANY_FIELDS: CompanyFields = {
@@ -202,7 +202,7 @@ describe('labelled lines print whole', () => {
       { ...left, text: '請負金額: 123,456,789,012 円', identifier: true },
     ];
     for (const e of lines) expectLine(words, 1, e, 14);
-  }, 60_000);
+  });
 
   it('re-subcontracting notice: the addressee, company names and identifiers in the company boxes', async () => {
     const resub: NoticeResubcontractor = {
@@ -250,7 +250,7 @@ describe('labelled lines print whole', () => {
       { ...right, text: '請負金額: 123,456,789,012 円', identifier: true },
     ];
     for (const e of lines) expectLine(words, 1, e, 14);
-  }, 60_000);
+  });
 
   it('one-company forms: the project and company names in their headers', async () => {
     const entrant = writeTemp(
@@ -320,7 +320,7 @@ describe('labelled lines print whole', () => {
       const words = pdfWords(path);
       for (const e of lines) expectLine(words, 1, e, step);
     }
-  }, 120_000);
+  });
 
   it('new-entrant record: an item too long for two lines at 9 pt is printed whole, smaller', async () => {
     const long = '高所作業時の墜落制止用器具（フルハーネス型）の正しい装着方法と使用前点検、'.repeat(4).slice(0, 150);
@@ -342,5 +342,5 @@ describe('labelled lines print whole', () => {
     }
     // Nothing of one item runs into the next: the items follow in order.
     expect(text.indexOf(strip(long))).toBeLessThan(text.indexOf('作業手順1'));
-  }, 60_000);
+  });
 });

@@ -108,7 +108,7 @@ beforeAll(async () => {
   writeFileSync(stored, foreignFixture('recognition.xlsx'));
   await plantRounds(stored);
   await recheckReturn(p.projectId, row);
-}, 120_000);
+});
 
 afterAll(async () => {
   await h?.stop();

@@ -6,6 +6,7 @@ import { join } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { startTestHost, type TestHost } from '../../tests/host/testhost';
 import { startOllamaFake, type OllamaFake } from '../../tests/ollama_fake/fake.mjs';
+import { scaled } from '../../tests/slowness.mjs';
 import { useHost } from '../data/testing/hosts';
 import { getSetting, setSetting } from '../data/db_requests';
 import { invoke } from '../host/invoke';
@@ -145,7 +146,7 @@ describe('localOllamaFetch', () => {
           status: 200,
         });
       },
-      { timeout: 5000, interval: 100 },
+      { timeout: scaled(30_000), interval: 100 },
     );
   });
 

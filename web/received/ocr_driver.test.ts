@@ -1,4 +1,4 @@
-import { describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { MESSAGE_IMAGE_UNREADABLE } from './copy_kinds';
 import {
   decodeFailureMessage,
@@ -16,7 +16,6 @@ import { OcrPageClient } from './ocr_page_client';
 import { at, InProcessWorker, page, PERMIT_LINES, tableRecognizer } from './testing/ocr_fakes';
 
 // Pages are prepared for real in these tests; a busy machine must not fail them on time.
-vi.setConfig({ testTimeout: 30_000 });
 
 const BYTES = new Uint8Array([1, 2, 3]);
 

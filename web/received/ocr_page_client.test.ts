@@ -1,7 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
-// Pages are prepared for real in these tests; a busy machine must not fail them on time.
-vi.setConfig({ testTimeout: 30_000 });
 import { OCR_TIME_LIMIT_MESSAGE } from './ocr_limits';
 import { OCR_PAGE_BUSY_MESSAGE, OCR_PAGE_FAILED_MESSAGE, OCR_WORKER_START_MESSAGE, OcrPageClient, type OcrRecognizer } from './ocr_page_client';
 import { at, InProcessWorker, page, PERMIT_LINES, tableRecognizer } from './testing/ocr_fakes';

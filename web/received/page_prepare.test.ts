@@ -1,9 +1,8 @@
-import { describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { GrayImage } from './gray_image';
 import { deskewImage, findSkewAngle, histogramPercentile, paperUnevenness, preparePage, removeRuledLines, stretchContrast } from './page_prepare';
 
 // Whole pages are drawn and scanned here; a busy machine must not fail them on time.
-vi.setConfig({ testTimeout: 30_000 });
 
 type Rect = [x0: number, y0: number, x1: number, y1: number];
 

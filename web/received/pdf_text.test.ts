@@ -6,10 +6,10 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { PDFDocument, PDFName, PDFNumber } from 'pdf-lib';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
+import { scaled } from '../../tests/slowness.mjs';
 import { inferPdfCopy, inferPdfText as inferWithLimit, pdfPageLines, type PdfReaderOptions, type PdfTextItem } from './pdf_text';
 
 // ImageMagick, poppler and the PDF reader run as child work; a shared machine can make them slow.
-vi.setConfig({ testTimeout: 60_000 });
 
 // Node has no browser view; the reader's Node build reads the same files.
 vi.mock('pdfjs-dist', () => import('pdfjs-dist/legacy/build/pdf.mjs'));
@@ -28,9 +28,10 @@ if (!('withResolvers' in Promise)) {
   });
 }
 
-// The reader runs on this thread here, beside other test files: its 15 s limit is widened so
-// only a stuck read, not a busy machine, ends as `limited`.
-const inferPdfText = (bytes: Uint8Array, options: PdfReaderOptions = {}) => inferWithLimit(bytes, { timeoutMs: 120_000, ...options });
+// The reader runs on this thread here, beside other test files: its 15 s limit is widened and
+// scaled so only a stuck read, not a busy machine, ends as `limited`.
+const READ_LIMIT = scaled(120_000);
+const inferPdfText = (bytes: Uint8Array, options: PdfReaderOptions = {}) => inferWithLimit(bytes, { timeoutMs: READ_LIMIT, ...options });
 
 const require = createRequire(import.meta.url);
 const FONT = readFileSync(require.resolve('@expo-google-fonts/noto-sans-jp/400Regular/NotoSansJP_400Regular.ttf'));
@@ -214,7 +215,7 @@ describe('inferPdfText', () => {
   ] as const)('classifies the text layer of %s as its scan is', async (_, lines, inText, key, kind) => {
     const bytes = await pdfWith([[...lines]]);
     expect(popplerText(bytes).replace(/\s/gu, '')).toContain(inText);
-    const copy = await inferPdfCopy('受領.pdf', bytes, [], { timeoutMs: 120_000 });
+    const copy = await inferPdfCopy('受領.pdf', bytes, [], { timeoutMs: READ_LIMIT });
     expect(copy.state).toBe('text');
     expect([copy.docKey, copy.conflict]).toEqual([key, false]);
     expect(copy.evidence.some((e) => e.kind === kind)).toBe(true);
@@ -222,7 +223,7 @@ describe('inferPdfText', () => {
   });
 
   it('reads the licence holder without the birth date from the text layer', async () => {
-    const copy = await inferPdfCopy('免許.pdf', await pdfWith([LICENCE]), [], { timeoutMs: 120_000 });
+    const copy = await inferPdfCopy('免許.pdf', await pdfWith([LICENCE]), [], { timeoutMs: READ_LIMIT });
     const licence = copy.fields.find((f) => f.kind === 'driving_license');
     expect(licence?.fields.name?.value).toBe('山田太郎');
   });
@@ -234,7 +235,7 @@ describe('inferPdfText', () => {
         { text: '許可番号 国土交通大臣 許可(特-5)第012345号', top: 400 },
       ],
     ]);
-    const copy = await inferPdfCopy('scan.pdf', bytes, [], { timeoutMs: 120_000 });
+    const copy = await inferPdfCopy('scan.pdf', bytes, [], { timeoutMs: READ_LIMIT });
     expect(copy.state).toBe('text');
     expect(copy.docKey).not.toBe('');
     expect(copy.fields.map((f) => f.kind)).toContain('construction_license');

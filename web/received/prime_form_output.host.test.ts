@@ -38,7 +38,7 @@ beforeAll(async () => {
     '元請建設株式会社',
     p.projectId,
   ]);
-}, 120_000);
+});
 
 afterAll(async () => {
   await h?.stop();
@@ -92,7 +92,7 @@ describe('chooseWriteTemplates', () => {
       expect(b.id).toMatch(new RegExp(`^${digest}:\\d+$`, 'u'));
     }
     expect(Buffer.from(entry.data, 'base64').equals(readFileSync(path))).toBe(true);
-  }, 120_000);
+  });
 
   test('one byte more is refused, and a huge file is refused without being read', async () => {
     const path = join(dir, '大きすぎ.xlsx');
@@ -106,7 +106,7 @@ describe('chooseWriteTemplates', () => {
     execFileSync('truncate', ['-s', '8G', sparse]);
     await queueDialogAnswers(h.host, [[sparse]]);
     await expect(chooseWriteTemplates(TODAY)).rejects.toThrow(`巨大.xlsx：${TEMPLATE_TOO_LARGE}`);
-  }, 120_000);
+  });
 
   test('.xls and archive bombs are refused with their names', async () => {
     const bombs = join(dir, 'bombs');
@@ -119,7 +119,7 @@ describe('chooseWriteTemplates', () => {
     writeFileSync(xls, Buffer.from([0xd0, 0xcf, 0x11, 0xe0]));
     await queueDialogAnswers(h.host, [[xls]]);
     await expect(chooseWriteTemplates(TODAY)).rejects.toThrow(`古い.xls：${XLS_REFUSED}`);
-  }, 300_000);
+  });
 });
 
 describe('planning and saving', () => {
@@ -127,7 +127,7 @@ describe('planning and saving', () => {
     await queueDialogAnswers(h.host, [[join(dir, '元請様式.xlsx')]]);
     const templates = (await chooseWriteTemplates(TODAY))!;
     await runExclusive(EXCLUSIVE_LABELS.primeFormPreparation, () => updateWriteState(p.projectId, (s) => ({ ...s, templates, completed: [1] })));
-  }, 120_000);
+  });
 
   test('a company that is not on the project is refused', async () => {
     await expect(planForeignOutput(p.projectId, [p.primeId + 100000], 'filled', TODAY)).rejects.toThrow('出力する会社が施工体制にありません');

@@ -63,7 +63,7 @@ beforeAll(async () => {
     });
   }
   rowA = (await getProjectRequests(p.projectId)).find((r) => r.company_id === p.firstA)!;
-}, 120_000);
+});
 
 afterAll(async () => {
   await h?.stop();
@@ -121,7 +121,7 @@ describe('bundles', () => {
     await setRequestItemStatus(p.projectId, rowA, own[2], 'rejected', '古い版');
     await placeReceivedFiles({ project: withFolder, row: rowA, item: own[3], companyName: p.firstName, paths: [png] });
     await setRequestItemStatus(p.projectId, rowA, own[3], 'waived');
-  }, 120_000);
+  });
 
   test('a company bundle: received files bound, rejected and waived ones not, the encrypted one listed; notes', async () => {
     const db = await getDb();

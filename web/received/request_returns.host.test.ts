@@ -53,7 +53,7 @@ beforeAll(async () => {
   h = await startFreshHost();
   p = await seedRequestProject();
   data = await loadRequestProjectData(p.projectId);
-}, 120_000);
+});
 
 afterAll(async () => {
   await h?.stop();

@@ -19,7 +19,7 @@ const TODAY = '2026-12-01';
 beforeAll(async () => {
   h = await startFreshHost();
   p = await seedRequestProject();
-}, 120_000);
+});
 
 afterAll(async () => {
   await h?.stop();

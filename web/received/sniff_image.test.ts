@@ -2,12 +2,11 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { OCR_LIMIT_MESSAGE, OcrLimitError } from './ocr_limits';
 import { IMAGE_FORMAT_MESSAGE, IMAGE_TOO_SHORT_MESSAGE, JPEG_STRUCTURE_MESSAGE, rasterTarget, sniffImage, type ImageHeader } from './sniff_image';
 
 // ImageMagick, poppler and the PDF reader run as child work; a shared machine can make them slow.
-vi.setConfig({ testTimeout: 60_000 });
 
 // Small images written by ImageMagick; their sizes and resolutions are read
 // back with `identify`, an independent reader, and compared with the sniffer.

@@ -2,7 +2,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { OcrLimitError } from './ocr_limits';
 import {
   BIGTIFF_MESSAGE,
@@ -15,7 +15,6 @@ import {
 } from './tiff_directories';
 
 // ImageMagick, poppler and the PDF reader run as child work; a shared machine can make them slow.
-vi.setConfig({ testTimeout: 60_000 });
 
 let dir = '';
 beforeAll(() => {

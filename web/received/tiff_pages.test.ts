@@ -23,7 +23,6 @@ import {
 } from './tiff_pages';
 
 // ImageMagick, poppler and the PDF reader run as child work; a shared machine can make them slow.
-vi.setConfig({ testTimeout: 60_000 });
 
 let dir = '';
 beforeAll(() => {

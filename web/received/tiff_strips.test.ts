@@ -3,7 +3,7 @@ import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { deflateSync, inflateSync } from 'node:zlib';
-import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { OcrLimitError } from './ocr_limits';
 import { readTiffDirectories, TIFF_DAMAGED_MESSAGE } from './tiff_directories';
 import {
@@ -18,7 +18,6 @@ import {
 } from './tiff_strips';
 
 // ImageMagick, poppler and the PDF reader run as child work; a shared machine can make them slow.
-vi.setConfig({ testTimeout: 60_000 });
 
 let dir = '';
 beforeAll(() => {

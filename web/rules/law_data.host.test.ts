@@ -59,7 +59,7 @@ beforeAll(async () => {
   host = await startTestHost({ env: { CALVEROND_TEST_LAW_PUBLIC_KEY: join(dir, 'public.pem') } });
   useHost(host);
   await getDb();
-}, 120_000);
+});
 
 afterAll(async () => {
   await host?.stop();

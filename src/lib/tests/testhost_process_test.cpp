@@ -86,8 +86,12 @@ TEST(TestHostProcess, ARuntimeLibraryThatIsNoFileFailsOcrAlone) {
     std::cout << "[ figures  ] OCR with a " << c.name << " as the runtime answered " << ocr.status << " in "
               << took.count() << " ms\n";
     EXPECT_EQ(ocr.status, c.status) << ocr.body;
-    if (c.status == 400) EXPECT_EQ(ocr.body, failure);
-    if (c.status == 200) EXPECT_EQ(ocr.body, "[]");
+    if (c.status == 400) {
+      EXPECT_EQ(ocr.body, failure);
+    }
+    if (c.status == 200) {
+      EXPECT_EQ(ocr.body, "[]");
+    }
     // Other commands answer, and so does OCR again.
     const auto other = host.call("get_shared_dir", "{}", 30s);
     EXPECT_EQ(other.status, 200) << other.body;

@@ -87,7 +87,6 @@ Result<Cp932Bytes> encode_cp932(std::string_view utf8) {
   if (!t.error.empty()) return fail(t.error);
   Cp932Bytes out;
   out.bytes.reserve(utf8.size());
-  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const size_t n = utf8.size();
   size_t i = 0;
   while (i < n) {

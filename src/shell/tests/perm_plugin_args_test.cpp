@@ -74,7 +74,7 @@ TEST(PluginArgs, EveryPluginRefusesARawNulAfterItsJsonText) {
     }
   }
   // A NUL before the text, or inside a string as a raw byte, is no JSON either.
-  for (const std::string body :
+  for (const std::string& body :
        {std::string(1, '\0') + db + "}", R"({"db":"sqlite:calv)" + std::string(1, '\0') + R"(erond.db"})"})
     EXPECT_EQ(call_plugin(sql, app, "load", text_payload(body)).error(),
               "invalid args `payload` for command `load`: expected a JSON object");

@@ -242,7 +242,8 @@ TEST(StatementLength, EndsWhereSqliteJudgesTheTextComplete) {
       "CREATE TRIGGER t BEGIN SELECT $1; END; y",
       "CREATE trigger$ t; y",
       "CREATE TRIGGER t BEGIN SELECT 1; 1END; END; y",
-      "CREATE TRIGGER t BEGIN SELECT 1; \xE3\x81\x82END; END; y",
+      "CREATE TRIGGER t BEGIN SELECT 1; \xE3\x81\x82"
+      "END; END; y",
       "SELECT 1 -",
       "SELECT 1 --",
       "SELECT 1 /",
@@ -493,10 +494,11 @@ TEST(SqlitePool, ManyNumberedParametersBindWhereTheirNumbersSay) {
     EXPECT_EQ(r["k"], i);
     EXPECT_EQ(r["a"], "v" + std::to_string(i));
     EXPECT_EQ(r["b"], "first");
-    if (i == rows - 1)
+    if (i == rows - 1) {
       EXPECT_EQ(r["c"], "trigger;like");
-    else if (i > 0)
+    } else if (i > 0) {
       EXPECT_EQ(r["c"], i - 1) << i;  // two numbers below this row's k is the previous row's k
+    }
   }
   // Refusals name what SQLite names in the text as sent.
   std::string bad = "INSERT INTO t VALUES ";

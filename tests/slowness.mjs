@@ -1,0 +1,34 @@
+// One factor for every time limit in the test suite. A limit in a test only
+// catches a hang; how long real work takes depends on the machine (its cores,
+// and whatever else runs on it), so each limit is a generous base for a quiet
+// 8-core machine multiplied by this factor.
+//
+// CALVEROND_TEST_SLOWNESS sets it (`make test` measures it once and passes it
+// to every stage); otherwise it is measured here from the cores this process
+// may use and the load average, and is at least 1.
+import { availableParallelism, loadavg } from 'node:os';
+
+function measure() {
+  const cores = Math.max(1, availableParallelism());
+  const fewerCores = Math.max(1, 8 / cores);
+  const busy = Math.max(1, loadavg()[0] / cores);
+  return Math.min(16, Math.ceil(fewerCores * busy));
+}
+
+function fromEnvironment() {
+  const text = process.env.CALVEROND_TEST_SLOWNESS;
+  if (text === undefined || text === '') return undefined;
+  const value = Number(text);
+  if (!Number.isFinite(value) || value < 1) throw new Error(`CALVEROND_TEST_SLOWNESS must be a number of at least 1, not "${text}"`);
+  return value;
+}
+
+export const SLOWNESS = fromEnvironment() ?? measure();
+
+/** `ms` (a limit on a quiet 8-core machine) scaled for this machine. */
+export function scaled(ms) {
+  return Math.round(ms * SLOWNESS);
+}
+
+// `node tests/slowness.mjs` prints the factor (used by the Makefile).
+if (import.meta.url === `file://${process.argv[1]}`) console.log(String(SLOWNESS));
