@@ -232,10 +232,10 @@ std::string invalid_args(std::string_view key, std::string_view command, const s
 
 // One argument of a raw-bytes call: the body itself, or a request header
 // named by the argument's key. Only texts and counts travel in headers.
-Result<ArgValue> decode_from_headers(const CommandSpec& spec, const ArgSpec& arg, const shell::Payload& payload,
+Result<ArgValue> decode_from_headers(const CommandSpec& spec, const ArgSpec& arg, shell::Payload& payload,
                                      const std::map<std::string, std::string>& headers) {
   const std::string name(spec.name);
-  if (arg.key == spec.body_arg) return ArgValue(payload.bytes);
+  if (arg.key == spec.body_arg) return ArgValue(std::move(payload.bytes));
   const auto found = headers.find(std::string(arg.key));
   if (found == headers.end()) {
     if (arg.kind == ArgKind::OptionalText) return ArgValue(std::optional<std::string>());
@@ -260,7 +260,7 @@ Result<ArgValue> decode_from_headers(const CommandSpec& spec, const ArgSpec& arg
 
 }  // namespace
 
-Result<Args> decode_args(const CommandSpec& spec, const shell::Payload& payload, shell::AppHandle& app,
+Result<Args> decode_args(const CommandSpec& spec, shell::Payload& payload, shell::AppHandle& app,
                          const std::map<std::string, std::string>& headers) {
   std::vector<ArgValue> values;
   values.reserve(spec.args.size());

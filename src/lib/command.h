@@ -146,8 +146,9 @@ const CommandSpec* find_command(std::string_view name);
 
 // Decodes the arguments of `spec` from `payload` (and, for a raw-bytes body,
 // from the request's `headers`, lower-case names); the error is the text the
-// call is rejected with.
-Result<Args> decode_args(const CommandSpec& spec, const shell::Payload& payload, shell::AppHandle& app,
+// call is rejected with. A raw-bytes body that fills an argument is moved
+// out of `payload`, not copied: a page's pixels are held once.
+Result<Args> decode_args(const CommandSpec& spec, shell::Payload& payload, shell::AppHandle& app,
                          const std::map<std::string, std::string>& headers = {});
 
 // Sends an Answer through a responder ("JSON error: {}" when the value

@@ -8,6 +8,7 @@
 #include "lib/plugins.h"
 #include "lib/setup_app.h"
 #include "lib/states.h"
+#include "platform/process.h"
 #include "platform/thread.h"
 
 namespace calverond::lib {
@@ -46,15 +47,19 @@ int run_with(RunOptions options) {
 
   auto backend = options.make_backend();
   auto result = builder.run(std::move(*context), *backend);
-  if (!result) {
+  int code = 0;
+  if (result) {
+    code = *result;
+  } else {
     const std::string& e = result.error();
     if (e.rfind("Failed to setup app: ", 0) == 0)
       std::fprintf(stderr, "%s\n", e.c_str());
     else
       std::fprintf(stderr, "error while running the application: %s\n", e.c_str());
-    return 101;
+    code = 101;
   }
-  return *result;
+  if (!builder.work_finished()) platform::end_process_now(code);
+  return code;
 }
 
 }  // namespace calverond::lib

@@ -1,5 +1,6 @@
 // calverond-testhost: the application served on 127.0.0.1 for browser and
 // data-layer tests. Never shipped.
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -24,8 +25,23 @@ int main(int argc, char** argv) {
         return 2;
       }
       run.ollama_port = static_cast<std::uint16_t>(port);
+    } else if (std::strcmp(argv[i], "--read-timeout-ms") == 0 && i + 1 < argc) {
+      const long ms = std::atol(argv[++i]);
+      if (ms <= 0) {
+        std::cerr << "calverond-testhost: --read-timeout-ms takes a positive number\n";
+        return 2;
+      }
+      options.read_timeout = std::chrono::milliseconds(ms);
+    } else if (std::strcmp(argv[i], "--max-connections") == 0 && i + 1 < argc) {
+      const int n = std::atoi(argv[++i]);
+      if (n <= 0) {
+        std::cerr << "calverond-testhost: --max-connections takes a positive number\n";
+        return 2;
+      }
+      options.max_connections = static_cast<unsigned>(n);
     } else {
-      std::cerr << "usage: calverond-testhost [--port N] [--ollama-port N]\n";
+      std::cerr << "usage: calverond-testhost [--port N] [--ollama-port N] [--read-timeout-ms N] "
+                   "[--max-connections N]\n";
       return 2;
     }
   }

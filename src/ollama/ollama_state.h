@@ -66,6 +66,8 @@ class OllamaState {
   // Sets the job's cancel flag and shuts its connection down. An id that is
   // not registered changes nothing.
   void cancel(const std::string& id) noexcept;
+  // Cancels every running exchange, as cancel does each.
+  void cancel_all() noexcept;
   std::size_t running() const;
 
  private:

@@ -15,4 +15,13 @@ void wait_for_termination_signal();
 // Blocks until standard input reaches its end (or fails).
 void wait_for_stdin_end();
 
+// Ends the process with `code` at once, after flushing the standard streams,
+// without running static destructors or exit handlers: for an end while
+// another thread may still be inside a library whose teardown would pull
+// the ground from under it. A write still running on such a thread stops
+// where it stood, as at a power loss: SQLite's journal and the atomic
+// replacement of files keep those whole; only a plain file write in
+// progress is left short.
+[[noreturn]] void end_process_now(int code);
+
 }  // namespace calverond::platform

@@ -48,6 +48,12 @@ void Application::handle_ipc(IpcCall call) {
   call.responder->error_text("Command " + name + " not found");
 }
 
+bool Application::finish_work(std::chrono::milliseconds grace) {
+  runtime_->stop_accepting();
+  for (auto& hook : exit_hooks_) hook(*this);
+  return runtime_->wait_for_running_work(grace);
+}
+
 Result<int> Builder::run(ApplicationContext context, Backend& backend) {
   // Tasks of the runtime may still hold the application when the loop ends;
   // it lives until the process exits.
@@ -56,7 +62,14 @@ Result<int> Builder::run(ApplicationContext context, Backend& backend) {
   app->plugins_ = std::move(plugins_);
   app->handler_ = std::move(handler_);
   app->setup_ = std::move(setup_);
-  return backend.run(*app);
+  app->exit_hooks_ = std::move(exit_hooks_);
+  auto result = backend.run(*app);
+  // Returning from main while a blocking thread is still inside a library
+  // (the OCR runtime building its sessions) runs that library's static
+  // destructors under it. The work is told to stop and waited for here,
+  // while the backend still stands.
+  work_finished_ = app->finish_work(kFinishGrace);
+  return result;
 }
 
 }  // namespace calverond::shell

@@ -3,6 +3,7 @@
 // through the authority to a plugin, everything else to the command handler.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +23,11 @@ class Application;
 // the name and has answered nothing.
 using CommandHandler = std::function<bool(IpcCall& call, AppHandle& app)>;
 using SetupHook = std::function<void(AppHandle& app)>;
+// Run once when the event loop has ended, before the process waits for the
+// runtime's running work: tells long work (a recognition, a request to a
+// server) to stop early. Runs on the event-loop thread; new work is already
+// refused.
+using ExitHook = std::function<void(AppHandle& app)>;
 
 // What a backend provides to the application.
 class Backend {
@@ -59,6 +65,11 @@ class Application final : public AppHandle {
   void on_ready();
   void handle_ipc(IpcCall call);
 
+  // After the event loop has ended: refuses new work, runs the exit hooks
+  // and waits at most `grace` for the work still running. True when none is
+  // left (the process may then end normally).
+  bool finish_work(std::chrono::milliseconds grace);
+
  private:
   friend class Builder;
   ApplicationContext context_;
@@ -69,6 +80,7 @@ class Application final : public AppHandle {
   std::vector<std::unique_ptr<Plugin>> plugins_;
   CommandHandler handler_;
   SetupHook setup_;
+  std::vector<ExitHook> exit_hooks_;
 };
 
 class Builder {
@@ -90,14 +102,31 @@ class Builder {
     setup_ = std::move(hook);
     return *this;
   }
-  // Builds the application from the context and runs the backend's loop.
+  Builder& on_exit(ExitHook hook) {
+    exit_hooks_.push_back(std::move(hook));
+    return *this;
+  }
+  // Builds the application from the context, runs the backend's loop, then
+  // lets the running work finish (Application::finish_work).
   Result<int> run(ApplicationContext context, Backend& backend);
+  // After run: false when work still ran at the end of the grace, so the
+  // process must end without running its static destructors (a library
+  // torn down under a thread still inside it crashes the exit).
+  bool work_finished() const { return work_finished_; }
+
+  // How long the end of the application waits for running work. Work is
+  // told to stop first, so only what cannot be interrupted is waited for:
+  // the build of the OCR engine (seconds), a SQL batch (its transaction
+  // commits), a file being written.
+  static constexpr std::chrono::seconds kFinishGrace{60};
 
  private:
   std::shared_ptr<StateRegistry> states_ = std::make_shared<StateRegistry>();
   std::vector<std::unique_ptr<Plugin>> plugins_;
   CommandHandler handler_;
   SetupHook setup_;
+  std::vector<ExitHook> exit_hooks_;
+  bool work_finished_ = true;
 };
 
 }  // namespace calverond::shell

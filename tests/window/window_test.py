@@ -247,6 +247,47 @@ check("help text scrolls with PageDown in the window",
       got.get("focused") and got.get("scrollable") and got.get("after", 0) > got.get("before", 0) and got.get("stillFocused"),
       f"{got!r} after {pressed} presses; {err.decode(errors='replace')[-1500:]}")
 
+# Closed while its first recognition runs (the engine being built, which
+# nothing interrupts, or the page being read), the window ends with exit code
+# 0 all the same.
+import random
+
+
+def maps_runtime(pid):
+    try:
+        with open(f"/proc/{pid}/maps") as f:
+            return "libonnxruntime" in f.read()
+    except OSError:
+        return False
+
+
+wm_protocols = d.intern_atom("WM_PROTOCOLS")
+wm_delete = d.intern_atom("WM_DELETE_WINDOW")
+outcomes = []
+for round_no in range(4):
+    home, env = fresh_env()
+    probe = subprocess.Popen([PROBE, os.path.join(os.path.dirname(__file__), "ocr_close_probe.js")], env=env,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    win = wait_for(lambda: find_window(d, TITLE), 60)
+    loaded = wait_for(lambda: maps_runtime(probe.pid) or probe.poll() is not None, 120)
+    delay = random.uniform(0, 2.5) * (round_no + 1) / 4
+    time.sleep(delay)
+    if win and probe.poll() is None:
+        win.send_event(protocol.event.ClientMessage(window=win, client_type=wm_protocols,
+                                                    data=(32, [wm_delete, X.CurrentTime, 0, 0, 0])))
+        d.flush()
+    try:
+        code = probe.wait(timeout=180)
+    except subprocess.TimeoutExpired:
+        probe.kill()
+        code = "timeout"
+    err = probe.stderr.read().decode(errors="replace")[-1500:]
+    outcomes.append((round(delay, 2), bool(win), bool(loaded), code))
+    if code != 0:
+        print(f"     round {round_no}: {delay:.2f}s after the runtime was loaded: exit {code}; {err}", flush=True)
+check("closing the window during the first recognition ends with exit code 0",
+      all(w and l and c == 0 for _, w, l, c in outcomes), f"(delay, window, runtime loaded, exit): {outcomes}")
+
 # quit_app from the page ends the application with exit code 0.
 home, env = fresh_env()
 start = time.time()

@@ -76,7 +76,8 @@ void* decode_all(void* arg) {
     payload.json.assign(reinterpret_cast<const char*>(in->data), in->size);
   }
   for (const auto& spec : kSpecs) {
-    auto args = lib::decode_args(spec, payload, *app);
+    shell::Payload each = payload;  // a raw body is taken out by the decoder
+    auto args = lib::decode_args(spec, each, *app);
     (void)args;
   }
   return nullptr;

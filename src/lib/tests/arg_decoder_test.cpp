@@ -4,6 +4,7 @@
 
 #include "lib/command.h"
 #include "lib/tests/fake_app.h"
+#include "ocr_command/ocr_state.h"
 
 namespace calverond::lib {
 namespace {
@@ -197,6 +198,23 @@ TEST(ArgDecoder, LargePixelArrayDecodesExactly) {
   auto a = decode(json);
   ASSERT_TRUE(a) << a.error();
   EXPECT_EQ(a->bytes(2), expect);
+}
+
+// A raw body becomes its argument without a copy: the bytes the call
+// carried are the very bytes the command receives.
+TEST(ArgDecoder, ARawBodyIsMovedIntoItsArgument) {
+  testing::FakeApp app({}, std::make_shared<ocr::OcrState>());
+  const CommandSpec* spec = find_command("ocr_recognize");
+  ASSERT_NE(spec, nullptr);
+  shell::Payload payload;
+  payload.kind = shell::Payload::Kind::Bytes;
+  payload.bytes.assign(2480 * 16, 200);
+  const std::uint8_t* carried = payload.bytes.data();
+  auto a = decode_args(*spec, payload, app, {{"id", "p"}, {"width", "2480"}, {"height", "16"}});
+  ASSERT_TRUE(a) << a.error();
+  EXPECT_EQ(a->bytes(3).data(), carried);
+  EXPECT_EQ(a->bytes(3).size(), 2480u * 16);
+  EXPECT_TRUE(payload.bytes.empty());
 }
 
 TEST(CommandTable, NamesMatchExactly) {

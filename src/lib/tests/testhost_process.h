@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/result.h"
 #include "platform/socket.h"
 
 namespace calverond::lib::testing {
@@ -34,8 +35,9 @@ class TestHostProcess {
   };
 
   // Starts `binary` with HOME and the XDG folders under `home` and waits
-  // for its "listening" line.
-  TestHostProcess(const std::filesystem::path& binary, const std::filesystem::path& home) {
+  // for its "listening" line. `args` follow the program's name.
+  TestHostProcess(const std::filesystem::path& binary, const std::filesystem::path& home,
+                  const std::vector<std::string>& args = {}) {
     namespace fs = std::filesystem;
     fs::create_directories(home / ".local/share");
     const std::vector<std::string> env_text = {"HOME=" + home.string(),
@@ -54,8 +56,10 @@ class TestHostProcess {
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     const std::string path = binary.string();
-    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-    const int rc = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, env.data());
+    std::vector<char*> argv = {const_cast<char*>(path.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const int rc = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);
@@ -98,9 +102,11 @@ class TestHostProcess {
     return h + "Content-Type: application/json\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
   }
 
-  // A command call; waits at most `hang_guard` for the answer.
-  Reply call(const std::string& command, const std::string& body,
-             std::chrono::milliseconds hang_guard = std::chrono::seconds(60)) const {
+  // Sends a command call and leaves its answer unread on the connection
+  // returned. `headers` are extra request lines ("name: value\r\n" each).
+  Result<platform::TcpStream> send(const std::string& command, std::string_view body,
+                                   const std::string& content_type = "application/json",
+                                   const std::string& headers = "") const {
     std::string target = "/ipc/";
     for (unsigned char c : command) {
       if (std::isalnum(c) || c == '_' || c == '-') {
@@ -113,11 +119,21 @@ class TestHostProcess {
       }
     }
     auto conn = platform::TcpStream::connect_loopback(port_, std::chrono::seconds(5));
+    if (!conn) return conn.error();
+    std::string request = head(target, body.size(), true);
+    request.insert(request.size() - 2, "Connection: close\r\n" + headers);
+    const auto type_at = request.find("application/json");
+    request.replace(type_at, 16, content_type);
+    if (auto sent = conn->write_all(request, body); !sent) return sent.error();
+    return std::move(*conn);
+  }
+
+  // A command call; waits at most `hang_guard` for the answer.
+  Reply call(const std::string& command, const std::string& body,
+             std::chrono::milliseconds hang_guard = std::chrono::seconds(60)) const {
+    auto conn = send(command, body);
     if (!conn) return {};
     (void)conn->set_read_timeout(hang_guard);
-    std::string request = head(target, body.size(), true);
-    request.insert(request.size() - 2, "Connection: close\r\n");
-    if (!conn->write_all(request, body)) return {};
     return read_reply(*conn);
   }
 
@@ -139,18 +155,50 @@ class TestHostProcess {
   }
 
   // The process's resident memory in KiB, as the kernel reports it.
-  long rss_kib() const {
-    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  long rss_kib() const { return status_field("VmRSS:"); }
+  // Its threads, as the kernel counts them.
+  long threads() const { return status_field("Threads:"); }
+
+  // Whether the process has mapped a file whose path contains `name`.
+  bool maps(const std::string& name) const {
+    std::ifstream maps("/proc/" + std::to_string(pid_) + "/maps");
     std::string line;
-    while (std::getline(status, line))
-      if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return -1;
+    while (std::getline(maps, line))
+      if (line.find(name) != std::string::npos) return true;
+    return false;
+  }
+
+  // Closes the host's standard input, as the test runners do to end it, and
+  // waits for it to end by itself: its wait status, or nothing when it had
+  // not ended after `guard` (the destructor then kills it).
+  std::optional<int> close_and_wait(std::chrono::milliseconds guard) {
+    ::close(stdin_);
+    stdin_ = -1;
+    const auto deadline = std::chrono::steady_clock::now() + guard;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return status;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return std::nullopt;
   }
 
  private:
+  long status_field(const std::string& field) const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.rfind(field, 0) == 0) return std::stol(line.substr(field.size()));
+    return -1;
+  }
+
   void stop() {
-    ::close(stdin_);
+    if (stdin_ >= 0) ::close(stdin_);
     ::close(stdout_);
+    if (pid_ < 0) return;
     // A host that cannot end by itself (stuck in its loader, say) is killed.
     for (int i = 0; i < 200; ++i) {
       if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;

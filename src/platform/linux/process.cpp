@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace calverond::platform {
 namespace {
@@ -39,6 +40,11 @@ void wait_for_stdin_end() {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
   }
+}
+
+void end_process_now(int code) {
+  std::fflush(nullptr);
+  ::_exit(code);
 }
 
 }  // namespace calverond::platform

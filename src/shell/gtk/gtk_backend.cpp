@@ -268,20 +268,25 @@ struct GtkBackend::Impl {
         call.headers[key] = v;
       }
     }
+    // Raw bytes are read straight into the container the command receives,
+    // so a page's pixels are held once.
+    auto ct = call.headers.find("content-type");
+    const bool raw = ct != call.headers.end() && ct->second.rfind("application/octet-stream", 0) == 0;
     std::string body;
     if (GInputStream* in = webkit_uri_scheme_request_get_http_body(request)) {
       char buf[65536];
       for (;;) {
         gssize n = g_input_stream_read(in, buf, sizeof buf, nullptr, nullptr);
         if (n <= 0) break;
-        body.append(buf, static_cast<std::size_t>(n));
+        if (raw)
+          call.payload.bytes.insert(call.payload.bytes.end(), buf, buf + n);
+        else
+          body.append(buf, static_cast<std::size_t>(n));
       }
       g_object_unref(in);
     }
-    auto ct = call.headers.find("content-type");
-    if (ct != call.headers.end() && ct->second.rfind("application/octet-stream", 0) == 0) {
+    if (raw) {
       call.payload.kind = Payload::Kind::Bytes;
-      call.payload.bytes.assign(body.begin(), body.end());
     } else {
       call.payload.json = body.empty() ? "{}" : std::move(body);
     }

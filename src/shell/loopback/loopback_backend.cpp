@@ -26,6 +26,10 @@ struct HttpRequest {
   std::string method, target, path, query;
   std::map<std::string, std::string> headers;
   std::string body;
+  // A command's raw-bytes body is read here instead, straight into the
+  // container the command receives: a page's pixels are held once.
+  bool raw = false;
+  std::vector<std::uint8_t> bytes;
 };
 
 struct HttpResponse {
@@ -193,6 +197,8 @@ struct LoopbackBackend::Impl {
   std::condition_variable cv;
   std::deque<std::function<void()>> queue;
   std::optional<int> exit_code;
+  unsigned connections = 0;  // being served, under `mu`
+  std::condition_variable connection_ended;
 
   void post(std::function<void()> fn) {
     {
@@ -256,10 +262,9 @@ struct LoopbackBackend::Impl {
     IpcCall call;
     call.command = *name;
     call.headers = req.headers;
-    auto ct = req.headers.find("content-type");
-    if (ct != req.headers.end() && ct->second.rfind("application/octet-stream", 0) == 0) {
+    if (req.raw) {
       call.payload.kind = Payload::Kind::Bytes;
-      call.payload.bytes.assign(req.body.begin(), req.body.end());
+      call.payload.bytes = std::move(req.bytes);
     } else {
       call.payload.kind = Payload::Kind::Json;
       call.payload.json = req.body.empty() ? "{}" : std::move(req.body);
@@ -268,7 +273,12 @@ struct LoopbackBackend::Impl {
     auto fut = responder->future();
     call.responder = responder;
     post([this, call = std::move(call)]() mutable { app->handle_ipc(std::move(call)); });
-    return fut.get();
+    try {
+      return fut.get();
+    } catch (const std::future_error&) {
+      // The application ended before the call ran.
+      return text_response(503, "the application has ended");
+    }
   }
 
   // Whether the head names this host and carries the token; judged before
@@ -347,6 +357,37 @@ struct LoopbackBackend::Impl {
     return true;
   }
 
+  // Moves the first `length` bytes of what was received into `body` and
+  // reads the rest of it from the connection. The buffer grows as the bytes
+  // arrive, doubling at most, never to more than what was announced: an
+  // announcement alone takes no memory, not even address space.
+  template <typename Buffer>
+  static bool receive(platform::TcpStream& conn, std::string& pending, Buffer& body, std::size_t length) {
+    const std::size_t early = std::min(length, pending.size());
+    if constexpr (std::is_same_v<Buffer, std::string>) {
+      if (early == pending.size()) {
+        body = std::move(pending);
+        pending.clear();
+      }
+    }
+    if (body.empty() && early > 0) {
+      body.assign(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(early));
+      pending.erase(0, early);
+    }
+    std::size_t filled = body.size();
+    while (filled < length) {
+      if (filled == body.size()) {
+        const std::size_t want = std::min(length, filled + kBodyStep);
+        if (body.capacity() < want) body.reserve(std::min(length, std::max(want, body.capacity() * 2)));
+        body.resize(want);
+      }
+      auto got = conn.read_some(reinterpret_cast<char*>(body.data()) + filled, body.size() - filled);
+      if (got.status != platform::TcpStream::ReadStatus::data) return false;
+      filled += got.size;
+    }
+    return true;
+  }
+
   // Reads the body its head announces; false when the connection should close.
   static bool read_body(platform::TcpStream& conn, std::string& buf, HttpRequest& req, int* error_status) {
     *error_status = 0;
@@ -367,29 +408,10 @@ struct LoopbackBackend::Impl {
       *error_status = 413;
       return false;
     }
-    // The body is read straight into its final place: a restore sends tens
-    // of megabytes, and every intermediate copy adds to the host's peak. The
-    // announced length is only reserved, which touches no memory; the buffer
-    // grows into it as the bytes arrive, so a length announced and never
-    // sent costs nothing.
-    if (buf.size() < length) {
-      buf.reserve(length);
-      std::size_t filled = buf.size();
-      while (filled < length) {
-        if (filled == buf.size()) buf.resize(std::min(length, filled + kBodyStep));
-        auto got = conn.read_some(buf.data() + filled, buf.size() - filled);
-        if (got.status != platform::TcpStream::ReadStatus::data) return false;
-        filled += got.size;
-      }
-    }
-    if (buf.size() == length) {
-      req.body = std::move(buf);
-      buf.clear();
-    } else {
-      req.body = buf.substr(0, length);
-      buf.erase(0, length);
-    }
-    return true;
+    auto ct = req.headers.find("content-type");
+    req.raw = req.path.rfind("/ipc/", 0) == 0 && ct != req.headers.end() &&
+              ct->second.rfind("application/octet-stream", 0) == 0;
+    return req.raw ? receive(conn, buf, req.bytes, length) : receive(conn, buf, req.body, length);
   }
 
   static void write_response(platform::TcpStream& conn, const HttpResponse& r, bool close) {
@@ -431,7 +453,7 @@ struct LoopbackBackend::Impl {
   }
 };
 
-LoopbackBackend::LoopbackBackend(LoopbackOptions options) : impl_(std::make_unique<Impl>()) {
+LoopbackBackend::LoopbackBackend(LoopbackOptions options) : impl_(std::make_shared<Impl>()) {
   impl_->options = options;
   // Termination signals go to one waiting thread; every thread started from
   // here on inherits that.
@@ -455,22 +477,41 @@ Result<int> LoopbackBackend::run(Application& app) {
   // The start-up hook runs before the first request is served.
   app.on_ready();
 
-  std::thread([&im] {
+  std::thread([shared = impl_] {
     platform::wait_for_termination_signal();
-    im.exit(0);
+    shared->exit(0);
   }).detach();
-  std::thread([&im] {
+  std::thread([shared = impl_] {
     platform::wait_for_stdin_end();
-    im.exit(0);
+    shared->exit(0);
   }).detach();
-  std::thread([&im] {
+  std::thread([shared = impl_] {
+    Impl& im = *shared;
     for (;;) {
+      {
+        // At the cap, the next caller waits in the listener's queue.
+        std::unique_lock lock(im.mu);
+        im.connection_ended.wait(lock, [&] { return im.connections < im.options.max_connections; });
+      }
       auto conn = im.listener.accept(std::chrono::hours(24));
       if (!conn) {
         if (conn.error() == "timed out") continue;
         return;
       }
-      std::thread([&im, c = std::move(*conn)]() mutable { im.serve_connection(std::move(c)); }).detach();
+      if (!conn->set_read_timeout(im.options.read_timeout) || !conn->set_write_timeout(im.options.read_timeout))
+        continue;
+      {
+        std::lock_guard lock(im.mu);
+        ++im.connections;
+      }
+      std::thread([shared, c = std::move(*conn)]() mutable {
+        shared->serve_connection(std::move(c));
+        {
+          std::lock_guard lock(shared->mu);
+          --shared->connections;
+        }
+        shared->connection_ended.notify_one();
+      }).detach();
     }
   }).detach();
 

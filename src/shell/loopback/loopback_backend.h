@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -17,6 +18,14 @@ namespace calverond::shell {
 
 struct LoopbackOptions {
   int port = 0;  // 0: any free port
+  // A connection on which nothing arrives (or nothing can be sent) for this
+  // long is closed, so an idle or stalled caller does not hold its thread
+  // for ever. Longer than a browser's own keep-alive, which retries a
+  // request on a connection the server closed meanwhile.
+  std::chrono::milliseconds read_timeout{60000};
+  // Connections served at once, each on its own thread; further callers
+  // wait in the listener's queue until one ends.
+  unsigned max_connections = 128;
 };
 
 class LoopbackBackend final : public Backend {
@@ -34,7 +43,9 @@ class LoopbackBackend final : public Backend {
   struct Impl;
 
  private:
-  std::unique_ptr<Impl> impl_;
+  // Shared with the connection threads, which may outlive the backend
+  // while the process ends.
+  std::shared_ptr<Impl> impl_;
 };
 
 }  // namespace calverond::shell

@@ -10,6 +10,12 @@ bool AppPlugin::handle(PluginCall& call) {
                              : call.command == "identifier" ? &identifier_
                                                             : nullptr;
   if (!value) return false;
+  // They take no arguments, yet a body that is no JSON object is refused as
+  // every other command refuses it.
+  if (auto args = plugin_args::parse_object(call.ipc.payload, call.command); !args) {
+    plugin_args::reject(*call.ipc.responder, args.error());
+    return true;
+  }
   call.ipc.responder->ok_json(plugin_args::dump(plugin_args::json(*value)));
   return true;
 }

@@ -36,7 +36,23 @@ bool ident_char(unsigned char c) {
 
 bool ident_start(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80; }
 
-std::string db_error(sqlite3* db) { return sqlite3_errmsg(db); }
+// The page's SQL works on its one database. ATTACH (and VACUUM INTO, which
+// attaches its target) would let the text of a call create or copy a
+// database at any path the user can write, past every file scope; DETACH has
+// nothing to undo then. The authorizer refuses them while a statement is
+// prepared, and no database can be attached anyway.
+constexpr std::string_view kOtherDatabaseRefused =
+    "SQL から別のデータベースファイルを開く・書き出す（ATTACH・DETACH・VACUUM INTO）ことはできません。";
+
+int refuse_other_databases(void*, int action, const char*, const char*, const char*, const char*) {
+  return action == SQLITE_ATTACH || action == SQLITE_DETACH ? SQLITE_DENY : SQLITE_OK;
+}
+
+// SQLite's text, or ours when the authorizer refused (it is the only one).
+std::string db_error(sqlite3* db) {
+  if ((sqlite3_extended_errcode(db) & 0xff) == SQLITE_AUTH) return std::string(kOtherDatabaseRefused);
+  return sqlite3_errmsg(db);
+}
 
 constexpr std::string_view kTransactionLeftOpen =
     "SQL の呼び出しがトランザクションを開いたまま終わったため、取り消しました（BEGIN と COMMIT "
@@ -614,6 +630,8 @@ Result<SqlitePool::Connection> SqlitePool::connect(bool create) {
     return fail(text);
   }
   sqlite3_extended_result_codes(db, 1);
+  sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
+  sqlite3_set_authorizer(db, &refuse_other_databases, nullptr);
   sqlite3_busy_timeout(db, static_cast<int>(options_.busy_timeout.count()));
   char* err = nullptr;
   if (sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, &err) != SQLITE_OK) {

@@ -17,6 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using testing::bytes_payload;
 using testing::call_plugin;
 using testing::FakeApp;
 using testing::json_payload;
@@ -164,6 +165,39 @@ TEST(AppPlugin, AnswersTheConfiguredIdentity) {
   EXPECT_EQ(call_plugin(plugin, app, "identifier", json_payload(json::object())).json(), "com.obrivan.calverond");
   // Granted but unused commands are left to the shell's "not found".
   EXPECT_FALSE(call_plugin(plugin, app, "bundle_type", json_payload(json::object())).handled);
+}
+
+TEST(AppPlugin, ReadsItsBodyLikeEveryOtherCommand) {
+  TempDir tmp;
+  FakeApp app{tmp.path()};
+  AppPlugin plugin("Calverond", "1.15.8", "com.obrivan.calverond");
+  auto text = [](std::string s) {
+    Payload p;
+    p.json = std::move(s);
+    return p;
+  };
+  struct Case {
+    const char* name;
+    Payload payload;
+  };
+  const Case refused[] = {
+      {"garbage", text("garbage")},
+      {"cut short", text(R"({"a":)")},
+      {"NUL after the object", text(std::string("{}") + '\0')},
+      {"an array", text("[]")},
+      {"raw bytes", bytes_payload("{}")},
+  };
+  for (const char* command : {"version", "name", "identifier"}) {
+    for (const auto& c : refused) {
+      auto r = call_plugin(plugin, app, command, c.payload);
+      ASSERT_TRUE(r.handled) << command << " " << c.name;
+      EXPECT_EQ(r.error(), std::string("invalid args `payload` for command `") + command + "`: expected a JSON object")
+          << c.name;
+    }
+    // No body, or an object with members it does not read, is fine.
+    EXPECT_TRUE(call_plugin(plugin, app, command, text("")).ok()) << command;
+    EXPECT_TRUE(call_plugin(plugin, app, command, text(R"({"extra":1})")).ok()) << command;
+  }
 }
 
 }  // namespace

@@ -288,6 +288,41 @@ TEST_F(SqlPluginTest, BadInputIsRefusedAndWritesNothing) {
   EXPECT_EQ(read_one(file(), "SELECT a || '|' || b FROM t"), "$9 ?|z");
 }
 
+// The text of a call reaches no database file but the one it was loaded for:
+// ATTACH would create one at any path, VACUUM INTO would copy this one there.
+TEST_F(SqlPluginTest, NoOtherDatabaseFileIsOpenedOrWritten) {
+  ASSERT_TRUE(execute("CREATE TABLE t(a TEXT); INSERT INTO t VALUES ('秘密')").ok());
+  const fs::path outside = tmp.path() / "outside";
+  fs::create_directories(outside);
+  const std::string target = (outside / "copy.db").string();
+  const std::string refusal =
+      "SQL から別のデータベースファイルを開く・書き出す（ATTACH・DETACH・VACUUM INTO）ことはできません。";
+  struct Case {
+    std::string query;
+    bool select;
+  };
+  const Case cases[] = {
+      {"ATTACH DATABASE '" + target + "' AS x; CREATE TABLE x.stolen AS SELECT * FROM main.t", false},
+      {"ATTACH '" + target + "' AS x", true},
+      {"VACUUM INTO '" + target + "'", false},
+      {"VACUUM main INTO $1", false},
+      {"SELECT 1; ATTACH DATABASE $1 AS x", false},
+      {"DETACH DATABASE x", false},
+      {"DETACH main", true},
+  };
+  for (const auto& c : cases) {
+    const json values = c.query.find("$1") == std::string::npos ? json::array() : json::array({target});
+    auto r = c.select ? select(c.query, values) : execute(c.query, values);
+    ASSERT_FALSE(r.ok()) << c.query;
+    EXPECT_EQ(r.error(), refusal) << c.query;
+    EXPECT_FALSE(fs::exists(target)) << c.query;
+  }
+  EXPECT_TRUE(fs::is_empty(outside));
+  // The database itself still serves.
+  EXPECT_EQ(read_one(file(), "SELECT group_concat(a, ',') FROM t"), "秘密");
+  EXPECT_EQ(select("PRAGMA database_list").json().size(), 1u);
+}
+
 TEST_F(SqlPluginTest, ParametersBindByNumberWhateverTheirSpelling) {
   struct Case {
     const char* query;
