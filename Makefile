@@ -5,7 +5,7 @@ export TZ := Asia/Tokyo
 
 PRETTIER_FILES = 'web/**/*.{ts,tsx,css}' 'tests/host/**/*.ts' 'bench/**/*.ts' '*.config.ts'
 
-.PHONY: deps web native build check lint format-check boundaries format test test-native test-web test-host test-journeys test-window test-fuzz run bench fuzz clean
+.PHONY: deps web native build windows test-windows check lint format-check boundaries format test test-native test-web test-host test-journeys test-window test-fuzz run bench fuzz clean
 
 deps:
 	@bash scripts/install.sh
@@ -21,10 +21,25 @@ native: deps
 build: web
 	$(MAKE) --no-print-directory native
 
+# The Windows build (mingw-w64, static runtime) of everything but the
+# window, into build-windows/. The Linux build comes first: its build-step
+# programs pack the assets and prepare the OCR models for both.
+WINDOWS_BUILD ?= build-windows
+# Empty builds everything; a list builds those targets alone.
+WINDOWS_TARGETS ?=
+windows: build
+	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALVEROND_BUILD_GUI=OFF -DCALVEROND_HOST_TOOLS=$(abspath $(BUILD)) >/dev/null
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) $(if $(WINDOWS_TARGETS),--target $(WINDOWS_TARGETS))
+
+# The Windows build's native suite and its host tests under Wine.
+test-windows: windows
+	WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD)) bash tests/windows/run.sh
+
 # The checks run beside the build; the suites after both.
 test: deps
 	$(MAKE) --no-print-directory --output-sync=target -j 4 check build
-	$(MAKE) --no-print-directory test-native test-web test-host test-journeys test-fuzz test-window
+	$(MAKE) --no-print-directory test-native test-web test-host test-journeys test-fuzz test-window test-windows
 
 check: lint format-check boundaries
 
@@ -76,4 +91,4 @@ fuzz: deps
 	bash tests/fuzz/run.sh 300
 
 clean:
-	rm -rf $(BUILD) web/dist
+	rm -rf $(BUILD) $(WINDOWS_BUILD) web/dist

@@ -13,7 +13,7 @@ APT_PACKAGES=(
   python3 python3-onnx python3-numpy python3-openpyxl poppler-utils qpdf unzip sqlite3 openssl
   libreoffice-calc-nogui
   python3-pil
-  g++-mingw-w64-x86-64-posix wine64
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine wine64 zlib1g-dev
 )
 
 missing=()

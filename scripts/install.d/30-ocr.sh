@@ -3,6 +3,7 @@
 # their character lists, checks every package against its registry integrity
 # value and keeps only the files the build needs:
 #   third_party/onnxruntime/include/*.h, third_party/onnxruntime/lib/libonnxruntime.so{,.1}
+#   third_party/onnxruntime/windows/onnxruntime.dll   the same runtime for the Windows build
 #   third_party/models/{det,cls}.onnx           detector and direction classifier
 #   third_party/models/rec.onnx, dict.txt       Japanese recogniser (the default)
 #   third_party/models/rec_chinese.onnx, dict_chinese.txt   Chinese recogniser
@@ -52,7 +53,8 @@ check_sha256() { # file expected-digest
 }
 
 need_ort=1
-[ -f "$ORT_STAMP" ] && [ "$(cat "$ORT_STAMP")" = "$ORT_SRI" ] && [ -f "$ORT_DIR/lib/libonnxruntime.so.1" ] && need_ort=0
+[ -f "$ORT_STAMP" ] && [ "$(cat "$ORT_STAMP")" = "$ORT_SRI" ] && [ -f "$ORT_DIR/lib/libonnxruntime.so.1" ] &&
+  [ -f "$ORT_DIR/windows/onnxruntime.dll" ] && need_ort=0
 # The stamp names both model packages, so a tree installed before the Japanese
 # recogniser became the default is fetched again.
 MODELS_ID="$MODELS_SRI $JAPAN_SRI"
@@ -65,13 +67,15 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 if [ $need_ort -eq 1 ]; then
-  echo "install: $ORT_PKG (headers and Linux library)"
+  echo "install: $ORT_PKG (headers, Linux library and Windows DLL)"
   tgz=$(fetch "$ORT_PKG" "$ORT_SRI" "$work")
   hdr="package/Plugins/iOS~/onnxruntime.xcframework/ios-arm64/onnxruntime.framework/Headers"
   lib="package/Plugins/Linux/x64/libonnxruntime.so"
-  tar -xzf "$tgz" -C "$work" --wildcards "$hdr/*.h" "$lib"
+  dll="package/Plugins/Windows/x64/onnxruntime.dll"
+  tar -xzf "$tgz" -C "$work" --wildcards "$hdr/*.h" "$lib" "$dll"
   rm -rf "$ORT_DIR"
-  mkdir -p "$ORT_DIR/include" "$ORT_DIR/lib"
+  mkdir -p "$ORT_DIR/include" "$ORT_DIR/lib" "$ORT_DIR/windows"
+  cp "$work/$dll" "$ORT_DIR/windows/onnxruntime.dll"
   cp "$work/$hdr"/*.h "$ORT_DIR/include/"
   # The library's SONAME is libonnxruntime.so.1: that is the file the
   # executables look for; the unversioned name is for the linker.

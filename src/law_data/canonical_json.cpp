@@ -2,9 +2,6 @@
 
 #include "common/json_escape.h"
 
-#include <locale.h>
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -13,6 +10,7 @@
 #include <tuple>
 
 #include "common/utf8.h"
+#include "platform/number_text.h"
 
 namespace calverond::law_data {
 
@@ -36,10 +34,7 @@ Result<double> read_double(std::string_view raw) {
   auto [ptr, ec] = std::from_chars(raw.data(), raw.data() + raw.size(), value);
   if (ec == std::errc() && ptr == raw.data() + raw.size()) return value;
   if (ec != std::errc::result_out_of_range) return fail("bad number");
-  static locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-  std::string copy(raw);
-  errno = 0;
-  value = strtod_l(copy.c_str(), nullptr, c_locale);
+  value = platform::strtod_c_locale(std::string(raw));
   if (!std::isfinite(value)) return fail("number out of range");
   return value;
 }

@@ -14,7 +14,7 @@ namespace calverond::ocr {
 const OrtApi* ort_api() {
   // The runtime is loaded here, on first use, not at process start.
   static const OrtApi* api = []() -> const OrtApi* {
-    auto entry = platform::load_library_symbol("libonnxruntime.so.1", "OrtGetApiBase");
+    auto entry = platform::load_library_symbol(platform::shared_library_file_name("onnxruntime", 1), "OrtGetApiBase");
     if (!entry) return nullptr;
     using GetApiBase = const OrtApiBase*(ORT_API_CALL*)();
     const OrtApiBase* base = reinterpret_cast<GetApiBase>(*entry)();

@@ -53,7 +53,8 @@ enum class EntryType { directory, regular, link, other };
 class FileHandle {
  public:
   FileHandle() = default;
-  explicit FileHandle(int fd) : fd_(fd) {}
+  // `fd` is the system's handle: a file descriptor, or a Windows HANDLE.
+  explicit FileHandle(std::intptr_t fd) : fd_(fd) {}
   FileHandle(FileHandle&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
   FileHandle& operator=(FileHandle&& o) noexcept;
   FileHandle(const FileHandle&) = delete;
@@ -69,7 +70,7 @@ class FileHandle {
   OsResult<std::string> read_text_at_most(std::uint64_t max_bytes);
 
  private:
-  int fd_ = -1;
+  std::intptr_t fd_ = -1;
 };
 
 class DirHandle {
@@ -113,8 +114,8 @@ class DirHandle {
   OsResult<std::vector<std::string>> entry_names() const;
 
  private:
-  explicit DirHandle(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  explicit DirHandle(std::intptr_t fd) : fd_(fd) {}
+  std::intptr_t fd_ = -1;
 };
 
 }  // namespace calverond::platform

@@ -66,9 +66,14 @@ class TcpStream {
   void close() noexcept;
 
  private:
-  explicit TcpStream(int handle) : handle_(handle) {}
+  explicit TcpStream(std::intptr_t handle) : handle_(handle) {}
   friend class TcpListener;
-  int handle_ = -1;
+  // A file descriptor, or a Windows SOCKET (INVALID_SOCKET is -1 here too).
+  std::intptr_t handle_ = -1;
+  // Where the system's own receive limit cannot be used (on Windows a
+  // receive that timed out leaves the connection in an undefined state),
+  // read_some waits for data itself for at most this long; negative: no limit.
+  std::chrono::milliseconds read_timeout_{-1};
 };
 
 // A listening socket on 127.0.0.1, for local servers (the tests' stand-ins).
@@ -94,7 +99,7 @@ class TcpListener {
   void close() noexcept;
 
  private:
-  int handle_ = -1;
+  std::intptr_t handle_ = -1;
   std::uint16_t port_ = 0;
 };
 

@@ -1,33 +1,35 @@
 #include "shell/assets.h"
 
-#include <brotli/decode.h>
+#include <zlib.h>
 
 #include <algorithm>
 
 namespace calverond::shell {
 
-std::optional<std::vector<std::uint8_t>> brotli_decode(std::span<const std::uint8_t> compressed) {
-  BrotliDecoderState* st = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
-  if (!st) return std::nullopt;
-  std::vector<std::uint8_t> out(std::max<std::size_t>(compressed.size(), 64));
-  std::size_t avail_in = compressed.size();
-  const std::uint8_t* next_in = compressed.data();
-  std::size_t written = 0;
-  BrotliDecoderResult r;
+std::optional<std::vector<std::uint8_t>> inflate_asset(std::span<const std::uint8_t> compressed) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return std::nullopt;
+  std::vector<std::uint8_t> out(std::max<std::size_t>(compressed.size() * 3, 64));
+  z.next_in = const_cast<Bytef*>(compressed.data());
+  z.avail_in = static_cast<uInt>(compressed.size());
+  int r = Z_OK;
   for (;;) {
-    std::size_t avail_out = out.size() - written;
-    std::uint8_t* next_out = out.data() + written;
-    r = BrotliDecoderDecompressStream(st, &avail_in, &next_in, &avail_out, &next_out, nullptr);
-    written = out.size() - avail_out;
-    if (r == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
+    const std::size_t written = z.total_out;
+    z.next_out = out.data() + written;
+    z.avail_out = static_cast<uInt>(out.size() - written);
+    r = inflate(&z, Z_FINISH);
+    if (r == Z_STREAM_END) break;
+    // Z_BUF_ERROR with input left means the output was full: grow and go on.
+    if ((r == Z_OK || r == Z_BUF_ERROR) && z.avail_out == 0) {
       out.resize(out.size() * 2);
       continue;
     }
     break;
   }
-  BrotliDecoderDestroyInstance(st);
-  if (r != BROTLI_DECODER_RESULT_SUCCESS || avail_in != 0) return std::nullopt;
-  out.resize(written);
+  const bool whole = r == Z_STREAM_END && z.avail_in == 0;
+  out.resize(z.total_out);
+  inflateEnd(&z);
+  if (!whole) return std::nullopt;
   return out;
 }
 
@@ -48,7 +50,7 @@ std::string EmbeddedAssets::normalize(std::string_view path) {
 
 std::optional<std::vector<std::uint8_t>> EmbeddedAssets::asset_content(std::string_view path) const {
   for (const auto& e : entries_) {
-    if (e.path == path) return brotli_decode(e.compressed);
+    if (e.path == path) return inflate_asset(e.compressed);
   }
   return std::nullopt;
 }

@@ -1,4 +1,4 @@
-// The web interface built into the executable: Brotli-compressed entries,
+// The web interface built into the executable: zlib-compressed entries,
 // decompressed on each request.
 #pragma once
 
@@ -13,7 +13,7 @@ namespace calverond::shell {
 
 struct AssetEntry {
   std::string_view path;                     // begins with "/"
-  std::span<const std::uint8_t> compressed;  // Brotli stream
+  std::span<const std::uint8_t> compressed;  // zlib stream (RFC 1950)
 };
 
 class EmbeddedAssets {
@@ -46,8 +46,12 @@ class EmbeddedAssets {
   std::vector<std::string> common_digests_;
 };
 
-// Decodes one Brotli stream into a buffer that starts at the compressed size.
-std::optional<std::vector<std::uint8_t>> brotli_decode(std::span<const std::uint8_t> compressed);
+// Decodes one whole zlib stream, checksum included; nothing for a damaged or
+// truncated stream or one followed by stray bytes. zlib is the codec because
+// every platform the host is built for has its decoder from the system's own
+// packages (Linux and the Windows cross build alike), so both serve the very
+// same bytes from the same table.
+std::optional<std::vector<std::uint8_t>> inflate_asset(std::span<const std::uint8_t> compressed);
 
 // Content type by file extension.
 std::string_view mime_type(std::string_view path);

@@ -1,10 +1,9 @@
 #include "consent.h"
 
 #include <gtest/gtest.h>
+
 #include <stdlib.h>
-#include <sys/fsuid.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "os_test_support.h"
 
 #include <chrono>
 #include <cstdio>
@@ -47,14 +46,12 @@ std::string run(const std::string& cmd) {
 class ConsentTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("TZ", "Asia/Tokyo", 1);
-    char tmpl[] = "/tmp/consent_test.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    calverond::test_support::set_time_zone("Asia/Tokyo");
+    root_ = calverond::test_support::make_temp_dir("consent_test");
     app_ = root_ / "share" / "com.obrivan.calverond";
   }
   void TearDown() override {
-    setenv("TZ", "Asia/Tokyo", 1);
+    calverond::test_support::set_time_zone("Asia/Tokyo");
     std::error_code ec;
     fs::permissions(app_, fs::perms::owner_all, ec);
     fs::remove_all(root_, ec);
@@ -189,10 +186,10 @@ TEST_F(ConsentTest, NoRecordWithoutAReadableFile) {
 TEST_F(ConsentTest, PipesAndLinksReadAsNoRecord) {
   ASSERT_TRUE(record_eula_consent(app(), kTerms, digest(), moment(), "1.15.8"));
   fs::rename(file(), root_ / "real_record.json");
-  fs::create_symlink(root_ / "real_record.json", file());
+  if (auto why = calverond::test_support::make_link(root_ / "real_record.json", file())) GTEST_SKIP() << *why;
   EXPECT_EQ(get_eula_status(app(), kTerms).reason, "no_record");
   fs::remove(file());
-  ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+  if (auto why = calverond::test_support::make_fifo(file())) GTEST_SKIP() << *why;
   EXPECT_EQ(get_eula_status(app(), kTerms).reason, "no_record");
 }
 
@@ -244,7 +241,7 @@ TEST_F(ConsentTest, OffsetFollowsTheLocalTimeZone) {
       {"America/New_York", "2025-03-31T20:30:15-04:00"},
   };
   for (const Case& c : cases) {
-    setenv("TZ", c.tz, 1);
+    calverond::test_support::set_time_zone(c.tz);
     EXPECT_EQ(rfc3339_local(moment()), c.agreed_at) << c.tz;
     auto agreed = record_eula_consent(app(), kTerms, digest(), moment(), "1.15.8");
     ASSERT_TRUE(agreed) << agreed.error();
@@ -277,30 +274,8 @@ TEST_F(ConsentTest, FolderProblemsGiveTheirTexts) {
   EXPECT_NE(blocked.error().find("(os error "), std::string::npos) << blocked.error();
 }
 
-// Filesystem checks as an ordinary user for the life of the object, so a
-// read-only folder refuses writes even when the tests run as root.
-class Unprivileged {
- public:
-  Unprivileged() {
-    if (geteuid() == 0) {
-      // Group too: the test's folders belong to group root.
-      setfsgid(65534);
-      setfsuid(65534);
-      switched_ = true;
-    }
-  }
-  ~Unprivileged() {
-    if (switched_) {
-      setfsuid(0);
-      setfsgid(0);
-    }
-  }
-
- private:
-  bool switched_ = false;
-};
-
 TEST_F(ConsentTest, ReadOnlyFolderKeepsTheOldRecord) {
+  if (auto why = calverond::test_support::Unprivileged::unsupported()) GTEST_SKIP() << *why;
   ASSERT_TRUE(record_eula_consent(app(), kTerms, digest(), moment(), "1.15.7"));
   const std::string old = slurp(file());
   fs::permissions(root_, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
@@ -310,7 +285,7 @@ TEST_F(ConsentTest, ReadOnlyFolderKeepsTheOldRecord) {
 
   Result<std::string> r = fail("");
   {
-    Unprivileged as_user;
+    calverond::test_support::Unprivileged as_user;
     r = record_eula_consent(app(), kTerms, digest(), moment() + std::chrono::hours(1), "1.15.8");
   }
   ASSERT_FALSE(r);
@@ -343,7 +318,8 @@ TEST_F(ConsentTest, LeftoverTemporaryFileIsReplaced) {
 TEST_F(ConsentTest, APlantedTemporaryLinkIsNotWrittenThrough) {
   fs::create_directories(app_);
   put(root_ / "victim.txt", "untouched");
-  fs::create_symlink(root_ / "victim.txt", app_ / "eula_consent.json.tmp");
+  if (auto why = calverond::test_support::make_link(root_ / "victim.txt", app_ / "eula_consent.json.tmp"))
+    GTEST_SKIP() << *why;
   ASSERT_TRUE(record_eula_consent(app(), kTerms, digest(), moment(), "1.15.8"));
   EXPECT_EQ(slurp(root_ / "victim.txt"), "untouched");
   EXPECT_EQ(get_eula_status(app(), kTerms).reason, "ok");

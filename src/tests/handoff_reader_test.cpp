@@ -1,8 +1,9 @@
 #include "handoff_reader.h"
 
 #include <gtest/gtest.h>
+
 #include <stdlib.h>
-#include <sys/stat.h>
+#include "os_test_support.h"
 
 #include <filesystem>
 #include <fstream>
@@ -46,9 +47,7 @@ void sparse_file(const fs::path& p, std::uintmax_t size) {
 class HandoffReader : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/calverond-handoff-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    base_ = tmpl;
+    base_ = calverond::test_support::make_temp_dir("calverond-handoff");
     shared_ = base_ / "shared";
     root_ = shared_ / "pellumo-to-calverond";
     fs::create_directories(root_);
@@ -199,7 +198,7 @@ TEST_F(HandoffReader, ManifestProblemsMarkOnlyTheirEntry) {
   handoff("name\xFF");
   fs::create_directories(root_ / "dir-manifest" / "manifest.json");
   fs::create_directories(root_ / "fifo");
-  ASSERT_EQ(mkfifo((root_ / "fifo" / "manifest.json").c_str(), 0600), 0);
+  if (auto why = calverond::test_support::make_fifo(root_ / "fifo" / "manifest.json")) GTEST_SKIP() << *why;
   auto r = list();
   ASSERT_TRUE(r.ok()) << r.error();
   std::map<std::string, std::string> errors;
@@ -249,7 +248,7 @@ TEST_F(HandoffReader, RootLinkMustStayDirectlyInTheSharedFolder) {
   write_file(base_ / "outside" / "h1" / "manifest.json", "{}");
   write_file(base_ / "outside" / "h1" / "p.png", "png");
   fs::remove_all(root_);
-  fs::create_directory_symlink(base_ / "outside", root_);
+  if (auto why = calverond::test_support::make_link(base_ / "outside", root_, true)) GTEST_SKIP() << *why;
   EXPECT_EQ(list().error(), kRootOutside);
   EXPECT_EQ(read("h1", "p.png").error(), kRootOutside);
 
@@ -257,12 +256,12 @@ TEST_F(HandoffReader, RootLinkMustStayDirectlyInTheSharedFolder) {
   fs::remove(root_);
   fs::create_directories(shared_ / "a" / "b" / "h1");
   write_file(shared_ / "a" / "b" / "h1" / "manifest.json", "{}");
-  fs::create_directory_symlink(shared_ / "a" / "b", root_);
+  if (auto why = calverond::test_support::make_link(shared_ / "a" / "b", root_, true)) GTEST_SKIP() << *why;
   EXPECT_EQ(list().error(), kRootOutside);
 
   // A sibling inside the shared folder is fine.
   fs::remove(root_);
-  fs::create_directory_symlink("a", root_);
+  if (auto why = calverond::test_support::make_link("a", root_, true)) GTEST_SKIP() << *why;
   fs::create_directories(shared_ / "a" / "h2");
   write_file(shared_ / "a" / "h2" / "manifest.json", "{\"s\":1}");
   auto r = list();
@@ -273,7 +272,7 @@ TEST_F(HandoffReader, RootLinkMustStayDirectlyInTheSharedFolder) {
 
 TEST_F(HandoffReader, SharedFolderMayBeALink) {
   fs::path link = base_ / "shared-link";
-  fs::create_directory_symlink(shared_, link);
+  if (auto why = calverond::test_support::make_link(shared_, link, true)) GTEST_SKIP() << *why;
   state_.path = link.string();
   handoff("h", "{}");
   write_file(root_ / "h" / "p.jpg", "jpeg");
@@ -290,14 +289,16 @@ TEST_F(HandoffReader, LinksBelowTheRootAreNeverFollowed) {
   write_file(base_ / "outside" / "manifest.json", "{\"secret\":1}");
   write_file(base_ / "outside" / "p.png", "secret");
   // A folder that is a link: not listed, and not readable through.
-  fs::create_directory_symlink(base_ / "outside", root_ / "linked-folder");
+  if (auto why = calverond::test_support::make_link(base_ / "outside", root_ / "linked-folder", true))
+    GTEST_SKIP() << *why;
   // A manifest and photos that are links.
   fs::path h = handoff("h");
   fs::remove(h / "manifest.json");
-  fs::create_symlink(base_ / "outside" / "manifest.json", h / "manifest.json");
-  fs::create_symlink(base_ / "outside" / "p.png", h / "out.png");
+  if (auto why = calverond::test_support::make_link(base_ / "outside" / "manifest.json", h / "manifest.json"))
+    GTEST_SKIP() << *why;
+  if (auto why = calverond::test_support::make_link(base_ / "outside" / "p.png", h / "out.png")) GTEST_SKIP() << *why;
   write_file(h / "real.png", "real");
-  fs::create_symlink("real.png", h / "same-folder.png");
+  if (auto why = calverond::test_support::make_link("real.png", h / "same-folder.png")) GTEST_SKIP() << *why;
 
   auto r = list();
   ASSERT_TRUE(r.ok()) << r.error();

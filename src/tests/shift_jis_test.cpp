@@ -1,7 +1,8 @@
 #include "shift_jis.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+
+#include "os_test_support.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -54,9 +55,8 @@ TEST(EncodeShiftJis, OutputDecodesWithAnIndependentReader) {
   auto r = encode_shift_jis(text, false);
   ASSERT_TRUE(r) << r.error();
 
-  char tmpl[] = "/tmp/shift_jis_test.XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::filesystem::path dir = tmpl;
+  if (auto why = calverond::test_support::no_build_machine_tools()) GTEST_SKIP() << *why;
+  const std::filesystem::path dir = calverond::test_support::make_temp_dir("shift_jis_test");
   { std::ofstream(dir / "out.csv", std::ios::binary) << *r; }
   const std::string cmd =
       "python3 -c \"import sys; sys.stdout.buffer.write(open(sys.argv[1],'rb').read()"
@@ -74,9 +74,8 @@ TEST(EncodeShiftJis, OutputDecodesWithAnIndependentReader) {
 // follows the Windows table, yields it from some byte sequence, and the bytes
 // we write decode back to it.
 TEST(EncodeShiftJis, EncodableCharactersAreThoseAnIndependentDecoderYields) {
-  char tmpl[] = "/tmp/shift_jis_bmp.XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::filesystem::path dir = tmpl;
+  if (auto why = calverond::test_support::no_build_machine_tools()) GTEST_SKIP() << *why;
+  const std::filesystem::path dir = calverond::test_support::make_temp_dir("shift_jis_bmp");
   {
     std::ofstream out(dir / "forms.txt", std::ios::binary);
     static const char* digits = "0123456789ABCDEF";

@@ -22,15 +22,41 @@ export interface TestHostOptions {
   keepHome?: boolean;
   /** The host's own options, such as ["--ollama-port", "N"]. */
   args?: string[];
+  /** Another copy of the test host executable (default: testHostBinary()). */
+  binary?: string;
+  /** The wine program for a Windows test host; null: none (default: CALVEROND_TESTHOST_WINE). */
+  wine?: string | null;
 }
 
 export function testHostBinary(): string {
   return process.env.CALVEROND_TESTHOST ?? resolve('build/calverond-testhost');
 }
 
+// The Windows test host runs under Wine (CALVEROND_TESTHOST_WINE names the
+// wine program). Its folders are the Windows known folders, which the
+// Windows stage's Wine prefix resolves below %CALVEROND_WINE_HOME%
+// (tests/windows/run.sh): the same layout below the home as on Linux for
+// Documents, Desktop and Downloads, and AppData\Roaming for the data folder.
+const wine = process.env.CALVEROND_TESTHOST_WINE;
+
+/** The file name of the OCR runtime library beside the test host. */
+export function runtimeLibraryName(): string {
+  return wine ? 'onnxruntime.dll' : 'libonnxruntime.so.1';
+}
+
+/** A path of this machine as the Windows host reads it (Wine's drive Z:). */
+export function hostPath(path: string): string {
+  return wine ? winePath(path) : path;
+}
+
+function winePath(path: string): string {
+  return path.startsWith('/') ? 'Z:' + path.replace(/\//g, '\\') : path;
+}
+
 export async function startTestHost(options: TestHostOptions = {}): Promise<TestHost> {
+  const runner = options.wine === undefined ? wine : (options.wine ?? undefined);
   const home = options.home ?? mkdtempSync(join(tmpdir(), 'calverond-home-'));
-  const dataHome = join(home, '.local', 'share');
+  const dataHome = runner ? join(home, 'AppData', 'Roaming') : join(home, '.local', 'share');
   mkdirSync(dataHome, { recursive: true });
   const env: Record<string, string> = {};
   for (const [k, v] of Object.entries({
@@ -45,17 +71,26 @@ export async function startTestHost(options: TestHostOptions = {}): Promise<Test
     if (v !== undefined) env[k] = v;
   }
   if (options.env && 'OBRIVAN_SHARED_DIR' in options.env && options.env.OBRIVAN_SHARED_DIR === undefined) delete env.OBRIVAN_SHARED_DIR;
-  const child = spawn(testHostBinary(), options.args ?? [], { env, stdio: ['pipe', 'pipe', 'inherit'] });
+  if (runner) {
+    env.CALVEROND_WINE_HOME = winePath(home);
+    if (env.OBRIVAN_SHARED_DIR) env.OBRIVAN_SHARED_DIR = winePath(env.OBRIVAN_SHARED_DIR);
+  }
+  const [command, args] = runner
+    ? [runner, [options.binary ?? testHostBinary(), ...(options.args ?? [])]]
+    : [options.binary ?? testHostBinary(), options.args ?? []];
+  const child = spawn(command, args, { env, stdio: ['pipe', 'pipe', 'inherit'] });
   const line = await new Promise<string>((ok, bad) => {
     const rl = createInterface({ input: child.stdout! });
-    const timer = setTimeout(() => bad(new Error('calverond-testhost did not start')), 20000);
+    // Wine starts a program in a few seconds on a busy machine; the limit
+    // only catches a host that never starts.
+    const timer = setTimeout(() => bad(new Error('calverond-testhost did not start')), runner ? 120000 : 20000);
     rl.once('line', (l) => {
       clearTimeout(timer);
       ok(l);
     });
     child.once('exit', (code) => bad(new Error(`calverond-testhost exited with ${code}`)));
   });
-  const m = /^listening (http:\/\/127\.0\.0\.1:\d+)\/ token=(\S+)$/.exec(line);
+  const m = /^listening (http:\/\/127\.0\.0\.1:\d+)\/ token=(\S+?)\r?$/.exec(line);
   if (!m) throw new Error(`unexpected start line: ${line}`);
   const origin = m[1];
   return {
@@ -66,7 +101,7 @@ export async function startTestHost(options: TestHostOptions = {}): Promise<Test
     appData: join(dataHome, 'com.obrivan.calverond'),
     process: child,
     async stop() {
-      if (child.exitCode === null) {
+      if (child.exitCode === null && child.signalCode === null) {
         const exited = new Promise((r) => child.once('exit', r));
         child.kill('SIGTERM');
         await exited;

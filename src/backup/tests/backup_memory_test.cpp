@@ -6,8 +6,6 @@
 // This executable replaces the global allocation functions to count the live
 // heap; it holds no other tests.
 #include <gtest/gtest.h>
-#include <malloc.h>
-#include <stdlib.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -16,6 +14,7 @@
 
 #include "backup/backup_store.h"
 #include "backup/tests/test_support.h"
+#include "os_test_support.h"
 
 namespace {
 
@@ -25,7 +24,8 @@ std::atomic<std::size_t> g_peak{0};
 void* counted_alloc(std::size_t size) {
   void* p = std::malloc(size == 0 ? 1 : size);
   if (p == nullptr) throw std::bad_alloc();
-  const std::size_t now = g_live.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
+  const std::size_t now =
+      g_live.fetch_add(calverond::test_support::allocation_size(p)) + calverond::test_support::allocation_size(p);
   std::size_t peak = g_peak.load();
   while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
   }
@@ -34,7 +34,7 @@ void* counted_alloc(std::size_t size) {
 
 void counted_free(void* p) noexcept {
   if (p == nullptr) return;
-  g_live.fetch_sub(malloc_usable_size(p));
+  g_live.fetch_sub(calverond::test_support::allocation_size(p));
   std::free(p);
 }
 

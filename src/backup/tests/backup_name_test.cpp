@@ -1,7 +1,9 @@
 #include "backup/backup_name.h"
 
 #include <gtest/gtest.h>
+
 #include <stdlib.h>
+#include "os_test_support.h"
 
 #include "backup/tests/test_support.h"
 
@@ -82,17 +84,17 @@ TEST(BackupName, RefusesEverythingElse) {
 }
 
 TEST(BackupName, NamesUseTheLocalClockWithMilliseconds) {
-  setenv("TZ", "Asia/Tokyo", 1);
+  calverond::test_support::set_time_zone("Asia/Tokyo");
   const auto t = jst(2026, 5, 1, 14, 30, 15, 7);
   EXPECT_EQ(daily_backup_name(t), "daily_2026-05-01.json");
   EXPECT_EQ(before_backup_name("delete-worker", t), "before-delete-worker_2026-05-01_143015007.json");
   // Early in the Japanese morning it is still the previous day in UTC.
   const auto early = jst(2026, 5, 1, 5, 0, 0, 999);
   EXPECT_EQ(daily_backup_name(early), "daily_2026-05-01.json");
-  setenv("TZ", "UTC", 1);
+  calverond::test_support::set_time_zone("UTC");
   EXPECT_EQ(daily_backup_name(early), "daily_2026-04-30.json");
   EXPECT_EQ(before_backup_name("import", early), "before-import_2026-04-30_200000999.json");
-  setenv("TZ", "Asia/Tokyo", 1);
+  calverond::test_support::set_time_zone("Asia/Tokyo");
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "backup/backup_store.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "os_test_support.h"
 
 #include <algorithm>
 #include <set>
@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "backup/tests/test_support.h"
-#include "platform/tests/file_size_limit.h"
 
 namespace {
 
@@ -303,14 +302,16 @@ TEST_F(BackupStoreTest, PrunedCopiesComeBeforeRemovedTemporaryFiles) {
 TEST_F(BackupStoreTest, AFailedWriteLeavesNoFileUnderAValidName) {
   const auto t = jst(2026, 5, 1, 14, 30, 15, 123);
   fs::create_directories(backups_);
+  if (auto why = calverond::test_support::FileSizeLimit::unsupported()) GTEST_SKIP() << *why;
   Result<BackupSaveResult> r = BackupSaveResult{};
   {
     // Writes stop after 4 KiB, as on a full disk.
-    calverond::platform::testing::FileSizeLimit limit(4096);
+    calverond::test_support::FileSizeLimit limit(4096);
     r = backup_save(app(), "import", std::string(200000, ' ') + kJson, t);
   }
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "バックアップを書き込めません（File too large (os error 27)）");
+  EXPECT_EQ(r.error(),
+            std::string("バックアップを書き込めません（") + calverond::test_support::FileSizeLimit::kRefusal + "）");
   EXPECT_TRUE(fs::is_empty(backups_));
 }
 
@@ -320,8 +321,11 @@ TEST_F(BackupStoreTest, PlantedTemporaryLinksAreNotFollowed) {
   const auto t = jst(2026, 5, 1, 12);
   fs::create_directories(backups_);
   put(root_ / "victim.txt", "untouched");
-  fs::create_symlink(root_ / "victim.txt", backups_ / "daily_2026-05-01.json.tmp");
-  fs::create_symlink(root_ / "created-outside.json", backups_ / "before-import_2026-05-01_120000000.json.tmp");
+  if (auto why = calverond::test_support::make_link(root_ / "victim.txt", backups_ / "daily_2026-05-01.json.tmp"))
+    GTEST_SKIP() << *why;
+  if (auto why = calverond::test_support::make_link(root_ / "created-outside.json",
+                                                    backups_ / "before-import_2026-05-01_120000000.json.tmp"))
+    GTEST_SKIP() << *why;
   ASSERT_TRUE(backup_save(app(), "daily", kJson, t));
   ASSERT_TRUE(backup_save(app(), "import", kJson, t));
   EXPECT_EQ(slurp(root_ / "victim.txt"), "untouched");
@@ -333,8 +337,9 @@ TEST_F(BackupStoreTest, PlantedTemporaryLinksAreNotFollowed) {
 TEST_F(BackupStoreTest, ReadRefusesLinksPipesAndFoldersUnderValidNames) {
   fs::create_directories(backups_);
   put(root_ / "elsewhere.json", kJson);
-  fs::create_symlink(root_ / "elsewhere.json", backups_ / "daily_2026-05-01.json");
-  ASSERT_EQ(::mkfifo((backups_ / "daily_2026-05-02.json").c_str(), 0600), 0);
+  if (auto why = calverond::test_support::make_link(root_ / "elsewhere.json", backups_ / "daily_2026-05-01.json"))
+    GTEST_SKIP() << *why;
+  if (auto why = calverond::test_support::make_fifo(backups_ / "daily_2026-05-02.json")) GTEST_SKIP() << *why;
   fs::create_directory(backups_ / "daily_2026-05-03.json");
   struct Case {
     const char* name;
@@ -385,7 +390,9 @@ TEST_F(BackupStoreTest, ListIsNewestFirstWithFieldsFromTheName) {
               "before-import_2026-05-01_101009999.json"});
   put(backups_ / "before-import_2026-05-02_080000000.json", std::string(1234, 'x'));
   fs::create_directory(backups_ / "daily_2026-06-01.json");
-  fs::create_symlink(backups_ / "daily_2026-05-02.json", backups_ / "daily_2026-06-02.json");
+  if (auto why =
+          calverond::test_support::make_link(backups_ / "daily_2026-05-02.json", backups_ / "daily_2026-06-02.json"))
+    GTEST_SKIP() << *why;
 
   auto list = backup_list(app());
   ASSERT_TRUE(list);

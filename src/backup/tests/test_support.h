@@ -3,8 +3,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+
 #include <stdlib.h>
-#include <sys/stat.h>
+#include "os_test_support.h"
 
 #include <chrono>
 #include <filesystem>
@@ -35,10 +36,8 @@ inline void put(const fs::path& p, const std::string& s) {
 class TempAppData : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("TZ", "Asia/Tokyo", 1);
-    char tmpl[] = "/tmp/backup_test.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    calverond::test_support::set_time_zone("Asia/Tokyo");
+    root_ = calverond::test_support::make_temp_dir("backup_test");
     app_ = root_ / "com.obrivan.calverond";
     backups_ = app_ / "backups";
   }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <brotli/encode.h>
+#include <zlib.h>
 
 #include "config/app_config.h"
 #include "shell/assets.h"
@@ -9,10 +9,10 @@ namespace calverond::shell {
 namespace {
 
 std::vector<std::uint8_t> compress(std::string_view text) {
-  std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(text.size()) + 16);
-  std::size_t n = out.size();
-  EXPECT_TRUE(BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, text.size(),
-                                    reinterpret_cast<const std::uint8_t*>(text.data()), &n, out.data()));
+  uLongf n = compressBound(static_cast<uLong>(text.size()));
+  std::vector<std::uint8_t> out(n);
+  EXPECT_EQ(compress2(out.data(), &n, reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()), 6),
+            Z_OK);
   out.resize(n);
   return out;
 }
@@ -41,6 +41,32 @@ TEST(Assets, LookupFallsBackThroughHtmlAndIndexToTheEntryPage) {
   EXPECT_FALSE(assets.asset_content("/broken.js"));
   EXPECT_EQ(as_text(assets.resolve("/broken.js", &served)), "<html>entry</html>");
   EXPECT_EQ(as_text(assets.resolve("//index.html", &served)), "<html>entry</html>");
+}
+
+TEST(Assets, InflateGivesBackTheWholeStreamOrNothing) {
+  // Repetitive text compresses far below a third of its size: the output
+  // buffer must grow several times.
+  std::string big;
+  for (int i = 0; i < 20000; ++i) big += "<tr><td>作業員</td></tr>\n";
+  const auto whole = compress(big);
+  ASSERT_GT(big.size(), whole.size() * 8);
+  EXPECT_EQ(as_text(inflate_asset(whole)), big);
+
+  auto truncated = whole;
+  truncated.pop_back();
+  auto trailing = whole;
+  trailing.push_back(0);
+  auto altered = whole;
+  altered[altered.size() / 2] ^= 0x40;  // caught by the stream's checksum at the latest
+  const struct {
+    const char* name;
+    const std::vector<std::uint8_t>& bytes;
+  } damaged[] = {{"truncated", truncated}, {"stray byte after the end", trailing}, {"altered", altered}};
+  for (const auto& c : damaged) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(inflate_asset(c.bytes));
+  }
+  EXPECT_EQ(as_text(inflate_asset(compress(""))), "");
 }
 
 TEST(Assets, NormalizeJoinsPartsBehindOneSlash) {

@@ -2,7 +2,9 @@
 // temporary data folder: the JSON shape of the listing and the raw-bytes
 // answer of a photo.
 #include <gtest/gtest.h>
+
 #include <stdlib.h>
+#include "os_test_support.h"
 
 #include <filesystem>
 #include <fstream>
@@ -23,16 +25,13 @@ using testing::Captured;
 class HandoffCommand : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/calverond-handoff-command-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    base_ = tmpl;
+    base_ = calverond::test_support::make_temp_dir("calverond-handoff-command");
     // The default shared folder lies below the data folder of this home.
     for (const char* name : {"HOME", "XDG_DATA_HOME"}) {
       const char* v = getenv(name);
       saved_env_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
     }
-    setenv("HOME", base_.c_str(), 1);
-    setenv("XDG_DATA_HOME", (base_ / "data").c_str(), 1);
+    if (auto why = calverond::test_support::point_home_at(base_)) GTEST_SKIP() << *why;
     root_ = base_ / "data" / "Obrivan" / "Shared" / "pellumo-to-calverond";
     fs::create_directories(root_ / "20240601_a");
     std::ofstream(root_ / "20240601_a" / "manifest.json", std::ios::binary) << "{\"kind\":\"写真\"}";
@@ -43,9 +42,9 @@ class HandoffCommand : public ::testing::Test {
   void TearDown() override {
     for (const auto& [name, value] : saved_env_) {
       if (value)
-        setenv(name, value->c_str(), 1);
+        calverond::test_support::set_env(name, *value);
       else
-        unsetenv(name);
+        calverond::test_support::unset_env(name);
     }
     fs::remove_all(base_);
   }

@@ -2,6 +2,8 @@
 // answer's JSON form and the rejection texts.
 #include <gtest/gtest.h>
 
+#include "os_test_support.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -35,14 +37,19 @@ struct Rendered {
 
 // One line of text rendered with ImageMagick in grey, one byte a pixel.
 Rendered rendered_line() {
-  char tmpl[] = "/tmp/calverond-ocr-handler-XXXXXX";
-  const std::filesystem::path dir = mkdtemp(tmpl);
-  const auto file = dir / "line.pgm";
-  const std::string cmd =
-      "convert -size 700x120 xc:white -font Noto-Sans-CJK-JP -fill black -pointsize 40 -annotate +40+75 "
-      "'工事名称 ABC-123' -colorspace Gray -depth 8 pgm:" +
-      file.string();
-  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  // A suite that cannot run ImageMagick (the Windows suite under Wine) is
+  // handed the same line rendered beforehand.
+  std::filesystem::path file;
+  if (const char* made = std::getenv("CALVEROND_OCR_LINE_PGM")) {
+    file = made;
+  } else {
+    file = calverond::test_support::make_temp_dir("calverond-ocr-handler") / "line.pgm";
+    const std::string cmd =
+        "convert -size 700x120 xc:white -font Noto-Sans-CJK-JP -fill black -pointsize 40 -annotate +40+75 "
+        "'工事名称 ABC-123' -colorspace Gray -depth 8 pgm:" +
+        file.string();
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+  }
   std::ifstream in(file, std::ios::binary);
   std::string magic;
   int w = 0, h = 0, maxval = 0;
@@ -50,7 +57,8 @@ Rendered rendered_line() {
   in.get();
   std::vector<unsigned char> px(static_cast<size_t>(w) * h);
   in.read(reinterpret_cast<char*>(px.data()), static_cast<std::streamsize>(px.size()));
-  std::filesystem::remove_all(dir);
+  in.close();
+  if (!std::getenv("CALVEROND_OCR_LINE_PGM")) std::filesystem::remove_all(file.parent_path());
   return {w, h, std::move(px)};
 }
 

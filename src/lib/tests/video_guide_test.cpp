@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "os_test_support.h"
+
 namespace calverond::lib {
 namespace {
 
@@ -29,12 +31,13 @@ TEST(VideoGuide, StartsTheHandlerEveryTimeAndWrapsItsFailure) {
 }
 
 TEST(VideoGuide, SystemLauncherReportsAMissingHandler) {
+  if (auto why = calverond::test_support::launcher_uses_search_path()) GTEST_SKIP() << *why;
   // With no xdg-open on the search path the handler cannot start.
   const char* old = getenv("PATH");
   std::string saved = old ? old : "";
-  setenv("PATH", "/nonexistent", 1);
+  calverond::test_support::set_env("PATH", "/nonexistent");
   auto st = open_video_guide(platform::system_launcher(), "https://example.invalid/");
-  setenv("PATH", saved.c_str(), 1);
+  calverond::test_support::set_env("PATH", saved);
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error().rfind("ブラウザを開けませんでした（", 0), 0u);
 }

@@ -2,6 +2,8 @@
 // rendered at test time with ImageMagick and the Noto CJK font.
 #include <gtest/gtest.h>
 
+#include "os_test_support.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -40,10 +42,7 @@ struct Page {
 
 class TempDir {
  public:
-  TempDir() {
-    char tmpl[] = "/tmp/calverond-ocr-e2e-XXXXXX";
-    path_ = mkdtemp(tmpl);
-  }
+  TempDir() { path_ = calverond::test_support::make_temp_dir("calverond-ocr-e2e"); }
   ~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
@@ -112,6 +111,7 @@ std::array<int, 4> ink(const Page& p, int y0, int y1) {
 }
 
 TEST(OcrEndToEnd, ReadsLinesInReadingOrderWithTheirBoxes) {
+  if (auto why = calverond::test_support::no_build_machine_tools()) GTEST_SKIP() << *why;
   TempDir dir;
   const std::vector<std::string> lines{
       "安全管理計画書 2024年5月",
@@ -162,6 +162,7 @@ TEST(OcrEndToEnd, ReadsLinesInReadingOrderWithTheirBoxes) {
 }
 
 TEST(OcrEndToEnd, ReadsTheCellsOfARuledTableRowByRow) {
+  if (auto why = calverond::test_support::no_build_machine_tools()) GTEST_SKIP() << *why;
   TempDir dir;
   std::string args =
       "-fill none -stroke black -strokewidth 3 -draw 'rectangle 60,60 1100,400' -draw 'line 60,230 1100,230' "
@@ -181,6 +182,7 @@ TEST(OcrEndToEnd, ReadsTheCellsOfARuledTableRowByRow) {
 }
 
 TEST(OcrEndToEnd, BlankPageAnswersNothing) {
+  if (auto why = calverond::test_support::no_build_machine_tools()) GTEST_SKIP() << *why;
   Page page{800, 600, std::vector<uint8_t>(800 * 600, 255)};
   auto r = recognize("blank", page);
   ASSERT_TRUE(r.ok()) << r.error();
@@ -197,6 +199,7 @@ Page busy_page(const TempDir& dir) {
 }
 
 TEST(OcrEndToEnd, BusyWhileOneRunsAndCancelStopsIt) {
+  if (auto why = calverond::test_support::no_build_machine_tools()) GTEST_SKIP() << *why;
   TempDir dir;
   const Page page = busy_page(dir);
   auto state = std::make_shared<OcrState>();
@@ -253,6 +256,7 @@ size_t exact_lines(const std::vector<std::string>& want_lines, const std::vector
 }
 
 TEST(OcrEndToEnd, ReadsAScannedA4FormPageOfTwentyLines) {
+  if (auto why = calverond::test_support::no_build_machine_tools()) GTEST_SKIP() << *why;
   TempDir dir;
   const Page page = render_scan(dir, 1654, 2339, form_args(0, 20), 1.0);
   auto r = recognize("form", page);
@@ -268,6 +272,7 @@ TEST(OcrEndToEnd, ReadsAScannedA4FormPageOfTwentyLines) {
 }
 
 TEST(OcrEndToEnd, ReadsAnUpsideDownPage) {
+  if (auto why = calverond::test_support::no_build_machine_tools()) GTEST_SKIP() << *why;
   TempDir dir;
   const std::vector<std::string> want(form_lines().begin() + 1, form_lines().begin() + 9);
   const Page page = render_scan(dir, 1654, 1200, form_args(1, 9), 180.0);
@@ -286,6 +291,7 @@ TEST(OcrEndToEnd, ReadsAnUpsideDownPage) {
 // turn threshold, and the height of its box moves with the lines around it:
 // whatever shares the page, the line comes back upright and read.
 TEST(OcrEndToEnd, LongUprightLineIsReadWhateverSharesThePage) {
+  if (auto why = calverond::test_support::no_build_machine_tools()) GTEST_SKIP() << *why;
   TempDir dir;
   const std::string long_line =
       "令和6年10月1日から令和7年9月30日まで 第12回 日本建設工業株式会社 目黒区目黒1丁目2番3号 電話03-3791-0794";

@@ -2,6 +2,8 @@
 // with the onnx package as an independent reader.
 #include <gtest/gtest.h>
 
+#include "os_test_support.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,8 +22,7 @@ namespace fs = std::filesystem;
 class ModelPrep : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/calverond-ocr-prep-XXXXXX";
-    dir_ = mkdtemp(tmpl);
+    dir_ = calverond::test_support::make_temp_dir("calverond-ocr-prep");
     for (const char* name : {"det.onnx", "cls.onnx", "rec.onnx", "rec_no_character.onnx", "rec_character_lf.onnx"}) {
       std::ofstream(dir_ / name, std::ios::binary) << testing::tiny_model(name);
     }

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "os_test_support.h"
+
 namespace calverond::ocr::testing {
 
 namespace {
@@ -21,11 +23,13 @@ struct TempDir {
 };
 
 std::filesystem::path make_models() {
-  char tmpl[] = "/tmp/calverond-ocr-tiny-XXXXXX";
-  if (mkdtemp(tmpl) == nullptr) throw std::runtime_error("mkdtemp failed");
-  const std::string cmd = std::string(CALVEROND_PYTHON) + " " + CALVEROND_TINY_MODELS_SCRIPT + " " + tmpl;
+  // A suite that cannot run the build machine's Python (the Windows suite
+  // under Wine) is handed the folder the script already wrote.
+  if (const char* made = std::getenv("CALVEROND_TINY_MODELS")) return made;
+  const std::filesystem::path dir = calverond::test_support::make_temp_dir("calverond-ocr-tiny");
+  const std::string cmd = std::string(CALVEROND_PYTHON) + " " + CALVEROND_TINY_MODELS_SCRIPT + " " + dir.string();
   if (std::system(cmd.c_str()) != 0) throw std::runtime_error("could not write the tiny models: " + cmd);
-  return tmpl;
+  return dir;
 }
 
 }  // namespace

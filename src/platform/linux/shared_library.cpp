@@ -107,4 +107,8 @@ Result<void*> load_library_symbol(const std::string& file, const std::string& sy
   return address;
 }
 
+std::string shared_library_file_name(std::string_view name, int major) {
+  return "lib" + std::string(name) + ".so." + std::to_string(major);
+}
+
 }  // namespace calverond::platform

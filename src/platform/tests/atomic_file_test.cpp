@@ -1,8 +1,6 @@
 #include "platform/atomic_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,23 +10,20 @@
 #include <string>
 #include <vector>
 
-#include "platform/tests/file_size_limit.h"
+#include "os_test_support.h"
 
 namespace fs = std::filesystem;
 using calverond::platform::AtomicWriteStage;
 using calverond::platform::is_atomic_temp_name;
 using calverond::platform::write_file_atomically;
-using calverond::platform::testing::FileSizeLimit;
+using calverond::test_support::FileSizeLimit;
+using calverond::test_support::make_link;
 
 namespace {
 
 class AtomicFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/atomic_file_test.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
+  void SetUp() override { dir_ = calverond::test_support::make_temp_dir("atomic_file_test"); }
   void TearDown() override {
     std::error_code ec;
     fs::remove_all(dir_, ec);
@@ -86,9 +81,9 @@ TEST_F(AtomicFileTest, PlantedLinksAreNeverWrittenThrough) {
   const fs::path target = dir_ / "eula_consent.json";
   const fs::path victim = dir_ / "victim.txt";
   put(victim, "untouched");
-  fs::create_symlink(victim, dir_ / "eula_consent.json.tmp");
+  if (auto why = make_link(victim, dir_ / "eula_consent.json.tmp")) GTEST_SKIP() << *why;
   const fs::path daily = dir_ / "daily_2026-05-01.json";
-  fs::create_symlink(dir_ / "created-outside.txt", dir_ / "daily_2026-05-01.json.tmp");  // dangling
+  ASSERT_FALSE(make_link(dir_ / "created-outside.txt", dir_ / "daily_2026-05-01.json.tmp"));  // dangling
 
   for (int i = 0; i < 20; ++i) {
     auto err = write_file_atomically(target, "record " + std::to_string(i));
@@ -125,6 +120,7 @@ TEST_F(AtomicFileTest, EmptyContentGivesAnEmptyFile) {
 TEST_F(AtomicFileTest, FailedWriteKeepsTheTargetAndRemovesTheTemporaryFile) {
   const fs::path target = dir_ / "backup.json";
   put(target, "previous");
+  if (auto why = FileSizeLimit::unsupported()) GTEST_SKIP() << *why;
   std::optional<calverond::platform::AtomicWriteError> err;
   {
     // Writes stop after 4 KiB, as on a full disk.
@@ -134,7 +130,7 @@ TEST_F(AtomicFileTest, FailedWriteKeepsTheTargetAndRemovesTheTemporaryFile) {
 
   ASSERT_TRUE(err);
   EXPECT_EQ(err->stage, AtomicWriteStage::write);
-  EXPECT_EQ(err->message, "File too large (os error 27)");
+  EXPECT_EQ(err->message, FileSizeLimit::kRefusal);
   EXPECT_EQ(slurp(target), "previous");
   EXPECT_EQ(names(), std::vector<std::string>{"backup.json"});
 }

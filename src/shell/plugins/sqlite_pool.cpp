@@ -13,6 +13,7 @@
 #include <unordered_set>
 
 #include "common/json_escape.h"
+#include "common/path_text.h"
 #include "common/utf8.h"
 
 namespace calverond::shell {
@@ -606,7 +607,8 @@ void SqlitePool::close_connection(Connection& c) {
 Result<SqlitePool::Connection> SqlitePool::connect(bool create) {
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
-  if (sqlite3_open_v2(file_.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+  // SQLite takes the name as UTF-8 on every system.
+  if (sqlite3_open_v2(utf8_of_path(file_).c_str(), &db, flags, nullptr) != SQLITE_OK) {
     std::string text = db ? db_error(db) : "out of memory";
     sqlite3_close_v2(db);
     return fail(text);

@@ -2,6 +2,8 @@
 // them, scope refusals that write nothing, and the operating system's texts.
 #include <gtest/gtest.h>
 
+#include "os_test_support.h"
+
 #include <fstream>
 
 #include "shell/authority.h"
@@ -168,8 +170,9 @@ TEST_F(FsPluginTest, FoldersExistenceRenameAndRemove) {
 TEST_F(FsPluginTest, RemovingOrRenamingALinkLeavesWhatItPointsTo) {
   fs::create_directories(shared / "kept");
   std::ofstream(shared / "kept/profile.json") << "{}";
-  fs::create_symlink(shared / "kept/profile.json", shared / "alias.json");
-  fs::create_directory_symlink(shared / "kept", shared / "alias-dir");
+  if (auto why = calverond::test_support::make_link(shared / "kept/profile.json", shared / "alias.json"))
+    GTEST_SKIP() << *why;
+  if (auto why = calverond::test_support::make_link(shared / "kept", shared / "alias-dir", true)) GTEST_SKIP() << *why;
 
   ASSERT_TRUE(
       call("rename", {{"oldPath", (shared / "alias.json").string()}, {"newPath", (shared / "renamed.json").string()}})
@@ -187,7 +190,7 @@ TEST_F(FsPluginTest, RemovingOrRenamingALinkLeavesWhatItPointsTo) {
   // A link that leads out of every scope is still refused, not removed.
   const fs::path outside = tmp.path() / "outside";
   fs::create_directories(outside);
-  fs::create_directory_symlink(outside, shared / "out");
+  if (auto why = calverond::test_support::make_link(outside, shared / "out", true)) GTEST_SKIP() << *why;
   EXPECT_NE(call("remove", {{"path", (shared / "out").string()}}).error().find("forbidden path"), std::string::npos);
   EXPECT_TRUE(fs::is_symlink(shared / "out"));
 }
@@ -195,7 +198,8 @@ TEST_F(FsPluginTest, RemovingOrRenamingALinkLeavesWhatItPointsTo) {
 TEST_F(FsPluginTest, ListingAndMetadataAfterAPick) {
   fs::create_directories(docs / "project/sub");
   std::ofstream(docs / "project/a.txt") << "12345";
-  fs::create_symlink(docs / "project/a.txt", docs / "project/link");
+  if (auto why = calverond::test_support::make_link(docs / "project/a.txt", docs / "project/link"))
+    GTEST_SKIP() << *why;
   EXPECT_FALSE(call("read_dir", {{"path", (docs / "project").string()}}).ok());
   ASSERT_TRUE(app.fs_scope().allow_directory(docs, true).ok());
   auto list = call("read_dir", {{"path", (docs / "project").string()}});

@@ -2,6 +2,8 @@
 // variables, the run-time scope, links, case and parent components.
 #include <gtest/gtest.h>
 
+#include "os_test_support.h"
+
 #include <fstream>
 
 #include "shell/authority.h"
@@ -46,9 +48,10 @@ class ScopeTest : public ::testing::Test {
     touch(appdata / "pellumo/photo.jpg");
     touch(exe / "model.bin");
     touch(outside / "secret.txt");
-    fs::create_directory_symlink(outside, docs / "escape");
-    fs::create_symlink(outside / "planted.txt", docs / "planted");  // dangling, points outside
-    fs::create_directory_symlink(docs / "sub", docs / "inner");
+    if (auto why = calverond::test_support::make_link(outside, docs / "escape", true)) GTEST_SKIP() << *why;
+    if (auto why = calverond::test_support::make_link(outside / "planted.txt", docs / "planted"))
+      GTEST_SKIP() << *why;  // dangling, points outside
+    if (auto why = calverond::test_support::make_link(docs / "sub", docs / "inner", true)) GTEST_SKIP() << *why;
     const std::map<std::string, fs::path> folders = {{"$APPDATA", appdata}, {"$DATA", data},
                                                      {"$DOCUMENT", docs},   {"$DESKTOP", home / "Desktop"},
                                                      {"$RESOURCE", exe},    {"$HOME", home}};
@@ -132,13 +135,20 @@ TEST_F(ScopeTest, CapabilityScopesDecideEachCommand) {
 // the path a command then creates: a dangling link cannot reach outside.
 TEST_F(ScopeTest, DotDotInLinkTargetsIsResolvedBeforeMatching) {
   const fs::path sub = docs / "sub";
-  fs::create_symlink("missing/../../../escaped_dir", sub / "evil");    // → home/escaped_dir
-  fs::create_symlink("chain2/deeper", sub / "chain1");                 // a chain of two links
-  fs::create_symlink("gone/../../../../escaped", sub / "chain2");      // → tmp/escaped
-  fs::create_symlink(outside / "missing/../new", sub / "absolute");    // absolute, outside
-  fs::create_symlink("missing/../kept", sub / "stays");                // → Documents/sub/kept
-  fs::create_symlink("missing/../../../../escaped", shared / "evil");  // → .local/escaped
-  fs::create_symlink("missing/../kept", shared / "stays");             // → Shared/kept
+  if (auto why = calverond::test_support::make_link("missing/../../../escaped_dir", sub / "evil"))
+    GTEST_SKIP() << *why;  // → home/escaped_dir
+  if (auto why = calverond::test_support::make_link("chain2/deeper", sub / "chain1"))
+    GTEST_SKIP() << *why;  // a chain of two links
+  if (auto why = calverond::test_support::make_link("gone/../../../../escaped", sub / "chain2"))
+    GTEST_SKIP() << *why;  // → tmp/escaped
+  if (auto why = calverond::test_support::make_link(outside / "missing/../new", sub / "absolute"))
+    GTEST_SKIP() << *why;  // absolute, outside
+  if (auto why = calverond::test_support::make_link("missing/../kept", sub / "stays"))
+    GTEST_SKIP() << *why;  // → Documents/sub/kept
+  if (auto why = calverond::test_support::make_link("missing/../../../../escaped", shared / "evil"))
+    GTEST_SKIP() << *why;  // → .local/escaped
+  if (auto why = calverond::test_support::make_link("missing/../kept", shared / "stays"))
+    GTEST_SKIP() << *why;  // → Shared/kept
   const std::string D = sub.string(), S = shared.string();
   struct Case {
     const char* command;
@@ -270,9 +280,9 @@ TEST(PathVariables, OnlyTheTwentyThreeCapitalVariablesCount) {
 TEST(PathVariables, SystemFoldersFollowTheEnvironment) {
   TempDir tmp;
   const fs::path home = tmp.path();
-  setenv("HOME", home.c_str(), 1);
-  setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+  calverond::test_support::set_env("HOME", home.c_str());
+  calverond::test_support::set_env("XDG_DATA_HOME", (home / "data").c_str());
+  calverond::test_support::set_env("XDG_CONFIG_HOME", (home / "config").c_str());
   fs::create_directories(home / "config");
   std::ofstream(home / "config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/書類\"\n";
   PathVariables vars = PathVariables::system();

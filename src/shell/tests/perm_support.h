@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lib/tests/fake_app.h"
+#include "os_test_support.h"
 #include "shell/ipc.h"
 #include "shell/plugin.h"
 
@@ -70,11 +71,7 @@ inline Payload bytes_payload(std::string_view bytes) {
 // A fresh temporary folder, removed at the end of the test.
 class TempDir {
  public:
-  TempDir() {
-    std::string templ = (fs::temp_directory_path() / "calverond-perm-XXXXXX").string();
-    path_ = mkdtemp(templ.data());
-    path_ = fs::canonical(path_);
-  }
+  TempDir() { path_ = fs::canonical(calverond::test_support::make_temp_dir("calverond-perm")); }
   ~TempDir() {
     std::error_code ec;
     fs::remove_all(path_, ec);

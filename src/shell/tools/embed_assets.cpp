@@ -1,7 +1,7 @@
-// Build step: compresses every file of the web build with Brotli and writes
+// Build step: compresses every file of the web build with zlib and writes
 // a blob plus a C++ table that points into it.
 //   embed_assets <dist folder> <out.bin> <out.cpp>
-#include <brotli/encode.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -40,12 +40,9 @@ int main(int argc, char** argv) {
   for (const auto& f : files) {
     std::ifstream in(f, std::ios::binary);
     std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), {});
-    std::size_t cap = BrotliEncoderMaxCompressedSize(data.size());
-    if (cap == 0) cap = data.size() + 1024;
-    std::vector<std::uint8_t> out(cap);
-    std::size_t out_size = cap;
-    if (!BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, data.size(),
-                               data.data(), &out_size, out.data())) {
+    uLongf out_size = compressBound(static_cast<uLong>(data.size()));
+    std::vector<std::uint8_t> out(out_size);
+    if (compress2(out.data(), &out_size, data.data(), static_cast<uLong>(data.size()), Z_BEST_COMPRESSION) != Z_OK) {
       std::cerr << "embed_assets: cannot compress " << f << "\n";
       return 1;
     }

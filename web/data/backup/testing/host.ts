@@ -1,7 +1,7 @@
 // Test helpers: a test host with its own home, with the interface pointed at
 // it, and a way back to the host of the whole test run.
 import { inject } from 'vitest';
-import { startTestHost, type TestHost } from '../../../../tests/host/testhost';
+import { hostPath, startTestHost, type TestHost } from '../../../../tests/host/testhost';
 import { configureHost } from '../../../host/invoke';
 import { SqlDatabase } from '../../../host/sql';
 import { forgetDb, getDb } from '../../connection';
@@ -40,7 +40,9 @@ export async function queueDialogAnswers(host: TestHost, answers: (string | stri
   const res = await fetch(`${host.origin}/__test/dialog`, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json', 'X-Calverond-Token': host.token },
-    body: JSON.stringify({ answers }),
+    body: JSON.stringify({
+      answers: answers.map((a) => (a === null ? null : Array.isArray(a) ? a.map(hostPath) : hostPath(a))),
+    }),
   });
   if (!res.ok) throw new Error(`dialog queue refused: ${res.status} ${await res.text()}`);
 }

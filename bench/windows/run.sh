@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The Windows test host under Wine against the Linux test host, from one run:
+# the same work on the same data, printed as ratios. Skipped (and said so)
+# when there is no Windows build.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+WINDOWS_BUILD="${WINDOWS_BUILD:-$PWD/build-windows}"
+if [ ! -f "$WINDOWS_BUILD/calverond-testhost.exe" ]; then
+  echo "no Windows build in $WINDOWS_BUILD (make windows): Windows ratios not measured"
+  exit 0
+fi
+work=$(mktemp -d /tmp/calverond-wine-bench.XXXXXX)
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=" TZ=Asia/Tokyo
+trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+WINE=$(command -v wine || echo /usr/lib/wine/wine64)
+"$WINE" wineboot -i >/dev/null 2>&1
+bash tests/windows/wine_folders.sh "$WINE"
+export CALVEROND_TESTHOST="${CALVEROND_TESTHOST:-$PWD/${BUILD:-build}/calverond-testhost}"
+export CALVEROND_WINDOWS_TESTHOST="$WINDOWS_BUILD/calverond-testhost.exe" CALVEROND_WINE="$WINE"
+npx vitest run --config bench/windows/vitest.config.ts --reporter=verbose --silent=false

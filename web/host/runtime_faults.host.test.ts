@@ -1,0 +1,86 @@
+// Faults of the installation and of the process, against the real host: a
+// broken OCR runtime library beside the executable fails OCR alone, and a
+// host killed in the middle of a backup leaves the earlier copy whole.
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { basename, dirname, join } from 'node:path';
+import { afterAll, describe, expect, it } from 'vitest';
+import { runtimeLibraryName, startTestHost, testHostBinary, type TestHost } from '../../tests/host/testhost';
+import { configureHost, invoke } from './invoke';
+
+const scratch = mkdtempSync(join(tmpdir(), 'calverond-faults-'));
+afterAll(() => {
+  configureHost(null);
+  rmSync(scratch, { recursive: true, force: true });
+});
+
+function use(host: TestHost): void {
+  configureHost({ base: host.base, token: host.token });
+}
+
+const blankPage = { id: 'fault-1', width: 32, height: 32, pixels: Array.from({ length: 32 * 32 }, () => 255) };
+
+describe('a broken OCR runtime beside the executable', () => {
+  const real = join(dirname(testHostBinary()), runtimeLibraryName());
+  const cases: [string, (path: string) => void][] = [
+    ['missing', () => {}],
+    ['a text file', (p) => writeFileSync(p, 'not a library\n'.repeat(100))],
+    ['a folder', (p) => mkdirSync(p)],
+    ['truncated', (p) => writeFileSync(p, readFileSync(real).subarray(0, 200_000))],
+  ];
+  it.each(cases)('%s: OCR fails, every other command keeps answering', async (_name, plant) => {
+    const folder = mkdtempSync(join(scratch, 'install-'));
+    const binary = join(folder, basename(testHostBinary()));
+    copyFileSync(testHostBinary(), binary);
+    plant(join(folder, runtimeLibraryName()));
+    const host = await startTestHost({ binary });
+    try {
+      use(host);
+      await expect(invoke('ocr_recognize', blankPage)).rejects.toBeTruthy();
+      // The failure is not remembered as a crash of anything else.
+      expect(await invoke('encode_shift_jis', { text: '安全書類', allowLossy: false })).toEqual(
+        Array.from(Buffer.from([0x88, 0xc0, 0x91, 0x53, 0x8f, 0x91, 0x97, 0xde])),
+      );
+      expect(await invoke('law_key_status')).toBeDefined();
+      expect(await invoke('backup_list')).toEqual([]);
+      await expect(invoke('ocr_recognize', { ...blankPage, id: 'fault-2' })).rejects.toBeTruthy();
+    } finally {
+      await host.stop();
+    }
+  });
+});
+
+async function until(check: () => boolean): Promise<void> {
+  // No limit of its own: the test's time-out catches a save that never starts.
+  while (!check()) await new Promise((r) => setTimeout(r, 5));
+}
+
+describe('a host killed while it writes a backup', () => {
+  it('leaves the earlier copy whole and no torn copy in the list', async () => {
+    const earlier = JSON.stringify({ data: { companies: [{ id: 1, name: '株式会社カルヴェロン建設' }] } });
+    const home = mkdtempSync(join(scratch, 'home-'));
+    let host = await startTestHost({ home, keepHome: true });
+    use(host);
+    const first = await invoke<{ name: string }>('backup_save', { kind: 'delete-worker', json: earlier });
+    const backups = join(host.appData, 'backups');
+    // Large enough that the write is still going when the kill comes.
+    const rows = Array.from({ length: 400_000 }, (_, i) => ({ id: i, name: `作業員${i}`, note: 'x'.repeat(40) }));
+    const saving = invoke('backup_save', { kind: 'delete-company', json: JSON.stringify({ data: { workers: rows } }) }).catch(() => 'killed');
+    await until(() => existsSync(backups) && readdirSync(backups).some((n) => n.endsWith('.tmp')));
+    host.process.kill('SIGKILL');
+    await saving;
+    await host.stop();
+
+    host = await startTestHost({ home, keepHome: true });
+    try {
+      use(host);
+      const listed = await invoke<{ name: string }[]>('backup_list');
+      expect(listed.map((e) => e.name)).toContain(first.name);
+      expect(await invoke('backup_read', { name: first.name })).toBe(earlier);
+      // Whatever else is listed was written whole.
+      for (const e of listed) JSON.parse(await invoke<string>('backup_read', { name: e.name }));
+    } finally {
+      await host.stop();
+    }
+  });
+});
