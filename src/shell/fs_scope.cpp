@@ -1,5 +1,6 @@
 #include "shell/fs_scope.h"
 
+#include "common/text_parts.h"
 #include "common/utf8.h"
 #include "platform/path_rules.h"
 #include "shell/glob.h"
@@ -18,18 +19,6 @@ namespace {
 // Linux limits: PATH_MAX counts the terminating NUL. Other systems allow
 // longer paths; the shorter limit holds everywhere.
 constexpr size_t kMaxPathBytes = 4095;
-
-std::vector<std::string> split_components(std::string_view s) {
-  std::vector<std::string> out;
-  size_t i = 0;
-  while (i <= s.size()) {
-    size_t j = s.find('/', i);
-    if (j == std::string_view::npos) j = s.size();
-    if (j > i) out.emplace_back(s.substr(i, j - i));
-    i = j + 1;
-  }
-  return out;
-}
 
 // The pattern that matches `path` and, with a tail, what lies below it.
 std::string join_pattern(const SplitPath& path, const std::string& glob_tail) {
@@ -50,7 +39,7 @@ SplitPath on_disk_or_as_written(const SplitPath& path) {
 // variable's folder, and the same pattern on the form its leading folders
 // have on disk. Nothing when its variable names no folder.
 std::vector<std::string> entry_patterns(const std::string& entry, const PathVariables& variables) {
-  std::vector<std::string> comps = split_components(entry);
+  const std::vector<std::string_view> comps = nonempty_parts(entry, '/');
   if (comps.empty()) return {};
   std::string literal_text;
   size_t next = 0;
@@ -74,7 +63,10 @@ std::vector<std::string> entry_patterns(const std::string& entry, const PathVari
   auto* literal = std::get_if<SplitPath>(&split);
   if (!literal || !literal->absolute()) return {};
   std::string tail;
-  for (size_t i = next; i < comps.size(); ++i) tail += (tail.empty() ? "" : "/") + comps[i];
+  for (size_t i = next; i < comps.size(); ++i) {
+    if (!tail.empty()) tail += '/';
+    tail += comps[i];
+  }
   std::vector<std::string> out{join_pattern(*literal, tail)};
   std::string on_disk = join_pattern(on_disk_or_as_written(*literal), tail);
   if (on_disk != out[0]) out.push_back(std::move(on_disk));

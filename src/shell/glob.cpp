@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/text_parts.h"
 #include "platform/path_rules.h"
 
 namespace calverond::shell {
@@ -106,18 +107,6 @@ bool match_from(std::string_view p, size_t pi, std::string_view t, size_t ti, Ca
   return ti == t.size();
 }
 
-std::vector<std::string_view> components(std::string_view s) {
-  std::vector<std::string_view> out;
-  size_t i = 0;
-  while (i <= s.size()) {
-    size_t j = s.find('/', i);
-    if (j == std::string_view::npos) j = s.size();
-    if (j > i) out.push_back(s.substr(i, j - i));
-    i = j + 1;
-  }
-  return out;
-}
-
 bool match_components(const std::vector<std::string_view>& p, size_t pi, const std::vector<std::string_view>& t,
                       size_t ti, CaseFold fold) {
   if (pi == p.size()) return ti == t.size();
@@ -153,7 +142,8 @@ bool glob_match_path(std::string_view pattern, std::string_view path, CaseFold f
   const bool pa = !pattern.empty() && pattern[0] == '/';
   const bool ta = !path.empty() && path[0] == '/';
   if (pa != ta) return false;
-  return match_components(components(pattern), 0, components(path), 0, fold ? fold : platform::fold_name_char);
+  return match_components(nonempty_parts(pattern, '/'), 0, nonempty_parts(path, '/'), 0,
+                          fold ? fold : platform::fold_name_char);
 }
 
 std::string glob_escape(std::string_view literal) {

@@ -5,6 +5,8 @@
 #include <deque>
 #include <system_error>
 
+#include "common/text_parts.h"
+
 namespace calverond::platform {
 
 namespace fs = std::filesystem;
@@ -12,18 +14,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kMaxLinkHops = 40;
-
-std::vector<std::string> split_names(std::string_view s) {
-  std::vector<std::string> out;
-  size_t i = 0;
-  while (i <= s.size()) {
-    size_t j = s.find('/', i);
-    if (j == std::string_view::npos) j = s.size();
-    if (j > i) out.emplace_back(s.substr(i, j - i));
-    i = j + 1;
-  }
-  return out;
-}
 
 std::string joined(const SplitPath& path) {
   std::string out = path.root;
@@ -39,10 +29,10 @@ std::string joined(const SplitPath& path) {
 SplitResult split_path(std::string_view text) {
   SplitPath out;
   if (!text.empty() && text[0] == '/') out.root = "/";
-  for (auto& name : split_names(text)) {
+  for (std::string_view name : nonempty_parts(text, '/')) {
     if (name == ".") continue;
     if (name == "..") return PathProblem{PathFault::traversal, {}};
-    out.names.push_back(std::move(name));
+    out.names.emplace_back(name);
   }
   return out;
 }
@@ -88,12 +78,14 @@ SplitResult resolve_on_disk(const SplitPath& absolute) {
     fs::path target = fs::read_symlink(candidate, ec);
     if (ec) return PathProblem{PathFault::link_unreadable, candidate.string() + " (" + ec.message() + ")"};
     if (target.is_absolute()) result = "/";
-    const auto target_names = split_names(target.string());
-    for (auto it = target_names.rbegin(); it != target_names.rend(); ++it) pending.push_front(*it);
+    const std::string target_text = target.string();
+    const auto target_names = nonempty_parts(target_text, '/');
+    for (auto it = target_names.rbegin(); it != target_names.rend(); ++it) pending.emplace_front(*it);
   }
   SplitPath out;
   out.root = "/";
-  for (auto& name : split_names(result.string())) out.names.push_back(std::move(name));
+  const std::string result_text = result.string();
+  for (std::string_view name : nonempty_parts(result_text, '/')) out.names.emplace_back(name);
   return out;
 }
 

@@ -28,23 +28,21 @@ std::string failure_text(const char* api, unsigned long code) {
   return buf;
 }
 
-// One SHA-256 provider for the process; CNG providers may be shared
-// between threads.
+// One provider per algorithm for the process; CNG providers may be shared
+// between threads. Without them nothing here can work.
+BCRYPT_ALG_HANDLE open_provider(LPCWSTR algorithm) {
+  BCRYPT_ALG_HANDLE h = nullptr;
+  if (!succeeded(BCryptOpenAlgorithmProvider(&h, algorithm, nullptr, 0))) std::abort();
+  return h;
+}
+
 BCRYPT_ALG_HANDLE sha256_provider() {
-  static BCRYPT_ALG_HANDLE h = [] {
-    BCRYPT_ALG_HANDLE a = nullptr;
-    if (!succeeded(BCryptOpenAlgorithmProvider(&a, BCRYPT_SHA256_ALGORITHM, nullptr, 0))) std::abort();
-    return a;
-  }();
+  static const BCRYPT_ALG_HANDLE h = open_provider(BCRYPT_SHA256_ALGORITHM);
   return h;
 }
 
 BCRYPT_ALG_HANDLE rsa_provider() {
-  static BCRYPT_ALG_HANDLE h = [] {
-    BCRYPT_ALG_HANDLE a = nullptr;
-    if (!succeeded(BCryptOpenAlgorithmProvider(&a, BCRYPT_RSA_ALGORITHM, nullptr, 0))) std::abort();
-    return a;
-  }();
+  static const BCRYPT_ALG_HANDLE h = open_provider(BCRYPT_RSA_ALGORITHM);
   return h;
 }
 

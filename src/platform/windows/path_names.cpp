@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/text_parts.h"
+
 namespace calverond::platform::win32_paths {
 
 namespace {
@@ -22,13 +24,7 @@ bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(
 
 std::vector<std::string> split_names(std::string_view s) {
   std::vector<std::string> out;
-  size_t i = 0;
-  while (i <= s.size()) {
-    size_t j = s.find('\\', i);
-    if (j == std::string_view::npos) j = s.size();
-    if (j > i) out.emplace_back(s.substr(i, j - i));
-    i = j + 1;
-  }
+  for (std::string_view part : nonempty_parts(s, '\\')) out.emplace_back(part);
   return out;
 }
 

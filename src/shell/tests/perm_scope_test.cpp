@@ -12,6 +12,7 @@
 #include "shell/path_vars.h"
 #include "shell/permissions.h"
 #include "shell/tests/perm_support.h"
+#include "shell/tests/scope_grants.h"
 
 namespace calverond::shell {
 namespace {
@@ -19,16 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempDir;
 
-const CommandAuthority& authority() {
-  static CommandAuthority a(config::build_permission_catalogue(), config::build_main_capability());
-  return a;
-}
-
-std::vector<const CommandScope*> scopes_of(const std::string& command) {
-  auto g = authority().decide("plugin:fs|" + command, "main", true);
-  EXPECT_TRUE(g.ok()) << command;
-  return g.ok() ? g->scopes : std::vector<const CommandScope*>{};
-}
+using testing::scopes_of;
 
 void touch(const fs::path& p) {
   fs::create_directories(p.parent_path());

@@ -15,6 +15,7 @@
 #include "shell/fs_scope.h"
 #include "shell/path_vars.h"
 #include "shell/permissions.h"
+#include "shell/tests/scope_grants.h"
 #include "shell/tests/windows_path_cases.h"
 
 namespace calverond::shell {
@@ -23,16 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace windows_cases;
 
-const CommandAuthority& authority() {
-  static CommandAuthority a(config::build_permission_catalogue(), config::build_main_capability());
-  return a;
-}
-
-std::vector<const CommandScope*> scopes_of(const std::string& command) {
-  auto g = authority().decide("plugin:fs|" + command, "main", true);
-  EXPECT_TRUE(g.ok()) << command;
-  return g.ok() ? g->scopes : std::vector<const CommandScope*>{};
-}
+using testing::scopes_of;
 
 // A fresh temporary folder, removed at the end without entering the links
 // the test makes in it.
