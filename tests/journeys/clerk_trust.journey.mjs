@@ -59,6 +59,28 @@ export const journeys = [
       await page.waitForFunction(() => document.activeElement?.getAttribute('aria-label') === '勅使河原 龍之介を編集');
       assert.deepEqual(await focusedRow(page), { row: target, inView: true }, 'the focus came back to another row, or out of view');
       await shot(page, 'clerk-trust', '01-namesake-focus');
+
+      // Scrolling the long list measures nothing: the table's place is known until a size changes.
+      await page.evaluate(() => {
+        const body = document.querySelector('main table tbody');
+        window.__tableMeasures = 0;
+        const own = Element.prototype.getBoundingClientRect;
+        Element.prototype.getBoundingClientRect = function measured() {
+          if (this === body) window.__tableMeasures += 1;
+          return own.call(this);
+        };
+      });
+      // The last row drawn (the focused row stays drawn wherever the view goes).
+      const lastRow = () => Math.max(...Array.from(document.querySelectorAll('main table tbody tr[data-row]'), (r) => Number(r.dataset.row)));
+      const before = await page.evaluate(lastRow);
+      for (let i = 0; i < 20; i++) {
+        await page.evaluate(() => {
+          document.querySelector('main').scrollTop += 300;
+        });
+        await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      }
+      await page.waitForFunction(`(${lastRow})() > ${before + 100}`);
+      assert.equal(await page.evaluate(() => window.__tableMeasures), 0, 'scroll frames measured the table');
     },
   },
   {

@@ -24,6 +24,10 @@ export function scrollParentOf(el: HTMLElement | null): HTMLElement | null {
   return (document.scrollingElement as HTMLElement | null) ?? null;
 }
 
+function scrollTopOf(parent: HTMLElement): number {
+  return parent === document.scrollingElement ? window.scrollY : parent.scrollTop;
+}
+
 function viewOf(parent: HTMLElement): { top: number; height: number } {
   if (parent === document.scrollingElement) return { top: 0, height: window.innerHeight };
   const r = parent.getBoundingClientRect();
@@ -45,38 +49,59 @@ export function VirtualBody({
   const [range, setRange] = useState<RowRange>(() => rowRange(count, rowHeight, 0, FIRST_RANGE_HEIGHT, 0));
   const [focused, setFocused] = useState<number | null>(null);
 
+  // Where the table's first row lies in its scrolling area, and the area's
+  // height: measured once per change of size (of the table, the area or what
+  // it holds, such as a form opening above), so a scroll frame only reads the
+  // scroll offset and forces no layout.
+  const geometry = useRef<{ parent: HTMLElement; offset: number; height: number } | null>(null);
+
+  const update = useCallback(() => {
+    const g = geometry.current;
+    if (!g) return;
+    const next = rowRange(count, rowHeight, scrollTopOf(g.parent) - g.offset, g.height, OVERSCAN);
+    setRange((r) => (r.start === next.start && r.end === next.end ? r : next));
+  }, [count, rowHeight]);
+
   const measure = useCallback(() => {
     const el = body.current;
     const parent = scrollParentOf(el);
     if (!el || !parent) return;
     const view = viewOf(parent);
-    const next = rowRange(count, rowHeight, view.top - el.getBoundingClientRect().top, view.height, OVERSCAN);
-    setRange((r) => (r.start === next.start && r.end === next.end ? r : next));
-  }, [count, rowHeight]);
+    geometry.current = { parent, offset: el.getBoundingClientRect().top - view.top + scrollTopOf(parent), height: view.height };
+    update();
+  }, [update]);
 
-  // After every render: a form opening above the table moves it without a scroll.
-  useLayoutEffect(measure);
+  // On mounting and when the rows change; later moves come through the observer below.
+  useLayoutEffect(measure, [measure]);
 
   useEffect(() => {
-    const parent = scrollParentOf(body.current);
-    if (!parent) return;
+    const el = body.current;
+    const parent = scrollParentOf(el);
+    if (!el || !parent) return;
     let frame = 0;
     const onScroll = () => {
       if (frame === 0)
         frame = requestAnimationFrame(() => {
           frame = 0;
-          measure();
+          update();
         });
     };
     const target: HTMLElement | Window = parent === document.scrollingElement ? window : parent;
     target.addEventListener('scroll', onScroll, { passive: true });
-    window.addEventListener('resize', onScroll);
+    window.addEventListener('resize', measure);
+    // A change of size of the table, of the area, or of anything the area holds
+    // (a form opening above the table moves it without a scroll).
+    const sizes = new ResizeObserver(() => measure());
+    sizes.observe(el);
+    if (parent !== document.scrollingElement) sizes.observe(parent);
+    for (const child of Array.from((parent === document.scrollingElement ? document.body : parent).children)) sizes.observe(child);
     return () => {
       cancelAnimationFrame(frame);
+      sizes.disconnect();
       target.removeEventListener('scroll', onScroll);
-      window.removeEventListener('resize', onScroll);
+      window.removeEventListener('resize', measure);
     };
-  }, [measure]);
+  }, [measure, update]);
 
   const onFocus = (e: FocusEvent) => {
     const row = (e.target as HTMLElement).closest<HTMLElement>('tr[data-row]');
