@@ -4,7 +4,9 @@ JOBS ?= $(shell nproc)
 export TZ := Asia/Tokyo
 # One factor scales every time limit of the tests (tests/slowness.mjs): measured
 # once here from the cores and the load, unless it is given.
-CALVEROND_TEST_SLOWNESS ?= $(shell node tests/slowness.mjs 2>/dev/null || echo 1)
+ifndef CALVEROND_TEST_SLOWNESS
+CALVEROND_TEST_SLOWNESS := $(shell node tests/slowness.mjs 2>/dev/null || echo 1)
+endif
 export CALVEROND_TEST_SLOWNESS
 
 PRETTIER_FILES = 'web/**/*.{ts,tsx,css}' 'tests/host/**/*.ts' 'bench/**/*.ts' '*.config.ts'

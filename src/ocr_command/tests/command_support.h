@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -63,10 +64,14 @@ struct Reply {
     return value.has_value();
   }
   // Waits for the answer. The bound only keeps a broken build from hanging
-  // the suite; nothing is asserted about the time taken.
+  // the suite; nothing is asserted about the time taken. It is scaled by the
+  // test suite's slowness factor, as every limit of the tests is.
   Result<std::vector<OcrLine>> wait() {
+    const char* factor = std::getenv("CALVEROND_TEST_SLOWNESS");
+    const double slowness = factor != nullptr && std::atof(factor) >= 1 ? std::atof(factor) : 1.0;
+    const auto bound = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::minutes(5) * slowness);
     std::unique_lock lock(mu);
-    if (!cv.wait_for(lock, std::chrono::minutes(5), [&] { return value.has_value(); })) {
+    if (!cv.wait_for(lock, bound, [&] { return value.has_value(); })) {
       ADD_FAILURE() << "no answer";
       return fail("no answer");
     }
