@@ -161,7 +161,11 @@ test('reading quality per scan variant against Tesseract', { timeout: 3_600_000 
         const alone: string[] = [];
         for (const [name, step] of STEPS) {
           const stepped = step(image);
-          alone.push(`${name} ${pct(characterErrorRate(truth, groupOcrLines(await transport.recognize(stepped), image.height).text))}`);
+          try {
+            alone.push(`${name} ${pct(characterErrorRate(truth, groupOcrLines(await transport.recognize(stepped), image.height).text))}`);
+          } catch (error) {
+            alone.push(`${name} failed (${String(error)})`);
+          }
         }
         console.log(`${variant.padEnd(11)} ${doc.padEnd(8)} each step alone (lines as they lie): ${alone.join(', ')}`);
       }

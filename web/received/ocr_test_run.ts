@@ -136,6 +136,10 @@ export async function busyAfterTimeout(rounds: number, limitMs: number): Promise
   if (typeof picked !== 'string') throw new Error('no file picked');
   const { image: small } = await decodeRasterImage(await readFile(picked));
   const big = tiled(small, 4000, 3000);
+  // The engine is built first, as the page client has it built before a
+  // run's first page: a build cannot be stopped, and on a busy machine it
+  // alone would outlast the small page's limit.
+  await new NativeOcrTransport().prepare();
   const out: OcrTimeoutRound[] = [];
   for (let round = 0; round < rounds; round += 1) {
     let bigError = '';
