@@ -8,6 +8,7 @@ import { LoadErrorPanel } from '../ui/LoadErrorPanel';
 import { scrollParentOf } from '../ui/VirtualBody';
 import type { FormCheckResult } from './form_validation';
 import { focusFirstInvalid, normalizeFormValues, useFormCloseGuard, type FormCloseGuard, type MasterValues } from './MasterForm';
+import type { UiText } from '../../core/terminology';
 
 export interface Loaded<T> {
   data: T | null;
@@ -25,7 +26,7 @@ export interface Loaded<T> {
  */
 export function useLoaded<T>(read: () => Promise<T>, title: string, consoleText: string): Loaded<T> {
   const [data, setData] = useState<T | null>(null);
-  const [error, setError] = useState<string | null>(null);
+  const [error, setError] = useState<UiText | null>(null);
   const reload = useCallback(async () => {
     try {
       setData(await read());

@@ -1,17 +1,17 @@
 // Shown by a page whose first load failed.
 import { RefreshCw, TriangleAlert } from 'lucide-react';
 import { action } from './buttons';
-import { applyTerminology } from '../../core/terminology';
+import { ui, type UiText } from '../../core/terminology';
 
-export function LoadErrorPanel({ title, message, onRetry }: { title: string; message: string; onRetry: () => void }) {
+export function LoadErrorPanel({ title, message, onRetry }: { title: string; message: UiText; onRetry: () => void }) {
   return (
     <div className="space-y-4">
       <h1 className="text-xl font-bold text-gray-900">{title}</h1>
       <div role="alert" className="flex gap-3 rounded-lg border border-red-300 bg-red-50 p-4 text-sm text-red-900">
         <TriangleAlert className="h-5 w-5 shrink-0 text-red-600" aria-hidden />
         <div className="space-y-2">
-          <p className="font-bold">{applyTerminology(`${title}を読み込めませんでした。登録したデータは消えていません。`)}</p>
-          <p className="whitespace-pre-wrap break-words">{applyTerminology(message)}</p>
+          <p className="font-bold">{ui`${title}を読み込めませんでした。登録したデータは消えていません。`}</p>
+          <p className="whitespace-pre-wrap break-words">{message}</p>
           <p>
             「読み直す」を押してください。何度も失敗するときは、アプリを閉じて開き直してください（それでも直らなければ［設定とデータ］→［バックアップと復元］で控えを確かめます）。
           </p>
