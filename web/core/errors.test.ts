@@ -1,8 +1,6 @@
-import { beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { describeError, ERROR_ADVICE, errorToText, UNKNOWN_ERROR_TEXT } from './errors';
-import { applyTerminology, composeText, resetComposedTexts } from './terminology';
-
-beforeEach(() => resetComposedTexts());
+import { ui } from './terminology';
 
 const advice = (i: number) => ERROR_ADVICE[i][1];
 const withDetail = (i: number, text: string) => `${advice(i)}（詳細: ${text}）`;
@@ -74,10 +72,10 @@ describe('describeError raw text', () => {
     expect(describeError(new RangeError(''))).toBe('RangeError');
   });
 
-  it('a composed error keeps its values when shown; plain error wording is folded', () => {
-    const e = new Error(composeText`E_IO: 工事管理「${'第2工事管理棟'}」を書類生成できません (os error 5)`);
-    expect(applyTerminology(describeError(e))).toBe(withDetail(2, '工事「第2工事管理棟」を書類できません (os error 5)'));
-    expect(applyTerminology(describeError(new Error('書類生成できません')))).toBe('書類できません');
+  it('the text of an error is shown as it is: a path or a name in it is never rewritten', () => {
+    const e = new Error(ui`E_IO: 工事管理「${'第2工事管理棟'}」を書類生成できません (os error 5)`);
+    expect(describeError(e)).toBe(withDetail(2, '工事「第2工事管理棟」を書類できません (os error 5)'));
+    expect(describeError(new Error('C:\\生成物\\工事管理.pdf: os error 2'))).toBe(withDetail(3, 'C:\\生成物\\工事管理.pdf: os error 2'));
   });
 });
 

@@ -1,7 +1,7 @@
 // The one Japanese sentence shown for a failure, and the technical form of it
 // for details blocks and the console.
 import { ERROR_ADVICE } from './error_advice';
-import { cutParts, joinParts, textParts, type TextPart } from './terminology';
+import { ui, type UiText } from './terminology';
 
 export { ERROR_ADVICE };
 
@@ -24,29 +24,19 @@ function rawErrorText(error: unknown): string {
 
 /**
  * Any thrown value → the sentence shown for it: known causes get their advice
- * with the original text in brackets; anything else is shown as it is.
+ * with the original text in brackets; anything else is shown as it is. The
+ * error's own text is never folded: it either came from elsewhere (the host,
+ * a library, a path) or was made final by the code that threw it.
  */
-export function describeError(error: unknown): string {
-  const raw = rawErrorText(error);
-  // A composed text keeps its split through the prefix and code removal.
-  let parts: TextPart[] =
-    typeof error === 'string' && raw !== error ? cutParts(textParts(error), error.length - raw.length, error.length) : [...textParts(raw)];
-  const start = raw.length - raw.trimStart().length;
-  const end = raw.trimEnd().length;
-  let text = raw.slice(start, end);
-  parts = cutParts(parts, start, end);
-  const code = MACHINE_CODE.exec(text);
-  if (code) {
-    parts = cutParts(parts, code[0].length, text.length);
-    text = text.slice(code[0].length);
-  }
+export function describeError(error: unknown): UiText {
+  const raw = rawErrorText(error).trim();
+  const code = MACHINE_CODE.exec(raw);
+  const text = code ? raw.slice(code[0].length) : raw;
   for (const [pattern, advice] of ERROR_ADVICE) {
-    if (pattern.test(text)) {
-      return joinParts([{ text: `${advice}（詳細: `, value: false }, ...parts, { text: '）', value: false }]);
-    }
+    if (pattern.test(text)) return ui`${advice}（詳細: ${text}）`;
   }
-  if (text === '') return UNKNOWN_ERROR_TEXT;
-  return joinParts(parts);
+  if (text === '') return ui`${UNKNOWN_ERROR_TEXT}`;
+  return ui`${text}`;
 }
 
 /** Technical form: "ClassName: message" for an error object, else the value as text. */

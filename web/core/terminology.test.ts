@@ -1,7 +1,5 @@
-import { beforeEach, describe, expect, it } from 'vitest';
-import { applyTerminology, composeText, joinTexts, replaceTerms, resetComposedTexts, TERMINOLOGY_REPLACEMENTS } from './terminology';
-
-beforeEach(() => resetComposedTexts());
+import { describe, expect, it } from 'vitest';
+import { applyTerminology, joinUi, replaceTerms, TERMINOLOGY_REPLACEMENTS, ui, wording } from './terminology';
 
 describe('replaceTerms', () => {
   it.each([
@@ -37,34 +35,37 @@ describe('replaceTerms', () => {
   });
 });
 
+/** A value holding every old term of the table. */
+export const EVERY_OLD_TERM = TERMINOLOGY_REPLACEMENTS.map(([from]) => from).join('');
+
+describe('ui', () => {
+  it('folds the wording and keeps every value exactly as given', () => {
+    const name = '市民病院工事管理棟改修工事';
+    expect(ui`工事管理の「${name}」を削除します。書類生成の控えも消えます。`).toBe('工事の「市民病院工事管理棟改修工事」を削除します。書類の控えも消えます。');
+    expect(ui`会社マスタ「${EVERY_OLD_TERM}」`).toBe(`会社「${EVERY_OLD_TERM}」`);
+  });
+
+  it('a finished text put into another keeps its values', () => {
+    const inner = ui`会社マスタ「${'アサイン建設'}」`;
+    expect(ui`${inner}を生成元の${'生成工業'}に移します`).toBe('会社「アサイン建設」を作成元の生成工業に移します');
+    expect(joinUi([inner, ui`${'生成太郎'}`], '\n書類生成\n')).toBe('会社「アサイン建設」\n書類\n生成太郎');
+  });
+
+  it.each([
+    [7, '7'],
+    [null, ''],
+    [undefined, ''],
+  ])('shows %s as %s', (v, shown) => {
+    expect(ui`[${v}]`).toBe(`[${shown}]`);
+  });
+
+  it('wording folds a whole text of the system', () => {
+    expect(wording('作業員マスタの入力が保存されていません。書類生成へ移りますか？')).toBe('作業員の入力が保存されていません。書類へ移りますか？');
+  });
+});
+
 describe('applyTerminology', () => {
   it.each([[7], [null], [undefined], [true]])('returns %s unchanged', (v) => {
     expect(applyTerminology(v)).toBe(v);
-  });
-
-  it('keeps the values of a composed message and folds only its wording', () => {
-    const name = '市民病院工事管理棟';
-    const message = composeText`工事管理の「${name}」を削除します。書類生成の控えも消えます。`;
-    expect(message).toBe('工事管理の「市民病院工事管理棟」を削除します。書類生成の控えも消えます。');
-    const shown = applyTerminology(message);
-    expect(shown).toBe('工事の「市民病院工事管理棟」を削除します。書類の控えも消えます。');
-    // Screens apply the table more than once; the value must survive that too.
-    expect(applyTerminology(applyTerminology(shown))).toBe(shown);
-  });
-
-  it('keeps values of a composed text interpolated into another one', () => {
-    const inner = composeText`会社マスタ「${'アサイン建設'}」`;
-    const outer = composeText`${inner}を生成元の${'生成工業'}に移します`;
-    expect(applyTerminology(outer)).toBe('会社「アサイン建設」を作成元の生成工業に移します');
-  });
-
-  it('joining texts keeps the values of each and folds plain wording', () => {
-    const registered = composeText`作業員マスタ「${'生成太郎'}」の入力が保存されていません。`;
-    const shown = applyTerminology(joinTexts(registered, '\n\n書類生成の画面へ移りますか？'));
-    expect(shown).toBe('作業員「生成太郎」の入力が保存されていません。\n\n書類の画面へ移りますか？');
-  });
-
-  it('folds plain text as the system wording it is', () => {
-    expect(applyTerminology('工事管理「市民病院工事管理棟」')).toBe('工事「市民病院工事棟」');
   });
 });

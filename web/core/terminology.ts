@@ -1,104 +1,28 @@
-// Folding of superseded interface words into the current ones, applied when a
-// text is shown rather than where it is made.
+// Folding of superseded interface words into the current ones.
 //
-// The table must only ever touch the system's own wording. A message that
-// carries a value typed by the user or read from a file ("工事「市民病院工事管理棟」
-// を削除します") is built with `composeText`, which remembers which stretches of
-// the resulting text are fixed wording and which are values; every display
-// path (`applyTerminology`, notifications, dialogs) then folds the fixed
-// stretches only. Texts are plain strings throughout, so the record is kept in
-// a bounded registry keyed by the text itself (the most recent texts win; an
-// evicted or concatenated text is folded as a whole, as plain wording is).
+// The table must only ever touch the system's own wording, never a value a
+// user typed or a file brought: 「東都工事管理株式会社」 is a company name, not the
+// old word 工事管理. So every text that notifications, questions and message
+// banners show is a `UiText`: a string whose wording has already been folded
+// and whose values were put in untouched. A `UiText` can only be made by
+//   - the `ui` tag: ui`工事「${name}」を削除します` folds the literal parts and
+//     keeps every interpolated value exactly as given;
+//   - `wording(text)`: a whole text that is the system's own wording (a
+//     constant, a table entry), folded as a whole.
+// The notification, question and banner components accept `UiText` only, so a
+// plain string (a template literal carrying a company name) is refused by the
+// compiler instead of being folded at display. A `UiText` is final: nothing
+// folds it again.
 import { TERMINOLOGY_REPLACEMENTS } from './terminology_table';
 
 export { TERMINOLOGY_REPLACEMENTS };
 
-/** One stretch of a composed text: fixed wording (folded) or a value (kept). */
-export interface TextPart {
-  text: string;
-  value: boolean;
-}
+declare const UI_TEXT: unique symbol;
 
-const REGISTRY_LIMIT = 2000;
-const registry = new Map<string, readonly TextPart[]>();
+/** A text ready to be shown: wording folded, values as stored. */
+export type UiText = string & { readonly [UI_TEXT]: true };
 
-function remember(text: string, parts: readonly TextPart[]): void {
-  if (!parts.some((p) => p.value)) return;
-  registry.delete(text);
-  registry.set(text, parts);
-  while (registry.size > REGISTRY_LIMIT) {
-    const oldest = registry.keys().next().value as string;
-    registry.delete(oldest);
-  }
-}
-
-function pushPart(parts: TextPart[], text: string, value: boolean): void {
-  if (text === '') return;
-  const last = parts[parts.length - 1];
-  if (last && last.value === value && !value) last.text += text;
-  else parts.push({ text, value });
-}
-
-/** The recorded stretches of a text; a text never composed is one fixed stretch. */
-export function textParts(text: string): readonly TextPart[] {
-  const parts = registry.get(text);
-  if (parts) return parts;
-  return text === '' ? [] : [{ text, value: false }];
-}
-
-/** Builds a text from parts and records it, so display paths keep its values. */
-export function joinParts(parts: readonly TextPart[]): string {
-  const merged: TextPart[] = [];
-  for (const p of parts) pushPart(merged, p.text, p.value);
-  const text = merged.map((p) => p.text).join('');
-  remember(text, merged);
-  return text;
-}
-
-/** The stretches that cover `[start, end)` of the text the parts spell. */
-export function cutParts(parts: readonly TextPart[], start: number, end: number): TextPart[] {
-  const out: TextPart[] = [];
-  let offset = 0;
-  for (const p of parts) {
-    const from = Math.max(start, offset);
-    const to = Math.min(end, offset + p.text.length);
-    if (from < to) out.push({ text: p.text.slice(from - offset, to - offset), value: p.value });
-    offset += p.text.length;
-  }
-  return out;
-}
-
-/**
- * Tagged template for messages that mix fixed wording and values:
- * composeText`工事「${name}」を削除します`. The literal parts are the system's
- * wording; every interpolated value is kept exactly as given when the text is
- * shown. An interpolated text that was itself composed keeps its own split.
- */
-export function composeText(strings: TemplateStringsArray, ...values: unknown[]): string {
-  const parts: TextPart[] = [];
-  strings.forEach((literal, i) => {
-    pushPart(parts, literal, false);
-    if (i < values.length) {
-      const v = values[i];
-      if (typeof v === 'string' && registry.has(v)) {
-        for (const p of registry.get(v)!) pushPart(parts, p.text, p.value);
-      } else {
-        pushPart(parts, String(v), true);
-      }
-    }
-  });
-  return joinParts(parts);
-}
-
-/**
- * Joins texts of the system's own wording, each keeping the values it was
- * composed with (a plain text joins as wording).
- */
-export function joinTexts(...texts: string[]): string {
-  return joinParts(texts.flatMap((t) => textParts(t)));
-}
-
-/** Applies the table, in order, to every occurrence in a text of the system's own wording. */
+/** Applies the table, in order, to every occurrence of an old term in a text. */
 export function replaceTerms(text: string): string {
   let out = text;
   for (const [from, to] of TERMINOLOGY_REPLACEMENTS) {
@@ -107,22 +31,42 @@ export function replaceTerms(text: string): string {
   return out;
 }
 
-function foldText(text: string): string {
-  const parts = registry.get(text);
-  if (!parts) return replaceTerms(text);
-  return joinParts(parts.map((p) => (p.value ? p : { text: replaceTerms(p.text), value: false })));
+/** A value put into a message: shown exactly as given (a `UiText` is already final). */
+type UiValue = string | number | bigint | boolean | null | undefined;
+
+/**
+ * Tagged template for every message shown to the user: the literal parts are
+ * the system's wording and are folded; every interpolated value is kept as it
+ * is (null and undefined show as empty text).
+ */
+export function ui(strings: TemplateStringsArray, ...values: readonly UiValue[]): UiText {
+  let out = '';
+  strings.forEach((literal, i) => {
+    out += replaceTerms(literal);
+    if (i < values.length) {
+      const v = values[i];
+      out += v === null || v === undefined ? '' : String(v);
+    }
+  });
+  return out as UiText;
+}
+
+/** A whole text of the system's own wording (no values in it), folded. */
+export function wording(text: string): UiText {
+  return replaceTerms(text) as UiText;
+}
+
+/** Joins finished texts with a separator of the system's wording. */
+export function joinUi(texts: readonly UiText[], separator = ''): UiText {
+  return texts.join(replaceTerms(separator)) as UiText;
 }
 
 /**
- * A text comes back folded (values of a composed text untouched); any other
- * value (a number, null, an element) comes back unchanged.
+ * A text of the system's wording comes back folded; any other value (a
+ * number, null, an element) comes back unchanged. Only for texts known to
+ * carry no values: a value is shown through `ui` instead.
  */
 export function applyTerminology<T>(value: T): T extends string ? string : T;
 export function applyTerminology(value: unknown): unknown {
-  return typeof value === 'string' ? foldText(value) : value;
-}
-
-/** Forgets every recorded composition (tests). */
-export function resetComposedTexts(): void {
-  registry.clear();
+  return typeof value === 'string' ? replaceTerms(value) : value;
 }

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { makeToastItem, toastDuration, withoutToast } from './toast_items';
+import { ui } from './terminology';
 
 describe('notification items', () => {
   it.each([
@@ -11,8 +12,8 @@ describe('notification items', () => {
   });
 
   it('two items made in the same instant differ and close independently', () => {
-    const a = makeToastItem('一括PDF出力しました');
-    const b = makeToastItem('失敗', 'error');
+    const a = makeToastItem(ui`一括PDF出力しました`);
+    const b = makeToastItem(ui`失敗`, 'error');
     expect(b.id).toBe(a.id + 1);
     expect(a).toMatchObject({ message: 'まとめてPDFにするしました', type: 'success' });
     const list = [a, b];

@@ -1,11 +1,11 @@
 // The notification list's pure parts: ids, durations and list updates.
-import { applyTerminology } from './terminology';
+import type { UiText } from './terminology';
 
 export type ToastKind = 'success' | 'warning' | 'error';
 
 export interface ToastItem {
   id: number;
-  message: string;
+  message: UiText;
   type: ToastKind;
 }
 
@@ -24,8 +24,9 @@ function nextToastId(): number {
   return lastId;
 }
 
-export function makeToastItem(message: string, type: ToastKind = 'success'): ToastItem {
-  return { id: nextToastId(), message: applyTerminology(message), type };
+/** The message is final (`ui`/`wording`): its values are shown as they are. */
+export function makeToastItem(message: UiText, type: ToastKind = 'success'): ToastItem {
+  return { id: nextToastId(), message, type };
 }
 
 /** Removal is by id, so removing an item that is already gone changes nothing. */

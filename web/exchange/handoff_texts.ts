@@ -1,3 +1,4 @@
+import { ui, type UiText } from '../core/terminology';
 // Vocabularies and fixed texts of the hand-offs from Pellumo.
 
 export const HANDOFF_FORMATS = { safety: 'pellumo-safety-bundle-1', copy: 'pellumo-document-copy-1' } as const;
@@ -103,8 +104,8 @@ export const RECEIVE_TEXTS = {
 export function arrivalNoticeText(n: number): string {
   return `Pellumoから届いたもの（${n}件）を「書類のやりとり」で確認`;
 }
-export function arrivalListFailed(error: string): string {
-  return `Pellumoから届いたものを確認できません: ${error}`;
+export function arrivalListFailed(error: string): UiText {
+  return ui`Pellumoから届いたものを確認できません: ${error}`;
 }
 export function listFailedText(error: string): string {
   return `受け渡しを読めません: ${error}`;
@@ -112,12 +113,12 @@ export function listFailedText(error: string): string {
 export function brokenHandoffText(error: string): string {
   return `壊れている・読み取れない受け渡しです: ${error}`;
 }
-export function importedText(n: number): string {
-  return `${n}件を取り込みました`;
+export function importedText(n: number): UiText {
+  return ui`${n}件を取り込みました`;
 }
 export function importFailedCardText(error: string): string {
   return `取り込みを中止しました（取り込みの前に控えを取っています）: ${error}。上の「読み直す」を押してから、もう一度取り込んでください。`;
 }
-export function importFailedToast(error: string): string {
-  return `取り込みを中止しました: ${error}`;
+export function importFailedToast(error: string): UiText {
+  return ui`取り込みを中止しました: ${error}`;
 }

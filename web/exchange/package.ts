@@ -18,6 +18,7 @@ import {
   PLANNED_ANSWER_KEYS,
 } from './package_fields';
 import { SUBMISSION_REQUEST_KIND } from './request_types';
+import { ui, type UiText } from '../core/terminology';
 
 type FieldValue = string | number | boolean;
 export type Fields = Record<string, FieldValue>;
@@ -449,9 +450,9 @@ export function matchWorkersByBirthDate<T extends { birth_date?: unknown }>(cand
  * company's (legal forms and variant characters aside); null when they agree
  * or either is blank.
  */
-export function returnNameMismatch(packageName: string, registeredName: string): string | null {
+export function returnNameMismatch(packageName: string, registeredName: string): UiText | null {
   const p = packageName.trim();
   const r = registeredName.trim();
   if (p === '' || r === '' || companyNameKey(p) === companyNameKey(r)) return null;
-  return `返送された会社名「${p}」は、依頼先「${r}」と別の会社名です。依頼先へ取り込むか確認してください`;
+  return ui`返送された会社名「${p}」は、依頼先「${r}」と別の会社名です。依頼先へ取り込むか確認してください`;
 }

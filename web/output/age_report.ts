@@ -1,6 +1,6 @@
 // Reports on the project's elderly (65 and over) and minor (under 18) workers,
 // with the care their age calls for and the employer's pledge.
-import { composeText } from '../core/terminology';
+import { ui, type UiText } from '../core/terminology';
 import { rgb } from 'pdf-lib';
 import { isYearPassed, normalizeDate, parseLocalDate, todayIso } from '../data/dates';
 import { AGE_RESTRICTIONS, ageAt } from '../rules/worker_rules';
@@ -69,10 +69,10 @@ export function ageReportRestrictions(kind: AgeReportKind, ages: readonly number
 }
 
 /** The documents tab's warning before generating, or null when every birth date reads. */
-export function ageReportWarning(workers: readonly Pick<AgeReportWorker, 'name' | 'birthDate'>[], today: string = todayIso()): string | null {
+export function ageReportWarning(workers: readonly Pick<AgeReportWorker, 'name' | 'birthDate'>[], today: string = todayIso()): UiText | null {
   const unreadable = unreadableBirthDates(workers, today);
   if (unreadable.length === 0) return null;
-  return composeText`生年月日を確認：${unreadable.length}名（${unreadable.map((w) => w.name).join('、')}）。空欄か日付として読めないため、報告書に入っていません。作業員の編集で直してください`;
+  return ui`生年月日を確認：${unreadable.length}名（${unreadable.map((w) => w.name).join('、')}）。空欄か日付として読めないため、報告書に入っていません。作業員の編集で直してください`;
 }
 
 export async function renderAgeReportPdf(

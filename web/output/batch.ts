@@ -4,7 +4,7 @@ import { save } from '../host/dialog';
 import { describeError } from '../core/errors';
 import { runExclusive } from '../core/exclusive';
 import { defaultSavePath } from '../core/file_names';
-import { composeText } from '../core/terminology';
+import { ui, type UiText, wording } from '../core/terminology';
 import { documentTypeLabel } from '../rules/document_types';
 import { batchPageCount, beginSharedBatch, dropBatchPagesFrom, endSharedBatch, finishSharedBatch, type SharedBatch } from './pdf_base';
 import { isDocNotReady } from './readiness';
@@ -44,10 +44,10 @@ interface Tally {
   reasons: string[];
 }
 
-function problemLines(t: Tally, failedWording: string): string {
-  let out = '';
-  if (t.failed.length > 0) out += `\n${t.failed.join('・')}${failedWording}`;
-  if (t.notReady.length > 0) out += `\n${t.notReady.join('・')} は出せる状態でないため含めていません:\n${t.reasons.join('\n')}`;
+function problemLines(t: Tally, failedWording: string): UiText {
+  let out = ui``;
+  if (t.failed.length > 0) out = ui`${out}\n${t.failed.join('・')}${wording(failedWording)}`;
+  if (t.notReady.length > 0) out = ui`${out}\n${t.notReady.join('・')} は出せる状態でないため含めていません:\n${wording(t.reasons.join('\n'))}`;
   return out;
 }
 
@@ -83,7 +83,7 @@ export async function batchDocuments(req: BatchRequest): Promise<BatchResult> {
       try {
         const tally = await drawAll(batch, req.generate);
         if (tally.included.length === 0) {
-          const message = `まとめてPDFにする: 出力できる書類がありませんでした。${problemLines(tally, ' は作成に失敗しました。')}`;
+          const message = ui`まとめてPDFにする: 出力できる書類がありませんでした。${problemLines(tally, ' は作成に失敗しました。')}`;
           req.toast(message, tally.failed.length === 0 ? 'warning' : 'error');
           return { kind: 'nothing' } as const;
         }
@@ -96,19 +96,16 @@ export async function batchDocuments(req: BatchRequest): Promise<BatchResult> {
         const n = tally.included.length;
         const outcome = await writeAndRecord(req.projectId, tally.included, path, bytes);
         if (!outcome.written) {
-          req.toast(composeText`${BATCH_LABEL} を保存できませんでした: ${outcome.error}`, 'error');
+          req.toast(ui`${BATCH_LABEL} を保存できませんでした: ${outcome.error}`, 'error');
           return { kind: 'not-written', path } as const;
         }
         if (outcome.recorded) req.onRecorded?.();
         if (!outcome.recorded) {
-          req.toast(
-            composeText`まとめてPDFにする: ${String(n)}書類を結合し保存しました（${path}）が、出力履歴に記録できませんでした: ${outcome.error}`,
-            'warning',
-          );
+          req.toast(ui`まとめてPDFにする: ${String(n)}書類を結合し保存しました（${path}）が、出力履歴に記録できませんでした: ${outcome.error}`, 'warning');
         } else if (n === BATCH_DOCUMENT_TYPES.length) {
-          req.toast(composeText`まとめてPDFにするが完了しました（${String(n)}書類を結合・出力履歴に記録）: ${path}`, 'success');
+          req.toast(ui`まとめてPDFにするが完了しました（${String(n)}書類を結合・出力履歴に記録）: ${path}`, 'success');
         } else {
-          req.toast(`まとめてPDFにする: ${n}書類を結合しました。${problemLines(tally, ' は作成に失敗し含まれていません。')}`, 'warning');
+          req.toast(ui`まとめてPDFにする: ${n}書類を結合しました。${problemLines(tally, ' は作成に失敗し含まれていません。')}`, 'warning');
         }
         return { kind: 'saved', path, included: [...tally.included], recorded: outcome.recorded } as const;
       } finally {
@@ -117,7 +114,7 @@ export async function batchDocuments(req: BatchRequest): Promise<BatchResult> {
     });
   } catch (e) {
     const error = describeError(e);
-    req.toast(composeText`まとめてPDFにできませんでした: ${error}`, 'error');
+    req.toast(ui`まとめてPDFにできませんでした: ${error}`, 'error');
     return { kind: 'failed', error };
   }
 }

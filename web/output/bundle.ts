@@ -18,7 +18,7 @@ import {
   type PDFPage,
 } from 'pdf-lib';
 import { runExclusive } from '../core/exclusive';
-import { composeText } from '../core/terminology';
+import { ui } from '../core/terminology';
 import { EXCLUSIVE_LABELS } from '../core/exclusive_labels';
 import { fileExtension } from '../data/file_name_rules';
 import { formatBytes } from '../data/values';
@@ -124,7 +124,7 @@ const unboundText = {
   kind: (name: string) => `${name}（綴じられない形式のため、工事フォルダのファイルをご覧ください）`,
   encrypted: (name: string) => `${name}（パスワード付き（暗号化）の PDF のため綴じていません。工事フォルダのファイルをご覧ください）`,
   unreadable: (name: string) => `${name}（読み取れないため綴じていません。パスワード付き・壊れたファイルの可能性があります）`,
-  tooLarge: (name: string, measure: string) => composeText`${name}（大きすぎるため綴じていません（${measure}）。工事フォルダのファイルをご覧ください）`,
+  tooLarge: (name: string, measure: string) => ui`${name}（大きすぎるため綴じていません（${measure}）。工事フォルダのファイルをご覧ください）`,
 };
 
 /** The file's size against the byte limit, as the cover names it. */

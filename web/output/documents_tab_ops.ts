@@ -22,6 +22,7 @@ import type { PairCandidate } from './notice';
 import type { LegalBoardKind } from './sign_catalogue';
 import { DocNotReadyError, isDocNotReady, readinessCounts, requirementMessage, unmetRequirements } from './readiness';
 import { saveGeneratedDocument, writeAndRecord, type SaveOutcome, type Toast } from './save_output';
+import { ui, type UiText, wording } from '../core/terminology';
 
 export interface GenerateOptions {
   /** Attach the project's site photos to the documents that take them. */
@@ -30,7 +31,7 @@ export interface GenerateOptions {
   resubId?: number | null;
   today?: string;
   /** Told what the clerk should know about a document that was still made. */
-  warn?: (message: string) => void;
+  warn?: (message: UiText) => void;
 }
 
 const AGE_REPORT_TYPES: ReadonlySet<string> = new Set(['elderly_report', 'minor_report']);
@@ -52,8 +53,8 @@ export async function generateDocument(project: ProjectRecord, type: string, opt
 
 /** A generation failure as the clerk reads it: a not-ready text as a warning, else the error with the action's prefix. */
 export function reportFailure(toast: Toast, prefix: string, e: unknown): void {
-  if (isDocNotReady(e)) toast(e.message, 'warning');
-  else toast(`${prefix}: ${describeError(e)}`, 'error');
+  if (isDocNotReady(e)) toast(wording(e.message), 'warning');
+  else toast(ui`${prefix}: ${describeError(e)}`, 'error');
 }
 
 /** Asks where to save under "{project}_{title}_{today}.pdf"; null when the dialog was cancelled. */
@@ -211,7 +212,7 @@ export interface BoardOps {
  */
 export function boardOperations(project: ProjectRecord, onSaved: () => void, toast: Toast, sitePhotos = false): BoardOps {
   let warned = false;
-  const warn = (message: string) => {
+  const warn = (message: UiText) => {
     if (warned) return;
     warned = true;
     toast(message, 'warning');
@@ -232,8 +233,8 @@ export function boardOperations(project: ProjectRecord, onSaved: () => void, toa
       const outcome = await writeAndRecord(project.id, [kind], path, bytes);
       if (!outcome.written) throw new Error(`${title} を保存できませんでした: ${outcome.error}`);
       onSaved();
-      if (outcome.recorded) toast(`${title} を保存しました: ${path}`, 'success');
-      else toast(`${title} は保存しました（${path}）が、出力履歴に記録できませんでした: ${outcome.error}`, 'warning');
+      if (outcome.recorded) toast(ui`${title} を保存しました: ${path}`, 'success');
+      else toast(ui`${title} は保存しました（${path}）が、出力履歴に記録できませんでした: ${outcome.error}`, 'warning');
     });
   };
   return { generate, save: saveBoard };

@@ -11,6 +11,7 @@
 import type ExcelJS from 'exceljs';
 import JSZip from 'jszip';
 import { loadWorkbook } from '../exchange/workbook_load';
+import { ui, type UiText } from '../core/terminology';
 
 export const PLACEHOLDER_PATTERN = /\{\{\s*([^}]*?)\s*\}\}/gu;
 export const ROW_PLACEHOLDER_PATTERN = /\{\{\s*((作業員|会社)\.([^}]*?))\s*\}\}/gu;
@@ -491,8 +492,8 @@ export interface MergeResult {
   droppedDrawings: number;
 }
 
-export function droppedDrawingsText(n: number): string {
-  return `元の様式の図形・テキストボックス・グラフ（${n}件）は差込後のファイルに残りません。必要なら元の様式から写してください`;
+export function droppedDrawingsText(n: number): UiText {
+  return ui`元の様式の図形・テキストボックス・グラフ（${n}件）は差込後のファイルに残りません。必要なら元の様式から写してください`;
 }
 
 /** Shapes, text boxes, charts and macros in the archive: the spreadsheet library writes none of them back. */

@@ -2,6 +2,7 @@
 // sizes, the stored Base64 and every message the template panel shows.
 import { base64ToBytes } from '../exchange/form_cells';
 import { MAX_WORKBOOK_FILE_BYTES } from '../exchange/workbook_load';
+import { ui, type UiText } from '../core/terminology';
 
 /** Every backup carries the registered templates, so they are kept small. */
 export const MAX_TEMPLATE_BYTES = 5 * 1024 * 1024;
@@ -38,8 +39,8 @@ export function decodeTemplateData(data: string | null | undefined): Uint8Array 
 }
 
 /** "Excel差込完了: …", with up to three of the keys not recognised. */
-export function mergeReport(filled: number, unknownKeys: readonly string[]): { message: string; kind: 'success' | 'warning' } {
-  if (unknownKeys.length === 0) return { message: `Excel差込完了: ${filled}件差込`, kind: 'success' };
+export function mergeReport(filled: number, unknownKeys: readonly string[]): { message: UiText; kind: 'success' | 'warning' } {
+  if (unknownKeys.length === 0) return { message: ui`Excel差込完了: ${filled}件差込`, kind: 'success' };
   const shown = unknownKeys.slice(0, 3).join(', ') + (unknownKeys.length > 3 ? '…' : '');
-  return { message: `Excel差込完了: ${filled}件差込・未対応 ${unknownKeys.length}件（${shown}）`, kind: 'warning' };
+  return { message: ui`Excel差込完了: ${filled}件差込・未対応 ${unknownKeys.length}件（${shown}）`, kind: 'warning' };
 }

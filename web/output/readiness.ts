@@ -4,11 +4,18 @@
 import type { SqlHandle } from '../host/sql';
 import { retiredSql } from '../data/retirement';
 import { todayIso } from '../data/dates';
+import { wording, type UiText } from '../core/terminology';
 
-/** A project lacks what a document needs; the message is one sentence per line. */
+/**
+ * A project lacks what a document needs; the message is one sentence per line,
+ * all of it the system's own wording (`text` is it ready to be shown).
+ */
 export class DocNotReadyError extends Error {
+  readonly text: UiText;
   constructor(message: string) {
-    super(message);
+    const text = wording(message);
+    super(text);
+    this.text = text;
     this.name = 'DocNotReadyError';
   }
 }

@@ -12,6 +12,7 @@ import { formLabel } from './form_standards';
 import { A4_LANDSCAPE, loadPdfBase, type SharedBatch } from './pdf_base';
 import { assertReady } from './readiness';
 import { str } from './field_values';
+import type { UiText } from '../core/terminology';
 
 const ROSTER_TITLE = '作業員名簿';
 
@@ -212,7 +213,7 @@ export interface OutputOptions {
   /** "YYYY-MM-DD"; today by default. */
   today?: string;
   /** Told what the user should know about a document that was still made (shown once by the caller). */
-  warn?: (message: string) => void;
+  warn?: (message: UiText) => void;
 }
 
 export async function renderWorkerRosterPdf(

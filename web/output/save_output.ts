@@ -4,10 +4,10 @@
 import { addDocumentRecords } from '../data/db_requests';
 import { writeFile } from '../host/fs';
 import { describeError } from '../core/errors';
-import { composeText } from '../core/terminology';
+import { ui, type UiText } from '../core/terminology';
 import type { ToastKind } from '../core/toast_items';
 
-export type Toast = (message: string, kind?: ToastKind) => void;
+export type Toast = (message: UiText, kind?: ToastKind) => void;
 
 export type SaveOutcome = { written: false; error: string } | { written: true; recorded: true } | { written: true; recorded: false; error: string };
 
@@ -41,14 +41,14 @@ interface SaveDocumentRequest {
 export async function saveGeneratedDocument(req: SaveDocumentRequest): Promise<SaveOutcome> {
   const outcome = await writeAndRecord(req.projectId, [req.documentType], req.path, req.bytes);
   if (!outcome.written) {
-    req.toast(composeText`${req.title} を保存できませんでした: ${outcome.error}`, 'error');
+    req.toast(ui`${req.title} を保存できませんでした: ${outcome.error}`, 'error');
     return outcome;
   }
   if (outcome.recorded) {
     req.onRecorded?.();
-    req.toast(composeText`${req.title} を保存しました: ${req.path}`, 'success');
+    req.toast(ui`${req.title} を保存しました: ${req.path}`, 'success');
   } else {
-    req.toast(composeText`${req.title} は保存しました（${req.path}）が、出力履歴に記録できませんでした: ${outcome.error}`, 'warning');
+    req.toast(ui`${req.title} は保存しました（${req.path}）が、出力履歴に記録できませんでした: ${outcome.error}`, 'warning');
   }
   return outcome;
 }

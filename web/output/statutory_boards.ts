@@ -13,6 +13,7 @@ import { str, type Row } from './field_values';
 import { A3_HEIGHT, A4_HEIGHT, loadPdfBase, type SharedBatch } from './pdf_base';
 import { DocNotReadyError, NO_PRIME_TEXT, assertReady, isDocNotReady } from './readiness';
 import { fitText, formatPeriod, textWidth, wrapText, type MeasuringFont } from './text_fit';
+import { type UiText, wording } from '../core/terminology';
 
 export const BOARD_WIDTH = A3_HEIGHT;
 export const BOARD_HEIGHT = A4_HEIGHT;
@@ -475,7 +476,7 @@ export async function plannedWorkCodes(db: SqlHandle, projectId: number): Promis
 export interface WorkChiefSignResult {
   bytes: Uint8Array;
   /** Set when no assigned worker is a work chief: the posting has only blank rows. */
-  warning?: string;
+  warning?: UiText;
 }
 
 export async function loadWorkChiefSign(db: SqlHandle, project: BoardProject, today: string = todayIso(), batch?: SharedBatch): Promise<WorkChiefSignResult> {
@@ -499,5 +500,5 @@ export async function loadWorkChiefSign(db: SqlHandle, project: BoardProject, to
     primeName = str(project.prime_contractor);
   }
   const bytes = await renderWorkChiefSignPdf({ projectName: project.project_name, primeName, rows, postedOn: today }, batch);
-  return candidates.length > 0 ? { bytes } : { bytes, warning: NO_WORK_CHIEF_WARNING };
+  return candidates.length > 0 ? { bytes } : { bytes, warning: wording(NO_WORK_CHIEF_WARNING) };
 }

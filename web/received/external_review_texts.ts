@@ -6,6 +6,7 @@
 import { findingKindLabel } from '../rules/findings';
 import { groupReviewFindings } from '../exchange/value_reviews';
 import type { Finding } from '../rules/findings';
+import { ui, type UiText } from '../core/terminology';
 
 export const EXTERNAL_REVIEW_TEXT = {
   title: '外部様式の不足・照合',
@@ -51,8 +52,8 @@ export function copyHeading(companyName: string, fileName: string): string {
   return `写しの読取値と修正：${companyName} ／ ${fileName}`;
 }
 
-export function builtMessage(count: number): string {
-  return `${count}本の差し戻しExcelを保存しました`;
+export function builtMessage(count: number): UiText {
+  return ui`${count}本の差し戻しExcelを保存しました`;
 }
 
 export interface ReviewGroupView {

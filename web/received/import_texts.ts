@@ -1,5 +1,5 @@
 // Texts of the import of received documents, shown as written.
-import { composeText, joinTexts } from '../core/terminology';
+import { joinUi, ui, wording, type UiText } from '../core/terminology';
 
 export const REQUEST_NOT_FOUND_TEXT = '提出依頼が見つかりません';
 export const NOTHING_TO_IMPORT = '取込対象を選択してください';
@@ -29,9 +29,9 @@ export const SHEET_CHOICES_NOT_SAVED = '分類を保存できません';
 export const NAMED_ENTRIES = 3;
 
 /** A refusal that names the files it is about: up to three, then 「ほか{n}件」. */
-export function namingEntries(text: string, entries: readonly { filename?: string; path?: string }[]): string {
+export function namingEntries(text: string, entries: readonly { filename?: string; path?: string }[]): UiText {
   const names = entries.map((e) => (e.filename ?? '').trim() || (e.path ?? '').split(/[\\/]/).pop() || '');
   const shown = names.slice(0, NAMED_ENTRIES).join('、');
   const rest = names.length - NAMED_ENTRIES;
-  return joinTexts(text, '（', composeText`${shown}`, rest > 0 ? `ほか${rest}件` : '', '）');
+  return joinUi([wording(text), ui`（${shown}${rest > 0 ? `ほか${rest}件` : ''}）`]);
 }

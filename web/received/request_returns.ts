@@ -4,7 +4,7 @@
 import type ExcelJS from 'exceljs';
 import { withBackupFirst } from '../data/backup';
 import { getDb } from '../data/connection';
-import { composeText } from '../core/terminology';
+import { ui } from '../core/terminology';
 import { todayIso } from '../data/dates';
 import { sha256Hex } from '../data/values';
 import { getItemStates, getRequestByRequestId, saveRequestCheck } from '../data/db_requests';
@@ -86,7 +86,7 @@ export interface ReturnCheck {
 
 /** The prime's own task when no checklist says what the companies below a first-tier company must send. */
 export function lowerTierChecklistTask(companyName: string): string {
-  return composeText`${companyName}：配下会社に求める書類を提出書類一覧で指定してください（「3. 依頼書に載せる内容」の「提出書類の選択・外部様式の基準・独自書類」で登録します）`;
+  return ui`${companyName}：配下会社に求める書類を提出書類一覧で指定してください（「3. 依頼書に載せる内容」の「提出書類の選択・外部様式の基準・独自書類」で登録します）`;
 }
 
 export interface ReturnMatch {

@@ -11,6 +11,7 @@ import type { Finding } from '../rules/findings';
 import type { ItemWithState } from '../rules/request_items';
 import type { RequirementLevel } from '../rules/required_docs';
 import type { WorkflowStep } from '../rules/request_progress';
+import { joinUi, ui, type UiText } from '../core/terminology';
 
 type Row = Record<string, unknown>;
 
@@ -275,14 +276,17 @@ export function eligibleIssueIds(chosenIds: readonly number[], companies: readon
 export const REISSUE_TITLE = '依頼済みの会社の依頼書を作り直しますか';
 
 /** The question before re-issuing: one "・{name}" line per company that was sent a request already. */
-export function reissueQuestion(names: readonly string[]): string {
-  return [
-    '次の会社には、すでに依頼書を作っています。',
-    '',
-    ...names.map((n) => `・${n}`),
-    '',
-    '作り直すと、依頼の内容と提出期限が今の内容で置き換わり、受け取った内容と突き合わせ直します。新しい会社だけに出すときは「キャンセル」を押し、会社の印を付け直してください。',
-  ].join('\n');
+export function reissueQuestion(names: readonly string[]): UiText {
+  return joinUi(
+    [
+      ui`次の会社には、すでに依頼書を作っています。`,
+      ui``,
+      ...names.map((n) => ui`・${n}`),
+      ui``,
+      ui`作り直すと、依頼の内容と提出期限が今の内容で置き換わり、受け取った内容と突き合わせ直します。新しい会社だけに出すときは「キャンセル」を押し、会社の印を付け直してください。`,
+    ],
+    '\n',
+  );
 }
 
 // The result box.

@@ -3,7 +3,7 @@
  * screen: defaults for receipt mode, the texts of the review, the summary
  * and the result line.
  */
-import { composeText, joinTexts } from '../core/terminology';
+import { joinUi, ui, wording } from '../core/terminology';
 import type { AnalysedSheet } from '../exchange/external_types';
 import { findKnownForm, KNOWN_FORMS } from '../rules/known_forms';
 import { companyMatchKeyFn, companyNameKey, parseTier } from '../rules/name_keys';
@@ -207,7 +207,7 @@ export const IMPORT_FAILED_TAIL = '取り込めなかったものは確認画面
 export function importResult(mode: WizardMode, round: number, errors: readonly string[]): ImportResultView {
   const head = mode === 'receipt' ? (round > 0 || errors.length === 0 ? `${round}社の受領を記録しました。` : '') : `第${round}回を記録しました。`;
   if (errors.length === 0) return { text: `${head}取込が完了しました。`, failed: false };
-  return { text: joinTexts(head, '取り込めなかったもの：', composeText`${errors.join('／')}`, '。', IMPORT_FAILED_TAIL), failed: true };
+  return { text: joinUi([wording(head), ui`取り込めなかったもの：${errors.join('／')}。`, wording(IMPORT_FAILED_TAIL)]), failed: true };
 }
 
 /** The entries left in the review after an import: those that were to be imported and were not. */

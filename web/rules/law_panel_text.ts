@@ -3,6 +3,7 @@ import { amountOf, type LawAmount, type LawAmountsState, type LawOverride, type 
 import { formatAmountShort, formatReiwaDate, formatReiwaMonth } from './law_format';
 import { LAW_AMOUNT_KEYS, LAW_SOURCES, lawKeyDef } from './law_table';
 import type { LawKeyStatus } from './law_data';
+import { ui, type UiText } from '../core/terminology';
 
 export const LAW_PANEL_TEXT = {
   heading: '法令の基準額',
@@ -110,6 +111,6 @@ export function overrideLine(o: LawOverride, status: OverrideStatus): string {
   return parts.join('｜');
 }
 
-export function importedToast(serial: number, checkedOn: string): string {
-  return `法令データを読み込みました（通し番号 ${serial}・照合日 ${formatReiwaDate(checkedOn)}）`;
+export function importedToast(serial: number, checkedOn: string): UiText {
+  return ui`法令データを読み込みました（通し番号 ${serial}・照合日 ${formatReiwaDate(checkedOn)}）`;
 }

@@ -189,7 +189,7 @@ describe('values', () => {
   it.each([
     ['R8.4.1', true, '2026-04-01', null],
     ['', false, '', null],
-    ['そのうち', true, 'そのうち', '行5: 許可期限「そのうち」を日付として読めません（そのまま取り込みました。ダッシュボードに「日付を確認」と出ます）'],
+    ['そのうち', true, 'そのうち', '行5: 許可期限「そのうち」を日付として読めません（そのまま取り込みました。ホームに「日付を確認」と出ます）'],
     ['そのうち', false, '', '行5: 許可期限「そのうち」を日付として読めないため空欄で取り込みました'],
   ])('readCsvDate(%j, keep %s)', (value, keep, stored, note) => {
     expect(readCsvDate(value, 5, '許可期限', keep)).toEqual({ value: stored, note });

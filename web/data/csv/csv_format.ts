@@ -1,3 +1,4 @@
+import { ui, type UiText, wording } from '../../core/terminology';
 // The CSV files of companies, workers and qualifications: their columns, the
 // header names accepted on import, the cell guard, and reading a file's text
 // into mapped rows. No host access here, so every rule can be tested alone.
@@ -137,8 +138,11 @@ export function unguardCell(value: string): string {
 
 /** A failure that refuses the whole file; its text is shown as the import's one error. */
 export class CsvRefusal extends Error {
-  constructor(message: string) {
-    super(message);
+  /** The message ready to be shown: wording folded, the file's values as they are. */
+  readonly text: UiText;
+  constructor(text: UiText) {
+    super(text);
+    this.text = text;
     this.name = 'CsvRefusal';
   }
 }
@@ -227,7 +231,7 @@ export function parseCsvRows(input: string): string[][] {
     }
     i++;
   }
-  if (quoted) throw new CsvRefusal(`行${quoteRecord}: 「"」で始まった値が閉じられていません。取り込んでいません。`);
+  if (quoted) throw new CsvRefusal(ui`行${quoteRecord}: 「"」で始まった値が閉じられていません。取り込んでいません。`);
   if (field !== '' || row.length > 0) endRow();
   return rows;
 }
@@ -261,13 +265,13 @@ function targetFor(header: string, headers: readonly string[]): CsvColumnTarget 
 
 function mapHeaderCells(cells: readonly string[], info: CsvImportKindInfo): CsvHeaderMapping & { duplicate: string | null } {
   const columns: (CsvColumnTarget | null)[] = [];
-  const notices: string[] = [];
+  const notices: UiText[] = [];
   const present = new Set<number>();
   let duplicate: string | null = null;
   cells.forEach((header, index) => {
     const target = targetFor(header, info.headers);
     if (!target) {
-      if (header !== '') notices.push(`無視する列: ${index + 1}列目「${header}」`);
+      if (header !== '') notices.push(ui`無視する列: ${index + 1}列目「${header}」`);
       columns.push(null);
       return;
     }
@@ -276,7 +280,11 @@ function mapHeaderCells(cells: readonly string[], info: CsvImportKindInfo): CsvH
     columns.push(target);
     const names = target.targets.map((t) => info.headers[t]);
     if (target.split || csvHeaderKey(header) !== csvHeaderKey(names[0])) {
-      notices.push(`「${header}」を「${names.join('・')}」として読みました${target.split ? '（姓と名を空白で分けます）' : ''}`);
+      notices.push(
+        target.split
+          ? ui`「${header}」を「${names.join('・')}」として読みました（姓と名を空白で分けます）`
+          : ui`「${header}」を「${names.join('・')}」として読みました`,
+      );
     }
   });
   return { columns, notices, present, duplicate };
@@ -293,14 +301,14 @@ export function mapCsvHeaders(headerRow: readonly string[], kind: CsvImportKind)
   const info = csvKindInfo(kind);
   const mapped = mapHeaderCells(cells, info);
   if (mapped.duplicate !== null) {
-    throw new CsvRefusal(`1行目の見出しが重複しています（「${mapped.duplicate}」）。同じ項目を二重に読めないため取り込んでいません。`);
+    throw new CsvRefusal(ui`1行目の見出しが重複しています（「${mapped.duplicate}」）。同じ項目を二重に読めないため取り込んでいません。`);
   }
   const missing = missingRequired(info, mapped.present);
   if (missing.length > 0) {
     const other = CSV_IMPORT_KINDS.find((k) => k.kind !== kind && missingRequired(k, mapHeaderCells(cells, k).present).length === 0);
-    const prefix = other ? `これは${other.label}の CSV です。` : '';
+    const prefix = other ? ui`これは${other.label}の CSV です。` : ui``;
     throw new CsvRefusal(
-      `${prefix}1行目の見出しが${info.label}の CSV と違うため、取り込んでいません。見つからない必須列: 「${missing.join('・')}」。CSV形式ガイドを確認してください。`,
+      ui`${prefix}1行目の見出しが${info.label}の CSV と違うため、取り込んでいません。見つからない必須列: 「${missing.join('・')}」。CSV形式ガイドを確認してください。`,
     );
   }
   return { columns: mapped.columns, notices: mapped.notices, present: mapped.present };
@@ -328,9 +336,9 @@ export interface CsvParsed {
 
 /** Parses one decoded candidate text into mapped rows, or throws `CsvRefusal`. */
 export function parseCsvText(text: string, kind: CsvImportKind): CsvParsed {
-  if (text.includes('\uFFFD') || text.includes('\u0000')) throw new CsvRefusal(GARBLED_MESSAGE);
+  if (text.includes('\uFFFD') || text.includes('\u0000')) throw new CsvRefusal(wording(GARBLED_MESSAGE));
   const records = parseCsvRows(text);
-  if (records.length === 0) throw new CsvRefusal(NO_DATA_MESSAGE);
+  if (records.length === 0) throw new CsvRefusal(wording(NO_DATA_MESSAGE));
   const mapping = mapCsvHeaders(records[0], kind);
   const headerWidth = mapping.columns.length;
   const size = csvKindInfo(kind).headers.length;
@@ -347,7 +355,7 @@ export function parseCsvText(text: string, kind: CsvImportKind): CsvParsed {
       }
       const trimmedValue = value.trim();
       const parts = trimmedValue === '' ? ['', ''] : trimmedValue.split(/\s+/u);
-      if (parts.length !== 2) throw new CsvRefusal(`行${line}: 氏名・カナは姓と名を空白で分けてください。取り込んでいません。`);
+      if (parts.length !== 2) throw new CsvRefusal(ui`行${line}: 氏名・カナは姓と名を空白で分けてください。取り込んでいません。`);
       cells[target.targets[0]] = parts[0];
       cells[target.targets[1]] = parts[1];
     });
@@ -371,13 +379,13 @@ export function parseCsvCandidates(candidates: readonly string[], kind: CsvImpor
       first ??= e;
     }
   }
-  throw first instanceof Error ? first : new CsvRefusal(NO_DATA_MESSAGE);
+  throw first instanceof Error ? first : new CsvRefusal(wording(NO_DATA_MESSAGE));
 }
 
 /** The error of a record wider than the header, or null when it fits. */
-export function tooWideError(row: CsvRow): string | null {
+export function tooWideError(row: CsvRow): UiText | null {
   if (row.width <= row.headerWidth) return null;
-  return `行${row.line}: 列が多すぎるため取り込んでいません（見出しは${row.headerWidth}列、この行は${row.width}列）。値の中に「,」があるときは、その値を「"」で囲んでください`;
+  return ui`行${row.line}: 列が多すぎるため取り込んでいません（見出しは${row.headerWidth}列、この行は${row.width}列）。値の中に「,」があるときは、その値を「"」で囲んでください`;
 }
 
 /** The worker list's columns in order: what the import reads and the list export writes. */

@@ -24,6 +24,7 @@ import {
   WORKER_COLUMN_ORDER,
 } from './csv_format';
 import { parseYesNo, readCcusIdCell, readCsvDate } from './csv_values';
+import { ui, type UiText, wording } from '../../core/terminology';
 
 export interface CsvImportResult {
   /** Rows inserted. */
@@ -31,9 +32,9 @@ export interface CsvImportResult {
   /** Rows left out as empty, incomplete or already present. */
   skipped: number;
   /** Lines not imported, each beginning "行{line}: " (or the one refusal text). */
-  errors: string[];
+  errors: UiText[];
   /** Values imported that should be looked at. */
-  notes: string[];
+  notes: UiText[];
   /** The whole file was refused: nothing was read into the database. */
   refused?: true;
 }
@@ -49,7 +50,7 @@ export interface CsvImportOptions {
 /** Files above this size are not read at all. */
 export const CSV_MAX_BYTES = 32 * 1024 * 1024;
 
-function refusal(text: string): CsvImportResult {
+function refusal(text: UiText): CsvImportResult {
   return { success: 0, skipped: 0, errors: [text], notes: [], refused: true };
 }
 
@@ -66,17 +67,17 @@ export async function readCsvFile(kind: CsvImportKind, confirmHeaders?: ConfirmH
   if (path === null) return null;
   const info = await stat(path);
   if (info.size > CSV_MAX_BYTES) {
-    return { refused: refusal(`CSVファイルが大きすぎるため、読み込んでいません（${formatBytes(info.size)}。上限 32 MB）。分けて保存し直してください。`) };
+    return { refused: refusal(ui`CSVファイルが大きすぎるため、読み込んでいません（${formatBytes(info.size)}。上限 32 MB）。分けて保存し直してください。`) };
   }
   const bytes = await readFile(path);
   let parsed: CsvParsed;
   try {
     parsed = parseCsvCandidates(decodeCsvCandidates(bytes), kind);
   } catch (e) {
-    if (e instanceof CsvRefusal) return { refused: refusal(e.message) };
+    if (e instanceof CsvRefusal) return { refused: refusal(e.text) };
     throw e;
   }
-  if (!parsed.rows.some((r) => !r.allEmpty)) return { refused: refusal(NO_DATA_MESSAGE) };
+  if (!parsed.rows.some((r) => !r.allEmpty)) return { refused: refusal(wording(NO_DATA_MESSAGE)) };
   if (parsed.notices.length > 0) {
     if (!confirmHeaders || !(await confirmHeaders(parsed.notices))) return null;
   }
@@ -96,7 +97,7 @@ async function runImport(
   try {
     await saveBackupNow('import');
   } catch (e) {
-    return refusal(`取り込む前の控え（自動バックアップ）を保存できなかったため、取り込んでいません（${describeError(e)}）`);
+    return refusal(ui`取り込む前の控え（自動バックアップ）を保存できなかったため、取り込んでいません（${describeError(e)}）`);
   }
   const result: CsvImportResult = { success: 0, skipped: 0, errors: [], notes: [] };
   const total = outcome.parsed.rows.length;
@@ -130,7 +131,7 @@ function lacksColumns(row: CsvRow, count: number): boolean {
   return row.cells.slice(0, count).some((c) => c === undefined);
 }
 
-function note(result: CsvImportResult, text: string | null): void {
+function note(result: CsvImportResult, text: UiText | null): void {
   if (text) result.notes.push(text);
 }
 
@@ -162,7 +163,7 @@ export async function importCompaniesCsv(confirmHeaders?: ConfirmHeaders, option
         note(result, expiry.note);
         note(result, ccus.note);
       } catch (e) {
-        result.errors.push(`行${row.line}: ${describeError(e)}`);
+        result.errors.push(ui`行${row.line}: ${describeError(e)}`);
       }
     }
   });
@@ -222,11 +223,11 @@ export async function importWorkersCsv(confirmHeaders?: ConfirmHeaders, options:
       const ids = companies.get(companyName) ?? [];
       if (ids.length > 1) {
         result.errors.push(
-          `行${line}: 同じ名前の会社「${companyName}」が${ids.length}社あるため、どの会社の作業員か決められず取り込んでいません。会社マスタで重複を確かめてください`,
+          ui`行${line}: 同じ名前の会社「${companyName}」が${ids.length}社あるため、どの会社の作業員か決められず取り込んでいません。会社マスタで重複を確かめてください`,
         );
         continue;
       }
-      const rowNotes: string[] = [];
+      const rowNotes: UiText[] = [];
       let companyId: number | null = ids[0] ?? null;
       const rawBirth = cell(row, col('birth_date'));
       if (companyId !== null && present.has(JSON.stringify([last, first, importedBirthKey(rawBirth), companyId]))) {
@@ -238,13 +239,13 @@ export async function importWorkersCsv(confirmHeaders?: ConfirmHeaders, options:
           const created = await db.execute("INSERT INTO companies (company_name, representative) VALUES ($1, '')", [companyName]);
           companyId = created.lastInsertId;
           companies.set(companyName, [companyId]);
-          result.notes.push(`行${line}: 会社「${companyName}」を代表者名なしで自動作成しました。後で会社マスタから補完してください。`);
+          result.notes.push(ui`行${line}: 会社「${companyName}」を代表者名なしで自動作成しました。後で会社マスタから補完してください。`);
         } catch {
           companyId = null;
         }
       }
       if (companyId === null) {
-        result.errors.push(`行${line}: 会社「${companyName}」が見つかりません`);
+        result.errors.push(ui`行${line}: 会社「${companyName}」が見つかりません`);
         continue;
       }
       const birth = readCsvDate(rawBirth, line, '生年月日', false);
@@ -256,15 +257,15 @@ export async function importWorkersCsv(confirmHeaders?: ConfirmHeaders, options:
       if (hasInsurance) {
         const raw = cell(row, col('employment_insurance'));
         const yes = parseYesNo(raw);
-        if (yes === null) rowNotes.push(`行${line}: 雇用保険が空欄のため「あり」で取り込みました`);
-        else if (yes === 'unreadable') rowNotes.push(`行${line}: 雇用保険「${raw}」を読めないため「あり」で取り込みました（あり／なし で書いてください）`);
+        if (yes === null) rowNotes.push(ui`行${line}: 雇用保険が空欄のため「あり」で取り込みました`);
+        else if (yes === 'unreadable') rowNotes.push(ui`行${line}: 雇用保険「${raw}」を読めないため「あり」で取り込みました（あり／なし で書いてください）`);
         else employment = yes ? 1 : 0;
       }
       const fund = (name: 'kentaikyo' | 'chutaikyo', label: string): number => {
         const raw = cell(row, col(name));
         const yes = parseYesNo(raw);
         if (yes === 'unreadable') {
-          rowNotes.push(`行${line}: ${label}「${raw}」を読めないため「無」で取り込みました（有／無 で書いてください）`);
+          rowNotes.push(ui`行${line}: ${label}「${raw}」を読めないため「無」で取り込みました（有／無 で書いてください）`);
           return 0;
         }
         return yes ? 1 : 0;
@@ -304,11 +305,11 @@ export async function importWorkersCsv(confirmHeaders?: ConfirmHeaders, options:
         result.success++;
         for (const n of [birth.note, health.note, ccusExpiry.note, retired.note, ccusId.note, ...rowNotes]) note(result, n);
       } catch (e) {
-        result.errors.push(`行${line}: ${describeError(e)}`);
+        result.errors.push(ui`行${line}: ${describeError(e)}`);
       }
     }
     if (!hasInsurance && result.success > 0) {
-      result.notes.push('雇用保険の列が無い CSV のため、全員「あり」で取り込みました。違う人は作業員の編集で直してください');
+      result.notes.push(ui`雇用保険の列が無い CSV のため、全員「あり」で取り込みました。違う人は作業員の編集で直してください`);
     }
   });
 }
@@ -368,7 +369,7 @@ export async function importQualificationsCsv(confirmHeaders?: ConfirmHeaders, o
       }
       const match = findWorkerForQualification(workers, last, cell(row, 1), cell(row, 7), cell(row, 8));
       if ('error' in match) {
-        result.errors.push(`行${row.line}: ${match.error}`);
+        result.errors.push(ui`行${row.line}: ${match.error}`);
         continue;
       }
       const key = JSON.stringify([match.worker.id, qualification]);
@@ -392,7 +393,7 @@ export async function importQualificationsCsv(confirmHeaders?: ConfirmHeaders, o
         note(result, acquired.note);
         note(result, expiry.note);
       } catch (e) {
-        result.errors.push(`行${row.line}: ${describeError(e)}`);
+        result.errors.push(ui`行${row.line}: ${describeError(e)}`);
       }
     }
   });

@@ -2,10 +2,11 @@
 // with the note that tells the user what was done with a doubtful value.
 import { digitsOnly } from '../ccus';
 import { normalizeDate } from '../dates';
+import { ui, type UiText } from '../../core/terminology';
 
 export interface CsvValue {
   value: string;
-  note: string | null;
+  note: UiText | null;
 }
 
 /** A date cell as "YYYY-MM-DD"; unreadable: kept as written or blanked, with a note either way. */
@@ -14,9 +15,9 @@ export function readCsvDate(value: string | undefined, line: number, label: stri
   const normalized = normalizeDate(raw);
   if (normalized !== null) return { value: normalized, note: null };
   if (keepUnreadable) {
-    return { value: raw, note: `行${line}: ${label}「${raw}」を日付として読めません（そのまま取り込みました。ダッシュボードに「日付を確認」と出ます）` };
+    return { value: raw, note: ui`行${line}: ${label}「${raw}」を日付として読めません（そのまま取り込みました。ダッシュボードに「日付を確認」と出ます）` };
   }
-  return { value: '', note: `行${line}: ${label}「${raw}」を日付として読めないため空欄で取り込みました` };
+  return { value: '', note: ui`行${line}: ${label}「${raw}」を日付として読めないため空欄で取り込みました` };
 }
 
 const EXPONENT_FORM = /^\d(?:\.\d*)?e\+?\d+$/i;
@@ -27,12 +28,12 @@ export function readCcusIdCell(value: string | undefined, line: number, label: s
   if (EXPONENT_FORM.test(s)) {
     return {
       value: '',
-      note: `行${line}: ${label}「${s}」は Excel で保存したときに崩れた形（指数表記）のため取り込んでいません。画面で 14 桁の番号を入れ直してください`,
+      note: ui`行${line}: ${label}「${s}」は Excel で保存したときに崩れた形（指数表記）のため取り込んでいません。画面で 14 桁の番号を入れ直してください`,
     };
   }
   const digits = digitsOnly(s);
   if (digits !== '' && digits.length !== 14) {
-    return { value: digits, note: `行${line}: ${label}「${s}」が 14 桁ではありません（そのまま取り込みました。番号を確かめてください）` };
+    return { value: digits, note: ui`行${line}: ${label}「${s}」が 14 桁ではありません（そのまま取り込みました。番号を確かめてください）` };
   }
   return { value: digits, note: null };
 }

@@ -29,14 +29,14 @@ import { SearchPalette } from './slots/search_palette';
 import { SettingsLoader } from './slots/settings_loader';
 import { installTestHooks, PageFault } from './slots/test_hooks';
 import { WorkersPage } from './slots/workers_page';
-import { joinTexts } from '../../core/terminology';
+import { ui, type UiText, wording } from '../../core/terminology';
 
 interface PendingNavigation {
-  message: string;
+  message: UiText;
   run: () => void;
 }
 
-const LEAVE_QUESTION = '\n\nこのまま移ると、入力した内容は消えます。移りますか？';
+const LEAVE_QUESTION = wording('\n\nこのまま移ると、入力した内容は消えます。移りますか？');
 
 export function Workspace() {
   const [state, dispatch] = useReducer(rootReducer, INITIAL_ROOT_STATE);
@@ -227,7 +227,7 @@ export function Workspace() {
       <ConfirmDialog
         open={pending !== null}
         title="保存していない入力があります"
-        message={pending ? joinTexts(pending.message, LEAVE_QUESTION) : ''}
+        message={pending ? ui`${pending.message}${LEAVE_QUESTION}` : ui``}
         confirmLabel="保存せずに移る"
         cancelLabel="この画面に戻る"
         variant="warning"

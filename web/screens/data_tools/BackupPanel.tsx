@@ -9,12 +9,13 @@ import { useBusyLabel } from '../../core/exclusive';
 import { backupKindLabel, listBackups, openBackupFolder, restoreFromBackupName, type BackupEntry } from '../../data/backup';
 import type { RestoreResult } from '../../data/backup/restore';
 import { backupSizeText } from './data_tools_texts';
+import { ui, type UiText } from '../../core/terminology';
 
 export interface BackupPanelProps {
   refreshKey: number;
   disabled: boolean;
   onRestored: (result: RestoreResult) => void;
-  onError: (message: string) => void;
+  onError: (message: UiText) => void;
   onAttention: (text: string | null) => void;
 }
 
@@ -52,7 +53,7 @@ export function BackupPanel({ refreshKey, disabled, onRestored, onError, onAtten
     try {
       await openBackupFolder();
     } catch (e) {
-      onError(`フォルダを開けませんでした: ${describeError(e)}`);
+      onError(ui`フォルダを開けませんでした: ${describeError(e)}`);
     }
   };
 
@@ -63,7 +64,7 @@ export function BackupPanel({ refreshKey, disabled, onRestored, onError, onAtten
     try {
       onRestored(await restoreFromBackupName(entry.name));
     } catch (e) {
-      onError(`復元エラー: ${describeError(e)}`);
+      onError(ui`復元エラー: ${describeError(e)}`);
     } finally {
       setReload((n) => n + 1);
     }
@@ -134,12 +135,10 @@ export function BackupPanel({ refreshKey, disabled, onRestored, onError, onAtten
       <ConfirmDialog
         open={target !== null}
         title="自動バックアップから戻す"
-        message={[
-          `いまのデータを全部「${target?.taken_at ?? ''}（${target ? backupKindLabel(target.kind) : ''}）」の状態に入れ替えます。`,
-          'それ以降に入力・変更した内容はなくなります。',
-          '',
-          '戻す直前の状態も自動バックアップに残るので、戻し間違えてもやり直せます。続けますか？',
-        ].join('\n')}
+        message={ui`いまのデータを全部「${target?.taken_at ?? ''}（${target ? backupKindLabel(target.kind) : ''}）」の状態に入れ替えます。
+それ以降に入力・変更した内容はなくなります。
+
+戻す直前の状態も自動バックアップに残るので、戻し間違えてもやり直せます。続けますか？`}
         confirmLabel="戻す"
         onConfirm={restore}
         onCancel={() => setTarget(null)}

@@ -14,7 +14,7 @@ import { ConfirmDialog } from '../ui/ConfirmDialog';
 import { Disclosure } from '../ui/Disclosure';
 import { describeError } from '../../core/errors';
 import { useBusyLabel } from '../../core/exclusive';
-import { applyTerminology } from '../../core/terminology';
+import { ui, type UiText, wording } from '../../core/terminology';
 import { exportBackupFile, importBackupFile, restoreResultMessage } from '../../data/backup';
 import type { RestoreResult } from '../../data/backup/restore';
 import { importCompaniesCsv, importQualificationsCsv, importWorkersCsv, type CsvImportOptions, type CsvImportResult } from '../../data/csv/csv_import';
@@ -63,7 +63,7 @@ function Banner() {
   return (
     <div ref={ref} role={message.type === 'error' ? 'alert' : 'status'} data-testid="data-banner" className={`rounded-md border px-4 py-3 text-sm ${colour}`}>
       <div className="flex items-start justify-between gap-3">
-        <p className="font-medium">{applyTerminology(message.text)}</p>
+        <p className="font-medium">{message.text}</p>
         {message.details.length > 0 && (
           <button type="button" {...action('secondary', 'shrink-0 px-2 py-1')} onClick={clearMessage}>
             <X className="h-4 w-4" aria-hidden />
@@ -74,7 +74,7 @@ function Banner() {
       {shown.length > 0 && (
         <ul className="mt-2 max-h-60 list-disc space-y-0.5 overflow-y-auto pl-5">
           {shown.map((d, i) => (
-            <li key={i}>{applyTerminology(d)}</li>
+            <li key={i}>{d}</li>
           ))}
           {rest > 0 && <li className="list-none">…ほか{rest}件</li>}
         </ul>
@@ -106,7 +106,7 @@ export function DataToolsPage({ onNavigate, focusSection }: DataToolsPageProps) 
     return () => cancelAnimationFrame(frame);
   }, [focusSection]);
 
-  const say = useCallback((text: string, type: 'success' | 'error' | 'warning', details: string[] = []) => {
+  const say = useCallback((text: UiText, type: 'success' | 'error' | 'warning', details: UiText[] = []) => {
     showMessage(text, type, details);
     if (type === 'error' && BACKUP_WORDS.test(text)) setBackupError(text);
   }, []);
@@ -114,7 +114,7 @@ export function DataToolsPage({ onNavigate, focusSection }: DataToolsPageProps) 
   const afterRestore = useCallback(
     async (result: RestoreResult) => {
       const shown = restoreResultMessage(result);
-      say(shown.message, shown.type, shown.details);
+      say(wording(shown.message), shown.type, shown.details.map(wording));
       if (result.success) setBackupError(null);
       bumpRefresh();
       await loadLawData().catch(() => undefined);
@@ -129,11 +129,11 @@ export function DataToolsPage({ onNavigate, focusSection }: DataToolsPageProps) 
       try {
         const path = await exportBackupFile();
         if (path !== null) {
-          say('バックアップを保存しました', 'success');
+          say(ui`バックアップを保存しました`, 'success');
           setBackupError(null);
         }
       } catch (e) {
-        say(`バックアップエラー: ${describeError(e)}`, 'error');
+        say(ui`バックアップエラー: ${describeError(e)}`, 'error');
       }
     });
 
@@ -144,7 +144,7 @@ export function DataToolsPage({ onNavigate, focusSection }: DataToolsPageProps) 
         const result = await importBackupFile();
         if (result) await afterRestore(result);
       } catch (e) {
-        say(`復元エラー: ${describeError(e)}`, 'error');
+        say(ui`復元エラー: ${describeError(e)}`, 'error');
       }
     });
   };
@@ -162,7 +162,7 @@ export function DataToolsPage({ onNavigate, focusSection }: DataToolsPageProps) 
         say(shown.text, shown.type, shown.details);
         bumpRefresh();
       } catch (e) {
-        say(`CSVインポートエラー: ${describeError(e)}`, 'error');
+        say(ui`CSVインポートエラー: ${describeError(e)}`, 'error');
       }
     });
 
@@ -170,10 +170,10 @@ export function DataToolsPage({ onNavigate, focusSection }: DataToolsPageProps) 
     runOperation('exporting', async () => {
       try {
         const path = await exportList(type, format, { encoding, confirmLoss: csv.confirmLoss });
-        if (path !== null) say(`${label}を ${FORMAT_LABELS[format]} で出力しました（${path}）`, 'success');
+        if (path !== null) say(ui`${label}を ${FORMAT_LABELS[format]} で出力しました（${path}）`, 'success');
         return path;
       } catch (e) {
-        say(`出力エラー: ${describeError(e)}`, 'error');
+        say(ui`出力エラー: ${describeError(e)}`, 'error');
         return null;
       }
     });
@@ -185,7 +185,7 @@ export function DataToolsPage({ onNavigate, focusSection }: DataToolsPageProps) 
       setPreview((p) => (p && p.type === type ? { ...p, data } : p));
     } catch (e) {
       setPreview(null);
-      say(`プレビュー読み込みエラー: ${describeError(e)}`, 'error');
+      say(ui`プレビュー読み込みエラー: ${describeError(e)}`, 'error');
     }
   };
 
@@ -371,11 +371,13 @@ export function DataToolsPage({ onNavigate, focusSection }: DataToolsPageProps) 
       <ConfirmDialog
         open={restoreAsk}
         title="バックアップから復元"
-        message={[
-          '現在のデータをバックアップファイルの内容で上書きします（古い版のバックアップに入っていない表は、今のまま残します）。',
-          '',
-          '上書きする直前の状態は自動バックアップに残ります（下の［バックアップと復元］から戻せます）。続行しますか？',
-        ].join('\n')}
+        message={wording(
+          [
+            '現在のデータをバックアップファイルの内容で上書きします（古い版のバックアップに入っていない表は、今のまま残します）。',
+            '',
+            '上書きする直前の状態は自動バックアップに残ります（下の［バックアップと復元］から戻せます）。続行しますか？',
+          ].join('\n'),
+        )}
         confirmLabel="復元する"
         onConfirm={() => void restoreFromFile()}
         onCancel={() => setRestoreAsk(false)}

@@ -12,6 +12,7 @@ import { save } from '../../host/dialog';
 import { writeFile } from '../../host/fs';
 import { todayIso } from '../../data/dates';
 import { buildFeedbackReport } from '../../output/feedback_report';
+import { ui } from '../../core/terminology';
 
 export function FeedbackReport({ onClose }: { onClose: () => void }) {
   const { toast } = useToast();
@@ -29,7 +30,7 @@ export function FeedbackReport({ onClose }: { onClose: () => void }) {
       (e: unknown) => {
         console.error('Failed to build feedback report:', e);
         if (!live) return;
-        toast(`レポートの作成に失敗しました: ${describeError(e)}`, 'error');
+        toast(ui`レポートの作成に失敗しました: ${describeError(e)}`, 'error');
         closeRef.current();
       },
     );
@@ -52,11 +53,11 @@ export function FeedbackReport({ onClose }: { onClose: () => void }) {
       });
       if (path === null) return;
       await writeFile(path, new TextEncoder().encode(text));
-      toast('フィードバックレポートを保存しました。メール等に添付して送付してください', 'success');
+      toast(ui`フィードバックレポートを保存しました。メール等に添付して送付してください`, 'success');
       onClose();
     } catch (e) {
       console.error('Failed to save feedback report:', e);
-      toast(`保存に失敗しました: ${describeError(e)}`, 'error');
+      toast(ui`保存に失敗しました: ${describeError(e)}`, 'error');
     } finally {
       setSaving(false);
     }

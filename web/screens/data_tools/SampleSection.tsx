@@ -8,6 +8,7 @@ import { describeError } from '../../core/errors';
 import { withBackupFirst } from '../../data/backup';
 import { hasSampleData, insertSampleData, removeSampleData } from '../../data/sample_data';
 import { bumpRefresh, runOperation, showMessage } from './data_tools_store';
+import { ui, wording } from '../../core/terminology';
 
 const CONFIRM_COMMON = [
   '会社名・工事名に【見本】が付いた会社・工事と、その作業員・資格・現場の登録・提出依頼・出力履歴を消します。',
@@ -46,9 +47,9 @@ export function SampleSection({ busy, checkKey }: SampleSectionProps) {
     await runOperation('sample', async () => {
       try {
         await withBackupFirst('delete-sample', insertSampleData);
-        showMessage('見本データを投入しました（会社3社・作業員5名・工事1件）。各画面でご確認ください。', 'success');
+        showMessage(ui`見本データを投入しました（会社3社・作業員5名・工事1件）。各画面でご確認ください。`, 'success');
       } catch (e) {
-        showMessage(`見本データを入れられませんでした: ${describeError(e)}`, 'error');
+        showMessage(ui`見本データを入れられませんでした: ${describeError(e)}`, 'error');
       }
       bumpRefresh();
       await recheck();
@@ -60,9 +61,9 @@ export function SampleSection({ busy, checkKey }: SampleSectionProps) {
     await runOperation('sample', async () => {
       try {
         await withBackupFirst('delete-sample', removeSampleData);
-        showMessage('見本データ（【見本】付き）を削除しました。', 'success');
+        showMessage(ui`見本データ（【見本】付き）を削除しました。`, 'success');
       } catch (e) {
-        showMessage(`見本データを削除できませんでした: ${describeError(e)}`, 'error');
+        showMessage(ui`見本データを削除できませんでした: ${describeError(e)}`, 'error');
       }
       bumpRefresh();
       await recheck();
@@ -76,7 +77,7 @@ export function SampleSection({ busy, checkKey }: SampleSectionProps) {
     try {
       exists = await hasSampleData();
     } catch (e) {
-      showMessage(`見本データが入っているかを確かめられませんでした: ${describeError(e)}`, 'error');
+      showMessage(ui`見本データが入っているかを確かめられませんでした: ${describeError(e)}`, 'error');
       return;
     } finally {
       checking.current = false;
@@ -122,8 +123,8 @@ export function SampleSection({ busy, checkKey }: SampleSectionProps) {
       <ConfirmDialog
         open={confirm !== null}
         title={confirm === 'reload' ? '見本データを入れ直しますか' : '見本データを削除しますか'}
-        message={(confirm === 'reload' ? ['いま入っている【見本】のデータをいったん消してから、入れ直します。', '', ...CONFIRM_COMMON] : CONFIRM_COMMON).join(
-          '\n',
+        message={wording(
+          (confirm === 'reload' ? ['いま入っている【見本】のデータをいったん消してから、入れ直します。', '', ...CONFIRM_COMMON] : CONFIRM_COMMON).join('\n'),
         )}
         confirmLabel={confirm === 'reload' ? '入れ直す' : '削除する'}
         onConfirm={() => void (confirm === 'reload' ? insert() : remove())}

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { BANNER_HIDE_MS, clearMessage, dataToolsState, resetDataToolsStore, runOperation, showMessage } from './data_tools_store';
+import { ui, wording } from '../../core/terminology';
 
 beforeEach(resetDataToolsStore);
 
@@ -22,9 +23,9 @@ it('keeps the running operation outside any page and refuses a second one until 
 it('clears the operation when it fails, and numbers messages so a repeated text is a new one', async () => {
   await expect(runOperation('exporting', () => Promise.reject(new Error('x')))).rejects.toThrow('x');
   expect(dataToolsState().operation).toBe('idle');
-  showMessage('同じ', 'success');
+  showMessage(ui`同じ`, 'success');
   const first = dataToolsState().message?.serial;
-  showMessage('同じ', 'success');
+  showMessage(ui`同じ`, 'success');
   expect(dataToolsState().message?.serial).toBe((first ?? 0) + 1);
 });
 
@@ -38,7 +39,7 @@ describe('the banner hides a message without details after 8 seconds', () => {
   });
 
   it('hides a plain message at 8 s, not before', () => {
-    showMessage('会社を CSV で出力しました', 'success');
+    showMessage(ui`会社を CSV で出力しました`, 'success');
     vi.advanceTimersByTime(BANNER_HIDE_MS - 1);
     expect(dataToolsState().message?.text).toBe('会社を CSV で出力しました');
     vi.advanceTimersByTime(1);
@@ -46,7 +47,7 @@ describe('the banner hides a message without details after 8 seconds', () => {
   });
 
   it('keeps a message with details until it is closed', () => {
-    showMessage('作業員インポート完了: 1件追加', 'warning', ['行3: 確認してください']);
+    showMessage(ui`作業員インポート完了: 1件追加`, 'warning', [ui`行3: 確認してください`]);
     vi.advanceTimersByTime(60_000);
     expect(dataToolsState().message?.details).toEqual(['行3: 確認してください']);
     clearMessage();
@@ -57,9 +58,9 @@ describe('the banner hides a message without details after 8 seconds', () => {
     ['a plain message', [] as string[], 'gone at its own 8 s'],
     ['a message with details', ['行2: 確認してください'], 'kept'],
   ])('a new message is not taken away by the timer of the one before it: %s', (_name, details, outcome) => {
-    showMessage('最初', 'success');
+    showMessage(ui`最初`, 'success');
     vi.advanceTimersByTime(5000);
-    showMessage('次', 'error', details);
+    showMessage(ui`次`, 'error', details.map(wording));
     vi.advanceTimersByTime(3000);
     expect(dataToolsState().message?.text).toBe('次');
     vi.advanceTimersByTime(BANNER_HIDE_MS - 3000);
@@ -67,10 +68,10 @@ describe('the banner hides a message without details after 8 seconds', () => {
   });
 
   it('a message closed by hand leaves no timer behind to hide the next one early', () => {
-    showMessage('最初', 'success');
+    showMessage(ui`最初`, 'success');
     vi.advanceTimersByTime(7000);
     clearMessage();
-    showMessage('次', 'success');
+    showMessage(ui`次`, 'success');
     vi.advanceTimersByTime(7999);
     expect(dataToolsState().message?.text).toBe('次');
   });

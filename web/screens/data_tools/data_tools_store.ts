@@ -3,13 +3,14 @@
 // exclusive lock, so leaving the page must not forget that it still runs
 // (returning shows the page busy again, and its result when it ends).
 import { useSyncExternalStore } from 'react';
+import type { UiText } from '../../core/terminology';
 
 export type DataToolsOperation = 'idle' | 'importing' | 'exporting' | 'backing-up' | 'restoring' | 'sample';
 
 export interface BannerMessage {
-  text: string;
+  text: UiText;
   type: 'success' | 'error' | 'warning';
-  details: string[];
+  details: UiText[];
   /** Increases with every message, so the same text shown twice is a new message. */
   serial: number;
 }
@@ -55,7 +56,7 @@ function stopHideTimer(): void {
   hideTimer = null;
 }
 
-export function showMessage(text: string, type: BannerMessage['type'], details: string[] = []): void {
+export function showMessage(text: UiText, type: BannerMessage['type'], details: UiText[] = []): void {
   // An earlier message's timer must not take this one away before its own time.
   stopHideTimer();
   set({ message: { text, type, details, serial: (state.message?.serial ?? 0) + 1 } });

@@ -1,9 +1,10 @@
 import { describe, expect, it } from 'vitest';
 import { backupSizeText, csvGuideParagraphs, importResultMessage } from './data_tools_texts';
+import { ui } from '../../core/terminology';
 
 describe('importResultMessage', () => {
   it('adds, skips and notes: a warning with its detail', () => {
-    expect(importResultMessage('会社', { success: 3, skipped: 2, errors: [], notes: ['行4: 確認'] })).toEqual({
+    expect(importResultMessage('会社', { success: 3, skipped: 2, errors: [], notes: [ui`行4: 確認`] })).toEqual({
       text: '会社インポート完了: 3件追加、2件スキップ（重複等）、1件は確認してください',
       type: 'warning',
       details: ['行4: 確認'],
@@ -19,13 +20,13 @@ describe('importResultMessage', () => {
   });
 
   it('errors come before notes', () => {
-    const m = importResultMessage('資格', { success: 0, skipped: 0, errors: ['行2: e'], notes: ['行3: n'] });
+    const m = importResultMessage('資格', { success: 0, skipped: 0, errors: [ui`行2: e`], notes: [ui`行3: n`] });
     expect(m.text).toBe('資格インポート完了: 0件追加、1件は取り込めませんでした、1件は確認してください');
     expect(m.details).toEqual(['行2: e', '行3: n']);
   });
 
   it('a refused file is an error, never a completed import', () => {
-    expect(importResultMessage('会社', { success: 0, skipped: 0, errors: ['データ行がありません'], notes: [], refused: true })).toEqual({
+    expect(importResultMessage('会社', { success: 0, skipped: 0, errors: [ui`データ行がありません`], notes: [], refused: true })).toEqual({
       text: 'CSVインポートエラー: データ行がありません',
       type: 'error',
       details: [],

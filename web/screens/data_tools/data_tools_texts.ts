@@ -2,22 +2,23 @@
 import type { CsvImportResult } from '../../data/csv/csv_import';
 import { COMPANY_CSV_HEADERS, QUALIFICATION_CSV_HEADERS, WORKER_CSV_HEADERS } from '../../data/csv/csv_format';
 import { WORKER_OPTIONS } from '../master/worker_options';
+import { joinUi, ui, type UiText } from '../../core/terminology';
 
 export interface ImportMessage {
-  text: string;
+  text: UiText;
   type: 'success' | 'warning' | 'error';
-  details: string[];
+  details: UiText[];
 }
 
 /** The banner after an import: a refused file is an error, never a completed import. */
 export function importResultMessage(label: string, result: CsvImportResult): ImportMessage {
-  if (result.refused) return { text: `CSVインポートエラー: ${result.errors.join(' ')}`, type: 'error', details: [] };
-  const parts = [`${label}インポート完了: ${result.success}件追加`];
-  if (result.skipped > 0) parts.push(`${result.skipped}件スキップ（重複等）`);
-  if (result.errors.length > 0) parts.push(`${result.errors.length}件は取り込めませんでした`);
-  if (result.notes.length > 0) parts.push(`${result.notes.length}件は確認してください`);
+  if (result.refused) return { text: ui`CSVインポートエラー: ${joinUi(result.errors, ' ')}`, type: 'error', details: [] };
+  const parts = [ui`${label}インポート完了: ${result.success}件追加`];
+  if (result.skipped > 0) parts.push(ui`${result.skipped}件スキップ（重複等）`);
+  if (result.errors.length > 0) parts.push(ui`${result.errors.length}件は取り込めませんでした`);
+  if (result.notes.length > 0) parts.push(ui`${result.notes.length}件は確認してください`);
   const details = [...result.errors, ...result.notes];
-  return { text: parts.join('、'), type: details.length > 0 ? 'warning' : 'success', details };
+  return { text: joinUi(parts, '、'), type: details.length > 0 ? 'warning' : 'success', details };
 }
 
 /** The size of a backup copy: MB with one decimal from 1 MiB, else whole KB (at least 1). */

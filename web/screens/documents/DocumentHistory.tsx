@@ -14,6 +14,7 @@ import { ConfirmDialog } from '../ui/ConfirmDialog';
 import { useToast } from '../ui/Toast';
 import { VirtualBody } from '../ui/VirtualBody';
 import { SelectBox } from '../ui/SelectBox';
+import { ui } from '../../core/terminology';
 
 const ROW_HEIGHT = 44;
 const ICON_BUTTON = 'rounded p-1.5 text-gray-600 hover:bg-gray-100 disabled:opacity-40';
@@ -125,7 +126,7 @@ export const DocumentHistory = memo(function DocumentHistory({ records, onReload
     try {
       await updateDocumentResult(record.id, status, memo);
     } catch (e) {
-      toast(`提出結果の更新に失敗しました: ${describeError(e)}`, 'error');
+      toast(ui`提出結果の更新に失敗しました: ${describeError(e)}`, 'error');
     }
     await onReload();
   };
@@ -134,9 +135,9 @@ export const DocumentHistory = memo(function DocumentHistory({ records, onReload
     try {
       if (!navigator.clipboard) throw new Error('クリップボードを使えません');
       await navigator.clipboard.writeText(path);
-      toast('保存先パスをコピーしました', 'success');
+      toast(ui`保存先パスをコピーしました`, 'success');
     } catch {
-      toast('パスのコピーに失敗しました', 'error');
+      toast(ui`パスのコピーに失敗しました`, 'error');
     }
   };
 
@@ -148,10 +149,10 @@ export const DocumentHistory = memo(function DocumentHistory({ records, onReload
       setDeleting(null);
       await onReload();
       onSaved();
-      toast('履歴を削除しました', 'success');
+      toast(ui`履歴を削除しました`, 'success');
     } catch (e) {
       setDeleting(null);
-      toast(`履歴の削除に失敗しました: ${describeError(e)}`, 'error');
+      toast(ui`履歴の削除に失敗しました: ${describeError(e)}`, 'error');
     }
   };
 

@@ -40,6 +40,7 @@ import { OutputSettings, useFormSettings } from './OutputSettings';
 import { PdfPreviewModal } from './PdfPreviewModal';
 import { RosterExportPanel } from './RosterExportPanel';
 import { SelectBox } from '../ui/SelectBox';
+import { ui, type UiText } from '../../core/terminology';
 
 export interface DocumentsTabProps {
   project: ProjectRecord;
@@ -53,7 +54,7 @@ export interface DocumentsTabProps {
   onChanged?: () => Promise<void>;
 }
 
-type Loaded<T> = { status: 'loading' } | { status: 'ok'; value: T } | { status: 'failed'; error: string };
+type Loaded<T> = { status: 'loading' } | { status: 'ok'; value: T } | { status: 'failed'; error: UiText };
 
 interface NoticePairChoice {
   notifierId: number | null;
@@ -238,7 +239,7 @@ function DocumentsSectionView({
         if (!outcome.recorded) void loadHistory();
       }
     } catch (e) {
-      toast(`保存できませんでした: ${describeError(e)}`, 'error');
+      toast(ui`保存できませんでした: ${describeError(e)}`, 'error');
     } finally {
       busyRef.current = false;
       setGenerating(null);
@@ -291,7 +292,7 @@ function DocumentsSectionView({
         setPreview(null);
       }
     } catch (e) {
-      toast(`保存できませんでした: ${describeError(e)}`, 'error');
+      toast(ui`保存できませんでした: ${describeError(e)}`, 'error');
     } finally {
       setPreviewSaving(false);
     }
@@ -316,7 +317,7 @@ function DocumentsSectionView({
         if (!result.recorded) void loadHistory();
       }
     } catch (e) {
-      toast(`まとめてPDFにできませんでした: ${describeError(e)}`, 'error');
+      toast(ui`まとめてPDFにできませんでした: ${describeError(e)}`, 'error');
     } finally {
       busyRef.current = false;
       setBatchRunning(false);

@@ -29,6 +29,7 @@ import { action } from '../ui/buttons';
 import { ConfirmDialog } from '../ui/ConfirmDialog';
 import { LoadErrorPanel } from '../ui/LoadErrorPanel';
 import { useToast } from '../ui/Toast';
+import { ui, type UiText, wording } from '../../core/terminology';
 
 interface TemplateSummary {
   id: number;
@@ -50,7 +51,7 @@ async function readPicked(path: string, limit: number, tooLarge: string): Promis
 export function ExcelTemplatePanel({ project, onSaved }: { project: ProjectRecord; onSaved: () => void }) {
   const { toast } = useToast();
   const [templates, setTemplates] = useState<TemplateSummary[]>([]);
-  const [loadError, setLoadError] = useState<string | null>(null);
+  const [loadError, setLoadError] = useState<UiText | null>(null);
   const [help, setHelp] = useState(false);
   const [busy, setBusy] = useState(false);
   const busyRef = useRef(false);
@@ -104,7 +105,7 @@ export function ExcelTemplatePanel({ project, onSaved }: { project: ProjectRecor
         const bytes = await readPicked(picked, MAX_MERGE_BYTES, MERGE_FILE_TOO_LARGE_TEXT);
         await mergeAndSave(bytes, templateBaseName(picked));
       } catch (e) {
-        toast(`Excel差込に失敗しました: ${describeError(e)}${WORKBOOK_ADVICE}`, 'error');
+        toast(ui`Excel差込に失敗しました: ${describeError(e)}${WORKBOOK_ADVICE}`, 'error');
       }
     });
 
@@ -119,9 +120,9 @@ export function ExcelTemplatePanel({ project, onSaved }: { project: ProjectRecor
         const name = templateBaseName(picked);
         await createExcelTemplate(name, fileNameOf(picked), bytesToBase64(bytes));
         await load();
-        toast(`テンプレート「${name}」を登録しました。次回から「差込」だけで使えます`, 'success');
+        toast(ui`テンプレート「${name}」を登録しました。次回から「差込」だけで使えます`, 'success');
       } catch (e) {
-        toast(`テンプレートの登録に失敗しました: ${describeError(e)}${WORKBOOK_ADVICE}`, 'error');
+        toast(ui`テンプレートの登録に失敗しました: ${describeError(e)}${WORKBOOK_ADVICE}`, 'error');
       }
     });
 
@@ -130,12 +131,12 @@ export function ExcelTemplatePanel({ project, onSaved }: { project: ProjectRecor
       try {
         const bytes = decodeTemplateData(await getExcelTemplateData(t.id));
         if (!bytes) {
-          toast(TEMPLATE_BODY_MISSING_TEXT, 'error');
+          toast(wording(TEMPLATE_BODY_MISSING_TEXT), 'error');
           return;
         }
         await mergeAndSave(bytes, t.name || 'テンプレート');
       } catch (e) {
-        toast(`テンプレートからの差込に失敗しました: ${describeError(e)}`, 'error');
+        toast(ui`テンプレートからの差込に失敗しました: ${describeError(e)}`, 'error');
       }
     });
 
@@ -146,9 +147,9 @@ export function ExcelTemplatePanel({ project, onSaved }: { project: ProjectRecor
       try {
         await withBackupFirst('delete-master-record', () => deleteExcelTemplate(t.id));
         await load();
-        toast('テンプレートを削除しました', 'success');
+        toast(ui`テンプレートを削除しました`, 'success');
       } catch (e) {
-        toast(`テンプレートの削除に失敗しました: ${describeError(e)}`, 'error');
+        toast(ui`テンプレートの削除に失敗しました: ${describeError(e)}`, 'error');
       } finally {
         setDeleting(null);
       }
@@ -253,7 +254,7 @@ export function ExcelTemplatePanel({ project, onSaved }: { project: ProjectRecor
       <ConfirmDialog
         open={deleting !== null}
         title="テンプレートを削除"
-        message={`テンプレート「${deleting?.name ?? ''}」を削除しますか？\n\n全工事共通のテンプレートです。削除すると他の工事でも使えなくなります。`}
+        message={ui`テンプレート「${deleting?.name ?? ''}」を削除しますか？\n\n全工事共通のテンプレートです。削除すると他の工事でも使えなくなります。`}
         confirmLabel="削除"
         variant="danger"
         onConfirm={confirmDelete}

@@ -26,6 +26,7 @@ import { action } from '../ui/buttons';
 import { useToast } from '../ui/Toast';
 import { LivePdfPreview } from './LivePdfPreview';
 import { SelectBox } from '../ui/SelectBox';
+import { ui } from '../../core/terminology';
 
 export type InspectionSection = 'inspections' | 'postings';
 
@@ -191,10 +192,10 @@ export function InspectionPostingEditor({ project, onSaved, section, active, ref
         await writeFile(path, bytes);
         await addDocumentRecord(project.id, inspectionKind ? 'inspection_sheet' : 'posting_form', path);
         onSaved();
-        toast(`${title} を保存しました: ${path}`, 'success');
+        toast(ui`${title} を保存しました: ${path}`, 'success');
       });
     } catch (e) {
-      toast(`点検表・掲示物の出力エラー: ${describeError(e)}`, 'error');
+      toast(ui`点検表・掲示物の出力エラー: ${describeError(e)}`, 'error');
     } finally {
       savingRef.current = false;
       setSaving(false);

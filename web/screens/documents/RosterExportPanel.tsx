@@ -11,6 +11,7 @@ import { useCsvConfirm } from '../data_tools/CsvConfirm';
 import { action } from '../ui/buttons';
 import { useToast } from '../ui/Toast';
 import { SelectBox } from '../ui/SelectBox';
+import { ui } from '../../core/terminology';
 
 const LISTS: readonly { value: ListType; label: string }[] = [
   { value: 'workers', label: '作業員' },
@@ -35,9 +36,9 @@ export function RosterExportPanel({ projectId }: { projectId: number }) {
     setRunning(true);
     try {
       const path = await exportList(list, format, { projectId, encoding, confirmLoss: csv.confirmLoss });
-      if (path !== null) toast(`工事の名簿データを出力しました（${path}）`, 'success');
+      if (path !== null) toast(ui`工事の名簿データを出力しました（${path}）`, 'success');
     } catch (e) {
-      toast(`名簿の出力に失敗しました: ${describeError(e)}`, 'error');
+      toast(ui`名簿の出力に失敗しました: ${describeError(e)}`, 'error');
     } finally {
       setRunning(false);
     }

@@ -30,6 +30,7 @@ import { action } from '../ui/buttons';
 import { useToast } from '../ui/Toast';
 import { LivePdfPreview } from './sign_slots';
 import { SelectBox } from '../ui/SelectBox';
+import { ui } from '../../core/terminology';
 
 export interface SignEditorProps {
   project: ProjectRecord;
@@ -159,8 +160,8 @@ export function SignEditor({ project, onSaved, active, refreshKey, initialDraft,
         const outcome = await writeAndRecord(project.id, ['site_sign'], path, bytes);
         if (!outcome.written) throw new Error(outcome.error);
         onSaved();
-        if (outcome.recorded) toast(`${draft.title} を保存しました: ${path}`, 'success');
-        else toast(`${draft.title} は保存しました（${path}）が、出力履歴に記録できませんでした: ${outcome.error}`, 'warning');
+        if (outcome.recorded) toast(ui`${draft.title} を保存しました: ${path}`, 'success');
+        else toast(ui`${draft.title} は保存しました（${path}）が、出力履歴に記録できませんでした: ${outcome.error}`, 'warning');
       });
     } catch (e) {
       setError(`表示物の処理エラー: ${describeError(e)}`);
@@ -517,7 +518,7 @@ export function SignEditor({ project, onSaved, active, refreshKey, initialDraft,
       <ConfirmDialog
         open={confirmDelete}
         title="マイ表示物を削除"
-        message="選んだ保存内容を削除します。削除の前に控えを保存します。"
+        message={ui`選んだ保存内容を削除します。削除の前に控えを保存します。`}
         confirmLabel="削除"
         onConfirm={deletePreset}
         onCancel={() => setConfirmDelete(false)}

@@ -9,7 +9,7 @@ import { ConfirmDialog } from '../ui/ConfirmDialog';
 import { describeError } from '../../core/errors';
 import { FileViewer } from '../ui/FileViewer';
 import { COPIES_TEXTS as T, copiesHeading, copiesLoadFailed, copyPageLabels, copyRemoveFailed } from './handoff_copy_labels';
-import { applyTerminology } from '../../core/terminology';
+import { applyTerminology, wording } from '../../core/terminology';
 import { useToast } from '../ui/Toast';
 
 export type HandoffCopiesPanelProps = { workerId: number; companyId?: undefined } | { companyId: number; workerId?: undefined };
@@ -51,7 +51,7 @@ export function HandoffCopiesPanel(props: HandoffCopiesPanelProps) {
     }
     setRemoving(null);
     await load();
-    toast(T.removed);
+    toast(wording(T.removed));
   };
 
   return (
@@ -94,7 +94,7 @@ export function HandoffCopiesPanel(props: HandoffCopiesPanelProps) {
         open={removing !== null}
         variant="danger"
         title={T.confirmTitle}
-        message={T.confirmMessage}
+        message={wording(T.confirmMessage)}
         confirmLabel={T.remove}
         onConfirm={remove}
         onCancel={() => setRemoving(null)}

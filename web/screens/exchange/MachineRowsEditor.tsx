@@ -10,6 +10,7 @@ import type { TextKind } from '../ui/form_save';
 import { action } from '../ui/buttons';
 import { HintText } from '../ui/HintText';
 import { useToast } from '../ui/Toast';
+import { ui } from '../../core/terminology';
 
 const MACHINE_INPUTS: readonly { key: (typeof PACKAGE_MACHINE_FIELDS)[number]; label: string; placeholder?: string; kind?: TextKind }[] = [
   { key: 'machine_name', label: '機械の名称' },
@@ -96,12 +97,12 @@ export function MachineRowsEditor({
     try {
       const loaded = await onLoadOwn();
       if (loaded.length === 0) {
-        toast('選んだ工事に、この会社の持込機械は登録されていません', 'warning');
+        toast(ui`選んだ工事に、この会社の持込機械は登録されていません`, 'warning');
         return;
       }
       onChange(loaded.map((r) => Object.fromEntries(PACKAGE_MACHINE_FIELDS.map((k) => [k, r[k] === null || r[k] === undefined ? '' : String(r[k])]))));
     } catch (e) {
-      toast(`持込機械の読込に失敗しました: ${describeError(e)}`, 'error');
+      toast(ui`持込機械の読込に失敗しました: ${describeError(e)}`, 'error');
     } finally {
       setLoading(false);
     }

@@ -8,6 +8,7 @@ import { emptySiteRow, type TextRow } from '../../exchange/submission_page';
 import { MasterFieldsProvider, SelectField, TextField } from '../master/MasterForm';
 import { action } from '../ui/buttons';
 import { useToast } from '../ui/Toast';
+import { ui } from '../../core/terminology';
 
 export interface SiteRowsEditorProps {
   kind: SiteRecordKind;
@@ -86,12 +87,12 @@ export function SiteRowsEditor({ kind, rows, onChange, onLoadOwn, canLoadOwn, co
     try {
       const loaded = await onLoadOwn();
       if (loaded.length === 0) {
-        toast(`選んだ工事に、この会社の${T}は登録されていません`, 'warning');
+        toast(ui`選んだ工事に、この会社の${T}は登録されていません`, 'warning');
         return;
       }
       onChange(loaded.map((r) => Object.fromEntries(keys.map((k) => [k, r[k] === null || r[k] === undefined ? '' : String(r[k])]))));
     } catch (e) {
-      toast(`${T}の読込に失敗しました: ${describeError(e)}`, 'error');
+      toast(ui`${T}の読込に失敗しました: ${describeError(e)}`, 'error');
     } finally {
       setLoading(false);
     }

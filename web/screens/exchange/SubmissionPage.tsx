@@ -16,6 +16,7 @@ import { SubmissionPrime } from './SubmissionPrime';
 import { SubmissionSub } from './SubmissionSub';
 import { readStoredJson, writeStoredJson } from '../../exchange/request_values';
 import { REQUEST_STEPS } from './SubmissionRequestSteps';
+import { ui, type UiText } from '../../core/terminology';
 
 export interface SubmissionPageProps {
   onNavigate: (page: PageId) => void;
@@ -31,7 +32,7 @@ export function SubmissionPage({ onNavigate, onOpenRequest }: SubmissionPageProp
   const name = useId();
   const [role, setRole] = useState<PackageRole>(() => packageRoleOf(readStoredJson<unknown>(PACKAGE_ROLE_KEY, null)));
   const [lists, setLists] = useState<{ companies: CompanyRecord[]; projects: ProjectRecord[] } | null>(null);
-  const [loadError, setLoadError] = useState<string | null>(null);
+  const [loadError, setLoadError] = useState<UiText | null>(null);
 
   const loadLists = useCallback(async () => {
     try {
@@ -39,7 +40,7 @@ export function SubmissionPage({ onNavigate, onOpenRequest }: SubmissionPageProp
       setLists({ companies: orderCompanies(companies), projects: orderProjects(projects) });
       setLoadError(null);
     } catch (e) {
-      setLoadError(`一覧の読込に失敗しました: ${describeError(e)}`);
+      setLoadError(ui`一覧の読込に失敗しました: ${describeError(e)}`);
     }
   }, []);
 

@@ -2,7 +2,7 @@
 // section and the red box that holds a failure.
 import type { ReactNode } from 'react';
 import { TriangleAlert } from 'lucide-react';
-import { applyTerminology } from '../../core/terminology';
+import type { UiText } from '../../core/terminology';
 import { SelectBox } from '../ui/SelectBox';
 
 export function StepSection({ n, title, lead, children, id }: { n?: number; title: string; lead?: ReactNode; children: ReactNode; id?: string }) {
@@ -25,12 +25,12 @@ export function StepSection({ n, title, lead, children, id }: { n?: number; titl
   );
 }
 
-export function RedBox({ message }: { message: string | null }) {
+export function RedBox({ message }: { message: UiText | null }) {
   if (!message) return null;
   return (
     <div role="alert" data-red-box className="flex gap-2 rounded-md border border-red-300 bg-red-50 px-3 py-2 text-sm text-red-900">
       <TriangleAlert className="mt-0.5 h-4 w-4 shrink-0 text-red-600" aria-hidden />
-      <p className="whitespace-pre-wrap break-words">{applyTerminology(message)}</p>
+      <p className="whitespace-pre-wrap break-words">{message}</p>
     </div>
   );
 }

@@ -4,7 +4,7 @@
 import { useEffect, useId, useState } from 'react';
 import { FileSpreadsheet, FolderOpen, LoaderCircle } from 'lucide-react';
 import { describeError } from '../../core/errors';
-import { applyTerminology } from '../../core/terminology';
+import { ui, type UiText } from '../../core/terminology';
 import { getProjectCompanies } from '../../data/db_projects';
 import type { ProjectCompanyRecord, ProjectRecord } from '../../data/records';
 import { pickReturnFile, saveBlankIntakeSheet, type PickedReturn } from '../../exchange/intake_files';
@@ -77,7 +77,7 @@ export function SubmissionPrime({
 
   // Section B: a returned file.
   const [loaded, setLoaded] = useState<PickedReturn | null>(null);
-  const [pickError, setPickError] = useState<string | null>(null);
+  const [pickError, setPickError] = useState<UiText | null>(null);
   const [picking, setPicking] = useState(false);
   const [overwrite, setOverwrite] = useState(false);
   const [target, setTarget] = useState('');
@@ -109,7 +109,7 @@ export function SubmissionPrime({
       .catch((e: unknown) => {
         if (!live) return;
         setTargetCompanies([]);
-        toast(`工事の会社を読み込めませんでした: ${describeError(e)}`, 'error');
+        toast(ui`工事の会社を読み込めませんでした: ${describeError(e)}`, 'error');
       });
     return () => {
       live = false;
@@ -121,9 +121,9 @@ export function SubmissionPrime({
     setSheetBusy(true);
     try {
       const path = await saveBlankIntakeSheet({ projectId: Number(sheetProject), companyName: sheetCompany.trim(), note: sheetNote.trim() });
-      if (path !== null) toast('入力用シートを保存しました。下請へ渡し、記入後に返送してもらってください。');
+      if (path !== null) toast(ui`入力用シートを保存しました。下請へ渡し、記入後に返送してもらってください。`);
     } catch (e) {
-      toast(`作成エラー: ${describeError(e)}`, 'error');
+      toast(ui`作成エラー: ${describeError(e)}`, 'error');
     } finally {
       setSheetBusy(false);
     }
@@ -162,11 +162,11 @@ export function SubmissionPrime({
       setOverwrite(false);
       setResult(r);
       setLoaded(null);
-      toast(`取込完了: ${r.companyName}（作業員 ${r.workersAdded}名を追加）`);
+      toast(ui`取込完了: ${r.companyName}（作業員 ${r.workersAdded}名を追加）`);
       setCompaniesSerial((n) => n + 1);
       await onImported();
     } catch (e) {
-      toast(`取り込めませんでした: ${describeError(e)}`, 'error');
+      toast(ui`取り込めませんでした: ${describeError(e)}`, 'error');
     } finally {
       setImporting(false);
     }
@@ -244,7 +244,7 @@ export function SubmissionPrime({
                 <span className="mr-2 rounded bg-white px-2 py-0.5 text-xs font-medium ring-1 ring-gray-300">
                   {loaded.source === 'intake-sheet' ? '入力用 Excel シート' : '提出ファイル'}
                 </span>
-                <span className="font-bold">{applyTerminology(summary.companyName)}</span>
+                <span className="font-bold">{summary.companyName}</span>
               </p>
               <p>{returnCountsLine(summary)}</p>
               {summary.hasAssignment && <p>この工事での体制（主任技術者・工期など）が入っています</p>}
@@ -256,8 +256,8 @@ export function SubmissionPrime({
                   </button>
                 </p>
               )}
-              {summary.projectName !== '' && <p>提出先の工事名：{applyTerminology(summary.projectName)}</p>}
-              {summary.note !== '' && <p>連絡事項：{applyTerminology(summary.note)}</p>}
+              {summary.projectName !== '' && <p>提出先の工事名：{summary.projectName}</p>}
+              {summary.note !== '' && <p>連絡事項：{summary.note}</p>}
               {loaded.source === 'package' && <p>作成日：{packageCreatedDate(summary.createdAt)}</p>}
             </div>
             {loaded.warnings.length > 0 && (
@@ -265,7 +265,7 @@ export function SubmissionPrime({
                 <p className="font-bold">確かめてください（{loaded.warnings.length} 件）</p>
                 <ul className="mt-1 max-h-48 list-disc overflow-y-auto pl-5">
                   {loaded.warnings.map((w, i) => (
-                    <li key={i}>{applyTerminology(w)}</li>
+                    <li key={i}>{w}</li>
                   ))}
                 </ul>
               </div>
@@ -321,9 +321,9 @@ export function SubmissionPrime({
 
         {result && (
           <div role="status" className="space-y-1 rounded-md border border-green-300 bg-green-50 px-3 py-2 text-sm text-green-900" data-import-result>
-            <p className="font-bold">取り込みました：{applyTerminology(result.companyName)}</p>
+            <p className="font-bold">取り込みました：{result.companyName}</p>
             {mergeResultLines(result).map((line, i) => (
-              <p key={i}>{applyTerminology(line)}</p>
+              <p key={i}>{line}</p>
             ))}
           </div>
         )}

@@ -1,7 +1,6 @@
 // The request-dependent parts of the subcontractor's side: the summary of a
 // loaded request and the result of the gap check.
 import { CheckCircle2 } from 'lucide-react';
-import { applyTerminology } from '../../core/terminology';
 import { todayIso } from '../../data/dates';
 import { packageToIntake } from '../../exchange/package_intake';
 import type { RequestDoc, SubmissionRequest } from '../../exchange/request_types';
@@ -29,11 +28,11 @@ function RequestSummary({ request }: { request: SubmissionRequest }) {
     <div className="space-y-3 text-sm text-gray-800" data-request-summary>
       <div className="space-y-0.5">
         <p>
-          依頼元：{applyTerminology(text(requester.company_name))}
+          依頼元：{text(requester.company_name)}
           {contact.length > 0 && `（担当 ${contact.join('／')}）`}
         </p>
         <p>
-          提出期限：{text(request.due_date) || '—'}　提出先：{applyTerminology(submitTo)}
+          提出期限：{text(request.due_date) || '—'}　提出先：{submitTo}
         </p>
         <p>施工体制台帳：{ledgerText(request)}</p>
       </div>
@@ -41,9 +40,9 @@ function RequestSummary({ request }: { request: SubmissionRequest }) {
         <div className="rounded-md border border-amber-300 bg-amber-50 px-3 py-2 text-amber-950">
           <p className="font-bold">元請からのお知らせ（施工体制台帳を作る工事です）</p>
           <p>
-            ・作成建設業者：{applyTerminology(text(request.prime?.company_name))}（{text(request.prime?.license_number)}）
+            ・作成建設業者：{text(request.prime?.company_name)}（{text(request.prime?.license_number)}）
           </p>
-          <p>・再下請をしたときは、すぐに再下請負通知書を出してください。提出場所：{applyTerminology(submitTo)}</p>
+          <p>・再下請をしたときは、すぐに再下請負通知書を出してください。提出場所：{submitTo}</p>
           <p>・再下請先へも、この2点を書面で伝えてください。</p>
         </div>
       )}
@@ -53,11 +52,11 @@ function RequestSummary({ request }: { request: SubmissionRequest }) {
           <li key={`${d.key}-${i}`} className="space-y-0.5 px-3 py-2">
             <div className="flex flex-wrap items-center gap-2">
               {LEVELS.has(d.level) && <LevelBadge level={d.level} />}
-              <span className="font-medium text-gray-900">{applyTerminology(text(d.title))}</span>
+              <span className="font-medium text-gray-900">{text(d.title)}</span>
               {COLLECTS.has(d.collect) && <CollectBadge collect={d.collect} />}
             </div>
-            {text(d.condition) !== '' && <p className="text-xs text-gray-600">条件：{applyTerminology(text(d.condition))}</p>}
-            {text(d.what) !== '' && <p className="text-xs text-gray-700">{applyTerminology(text(d.what))}</p>}
+            {text(d.condition) !== '' && <p className="text-xs text-gray-600">条件：{text(d.condition)}</p>}
+            {text(d.what) !== '' && <p className="text-xs text-gray-700">{text(d.what)}</p>}
           </li>
         ))}
       </ul>
@@ -97,8 +96,8 @@ function CheckResult({ result }: { result: GapCheckView }) {
               <tbody className="divide-y divide-gray-100">
                 {result.issues.map((issue, i) => (
                   <tr key={i}>
-                    <td className="px-3 py-1.5">{applyTerminology(issue.docTitle || issue.doc)}</td>
-                    <td className="px-3 py-1.5">{applyTerminology(`${issue.target}：${issue.item}`)}</td>
+                    <td className="px-3 py-1.5">{issue.docTitle || issue.doc}</td>
+                    <td className="px-3 py-1.5">{`${issue.target}：${issue.item}`}</td>
                     <td className="px-3 py-1.5">{fixLocation(issue.doc)}</td>
                   </tr>
                 ))}
@@ -113,7 +112,7 @@ function CheckResult({ result }: { result: GapCheckView }) {
           <p className="font-bold text-gray-900">書類・写しで別に渡すもの（{result.paper.length}件。元請の「提出書類チェックリスト」と同じ一覧です）</p>
           <ul>
             {result.paper.map((p, i) => (
-              <li key={`${p.key}-${i}`}>□ {applyTerminology(p.title)}</li>
+              <li key={`${p.key}-${i}`}>□ {p.title}</li>
             ))}
           </ul>
           {masked && <p className="text-xs text-gray-700">※ {HEALTH_INSURANCE_MASK_NOTICE}</p>}
@@ -121,7 +120,7 @@ function CheckResult({ result }: { result: GapCheckView }) {
       )}
       {result.notices.map((n, i) => (
         <p key={i} className="text-xs text-gray-700">
-          ※ {applyTerminology(n)}
+          ※ {n}
         </p>
       ))}
     </div>

@@ -5,7 +5,7 @@
 import { useCallback, useEffect, useId, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { ChevronDown, ChevronUp, FileOutput, LoaderCircle } from 'lucide-react';
 import { describeError } from '../../core/errors';
-import { applyTerminology } from '../../core/terminology';
+import { applyTerminology, ui } from '../../core/terminology';
 import { BRING_IN_QUESTIONS } from '../../data/bring_in_questions';
 import type { CompanyRecord, ProjectRecord } from '../../data/records';
 import {
@@ -282,7 +282,7 @@ export function SubmissionSub({
       setCheck(requestSteps.checkGaps(request, pkg));
     } catch (e) {
       setCheck(null);
-      toast(`記入漏れの確認に失敗しました: ${describeError(e)}`, 'error');
+      toast(ui`記入漏れの確認に失敗しました: ${describeError(e)}`, 'error');
     } finally {
       setChecking(false);
     }
@@ -302,9 +302,9 @@ export function SubmissionSub({
         }
       }
       const path = await savePackageFile(pkg);
-      if (path !== null) toast('提出ファイルを保存しました。メールなどで元請へ送ってください。');
+      if (path !== null) toast(ui`提出ファイルを保存しました。メールなどで元請へ送ってください。`);
     } catch (e) {
-      toast(`作成エラー: ${describeError(e)}`, 'error');
+      toast(ui`作成エラー: ${describeError(e)}`, 'error');
     } finally {
       // The question closes together with the end of the build, so focus goes
       // back to the build button once it is enabled again.
@@ -358,7 +358,7 @@ export function SubmissionSub({
           {request && (
             <div className="space-y-3">
               <div className="flex flex-wrap items-center gap-3">
-                <p className="mr-auto font-bold text-gray-900">{applyTerminology(String(request.project?.name ?? ''))}</p>
+                <p className="mr-auto font-bold text-gray-900">{String(request.project?.name ?? '')}</p>
                 <button type="button" {...action('secondary', 'px-3 py-1')} onClick={dropRequest}>
                   読み込んだ依頼を外す
                 </button>
@@ -608,7 +608,7 @@ export function SubmissionSub({
         open={gapAsk !== null}
         title="記入漏れがあります"
         variant="warning"
-        message={`依頼で求められている項目に、記入漏れが ${gapAsk ?? 0} 項目あります。\n\nこのまま提出ファイルを作りますか？（元請から不足の連絡が届くことがあります）`}
+        message={ui`依頼で求められている項目に、記入漏れが ${gapAsk ?? 0} 項目あります。\n\nこのまま提出ファイルを作りますか？（元請から不足の連絡が届くことがあります）`}
         confirmLabel="このまま作る"
         onConfirm={() => build(true)}
         onCancel={() => setGapAsk(null)}

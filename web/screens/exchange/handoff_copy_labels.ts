@@ -1,3 +1,4 @@
+import { ui, type UiText } from '../../core/terminology';
 // Labels of the received-copies panel.
 
 export const COPIES_TEXTS = {
@@ -15,11 +16,11 @@ export const COPIES_TEXTS = {
 export function copiesHeading(count: number): string {
   return `書類の写し（Pellumoから受領・${count}枚）`;
 }
-export function copiesLoadFailed(error: string): string {
-  return `書類の写しを読めません: ${error}`;
+export function copiesLoadFailed(error: string): UiText {
+  return ui`書類の写しを読めません: ${error}`;
 }
-export function copyRemoveFailed(error: string): string {
-  return `写しを外せません: ${error}`;
+export function copyRemoveFailed(error: string): UiText {
+  return ui`写しを外せません: ${error}`;
 }
 
 /**

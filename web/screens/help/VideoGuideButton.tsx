@@ -4,6 +4,7 @@ import { ExternalLink, PlayCircle } from 'lucide-react';
 import { action } from '../ui/buttons';
 import { useToast } from '../ui/Toast';
 import { openVideoGuide, VIDEO_GUIDE_FAILED } from './video_guide';
+import { wording } from '../../core/terminology';
 
 export interface VideoGuideButtonProps {
   variant?: 'light' | 'sidebar';
@@ -24,7 +25,7 @@ export function VideoGuideButton({ variant = 'light' }: VideoGuideButtonProps) {
     running.current = true;
     setBusy(true);
     try {
-      if (!(await openVideoGuide())) toast(VIDEO_GUIDE_FAILED, 'error');
+      if (!(await openVideoGuide())) toast(wording(VIDEO_GUIDE_FAILED), 'error');
     } finally {
       running.current = false;
       setBusy(false);

@@ -5,7 +5,7 @@ import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react'
 import { CalendarDays, ChevronDown, ChevronRight, Compass, FileDown, Loader2, RefreshCw } from 'lucide-react';
 import { describeError } from '../../core/errors';
 import { defaultSavePath } from '../../core/file_names';
-import { applyTerminology } from '../../core/terminology';
+import { applyTerminology, ui } from '../../core/terminology';
 import { getCompanies, getWorkers } from '../../data/db_companies';
 import { getProjects } from '../../data/db_projects';
 import { todayIso } from '../../data/dates';
@@ -109,7 +109,7 @@ export function Dashboard({ onNavigate, onOpenSubmission, onOpenSample, onOpenIn
         if (mine !== serial.current) return;
         console.error('Dashboard load error:', e);
         setError(`ホームを読み込めませんでした：${describeError(e)}`);
-        toast(`ホームの読み込みに失敗しました: ${describeError(e)}`, 'error');
+        toast(ui`ホームの読み込みに失敗しました: ${describeError(e)}`, 'error');
       },
     );
   }, [toast]);
@@ -153,7 +153,7 @@ export function Dashboard({ onNavigate, onOpenSubmission, onOpenSample, onOpenIn
       try {
         onOpenSubmission(alert.id);
       } catch (e) {
-        if (reportFailure) toast(`工事を開けません：${describeError(e)}`, 'error');
+        if (reportFailure) toast(ui`工事を開けません：${describeError(e)}`, 'error');
       }
       return;
     }
@@ -173,10 +173,10 @@ export function Dashboard({ onNavigate, onOpenSubmission, onOpenSample, onOpenIn
       const path = await save({ defaultPath: await defaultSavePath(`週次サマリー_${todayIso()}.pdf`), filters: [{ name: 'PDF', extensions: ['pdf'] }] });
       if (path === null) return;
       await writeFile(path, bytes);
-      toast(`週次レポートを保存しました: ${path}`, 'success');
+      toast(ui`週次レポートを保存しました: ${path}`, 'success');
     } catch (e) {
       console.error('Weekly summary export error:', e);
-      toast(`レポート出力エラー: ${describeError(e)}`, 'error');
+      toast(ui`レポート出力エラー: ${describeError(e)}`, 'error');
     } finally {
       setWriting(false);
     }

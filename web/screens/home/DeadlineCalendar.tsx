@@ -10,6 +10,7 @@ import { action } from '../ui/buttons';
 import { LoadErrorPanel } from '../ui/LoadErrorPanel';
 import { useToast } from '../ui/Toast';
 import { alertsByDay, alertsOfMonth, dayIso, monthGrid, monthOf, stepMonth, type MonthRef } from './calendar_month';
+import { ui, type UiText } from '../../core/terminology';
 
 const WEEKDAYS = ['日', '月', '火', '水', '木', '金', '土'] as const;
 const CHIPS_PER_DAY = 3;
@@ -148,7 +149,7 @@ export function DeadlineCalendar({ alerts }: { alerts: readonly AlertRecord[] })
 export function DeadlineCalendarPage() {
   const { toast } = useToast();
   const [alerts, setAlerts] = useState<AlertRecord[] | null>(null);
-  const [error, setError] = useState<string | null>(null);
+  const [error, setError] = useState<UiText | null>(null);
   const serial = useRef(0);
 
   const load = useCallback(() => {
@@ -162,7 +163,7 @@ export function DeadlineCalendarPage() {
       (e: unknown) => {
         if (mine !== serial.current) return;
         console.error('Failed to load alerts:', e);
-        toast(`期限カレンダーの読み込みに失敗しました: ${describeError(e)}`, 'error');
+        toast(ui`期限カレンダーの読み込みに失敗しました: ${describeError(e)}`, 'error');
         setError(describeError(e));
       },
     );

@@ -22,14 +22,16 @@ import { useKeptScroll, usePageView } from './view_state';
 import { CELL, ROW_BUTTON, ROW_HEIGHT } from './list_table';
 import { VirtualBody } from '../ui/VirtualBody';
 import { ListHead, listFrameStyle, type ListColumn } from './ListHead';
+import { ui, type UiText, wording } from '../../core/terminology';
 
 type FormState = { company: CompanyRecord | null } | null;
 
-function syncOutcomeToast(outcome: string): { message: string; kind: 'success' | 'error' } | null {
+function syncOutcomeToast(outcome: string): { message: UiText; kind: 'success' | 'error' } | null {
   if (outcome === 'skipped') return null;
-  if (outcome === 'ok') return { message: '自社情報にも反映しました', kind: 'success' };
-  if (outcome === 'conflict') return { message: '自社情報はほかの製品で変更されていたため、反映していません。「自社情報」で読み直してください', kind: 'error' };
-  return { message: `自社情報に反映できませんでした: ${outcome}`, kind: 'error' };
+  if (outcome === 'ok') return { message: ui`自社情報にも反映しました`, kind: 'success' };
+  if (outcome === 'conflict')
+    return { message: ui`自社情報はほかの製品で変更されていたため、反映していません。「自社情報」で読み直してください`, kind: 'error' };
+  return { message: ui`自社情報に反映できませんでした: ${outcome}`, kind: 'error' };
 }
 
 // The name and the licence number share the width left; at 1200 px they get about 170 px each.
@@ -107,10 +109,10 @@ export function CompaniesPage() {
       const reloading = load();
       closeForm(reloading);
       await reloading;
-      toast(editing ? '会社情報を更新しました' : '会社を登録しました');
+      toast(editing ? ui`会社情報を更新しました` : ui`会社を登録しました`);
     } catch (e) {
       // A row changed or deleted elsewhere: the form stays open with its input.
-      toast(e instanceof RecordChangedError || e instanceof RecordGoneError ? e.message : `保存に失敗しました: ${describeError(e)}`, 'error');
+      toast(e instanceof RecordChangedError || e instanceof RecordGoneError ? wording(e.message) : ui`保存に失敗しました: ${describeError(e)}`, 'error');
       return;
     } finally {
       savingRef.current = false;
@@ -145,10 +147,10 @@ export function CompaniesPage() {
       if (copies?.id === company.id) setCopies(null);
       setDeleting(null);
       await load();
-      toast('会社を削除しました');
+      toast(ui`会社を削除しました`);
     } catch (e) {
       setDeleting(null);
-      toast(`削除に失敗しました: ${describeError(e)}`, 'error');
+      toast(ui`削除に失敗しました: ${describeError(e)}`, 'error');
     }
   };
 

@@ -12,6 +12,7 @@ import { useToast } from '../ui/Toast';
 import { RESIDENCE_STATUSES, WORK_CATEGORIES } from '../../rules/foreign_options';
 import { MasterFieldsProvider, useCloseConfirm, useDirtyReport, SelectField, TextField, type MasterValues } from './MasterForm';
 import { useFormSave } from '../ui/form_save';
+import { ui } from '../../core/terminology';
 
 const FIELDS = [
   'nationality',
@@ -74,7 +75,7 @@ export function ForeignWorkerPanel({
       console.error('Failed to load foreign worker info:', e);
       const text = describeError(e);
       setLoadError(text);
-      toast(`外国人就労者情報の読み込みに失敗しました: ${text}`, 'error');
+      toast(ui`外国人就労者情報の読み込みに失敗しました: ${text}`, 'error');
     } finally {
       if (n === loadNumber.current) setLoading(false);
     }
@@ -91,7 +92,7 @@ export function ForeignWorkerPanel({
   }, [saved]);
 
   const dirty = JSON.stringify(values) !== initial;
-  useLeaveGuard(dirty, '外国人就労者情報の入力が保存されていません。');
+  useLeaveGuard(dirty, ui`外国人就労者情報の入力が保存されていません。`);
   useDirtyReport(dirty, onDirtyChange);
   const confirm = useCloseConfirm();
 
@@ -105,10 +106,10 @@ export function ForeignWorkerPanel({
       await saveForeignWorkerInfo(workerId, clean);
       setInitial(JSON.stringify(clean));
       setSaved(true);
-      toast('外国人就労者情報を保存しました');
+      toast(ui`外国人就労者情報を保存しました`);
     } catch (e) {
       console.error('Failed to save foreign worker info:', e);
-      toast(`保存エラー: ${describeError(e)}`, 'error');
+      toast(ui`保存エラー: ${describeError(e)}`, 'error');
     } finally {
       savingRef.current = false;
       setSaving(false);

@@ -8,6 +8,7 @@ import { SelectBox } from '../ui/SelectBox';
 import { fieldMarks, normalizeFieldValue, type TextKind } from '../ui/form_save';
 import { useLeaveGuard } from '../app/leave_guard';
 import { oneLine } from './master_text';
+import { ui } from '../../core/terminology';
 
 export type MasterValues = Record<string, string | number>;
 
@@ -229,7 +230,7 @@ export function useCloseConfirm(): { ask: (noun: string | null, run: () => void)
     <ConfirmDialog
       open={pending !== null}
       title="保存せずに閉じますか"
-      message={pending ? `${pending.noun}の入力が保存されていません。閉じると、入力した内容は消えます。` : ''}
+      message={pending ? ui`${pending.noun}の入力が保存されていません。閉じると、入力した内容は消えます。` : ui``}
       confirmLabel="保存せずに閉じる"
       cancelLabel="入力に戻る"
       variant="warning"
@@ -251,7 +252,7 @@ export function useFormCloseGuard(values: unknown, noun: string, close: () => vo
   if (initial.current === null) initial.current = text;
   const dirty = text !== initial.current;
   const confirm = useCloseConfirm();
-  useLeaveGuard(dirty, `${noun}の入力が保存されていません。`);
+  useLeaveGuard(dirty, ui`${noun}の入力が保存されていません。`);
   const { ask } = confirm;
   const requestClose = useCallback(() => ask(dirty ? noun : null, close), [ask, dirty, noun, close]);
   return { dirty, requestClose, dialog: confirm.dialog };

@@ -9,6 +9,7 @@ import { scrollParentOf } from '../ui/VirtualBody';
 import type { FormCheckResult } from './form_validation';
 import { useFormSave, type FormSave } from '../ui/form_save';
 import { focusFirstInvalid, useFormCloseGuard, type FormCloseGuard, type MasterValues } from './MasterForm';
+import type { UiText } from '../../core/terminology';
 
 export interface Loaded<T> {
   data: T | null;
@@ -26,7 +27,7 @@ export interface Loaded<T> {
  */
 export function useLoaded<T>(read: () => Promise<T>, title: string, consoleText: string): Loaded<T> {
   const [data, setData] = useState<T | null>(null);
-  const [error, setError] = useState<string | null>(null);
+  const [error, setError] = useState<UiText | null>(null);
   const reload = useCallback(async () => {
     try {
       setData(await read());

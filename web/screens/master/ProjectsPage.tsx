@@ -16,6 +16,7 @@ import { EmptyList, SearchBox, useLoaded, useOpenerFocus } from './MasterPage';
 import { ProjectForm } from './ProjectForm';
 import { matchesSearch, searchKey } from '../../rules/search_key';
 import { ListHead, listFrameStyle, type ListColumn } from './ListHead';
+import { joinUi, ui, type UiText } from '../../core/terminology';
 
 const TONE: Record<StatusTone, string> = {
   green: 'bg-green-100 text-green-800',
@@ -36,14 +37,17 @@ const COLUMNS: readonly ListColumn[] = [
 
 const dash = (v: string | null | undefined) => (v === null || v === undefined || v.trim() === '' ? '-' : v);
 
-function projectDeleteMessage(name: string): string {
-  return [
-    `「${name}」を削除しますか？`,
-    '',
-    'この工事の体制（会社・作業員の登録）・持ち込み・提出・出力履歴の記録も全て削除されます（会社・作業員の登録そのものは残ります）。',
-    '',
-    '削除の直前の状態は自動バックアップに残ります（［設定とデータ］→［バックアップと復元］から戻せます）。',
-  ].join('\n');
+function projectDeleteMessage(name: string): UiText {
+  return joinUi(
+    [
+      ui`「${name}」を削除しますか？`,
+      ui``,
+      ui`この工事の体制（会社・作業員の登録）・持ち込み・提出・出力履歴の記録も全て削除されます（会社・作業員の登録そのものは残ります）。`,
+      ui``,
+      ui`削除の直前の状態は自動バックアップに残ります（［設定とデータ］→［バックアップと復元］から戻せます）。`,
+    ],
+    '\n',
+  );
 }
 
 export function ProjectsPage({ onOpen }: ProjectsPageProps) {
@@ -81,9 +85,9 @@ export function ProjectsPage({ onOpen }: ProjectsPageProps) {
       const reloading = load();
       closeForm(reloading);
       await reloading;
-      toast('工事を登録しました');
+      toast(ui`工事を登録しました`);
     } catch (e) {
-      toast(`保存に失敗しました: ${describeError(e)}`, 'error');
+      toast(ui`保存に失敗しました: ${describeError(e)}`, 'error');
     } finally {
       savingRef.current = false;
       setSaving(false);
@@ -97,10 +101,10 @@ export function ProjectsPage({ onOpen }: ProjectsPageProps) {
     try {
       await duplicateProject(project.id);
       await load();
-      toast('工事を複製しました');
+      toast(ui`工事を複製しました`);
     } catch (e) {
       console.error('Failed to duplicate project:', e);
-      toast(`工事の複製に失敗しました: ${describeError(e)}`, 'error');
+      toast(ui`工事の複製に失敗しました: ${describeError(e)}`, 'error');
     } finally {
       duplicatingRef.current = false;
       setDuplicating(false);
@@ -114,10 +118,10 @@ export function ProjectsPage({ onOpen }: ProjectsPageProps) {
       await withBackupFirst('delete-project', () => deleteProject(project.id));
       setDeleting(null);
       await load();
-      toast('工事を削除しました');
+      toast(ui`工事を削除しました`);
     } catch (e) {
       setDeleting(null);
-      toast(`削除に失敗しました: ${describeError(e)}`, 'error');
+      toast(ui`削除に失敗しました: ${describeError(e)}`, 'error');
     }
   };
 
@@ -228,7 +232,7 @@ export function ProjectsPage({ onOpen }: ProjectsPageProps) {
       <ConfirmDialog
         open={deleting !== null}
         title="工事を削除"
-        message={deleting ? projectDeleteMessage(deleting.project_name) : ''}
+        message={deleting ? projectDeleteMessage(deleting.project_name) : ui``}
         confirmLabel="削除"
         onConfirm={confirmDelete}
         onCancel={() => setDeleting(null)}

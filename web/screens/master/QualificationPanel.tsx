@@ -16,6 +16,7 @@ import { MasterFieldsProvider, useCloseConfirm, useDirtyReport, SelectField, Tex
 import { qualificationExpiryBadge } from './qualification_badge';
 import { QUALIFICATION_TYPES } from './worker_options';
 import { useFormSave } from '../ui/form_save';
+import { ui } from '../../core/terminology';
 
 const EMPTY: MasterValues = { qualification_name: '', qualification_type: '技能講習', acquired_date: '', expiry_date: '', certificate_number: '' };
 const TONES = { red: 'bg-red-100 text-red-800', yellow: 'bg-yellow-100 text-yellow-800', green: 'bg-green-100 text-green-800' } as const;
@@ -54,7 +55,7 @@ export function QualificationPanel({
     } catch (e) {
       if (n !== loadNumber.current) return;
       console.error('Failed to load qualifications:', e);
-      toast(`資格情報の読み込みに失敗しました: ${describeError(e)}`, 'error');
+      toast(ui`資格情報の読み込みに失敗しました: ${describeError(e)}`, 'error');
     }
   }, [workerId, toast]);
 
@@ -65,7 +66,7 @@ export function QualificationPanel({
   }, [load]);
 
   const dirty = entry !== null && JSON.stringify(entry.values) !== entry.initial;
-  useLeaveGuard(dirty, '資格の入力が保存されていません。');
+  useLeaveGuard(dirty, ui`資格の入力が保存されていません。`);
   useDirtyReport(dirty, onDirtyChange);
   // The entry form's own ways out ask before unsaved input is dropped.
   const confirm = useCloseConfirm();
@@ -100,10 +101,10 @@ export function QualificationPanel({
       else await createQualification(input);
       setEntry(null);
       await load();
-      toast(entry.id !== null ? '資格を更新しました' : '資格を登録しました');
+      toast(entry.id !== null ? ui`資格を更新しました` : ui`資格を登録しました`);
     } catch (e) {
       console.error('Failed to save qualification:', e);
-      toast(`資格の保存に失敗しました: ${describeError(e)}`, 'error');
+      toast(ui`資格の保存に失敗しました: ${describeError(e)}`, 'error');
     } finally {
       savingRef.current = false;
       setSaving(false);
@@ -124,10 +125,10 @@ export function QualificationPanel({
       await withBackupFirst('delete-master-record', () => deleteQualification(q.id));
       setDeleting(null);
       await load();
-      toast('資格を削除しました');
+      toast(ui`資格を削除しました`);
     } catch (e) {
       setDeleting(null);
-      toast(`資格の削除に失敗しました: ${describeError(e)}`, 'error');
+      toast(ui`資格の削除に失敗しました: ${describeError(e)}`, 'error');
     }
   };
 
@@ -212,7 +213,7 @@ export function QualificationPanel({
         <ConfirmDialog
           open={deleting !== null}
           title="資格を削除"
-          message="この資格を削除しますか？"
+          message={ui`この資格を削除しますか？`}
           confirmLabel="削除"
           onConfirm={confirmDelete}
           onCancel={() => setDeleting(null)}

@@ -26,6 +26,7 @@ import { VirtualBody } from '../ui/VirtualBody';
 import { ListHead, listFrameStyle, type ListColumn } from './ListHead';
 import { WorkerForm } from './WorkerForm';
 import { SelectBox } from '../ui/SelectBox';
+import { ui } from '../../core/terminology';
 
 // The name (with its badges) and the company share the width left.
 const COLUMNS: readonly ListColumn[] = [
@@ -154,7 +155,7 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
       await reloading;
       toast(workerSavedMessage(!!editing, String(values.retired_at ?? ''), showRetired));
     } catch (e) {
-      toast(`保存に失敗しました: ${await saveFailureText(e, Number(values.company_id))}`, 'error');
+      toast(ui`保存に失敗しました: ${await saveFailureText(e, Number(values.company_id))}`, 'error');
     } finally {
       savingRef.current = false;
       setSaving(false);
@@ -187,10 +188,10 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
       if (panel?.w.id === w.id) setPanel(null);
       setDeleting(null);
       await load();
-      toast('作業員を削除しました');
+      toast(ui`作業員を削除しました`);
     } catch (e) {
       setDeleting(null);
-      toast(`削除に失敗しました: ${describeError(e)}`, 'error');
+      toast(ui`削除に失敗しました: ${describeError(e)}`, 'error');
     }
   };
 

@@ -2,6 +2,7 @@
 import { EMPLOYMENT_CATEGORIES } from '../../rules/worker_rules';
 import type { WorkerRow } from '../../data/records';
 import { isRetired } from '../../data/retirement';
+import { ui, type UiText } from '../../core/terminology';
 
 type Option = readonly [value: string, text: string];
 
@@ -51,8 +52,8 @@ export const WORKER_TEXT_COLUMNS = [
 export const WORKER_NUMBER_COLUMNS = ['company_id', 'employment_insurance', 'kentaikyo', 'chutaikyo'] as const satisfies readonly (keyof WorkerRow)[];
 
 /** The toast after saving a worker. */
-export function workerSavedMessage(editing: boolean, retiredAt: string | null | undefined, retiredShown: boolean, today?: string): string {
-  const base = editing ? '作業員情報を更新しました' : '作業員を登録しました';
+export function workerSavedMessage(editing: boolean, retiredAt: string | null | undefined, retiredShown: boolean, today?: string): UiText {
+  const base = editing ? ui`作業員情報を更新しました` : ui`作業員を登録しました`;
   const retired = isRetired({ retired_at: retiredAt ?? '' }, today);
-  return retired && !retiredShown ? `${base}。退職日が入っているため一覧から外れました（記録は残っています。［退職者も表示］で出せます）` : base;
+  return retired && !retiredShown ? ui`${base}。退職日が入っているため一覧から外れました（記録は残っています。［退職者も表示］で出せます）` : base;
 }

@@ -9,7 +9,7 @@ import { ConfirmDialog } from '../ui/ConfirmDialog';
 import { Disclosure } from '../ui/Disclosure';
 import { describeError } from '../../core/errors';
 import { useLeaveGuard } from '../app/leave_guard';
-import { applyTerminology } from '../../core/terminology';
+import { applyTerminology, ui, wording } from '../../core/terminology';
 import {
   appliedProfileState,
   applyRowToOwnCompany,
@@ -68,7 +68,7 @@ export function OwnProfileEditor() {
   const [saving, setSaving] = useState(false);
   const [loadError, setLoadError] = useState<string | null>(null);
 
-  useLeaveGuard(dirty, LEAVE_TEXT);
+  useLeaveGuard(dirty, wording(LEAVE_TEXT));
 
   const load = useCallback(async () => {
     setLoadError(null);
@@ -373,7 +373,7 @@ export function OwnProfileEditor() {
         open={conflict !== null}
         variant="warning"
         title="ほかの製品で変更されました"
-        message={`ほかの製品で変更されました。読み直しますか（共通ファイルは第${conflict ?? ''}版になっています）。読み直すと、この画面でまだ保存していない変更は消えます。`}
+        message={ui`ほかの製品で変更されました。読み直しますか（共通ファイルは第${conflict ?? ''}版になっています）。読み直すと、この画面でまだ保存していない変更は消えます。`}
         confirmLabel="読み直す"
         cancelLabel="読み直さない"
         onConfirm={async () => {
@@ -390,7 +390,7 @@ export function OwnProfileEditor() {
         open={confirm === 'reload'}
         variant="warning"
         title="保存していない変更を捨てて読み直しますか"
-        message="この画面でまだ保存していない変更は消え、共通ファイルに保存されている内容に戻ります。"
+        message={ui`この画面でまだ保存していない変更は消え、共通ファイルに保存されている内容に戻ります。`}
         confirmLabel="捨てて読み直す"
         cancelLabel="画面に戻る"
         onConfirm={async () => {
@@ -403,7 +403,7 @@ export function OwnProfileEditor() {
         open={confirm === 'row'}
         variant="warning"
         title="自社として登録した会社の値を入れる"
-        message="会社の画面で自社にした会社の値（会社名・代表者・住所・許可・保険など）で、この画面の同じ項目を置き換えます。営業所・担当者・口座はそのままです。保存するまで共通ファイルは変わりません。"
+        message={ui`会社の画面で自社にした会社の値（会社名・代表者・住所・許可・保険など）で、この画面の同じ項目を置き換えます。営業所・担当者・口座はそのままです。保存するまで共通ファイルは変わりません。`}
         confirmLabel="入れる"
         onConfirm={async () => {
           setConfirm(null);

@@ -17,6 +17,7 @@ import { ConfirmDialog } from '../ui/ConfirmDialog';
 import { useToast } from '../ui/Toast';
 import { CompanyChoice } from './CompanyChoice';
 import { projectPeriodText } from './period';
+import { ui } from '../../core/terminology';
 
 const text = (v: unknown) => (v === null || v === undefined ? '' : String(v).trim());
 
@@ -52,11 +53,11 @@ export function BringInsEditor({
       await withBackupFirst('delete-project-record', () => deleteSiteRecord(kind, r.id));
       setDeleting(null);
       if (editing?.record?.id === r.id) setEditing(null);
-      toast(`${T}を削除しました`);
+      toast(ui`${T}を削除しました`);
       await onChanged();
     } catch (e) {
       setDeleting(null);
-      toast(`${T}の削除に失敗しました: ${describeError(e)}`, 'error');
+      toast(ui`${T}の削除に失敗しました: ${describeError(e)}`, 'error');
     }
   };
 
@@ -80,7 +81,7 @@ export function BringInsEditor({
           onSaved={async (updated) => {
             setEditing(null);
             await onChanged();
-            toast(updated ? `${T}を更新しました` : `${T}を登録しました`);
+            toast(updated ? ui`${T}を更新しました` : ui`${T}を登録しました`);
           }}
         />
       )}
@@ -134,7 +135,7 @@ export function BringInsEditor({
       <ConfirmDialog
         open={deleting !== null}
         title={`${T}を削除`}
-        message={deleting ? `「${nameOf(deleting)}」を削除しますか？` : ''}
+        message={deleting ? ui`「${nameOf(deleting)}」を削除しますか？` : ui``}
         confirmLabel="削除"
         onConfirm={remove}
         onCancel={() => setDeleting(null)}
@@ -180,7 +181,7 @@ function SiteRecordEditor({
       else await createSiteRecord(kind, project.id, values);
       await onSaved(record !== null);
     } catch (e) {
-      toast(`${T}の保存に失敗しました: ${describeError(e)}`, 'error');
+      toast(ui`${T}の保存に失敗しました: ${describeError(e)}`, 'error');
     } finally {
       savingRef.current = false;
       setSaving(false);

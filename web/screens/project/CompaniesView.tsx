@@ -20,6 +20,7 @@ import { CompanyRecordPanel } from './CompanyRecordPanel';
 import { CompanyRow, type StaffSuggestions } from './CompanyRow';
 import { loopClosingCompanies } from './diagram_tree';
 import type { StructureData } from './structure_data';
+import { joinUi, ui, type UiText } from '../../core/terminology';
 
 const GUIDANCE: readonly [string, string][] = [
   ['上位会社', '＝その会社に工事を注文した会社です（元請は空欄）。施工体系図・施工体制台帳の階層に使います。'],
@@ -43,15 +44,15 @@ function staffSuggestions(): StaffSuggestions {
   };
 }
 
-function removalMessage(impact: CompanyRemovalImpact): string {
-  const lines: string[] = [];
+function removalMessage(impact: CompanyRemovalImpact): UiText {
+  const lines: UiText[] = [];
   if (impact.children.length > 0)
-    lines.push(`この会社を上位会社にしている ${impact.children.join('、')} は、上位会社が空になります。外したあと選び直してください。`);
-  if (impact.workers > 0) lines.push(`この会社の作業員 ${impact.workers}名 が、この工事に登録されています。`);
+    lines.push(ui`この会社を上位会社にしている ${impact.children.join('、')} は、上位会社が空になります。外したあと選び直してください。`);
+  if (impact.workers > 0) lines.push(ui`この会社の作業員 ${impact.workers}名 が、この工事に登録されています。`);
   if (impact.records > 0)
-    lines.push(`この会社が持ち込む持込機械・車両などが ${impact.records}件 あります。外すと届出は自社の名前で出します（持ち込む会社を選び直してください）。`);
-  lines.push('この工事でのこの会社の請負金額・技術者・契約日・工期などの入力も消えます。外す前に自動で控えを取ります。');
-  return lines.join('\n');
+    lines.push(ui`この会社が持ち込む持込機械・車両などが ${impact.records}件 あります。外すと届出は自社の名前で出します（持ち込む会社を選び直してください）。`);
+  lines.push(ui`この工事でのこの会社の請負金額・技術者・契約日・工期などの入力も消えます。外す前に自動で控えを取ります。`);
+  return joinUi(lines, '\n');
 }
 
 export function CompaniesView({ project, data, onChanged }: { project: ProjectRecord; data: StructureData; onChanged: () => Promise<void> }) {
@@ -76,10 +77,10 @@ export function CompaniesView({ project, data, onChanged }: { project: ProjectRe
     try {
       const { role, parent } = newCompanyPlacement(data.projectCompanies);
       await assignCompanyToProject(project.id, company.id, role, parent, 0);
-      toast('会社を現場に登録しました');
+      toast(ui`会社を現場に登録しました`);
       await onChanged();
     } catch (e) {
-      toast(`会社の現場への登録に失敗しました: ${describeError(e)}`, 'error');
+      toast(ui`会社の現場への登録に失敗しました: ${describeError(e)}`, 'error');
     } finally {
       addingRef.current = false;
       setAdding(false);
@@ -92,7 +93,7 @@ export function CompaniesView({ project, data, onChanged }: { project: ProjectRe
       setWithWorkers(true);
       setRemoving({ row, impact });
     } catch (e) {
-      toast(`現場から外せませんでした: ${describeError(e)}`, 'error');
+      toast(ui`現場から外せませんでした: ${describeError(e)}`, 'error');
     }
   };
 
@@ -103,11 +104,11 @@ export function CompaniesView({ project, data, onChanged }: { project: ProjectRe
     try {
       await withBackupFirst('remove-company', () => removeCompanyFromProject(project.id, row.company_id, { withWorkers: alsoWorkers }));
       setRemoving(null);
-      toast(alsoWorkers ? '会社と、その会社の作業員の現場の登録を解除しました' : '会社の現場の登録を解除しました');
+      toast(alsoWorkers ? ui`会社と、その会社の作業員の現場の登録を解除しました` : ui`会社の現場の登録を解除しました`);
       await onChanged();
     } catch (e) {
       setRemoving(null);
-      toast(`現場から外せませんでした: ${describeError(e)}`, 'error');
+      toast(ui`現場から外せませんでした: ${describeError(e)}`, 'error');
     }
   };
 
@@ -207,7 +208,7 @@ export function CompaniesView({ project, data, onChanged }: { project: ProjectRe
       <ConfirmDialog
         open={removing !== null}
         title={`${removing?.row.company_name ?? ''} をこの工事から外しますか`}
-        message={removing ? removalMessage(removing.impact) : ''}
+        message={removing ? removalMessage(removing.impact) : ui``}
         confirmLabel="外す"
         onConfirm={remove}
         onCancel={() => setRemoving(null)}

@@ -9,6 +9,8 @@ import { companyRecordRow, getCompanyRecordSources, refreshCompanyRecord, type C
 import { action } from '../ui/buttons';
 import { ConfirmDialog } from '../ui/ConfirmDialog';
 import { useToast } from '../ui/Toast';
+import { ui } from '../../core/terminology';
+import { recordAgainQuestion, recordedAgainToast } from './company_record_texts';
 
 const HINT =
   '会社を工事に入れた時点の会社情報を、この工事の記録として残しています。施工体制台帳・再下請負通知書・施工体系図・下請業者編成表には、この記録を刷ります。 あとで［会社］の画面で許可番号や住所を直しても、記録は自動では変わりません。直した内容を書類に出すときは、その会社の「今の会社情報で記録し直す」を押してください。';
@@ -63,14 +65,14 @@ export function CompanyRecordPanel({
     try {
       const done = await withBackupFirst('refresh-company-record', () => refreshCompanyRecord(projectId, row.companyId));
       setAsking(null);
-      if (!done) toast(`${row.name} は、この工事に入っていないため記録し直せませんでした`, 'error');
+      if (!done) toast(ui`${row.name} は、この工事に入っていないため記録し直せませんでした`, 'error');
       else {
-        toast(`${row.name} の記録を、今の会社情報で記録し直しました`);
+        toast(recordedAgainToast(row.name));
         await onChanged();
       }
     } catch (e) {
       setAsking(null);
-      toast(`記録し直せませんでした: ${describeError(e)}`, 'error');
+      toast(ui`記録し直せませんでした: ${describeError(e)}`, 'error');
     }
     await load();
   };
@@ -146,15 +148,7 @@ export function CompanyRecordPanel({
       <ConfirmDialog
         open={asking !== null}
         title="今の会社情報で記録し直しますか"
-        message={
-          asking
-            ? [
-                `${asking.name} の、この工事の記録を、今の会社情報に置き換えます（${asking.differences.length} 項目）。`,
-                'これから作る書類には、置き換えた内容を刷ります。すでに作って渡した書類とは、内容が変わることがあります。',
-                '置き換える前に、自動で控え（バックアップ）を取ります。',
-              ].join('\n')
-            : ''
-        }
+        message={asking ? recordAgainQuestion(asking.name, asking.differences.length) : ui``}
         confirmLabel="記録し直す"
         variant="warning"
         onConfirm={refresh}

@@ -14,6 +14,7 @@ import { NameSuggestions } from '../master/MasterPage';
 import { action } from '../ui/buttons';
 import { useToast } from '../ui/Toast';
 import { SelectBox } from '../ui/SelectBox';
+import { ui } from '../../core/terminology';
 
 export interface StaffSuggestions {
   managerEngineer: string[];
@@ -143,7 +144,7 @@ export function CompanyRow({
       await onChanged();
       return true;
     } catch (e) {
-      toast(`${failure}: ${describeError(e)}`, 'error');
+      toast(ui`${failure}: ${describeError(e)}`, 'error');
       return false;
     }
   };
@@ -175,7 +176,7 @@ export function CompanyRow({
     const parsed = parseContractAmount(amount);
     if (parsed === null) {
       setAmount(null);
-      toast('請負金額は 0 以上の数字で入れてください。保存せず、元の金額に戻しました', 'error');
+      toast(ui`請負金額は 0 以上の数字で入れてください。保存せず、元の金額に戻しました`, 'error');
       return;
     }
     if (parsed !== Number(row.contract_amount)) await save({ contractAmount: parsed }, '請負金額の更新に失敗しました');

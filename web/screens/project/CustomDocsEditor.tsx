@@ -25,6 +25,7 @@ import {
   withTemplate,
   type CustomDocDraft,
 } from './custom_docs_view';
+import { ui, wording } from '../../core/terminology';
 
 export interface CustomDocsEditorProps {
   onChanged: () => void | Promise<void>;
@@ -162,7 +163,7 @@ export function CustomDocsEditor({ onChanged }: CustomDocsEditorProps) {
       setDocs(await getCustomDocs());
     } catch (e) {
       console.error('元請独自の書類の読み込みに失敗:', e);
-      toast(`元請独自の書類を読めませんでした: ${describeError(e)}`, 'error');
+      toast(ui`元請独自の書類を読めませんでした: ${describeError(e)}`, 'error');
     }
   }, [toast]);
 
@@ -188,7 +189,7 @@ export function CustomDocsEditor({ onChanged }: CustomDocsEditorProps) {
     if (!draft || running) return null;
     const checked = draftInput(draft);
     if (!checked.ok) {
-      toast(checked.error, 'error');
+      toast(wording(checked.error), 'error');
       return checked.error;
     }
     setRunning(true);
@@ -196,12 +197,12 @@ export function CustomDocsEditor({ onChanged }: CustomDocsEditorProps) {
       if (draft.id === null) await createCustomDoc(checked.input);
       else await updateCustomDoc(draft.id, checked.input);
     } catch (e) {
-      toast(`保存できませんでした: ${describeError(e)}`, 'error');
+      toast(ui`保存できませんでした: ${describeError(e)}`, 'error');
       return null;
     } finally {
       setRunning(false);
     }
-    toast('元請独自の書類を保存しました', 'success');
+    toast(ui`元請独自の書類を保存しました`, 'success');
     setDraft(null);
     await load();
     await onChanged();
@@ -213,7 +214,7 @@ export function CustomDocsEditor({ onChanged }: CustomDocsEditorProps) {
     try {
       await withBackupFirst('delete-custom-doc', () => deleteCustomDoc(Number(deleting.id)));
     } catch (e) {
-      toast(`削除できませんでした: ${describeError(e)}`, 'error');
+      toast(ui`削除できませんでした: ${describeError(e)}`, 'error');
       return;
     }
     if (draft?.id === Number(deleting.id)) setDraft(null);
@@ -274,7 +275,7 @@ export function CustomDocsEditor({ onChanged }: CustomDocsEditorProps) {
       <ConfirmDialog
         open={deleting !== null}
         title="元請独自の書類を削除"
-        message={deleting ? deleteMessage(deleting.title) : ''}
+        message={deleting ? deleteMessage(deleting.title) : ui``}
         confirmLabel="削除"
         onConfirm={confirmDelete}
         onCancel={() => setDeleting(null)}

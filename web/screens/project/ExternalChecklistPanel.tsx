@@ -25,6 +25,7 @@ import {
   withKey,
   type CompanyChoice,
 } from './checklist_view';
+import { type UiText, wording } from '../../core/terminology';
 
 export interface ExternalChecklistPanelProps {
   projectId: number;
@@ -39,9 +40,9 @@ interface ChecklistCompany {
 const INPUT = 'w-full rounded-md border border-gray-300 px-2 py-1 text-sm focus:border-blue-500 focus:outline-none focus:ring-2 focus:ring-blue-200';
 
 /** The error's own message, or the fallback when it has none. */
-function failureText(e: unknown, fallback: string): string {
+function failureText(e: unknown, fallback: string): UiText {
   const own = e instanceof Error ? e.message : typeof e === 'string' ? e : '';
-  return own.trim() === '' ? fallback : describeError(e);
+  return own.trim() === '' ? wording(fallback) : describeError(e);
 }
 
 function TriCheck({ label, value, onChange }: { label: string; value: boolean | null; onChange: (v: boolean | null) => void }) {
@@ -187,7 +188,7 @@ export function ExternalChecklistPanel({ projectId, onChanged }: ExternalCheckli
     runOne(async () => {
       if (!rows) return;
       await registerExternalChecklist(projectId, rows);
-      toast(CHECKLIST_REGISTERED, 'success');
+      toast(wording(CHECKLIST_REGISTERED), 'success');
       setRows(null);
       await onChanged();
     }, 'チェック表を保存できません');

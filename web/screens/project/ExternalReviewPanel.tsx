@@ -6,7 +6,7 @@ import { useCallback, useEffect, useId, useState } from 'react';
 import { FileSpreadsheet, LoaderCircle, RefreshCw } from 'lucide-react';
 import { describeError } from '../../core/errors';
 import { useBusyLabel } from '../../core/exclusive';
-import { applyTerminology } from '../../core/terminology';
+import { applyTerminology, ui, type UiText, wording } from '../../core/terminology';
 import type { ValueReview } from '../../exchange/external_types';
 import { reviewKeyOf } from '../../exchange/value_reviews';
 import type { CopyFieldSet } from '../../received/copy_fields';
@@ -53,9 +53,9 @@ function text(value: unknown): string {
   return value === null || value === undefined ? '' : String(value);
 }
 
-function failureText(error: unknown): string {
+function failureText(error: unknown): UiText {
   const described = describeError(error);
-  return described.trim() === '' ? T.failed : described;
+  return described.trim() === '' ? wording(T.failed) : described;
 }
 
 interface CopyRow {
@@ -246,7 +246,7 @@ export function ExternalReviewPanel({ projectId, requestId, companyId, onChanged
           {check.foreignDocuments.map((d) => (
             <li key={`${d.companyId}:${d.form}`} className="flex flex-wrap items-center gap-3 text-sm text-gray-800">
               <span>
-                {applyTerminology(`${d.companyName} ／ ${d.title}`)}：{DOCUMENT_STATE_LABELS[d.state] ?? d.state}
+                {ui`${d.companyName} ／ ${d.title}`}：{DOCUMENT_STATE_LABELS[d.state] ?? d.state}
               </span>
               {d.state === 'blank' && (
                 <button

@@ -32,6 +32,7 @@ import {
   withFieldKey,
 } from './basis_view';
 import { DateText } from './DateText';
+import { ui, type UiText, wording } from '../../core/terminology';
 
 export interface FormBasisPanelProps {
   projectId: number;
@@ -42,9 +43,9 @@ const INPUT = 'w-full rounded-md border border-gray-300 px-2 py-1 text-sm focus:
 const CELL = 'px-1 py-1 align-top';
 
 /** The error's own message, or "処理できません" when it has none. */
-function failureText(e: unknown): string {
+function failureText(e: unknown): UiText {
   const own = e instanceof Error ? e.message : typeof e === 'string' ? e : '';
-  return own.trim() === '' ? '処理できません' : describeError(e);
+  return own.trim() === '' ? ui`処理できません` : describeError(e);
 }
 
 function TextInput({
@@ -297,7 +298,7 @@ export function FormBasisPanel({ projectId, onChanged }: FormBasisPanelProps) {
       if (!template || !basis) return;
       const stored = await saveFormBasis(projectId, template.data, basis, todayIso());
       setState(stored);
-      toast(BASIS_SAVED, 'success');
+      toast(wording(BASIS_SAVED), 'success');
       await onChanged();
     });
 

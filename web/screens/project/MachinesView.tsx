@@ -16,6 +16,7 @@ import { useToast } from '../ui/Toast';
 import { CompanyChoice } from './CompanyChoice';
 import { projectPeriodText } from './period';
 import type { StructureData } from './structure_data';
+import { ui } from '../../core/terminology';
 
 const MACHINE_FIELDS = [
   'company_id',
@@ -75,11 +76,11 @@ export function MachinesView({ project, data, onChanged }: { project: ProjectRec
       await withBackupFirst('delete-project-record', () => deleteMachine(m.id));
       setDeleting(null);
       if (editing?.machine?.id === m.id) setEditing(null);
-      toast('持込機械を削除しました');
+      toast(ui`持込機械を削除しました`);
       await onChanged();
     } catch (e) {
       setDeleting(null);
-      toast(`持込機械の削除に失敗しました: ${describeError(e)}`, 'error');
+      toast(ui`持込機械の削除に失敗しました: ${describeError(e)}`, 'error');
     }
   };
 
@@ -103,7 +104,7 @@ export function MachinesView({ project, data, onChanged }: { project: ProjectRec
           onClose={() => setEditing(null)}
           onSaved={async (updated) => {
             setEditing(null);
-            toast(updated ? '持込機械を更新しました' : '持込機械を登録しました');
+            toast(updated ? ui`持込機械を更新しました` : ui`持込機械を登録しました`);
             await onChanged();
           }}
         />
@@ -143,7 +144,7 @@ export function MachinesView({ project, data, onChanged }: { project: ProjectRec
       <ConfirmDialog
         open={deleting !== null}
         title="持込機械を削除"
-        message={deleting ? `「${deleting.machine_name}」を削除しますか？` : ''}
+        message={deleting ? ui`「${deleting.machine_name}」を削除しますか？` : ui``}
         confirmLabel="削除"
         onConfirm={remove}
         onCancel={() => setDeleting(null)}
@@ -186,7 +187,7 @@ function MachineEditor({
       else await createMachine(project.id, values);
       await onSaved(machine !== null);
     } catch (e) {
-      toast(`持込機械の保存に失敗しました: ${describeError(e)}`, 'error');
+      toast(ui`持込機械の保存に失敗しました: ${describeError(e)}`, 'error');
     } finally {
       savingRef.current = false;
       setSaving(false);

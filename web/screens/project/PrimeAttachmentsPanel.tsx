@@ -12,6 +12,7 @@ import { HintText } from '../ui/HintText';
 import { useToast } from '../ui/Toast';
 import { RequestItemsTable } from './RequestItemsTable';
 import type { ItemStatus, TableItem } from './request_items_view';
+import { ui, type UiText } from '../../core/terminology';
 
 export const PRIME_ATTACHMENTS_HEADING = '元請の添付書類（施工体制台帳に添付する、自社の書類）';
 export const PRIME_ATTACHMENTS_HINT =
@@ -19,8 +20,8 @@ export const PRIME_ATTACHMENTS_HINT =
 export const PRIME_PICK_TITLE = '台帳に添付する書類のファイルを選んでください（PDF・写真）';
 
 /** "{added}件を工事フォルダへ整理しました" and, when files were the same, "（同じファイル {skipped}件は飛ばしました）". */
-export function placedMessage(added: number, skipped: number): string {
-  return `${added}件を工事フォルダへ整理しました${skipped > 0 ? `（同じファイル ${skipped}件は飛ばしました）` : ''}`;
+export function placedMessage(added: number, skipped: number): UiText {
+  return skipped > 0 ? ui`${added}件を工事フォルダへ整理しました（同じファイル ${skipped}件は飛ばしました）` : ui`${added}件を工事フォルダへ整理しました`;
 }
 
 export interface PrimeAttachmentsPanelProps {
@@ -45,7 +46,7 @@ export function PrimeAttachmentsPanel({ reqs, onChanged }: PrimeAttachmentsPanel
     } catch (e) {
       if (mine !== seq.current) return;
       console.error('元請の添付書類の読み込みに失敗:', e);
-      toast(`元請の添付書類を読めませんでした: ${describeError(e)}`, 'error');
+      toast(ui`元請の添付書類を読めませんでした: ${describeError(e)}`, 'error');
     }
   }, [reqs, toast]);
 
@@ -66,7 +67,7 @@ export function PrimeAttachmentsPanel({ reqs, onChanged }: PrimeAttachmentsPanel
       await work();
     } catch (e) {
       ok = false;
-      toast(`記録できませんでした: ${describeError(e)}`, 'error');
+      toast(ui`記録できませんでした: ${describeError(e)}`, 'error');
     } finally {
       busyRef.current = false;
       setBusy(false);

@@ -21,6 +21,7 @@ import { HintText } from '../ui/HintText';
 import { useToast } from '../ui/Toast';
 import { PrimeFormBasisPanel, PrimeFormChecklistPanel, PrimeFormReceivedWizard } from './prime_form_slots';
 import { SelectBox } from '../ui/SelectBox';
+import { ui, type UiText, wording } from '../../core/terminology';
 
 export const PRIME_FORM_TITLE = '下請として元請の様式へ記入する';
 export const PRIME_FORM_FAILED = '処理に失敗しました';
@@ -95,15 +96,15 @@ export function PrimeFormPreparation({ project, onChanged }: PrimeFormPreparatio
    * The view reads its state again before it reports: a toast over a step that still looks open
    * would tell the clerk the action did not take.
    */
-  const run = async (work: () => Promise<string | null | void>) => {
+  const run = async (work: () => Promise<UiText | null | void>) => {
     if (running) return;
     setRunning(true);
-    let report: { text: string; error: boolean } | null = null;
+    let report: { text: UiText; error: boolean } | null = null;
     try {
       const done = await runExclusive(EXCLUSIVE_LABELS.primeFormPreparation, work);
       if (typeof done === 'string') report = { text: done, error: false };
     } catch (e) {
-      report = { text: e instanceof Error && e.message.trim() !== '' ? describeError(e) : PRIME_FORM_FAILED, error: true };
+      report = { text: e instanceof Error && e.message.trim() !== '' ? describeError(e) : wording(PRIME_FORM_FAILED), error: true };
     }
     try {
       await load();
@@ -162,7 +163,7 @@ export function PrimeFormPreparation({ project, onChanged }: PrimeFormPreparatio
       if (!added || added.length === 0) return null;
       await change((s) => withStep({ ...s, templates: [...s.templates, ...added] }, 1));
       setPlan(null);
-      return `元請の様式を${added.length}件追加しました`;
+      return ui`元請の様式を${added.length}件追加しました`;
     });
 
   const prepareFilled = () =>
@@ -193,13 +194,13 @@ export function PrimeFormPreparation({ project, onChanged }: PrimeFormPreparatio
       if (paths === null) return null;
       await change((s) => (plan.origin === 'filled' ? withStep({ ...s, lastFiles: paths }, 2) : { ...s, lastFiles: paths }));
       setPlan(null);
-      return `${paths.length}本のExcelを保存しました`;
+      return ui`${paths.length}本のExcelを保存しました`;
     });
 
   const recordReturned = () =>
     run(async () => {
       await change((s) => withStep(s, 4));
-      return '元請へ返したことを記録しました';
+      return ui`元請へ返したことを記録しました`;
     });
 
   const wizardChanged = () =>

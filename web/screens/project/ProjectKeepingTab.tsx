@@ -22,6 +22,7 @@ import type { ProjectPanelProps } from '../app/slots/project_panel_types';
 import { keepingWorkflow, unboundCount, type KeepingWorkflow, type KeepingWorkflowData, type UnboundFiles } from './keeping_workflow_link';
 import { SitePhotosPicker } from './SitePhotosPicker';
 import { SelectBox } from '../ui/SelectBox';
+import { ui, type UiText, wording } from '../../core/terminology';
 
 export const KEEPING_LOADING_TEXT = '保管の情報を読み込み中…';
 export const KEEPING_LOAD_FAILED_TEXT = '保管の情報を読み込めませんでした。';
@@ -41,9 +42,9 @@ export const BUNDLE_CONTENTS_POINTS: readonly string[] = [
 ];
 
 /** "。綴じられなかったファイル {n}件（表紙に一覧）" when files were left out, else "". */
-export function unboundTail(unbound: UnboundFiles): string {
+export function unboundTail(unbound: UnboundFiles): UiText {
   const n = unboundCount(unbound);
-  return n > 0 ? `。綴じられなかったファイル ${n}件（表紙に一覧）` : '';
+  return n > 0 ? ui`。綴じられなかったファイル ${n}件（表紙に一覧）` : ui``;
 }
 
 /** The text typed as the handover date, as it is stored: a readable date as "YYYY-MM-DD", other text as typed. */
@@ -89,21 +90,21 @@ export function KeepingTab({ project, reqs, active, refreshKey, disabled, onChan
     try {
       await updateProjectKeeping(project.id, patch);
     } catch (e) {
-      toast(`保存できませんでした: ${describeError(e)}`, 'error');
+      toast(ui`保存できませんでした: ${describeError(e)}`, 'error');
       return;
     }
     await onChanged();
   };
 
   /** Runs one folder or bundle action at a time; a cancelled dialog says nothing. */
-  const runOne = async (work: () => Promise<{ text: string; kind: 'success' | 'warning' } | null>) => {
+  const runOne = async (work: () => Promise<{ text: UiText; kind: 'success' | 'warning' } | null>) => {
     if (running) return;
     setRunning(true);
     try {
       const outcome = await work();
       if (outcome) toast(outcome.text, outcome.kind);
     } catch (e) {
-      toast(`作れませんでした: ${describeError(e)}`, 'error');
+      toast(ui`作れませんでした: ${describeError(e)}`, 'error');
       return;
     } finally {
       setRunning(false);
@@ -116,11 +117,11 @@ export function KeepingTab({ project, reqs, active, refreshKey, disabled, onChan
       const folder = row.doc_folder ? await chooseProjectFolder(row.project_name, row.doc_folder) : link ? await link.ensureProjectFolder(project) : null;
       if (!folder) return null;
       await updateProjectKeeping(project.id, { doc_folder: folder });
-      return { text: `工事フォルダ: ${folder}`, kind: 'success' };
+      return { text: ui`工事フォルダ: ${folder}`, kind: 'success' };
     });
 
   const bundleOutcome = (lead: string, open: number, unbound: UnboundFiles, where: string) => ({
-    text: `${lead}（未提出・不備 ${open}件${unboundTail(unbound)}）: ${where}`,
+    text: ui`${wording(lead)}（未提出・不備 ${open}件${unboundTail(unbound)}）: ${where}`,
     kind: unboundCount(unbound) > 0 ? ('warning' as const) : ('success' as const),
   });
 
@@ -145,7 +146,7 @@ export function KeepingTab({ project, reqs, active, refreshKey, disabled, onChan
       const saved = await link.buildAllCompanyBundles(workflow);
       if (!saved) return null;
       return {
-        text: `${saved.count}社の提出書類一式を保存しました（未提出・不備 合計 ${saved.open}件${unboundTail(saved.unbound)}）: ${saved.folder}`,
+        text: ui`${saved.count}社の提出書類一式を保存しました（未提出・不備 合計 ${saved.open}件${unboundTail(saved.unbound)}）: ${saved.folder}`,
         kind: unboundCount(saved.unbound) > 0 ? 'warning' : 'success',
       };
     });

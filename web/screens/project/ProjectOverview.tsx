@@ -11,6 +11,7 @@ import { ProjectForm } from '../master/ProjectForm';
 import { action } from '../ui/buttons';
 import { useToast } from '../ui/Toast';
 import type { InnerFocus } from './structure_data';
+import { ui } from '../../core/terminology';
 
 const unset = (v: string | null | undefined) => (v === null || v === undefined || v.trim() === '' ? '未設定' : v);
 
@@ -80,9 +81,9 @@ export function ProjectOverview({
       await updateProject(project.id, values);
       await onRefresh();
       setEditing(false);
-      toast('工事情報を更新しました');
+      toast(ui`工事情報を更新しました`);
     } catch (e) {
-      toast(`保存に失敗しました: ${describeError(e)}`, 'error');
+      toast(ui`保存に失敗しました: ${describeError(e)}`, 'error');
     } finally {
       savingRef.current = false;
       setSaving(false);

@@ -18,6 +18,7 @@ import { PROJECT_TABS, type ProjectTabId } from './project_tabs';
 import { StructureTab, type InnerFocus } from './StructureTab';
 import { SystemDiagramTab } from './SystemDiagramTab';
 import { TabRow } from './TabRow';
+import { ui } from '../../core/terminology';
 
 const STATUS_LINE: Record<string, string> = { active: '進行中', completed: '完了', archived: 'アーカイブ' };
 
@@ -38,7 +39,7 @@ export function ProjectPage({ project, tab, onTab, onBack, onProjectChanged }: P
       await onProjectChanged();
     } catch (e) {
       console.error('工事情報の読み直しに失敗:', e);
-      toast(`工事情報を読み直せませんでした: ${describeError(e)}`, 'error');
+      toast(ui`工事情報を読み直せませんでした: ${describeError(e)}`, 'error');
     }
   }, [onProjectChanged, toast]);
 

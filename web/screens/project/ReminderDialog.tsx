@@ -33,6 +33,7 @@ import {
   reminderHeader,
   requestStamp,
 } from './reminder_view';
+import { ui, wording } from '../../core/terminology';
 
 export interface ReminderDialogProps {
   projectId: number;
@@ -94,7 +95,7 @@ export function ReminderDialog({ projectId, row, onChanged }: ReminderDialogProp
       setPrepared({ reminder, dueDate });
       return true;
     } catch (e) {
-      if (mine === prepareSeq.current) toast(`催促の準備ができませんでした: ${describeError(e)}`, 'error');
+      if (mine === prepareSeq.current) toast(ui`催促の準備ができませんでした: ${describeError(e)}`, 'error');
       return false;
     }
   };
@@ -124,7 +125,7 @@ export function ReminderDialog({ projectId, row, onChanged }: ReminderDialogProp
     runOne(async () => {
       const due = checkNewDueDate(newDue, today());
       if (!due.ok) {
-        toast(due.error, 'error');
+        toast(wording(due.error), 'error');
         return;
       }
       setNewDue(due.date);
@@ -135,11 +136,11 @@ export function ReminderDialog({ projectId, row, onChanged }: ReminderDialogProp
   const dueStillMatches = async (current: Prepared): Promise<boolean> => {
     const due = checkNewDueDate(newDue, today());
     if (!due.ok) {
-      toast(due.error, 'error');
+      toast(wording(due.error), 'error');
       return false;
     }
     if (due.date === current.dueDate) return true;
-    if (await build(due.date)) toast(REBUILT_WARNING, 'warning');
+    if (await build(due.date)) toast(wording(REBUILT_WARNING), 'warning');
     return false;
   };
 
@@ -162,7 +163,7 @@ export function ReminderDialog({ projectId, row, onChanged }: ReminderDialogProp
     setRebuilding(true);
     void build(due.date)
       .then((built) => {
-        if (built && pressedDuringRebuild.current) toast(REBUILT_WARNING, 'warning');
+        if (built && pressedDuringRebuild.current) toast(wording(REBUILT_WARNING), 'warning');
       })
       .finally(() => {
         runningRef.current = false;
@@ -176,9 +177,9 @@ export function ReminderDialog({ projectId, row, onChanged }: ReminderDialogProp
       if (!prepared || !(await dueStillMatches(prepared))) return;
       try {
         const path = await saveReminderPdf(prepared.reminder, today());
-        if (path) toast(`再提出のお願い（PDF）を保存しました: ${path}`, 'success');
+        if (path) toast(ui`再提出のお願い（PDF）を保存しました: ${path}`, 'success');
       } catch (e) {
-        toast(`PDF を保存できませんでした: ${describeError(e)}`, 'error');
+        toast(ui`PDF を保存できませんでした: ${describeError(e)}`, 'error');
       }
     }, true);
 
@@ -188,10 +189,10 @@ export function ReminderDialog({ projectId, row, onChanged }: ReminderDialogProp
       try {
         if (!navigator.clipboard) throw new Error('no clipboard');
         await navigator.clipboard.writeText(prepared.reminder.message);
-        toast(COPIED_TEXT, 'success');
+        toast(wording(COPIED_TEXT), 'success');
       } catch (e) {
         console.warn('連絡文のコピーに失敗:', e);
-        toast(COPY_FAILED, 'error');
+        toast(wording(COPY_FAILED), 'error');
       }
     }, true);
 
@@ -200,14 +201,14 @@ export function ReminderDialog({ projectId, row, onChanged }: ReminderDialogProp
       if (!prepared || !(await dueStillMatches(prepared))) return;
       const sent = checkSentOn(sentOn, today());
       if (!sent.ok) {
-        toast(sent.error, 'error');
+        toast(wording(sent.error), 'error');
         return;
       }
       const { reminder, dueDate } = prepared;
       try {
         await recordReminder(row, { sentOn: sent.date, method, newDueDate: dueDate, count: reminder.count, message: reminder.message });
       } catch (e) {
-        toast(`記録できませんでした: ${describeError(e)}`, 'error');
+        toast(ui`記録できませんでした: ${describeError(e)}`, 'error');
         return;
       }
       toast(recordedMessage(reminder.reminderNo, sent.date, dueDate), 'success');

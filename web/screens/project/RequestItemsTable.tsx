@@ -45,6 +45,7 @@ import {
   type SortedRecords,
   type TableItem,
 } from './request_items_view';
+import { ui, wording } from '../../core/terminology';
 
 /** A callback that answers false (or throws) when the change failed; anything else counts as done. */
 type Outcome = Promise<boolean | void> | boolean | void;
@@ -351,7 +352,7 @@ export function RequestItemsTable({ items, requestId, project, busy, reloadKey, 
     try {
       return (await work()) !== false;
     } catch (e) {
-      latest.current.toast(`記録できませんでした: ${describeError(e)}`, 'error');
+      latest.current.toast(ui`記録できませんでした: ${describeError(e)}`, 'error');
       return false;
     }
   }, []);
@@ -377,7 +378,7 @@ export function RequestItemsTable({ items, requestId, project, busy, reloadKey, 
       expiry: (item, text) => {
         const date = typedExpiry(text);
         if (date === null) {
-          latest.current.toast(EXPIRY_UNREADABLE, 'error');
+          latest.current.toast(wording(EXPIRY_UNREADABLE), 'error');
           return;
         }
         if (date !== item.expiryDate) void run(() => latest.current.onExpiry(item, date));
@@ -389,7 +390,7 @@ export function RequestItemsTable({ items, requestId, project, busy, reloadKey, 
             try {
               if ((await ensureProjectFolder(p)) === null) return;
             } catch (e) {
-              latest.current.toast(`工事フォルダを確かめられませんでした: ${describeError(e)}`, 'error');
+              latest.current.toast(ui`工事フォルダを確かめられませんでした: ${describeError(e)}`, 'error');
               return;
             }
           }
@@ -405,12 +406,12 @@ export function RequestItemsTable({ items, requestId, project, busy, reloadKey, 
     (record: RequestAttachmentRecord, text: string) => {
       const date = typedExpiry(text);
       if (date === null) {
-        toast(EXPIRY_UNREADABLE, 'error');
+        toast(wording(EXPIRY_UNREADABLE), 'error');
         return;
       }
       updateAttachmentExpiry(record.id, date).then(
         () => setCounter((n) => n + 1),
-        (e: unknown) => toast(`有効期限を保存できませんでした: ${describeError(e)}`, 'error'),
+        (e: unknown) => toast(ui`有効期限を保存できませんでした: ${describeError(e)}`, 'error'),
       );
     },
     [toast],
@@ -422,7 +423,7 @@ export function RequestItemsTable({ items, requestId, project, busy, reloadKey, 
       await withBackupFirst('delete-project-record', () => deleteRequestAttachment(removal.record.id));
       setRemoval(null);
     } catch (e) {
-      toast(`記録を外せませんでした: ${describeError(e)}`, 'error');
+      toast(ui`記録を外せませんでした: ${describeError(e)}`, 'error');
     } finally {
       setCounter((n) => n + 1);
     }
@@ -499,7 +500,7 @@ export function RequestItemsTable({ items, requestId, project, busy, reloadKey, 
       <ConfirmDialog
         open={pendingAsk !== null}
         title="未提出に戻す"
-        message={pendingAsk ? backToPendingMessage(pendingAsk) : ''}
+        message={pendingAsk ? backToPendingMessage(pendingAsk) : ui``}
         confirmLabel="未提出に戻す"
         variant="warning"
         onConfirm={confirmPending}
@@ -508,7 +509,7 @@ export function RequestItemsTable({ items, requestId, project, busy, reloadKey, 
       <ConfirmDialog
         open={removal !== null}
         title="受け取ったファイルの記録を外す"
-        message={removal ? removeRecordMessage(removal.record.file_name, removal.older) : ''}
+        message={removal ? removeRecordMessage(removal.record.file_name, removal.older) : ui``}
         confirmLabel="外す"
         onConfirm={confirmRemoval}
         onCancel={() => setRemoval(null)}

@@ -21,6 +21,7 @@ import { PrimeAttachmentsPanel } from './PrimeAttachmentsPanel';
 import { ReminderDialog } from './ReminderDialog';
 import { RequestItemsTable } from './RequestItemsTable';
 import type { ItemStatus, TableItem } from './request_items_view';
+import { ui } from '../../core/terminology';
 
 async function firstRequest(projectId: number): Promise<SubmissionRequestRecord> {
   const row = (await getProjectRequests(projectId))[0];
@@ -52,7 +53,7 @@ function RequestItemsProbe({ project, onSaved }: { project: ProjectRecord; onSav
       onSaved();
       return true;
     } catch (e) {
-      toast(`記録できませんでした: ${describeError(e)}`, 'error');
+      toast(ui`記録できませんでした: ${describeError(e)}`, 'error');
       return false;
     } finally {
       setBusy(false);

@@ -55,6 +55,7 @@ import { RequestCompanyCard, type CardOverrides } from './RequestCompanyCard';
 import { LedgerAmountPanel, LEDGER_HEADLINES, ProgressPanel, sectionBox, StatusTable, StepSection, TriBadge } from './RequestTabParts';
 import { CustomDocsEditor, ExternalChecklistPanel, FormBasisPanel, PrimeAttachmentsPanel, PrimeFormPreparation } from './requirements_parts';
 import { ReturnImportStep } from './ReturnImportStep';
+import { ui, type UiText, wording } from '../../core/terminology';
 
 type Step = 0 | 1 | 2 | 3 | 4 | 5;
 type Position = 'prime' | 'sub';
@@ -79,8 +80,8 @@ export const LOADING_TEXT = '必要な書類を判定しています…';
 export const COPIED_TEXT = '連絡文をコピーしました。メールなどに貼り付けて送ってください。';
 export const COPY_FAILED_TEXT = 'コピーに失敗しました';
 
-function recheckFailedToast(names: readonly string[]): string {
-  return `次の会社は確認し直せませんでした（前回の確認結果を表示しています）: ${names.join('、')}`;
+function recheckFailedToast(names: readonly string[]): UiText {
+  return ui`次の会社は確認し直せませんでした（前回の確認結果を表示しています）: ${names.join('、')}`;
 }
 
 export function RequirementsTab({ project, active, refreshKey, onChanged }: ProjectPanelProps) {
@@ -108,7 +109,7 @@ export function RequirementsTab({ project, active, refreshKey, onChanged }: Proj
   const [savingConditions, setSavingConditions] = useState(false);
   const [recheckFailed, setRecheckFailed] = useState<ReadonlySet<number>>(new Set());
   const [itemsReload, setItemsReload] = useState(0);
-  const [question, setQuestion] = useState<{ title: string; message: string; confirm: string; run: () => Promise<void> } | null>(null);
+  const [question, setQuestion] = useState<{ title: string; message: UiText; confirm: string; run: () => Promise<void> } | null>(null);
 
   const serial = useRef(0);
   const firstPending = useRef(true);
@@ -284,7 +285,7 @@ export function RequirementsTab({ project, active, refreshKey, onChanged }: Proj
       await updateProjectConditions(project.id, values);
       await reloadAll();
     } catch (e) {
-      toast(`判定条件の保存に失敗しました: ${describeError(e)}`, 'error');
+      toast(ui`判定条件の保存に失敗しました: ${describeError(e)}`, 'error');
     } finally {
       savingRef.current = false;
       setSavingConditions(false);
@@ -302,7 +303,7 @@ export function RequirementsTab({ project, active, refreshKey, onChanged }: Proj
       });
       return true;
     } catch (e) {
-      toast(`依頼書に載せる内容を保存できませんでした: ${describeError(e)}`, 'error');
+      toast(ui`依頼書に載せる内容を保存できませんでした: ${describeError(e)}`, 'error');
       return false;
     }
   };
@@ -312,7 +313,7 @@ export function RequirementsTab({ project, active, refreshKey, onChanged }: Proj
   const makeNotice = () =>
     run('notice', async () => {
       if (requester.submit_to.trim() === '') {
-        toast('先に「提出先」を入力してください（掲示する通知に印字します）', 'error');
+        toast(ui`先に「提出先」を入力してください（掲示する通知に印字します）`, 'error');
         return;
       }
       try {
@@ -324,9 +325,9 @@ export function RequirementsTab({ project, active, refreshKey, onChanged }: Proj
           contact: [requester.person.trim(), requester.phone.trim()].filter((s) => s !== '').join('\u3000'),
           postedOn: todayIso(),
         });
-        if (path) toast(`掲示用の通知を保存しました: ${path}`, 'success');
+        if (path) toast(ui`掲示用の通知を保存しました: ${path}`, 'success');
       } catch (e) {
-        toast(`掲示用の通知の作成に失敗しました: ${describeError(e)}`, 'error');
+        toast(ui`掲示用の通知の作成に失敗しました: ${describeError(e)}`, 'error');
       }
     });
 
@@ -348,7 +349,7 @@ export function RequirementsTab({ project, active, refreshKey, onChanged }: Proj
   const issue = async (chosenIds: readonly number[]) => {
     const unreadableRecord = data.foreignChecklistError ?? data.foreignBasesError;
     if (unreadableRecord !== undefined) {
-      toast(`依頼書の作成に失敗しました: ${unreadableRecord}`, 'error');
+      toast(ui`依頼書の作成に失敗しました: ${unreadableRecord}`, 'error');
       setOpenStep(3);
       return;
     }
@@ -356,7 +357,7 @@ export function RequirementsTab({ project, active, refreshKey, onChanged }: Proj
     const due = dueDateValue(dueText);
     const refusal = issueRefusal({ chosenIds, ledgerRequired, submitTo: requester.submit_to, dueDate: due, today, eligibleIds: eligible });
     if (refusal) {
-      toast(refusal.text, 'error');
+      toast(wording(refusal.text), 'error');
       if (refusal.openStep3) setOpenStep(3);
       return;
     }
@@ -399,7 +400,7 @@ export function RequirementsTab({ project, active, refreshKey, onChanged }: Proj
         }
         const result = await saveRequestKits(project.id, list, { onProgress: (done, total) => setProgressText(`${done}/${total}社`) });
         if (!result) return;
-        toast(`${list.length}社ぶんの依頼書・提出書類チェックリスト・入力用シート・Calverond用ファイルを保存しました: ${result.folder}`, 'success');
+        toast(ui`${list.length}社ぶんの依頼書・提出書類チェックリスト・入力用シート・Calverond用ファイルを保存しました: ${result.folder}`, 'success');
         const failed: number[] = [];
         const cleared: number[] = [];
         for (const id of ids) {
@@ -417,7 +418,7 @@ export function RequirementsTab({ project, active, refreshKey, onChanged }: Proj
         if (failed.length > 0) toast(recheckFailedToast(failed.map((id) => companies.find((c) => c.companyId === id)?.companyName ?? '')), 'warning');
         await reloadAll();
       } catch (e) {
-        toast(`依頼書の作成に失敗しました: ${describeError(e)}`, 'error');
+        toast(ui`依頼書の作成に失敗しました: ${describeError(e)}`, 'error');
       }
     });
 
@@ -451,11 +452,11 @@ export function RequirementsTab({ project, active, refreshKey, onChanged }: Proj
         setSelected(companyId);
         setRecheckFailed((prev) => new Set([...prev].filter((id) => id !== companyId)));
         const n = openCount(storedCheckOf({ last_check_json: JSON.stringify(result.check) })!);
-        if (result.status === 'complete') toast('取り込みました。依頼した内容はそろっています。', 'success');
-        else toast(`取り込みました。不足・確認事項が ${n} 件あります（連絡文を作りました）。`, 'warning');
+        if (result.status === 'complete') toast(ui`取り込みました。依頼した内容はそろっています。`, 'success');
+        else toast(ui`取り込みました。不足・確認事項が ${n} 件あります（連絡文を作りました）。`, 'warning');
         await reloadAll();
       } catch (e) {
-        toast(`取り込みに失敗しました: ${describeError(e)}`, 'error');
+        toast(ui`取り込みに失敗しました: ${describeError(e)}`, 'error');
       }
     });
   };
@@ -463,7 +464,7 @@ export function RequirementsTab({ project, active, refreshKey, onChanged }: Proj
   const startImport = () => {
     if (!match) return;
     if (match.nameMismatch) {
-      setQuestion({ title: '別の会社名のファイルです', message: match.nameMismatch, confirm: 'この会社へ取り込む', run: () => doImport(true) });
+      setQuestion({ title: '別の会社名のファイルです', message: ui`${match.nameMismatch}`, confirm: 'この会社へ取り込む', run: () => doImport(true) });
       return;
     }
     void doImport(false);
@@ -473,9 +474,9 @@ export function RequirementsTab({ project, active, refreshKey, onChanged }: Proj
   const copyText = async (text: string) => {
     try {
       await navigator.clipboard.writeText(text);
-      toast(COPIED_TEXT, 'success');
+      toast(wording(COPIED_TEXT), 'success');
     } catch {
-      toast(COPY_FAILED_TEXT, 'error');
+      toast(wording(COPY_FAILED_TEXT), 'error');
     }
   };
 
@@ -502,11 +503,11 @@ export function RequirementsTab({ project, active, refreshKey, onChanged }: Proj
         setItemsReload((k) => k + 1);
         await reloadAll();
       } catch (e) {
-        toast(`確認し直すことができませんでした: ${describeError(e)}`, 'error');
+        toast(ui`確認し直すことができませんでした: ${describeError(e)}`, 'error');
       }
     });
 
-  const itemOp = async (companyId: number, work: () => Promise<string | null>): Promise<boolean> => {
+  const itemOp = async (companyId: number, work: () => Promise<UiText | null>): Promise<boolean> => {
     let ok = false;
     await run(`item-${companyId}`, async () => {
       try {
@@ -515,7 +516,7 @@ export function RequirementsTab({ project, active, refreshKey, onChanged }: Proj
         ok = true;
         setRecheckFailed((prev) => new Set([...prev].filter((id) => id !== companyId)));
       } catch (e) {
-        toast(`記録できませんでした: ${describeError(e)}`, 'error');
+        toast(ui`記録できませんでした: ${describeError(e)}`, 'error');
       }
       setItemsReload((k) => k + 1);
       await reloadAll();
@@ -529,7 +530,9 @@ export function RequirementsTab({ project, active, refreshKey, onChanged }: Proj
       if (paths.length === 0) return null;
       const placed = await placeReceivedFiles({ project: data.project, item, paths, row, companyName: String(row.company_name ?? '') });
       if (!placed) return null;
-      return `${placed.added}件を工事フォルダへ整理し、受領にしました${placed.skipped > 0 ? `（同じファイル ${placed.skipped}件は飛ばしました）` : ''}`;
+      return placed.skipped > 0
+        ? ui`${placed.added}件を工事フォルダへ整理し、受領にしました（同じファイル ${placed.skipped}件は飛ばしました）`
+        : ui`${placed.added}件を工事フォルダへ整理し、受領にしました`;
     });
 
   const setStatus = (row: SubmissionRequestRecord, item: ItemWithState, status: ItemWithState['status'], itemNote: string) =>
@@ -869,7 +872,7 @@ export function RequirementsTab({ project, active, refreshKey, onChanged }: Proj
       <ConfirmDialog
         open={question !== null}
         title={question?.title ?? ''}
-        message={question?.message ?? ''}
+        message={question?.message ?? ui``}
         confirmLabel={question?.confirm ?? '実行'}
         variant="warning"
         onCancel={() => setQuestion(null)}

@@ -7,6 +7,7 @@ import { PHOTO_ATTACH_TARGETS } from '../../exchange/handoff_texts';
 import { photoCaption } from '../../output/site_photos';
 import { useToast } from '../ui/Toast';
 import { SelectBox } from '../ui/SelectBox';
+import { ui } from '../../core/terminology';
 
 export interface SitePhotosPickerProps {
   projectId: number;
@@ -47,7 +48,7 @@ export function SitePhotosPicker({ projectId, include, onChange, active, refresh
       }
     } catch (e) {
       if (mine !== seq.current) return;
-      toast(`現場写真を読めません: ${describeError(e)}`, 'error');
+      toast(ui`現場写真を読めません: ${describeError(e)}`, 'error');
     }
   }, [projectId, toast]);
 
@@ -64,7 +65,7 @@ export function SitePhotosPicker({ projectId, include, onChange, active, refresh
       await setPhotoAttachTarget(photo.id, target);
       setPhotos((old) => old.map((p) => (p.id === photo.id ? { ...p, attach_to: target } : p)));
     } catch (e) {
-      toast(`付け先を変更できません: ${describeError(e)}`, 'error');
+      toast(ui`付け先を変更できません: ${describeError(e)}`, 'error');
     } finally {
       setSaving(false);
     }

@@ -13,6 +13,7 @@ import { MachinesView } from './MachinesView';
 import { TabRow } from './TabRow';
 import { readStructure, type InnerFocus, type StructureData } from './structure_data';
 import { NO_CHECKS, WorkersView, type EntryChecks } from './WorkersView';
+import { ui, type UiText } from '../../core/terminology';
 
 export interface StructureTabProps {
   project: ProjectRecord;
@@ -28,7 +29,7 @@ export type { InnerFocus } from './structure_data';
 export function StructureTab({ project, section, active, refreshKey, onChanged, focusInner }: StructureTabProps) {
   const { toast } = useToast();
   const [data, setData] = useState<StructureData | null>(null);
-  const [firstError, setFirstError] = useState<string | null>(null);
+  const [firstError, setFirstError] = useState<UiText | null>(null);
   const [view, setView] = useState<string>(section === 'structure' ? 'workers' : 'machines');
   const [checks, setChecks] = useState<EntryChecks>(NO_CHECKS);
   const seq = useRef(0);
@@ -47,7 +48,7 @@ export function StructureTab({ project, section, active, refreshKey, onChanged, 
       console.error('体制の読み込みに失敗:', e);
       // Before the first success the lists would claim nothing is registered: show the failure in place instead.
       if (!hasData.current) setFirstError(describeError(e));
-      toast(`この工事の体制を読み込めませんでした: ${describeError(e)}`, 'error');
+      toast(ui`この工事の体制を読み込めませんでした: ${describeError(e)}`, 'error');
     }
   }, [project.id, toast]);
 

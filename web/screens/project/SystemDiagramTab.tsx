@@ -8,6 +8,7 @@ import { getProjectWorkerCompanies } from '../../data/project_diagram';
 import { LoadErrorPanel } from '../ui/LoadErrorPanel';
 import { useToast } from '../ui/Toast';
 import { depthEdge, diagramTree, TIER_BADGE, type DiagramTreeEntry } from './diagram_tree';
+import { ui, type UiText } from '../../core/terminology';
 
 export interface SystemDiagramTabProps {
   projectId: number;
@@ -20,7 +21,7 @@ export interface SystemDiagramTabProps {
 export function SystemDiagramTab({ projectId, projectName, active, refreshKey }: SystemDiagramTabProps) {
   const { toast } = useToast();
   const [tree, setTree] = useState<DiagramTreeEntry[] | null>(null);
-  const [firstError, setFirstError] = useState<string | null>(null);
+  const [firstError, setFirstError] = useState<UiText | null>(null);
   const [collapsed, setCollapsed] = useState<ReadonlySet<number>>(new Set());
   const seq = useRef(0);
   const loaded = useRef(false);
@@ -38,7 +39,7 @@ export function SystemDiagramTab({ projectId, projectName, active, refreshKey }:
       if (mine !== seq.current) return;
       console.error('施工体系図の読み込みに失敗:', e);
       if (!loaded.current) setFirstError(describeError(e));
-      else toast(`施工体系図の読み込みに失敗しました: ${describeError(e)}`, 'error');
+      else toast(ui`施工体系図の読み込みに失敗しました: ${describeError(e)}`, 'error');
     }
   }, [projectId, toast]);
 

@@ -17,6 +17,7 @@ import { HintText } from '../ui/HintText';
 import { useToast } from '../ui/Toast';
 import { SearchBox } from '../master/MasterPage';
 import type { StructureData } from './structure_data';
+import { joinUi, ui } from '../../core/terminology';
 
 /** Entry-check results by worker, and the order in which workers were first checked. */
 export interface EntryChecks {
@@ -72,7 +73,7 @@ export function WorkersView({
       await updateProjectWorkerRole(project.id, w.worker_id, toggleRoleTag(w.role_in_project, tag));
       await onChanged();
     } catch (e) {
-      toast(`役割の更新に失敗しました: ${describeError(e)}`, 'error');
+      toast(ui`役割の更新に失敗しました: ${describeError(e)}`, 'error');
     } finally {
       updatingRef.current = false;
       setUpdating(false);
@@ -85,21 +86,21 @@ export function WorkersView({
     try {
       await withBackupFirst('delete-project-record', () => removeWorkerFromProject(project.id, w.worker_id));
       setRemoving(null);
-      toast('作業員の現場の登録を解除しました');
+      toast(ui`作業員の現場の登録を解除しました`);
       await onChanged();
     } catch (e) {
       setRemoving(null);
-      toast(`現場から外せませんでした: ${describeError(e)}`, 'error');
+      toast(ui`現場から外せませんでした: ${describeError(e)}`, 'error');
     }
   };
 
   const assign = async (worker: WorkerRecord) => {
     try {
       await assignWorkerToProject(project.id, worker.id);
-      toast('作業員を現場に登録しました');
+      toast(ui`作業員を現場に登録しました`);
       await onChanged();
     } catch (e) {
-      toast(`作業員の現場への登録に失敗しました: ${describeError(e)}`, 'error');
+      toast(ui`作業員の現場への登録に失敗しました: ${describeError(e)}`, 'error');
     }
   };
 
@@ -112,7 +113,7 @@ export function WorkersView({
       if (result.passed) await assign(worker);
       else setAsking({ worker, result });
     } catch (e) {
-      toast(`作業員の現場への登録に失敗しました: ${describeError(e)}`, 'error');
+      toast(ui`作業員の現場への登録に失敗しました: ${describeError(e)}`, 'error');
     } finally {
       setChecking(null);
     }
@@ -124,14 +125,17 @@ export function WorkersView({
     .find((r) => r !== undefined && r.warnings.length > 0);
 
   const askMessage = asking
-    ? [
-        `${asking.result.workerName || fullName(asking.worker)} に以下の問題があります:`,
-        '',
-        ...asking.result.warnings.filter((f) => f.level === 'error').map((f) => `[${f.category}] ${f.message}`),
-        '',
-        '現場の登録を続行しますか？',
-      ].join('\n')
-    : '';
+    ? joinUi(
+        [
+          ui`${asking.result.workerName || fullName(asking.worker)} に以下の問題があります:`,
+          ui``,
+          ...asking.result.warnings.filter((f) => f.level === 'error').map((f) => ui`[${f.category}] ${f.message}`),
+          ui``,
+          ui`現場の登録を続行しますか？`,
+        ],
+        '\n',
+      )
+    : ui``;
 
   return (
     <div className="space-y-5">
@@ -265,7 +269,7 @@ export function WorkersView({
       <ConfirmDialog
         open={removing !== null}
         title={`${removing ? fullName(removing) || 'この作業員' : ''} をこの工事から外しますか`}
-        message={'この工事での役割（現/作/主/職/安）の印も消えます。作業員の登録と、ほかの工事はそのままです。\n\n外す前に自動で控えを取ります。'}
+        message={ui`この工事での役割（現/作/主/職/安）の印も消えます。作業員の登録と、ほかの工事はそのままです。\n\n外す前に自動で控えを取ります。`}
         confirmLabel="外す"
         onConfirm={remove}
         onCancel={() => setRemoving(null)}

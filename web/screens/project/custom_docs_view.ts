@@ -3,6 +3,7 @@
 // the clerk chose or removed a file in this edit, so an untouched template
 // stays exactly as stored.
 import type { CustomDocInput, CustomDocSummary } from '../../data/records';
+import { ui, type UiText } from '../../core/terminology';
 
 export const CUSTOM_DOCS_HINT =
   '誓約書・アンケートなど、元請が独自に求める書類を登録します。様式を登録すると、依頼書一式のフォルダに同封されます。 どの会社に求めるかは、下の「4.」で会社ごとに選べます。';
@@ -69,6 +70,6 @@ export function entryLines(doc: CustomDocSummary): string[] {
   return lines;
 }
 
-export function deleteMessage(title: string): string {
-  return `「${title}」を削除しますか？\n\n元請独自の書類は全部の工事で共通の登録です。ほかの工事の依頼の候補からも消えます（出した依頼の記録はそのまま残ります）。削除の前に自動で控えを取ります。`;
+export function deleteMessage(title: string): UiText {
+  return ui`「${title}」を削除しますか？\n\n元請独自の書類は全部の工事で共通の登録です。ほかの工事の依頼の候補からも消えます（出した依頼の記録はそのまま残ります）。削除の前に自動で控えを取ります。`;
 }

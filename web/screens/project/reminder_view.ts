@@ -2,6 +2,7 @@
 // dates, the refusals of the two dates, the history lines and the messages.
 import { normalizeDate } from '../../data/dates';
 import type { RequestReminderRecord } from '../../data/records';
+import { ui, type UiText } from '../../core/terminology';
 
 export const REMINDER_TITLE = '催促（不足分だけの再提出のお願い）';
 export const REMINDER_METHODS = ['メール', '郵送', 'FAX', '手渡し', '電話'] as const;
@@ -82,8 +83,10 @@ export function preparedHeading(reminderNo: number, count: number): string {
   return `${reminderNo}回目の催促・不足 ${count}件`;
 }
 
-export function recordedMessage(reminderNo: number, sentOn: string, newDueDate: string): string {
-  return `${reminderNo}回目の催促を記録しました（${sentOn}・期限 ${newDueDate === '' ? '変更なし' : newDueDate}）`;
+export function recordedMessage(reminderNo: number, sentOn: string, newDueDate: string): UiText {
+  return newDueDate === ''
+    ? ui`${reminderNo}回目の催促を記録しました（${sentOn}・期限 変更なし）`
+    : ui`${reminderNo}回目の催促を記録しました（${sentOn}・期限 ${newDueDate}）`;
 }
 
 /** What of a request row makes a prepared reminder stale. */

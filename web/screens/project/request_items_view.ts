@@ -4,6 +4,7 @@
 import { expiryNote, normalizeDate } from '../../data/dates';
 import type { RequestAttachmentRecord } from '../../data/records';
 import { countItemStatuses, groupItemsByDoc, ITEM_STATUS_LABELS, type ItemWithState } from '../../rules/request_items';
+import { ui, type UiText } from '../../core/terminology';
 
 export type ItemStatus = ItemWithState['status'];
 export type TableItem = ItemWithState;
@@ -113,14 +114,14 @@ export function reasonToStore(text: string): string | null {
   return t === '' ? null : t;
 }
 
-export function backToPendingMessage(item: Pick<TableItem, 'target' | 'title'>): string {
-  return `「${item.target}：${item.title}」を未提出に戻しますか？（受領の日時・不備や対象外の理由の記録は消えます。受け取ったファイルと有効期限は残ります）`;
+export function backToPendingMessage(item: Pick<TableItem, 'target' | 'title'>): UiText {
+  return ui`「${item.target}：${item.title}」を未提出に戻しますか？（受領の日時・不備や対象外の理由の記録は消えます。受け取ったファイルと有効期限は残ります）`;
 }
 
-export function removeRecordMessage(fileName: string, older: boolean): string {
+export function removeRecordMessage(fileName: string, older: boolean): UiText {
   return older
-    ? `「${fileName}」の記録を外しますか？（ファイルそのものは消しません。有効期限の知らせも出なくなります）`
-    : `「${fileName}」をこの行から外しますか？（ファイルは工事フォルダに残ります。受領の状態は変えません。違う行に付けたときは、正しい行で受け取り直してください）`;
+    ? ui`「${fileName}」の記録を外しますか？（ファイルそのものは消しません。有効期限の知らせも出なくなります）`
+    : ui`「${fileName}」をこの行から外しますか？（ファイルは工事フォルダに残ります。受領の状態は変えません。違う行に付けたときは、正しい行で受け取り直してください）`;
 }
 
 export interface SortedRecords {

@@ -6,6 +6,7 @@ import { getDb } from '../../data/connection';
 import type { ReceivedDocumentsTabProps } from '../app/slots/project_panel_types';
 import { useToast } from '../ui/Toast';
 import { ReceivedDocumentsWizard } from './ReceivedDocumentsWizard';
+import { ui } from '../../core/terminology';
 
 async function loadAssignedNames(projectId: number): Promise<number> {
   const db = await getDb();
@@ -27,7 +28,7 @@ export function ReceivedDocumentsTab({ project, active, refreshKey, onChanged, o
         if (live) setReady(true);
       })
       .catch((e: unknown) => {
-        if (live) toast(`施工体制を読み込めません: ${describeError(e)}`, 'error');
+        if (live) toast(ui`施工体制を読み込めません: ${describeError(e)}`, 'error');
       });
     return () => {
       live = false;

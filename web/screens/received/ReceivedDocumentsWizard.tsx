@@ -39,6 +39,7 @@ import { Disclosure } from '../ui/Disclosure';
 import { useToast } from '../ui/Toast';
 import { EntryReview, type CompanyCandidate } from './EntryReview';
 import { WorkerImportTable } from './WorkerImportTable';
+import { joinUi, ui, wording } from '../../core/terminology';
 
 export interface ReceivedDocumentsWizardProps {
   project: ProjectRecord;
@@ -175,8 +176,8 @@ export function ReceivedDocumentsWizard({ project, mode, requestId, onClose, onI
       clearApproval();
       setPhase('review');
     } catch (e) {
-      if (isAbort(e) || ac.signal.aborted) toast(READ_ABORTED, 'warning');
-      else toast(e instanceof Error && e.message ? e.message : 'フォルダを読み込めません', 'error');
+      if (isAbort(e) || ac.signal.aborted) toast(wording(READ_ABORTED), 'warning');
+      else toast(e instanceof Error && e.message ? describeError(e) : ui`フォルダを読み込めません`, 'error');
       setEntries(null);
       setPhase('idle');
     } finally {
@@ -290,9 +291,9 @@ export function ReceivedDocumentsWizard({ project, mode, requestId, onClose, onI
         setChoices(nextChoices);
         changeEntries(next, true);
       });
-      toast(receipt ? '同じ形へ適用しました。分類は取込の確定時に保存します' : '同じ形のシートへ適用し、次回の提出用に保存しました', 'success');
+      toast(receipt ? ui`同じ形へ適用しました。分類は取込の確定時に保存します` : ui`同じ形のシートへ適用し、次回の提出用に保存しました`, 'success');
     } catch (e) {
-      toast(e instanceof Error && e.message ? e.message : '分類を保存できません', 'error');
+      toast(e instanceof Error && e.message ? describeError(e) : ui`分類を保存できません`, 'error');
     }
   };
 
@@ -330,7 +331,7 @@ export function ReceivedDocumentsWizard({ project, mode, requestId, onClose, onI
           );
       const shown = importResult(mode, outcome.round, outcome.errors);
       setResult(shown);
-      toast(shown.failed ? '一部の取込が未完了です。詳細を確認してください' : 'フォルダを取り込みました', shown.failed ? 'warning' : 'success');
+      toast(shown.failed ? ui`一部の取込が未完了です。詳細を確認してください` : ui`フォルダを取り込みました`, shown.failed ? 'warning' : 'success');
       // What failed stays in the review, to be corrected and imported again.
       const left = shown.failed ? entriesLeftAfterImport(entries) : [];
       setEntries(left.length > 0 ? left : null);
@@ -516,11 +517,13 @@ export function ReceivedDocumentsWizard({ project, mode, requestId, onClose, onI
         open={askSilent !== null}
         title="登録済みの会社へ取り込みます"
         variant="warning"
-        message={(askSilent ?? [])
-          .map((e) => e.companyName)
-          .filter((n, i, all) => all.indexOf(n) === i)
-          .map((n) => `・${n}`)
-          .join('\n')}
+        message={joinUi(
+          (askSilent ?? [])
+            .map((e) => e.companyName)
+            .filter((n, i, all) => all.indexOf(n) === i)
+            .map((n) => ui`・${n}`),
+          '\n',
+        )}
         confirmLabel="この会社へ取り込む"
         onCancel={() => setAskSilent(null)}
         onConfirm={async () => {

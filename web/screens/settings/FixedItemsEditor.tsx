@@ -18,6 +18,7 @@ import {
   addRowLimitTooltip,
   checkFixedItems,
 } from '../../output/fixed_items_rules';
+import { ui, wording } from '../../core/terminology';
 
 const INPUT = 'w-full rounded-md border border-gray-300 px-2 py-1 text-sm';
 const PLAN_KEYS = ['category', 'content', 'responsible', 'schedule'] as const;
@@ -57,11 +58,11 @@ export function FixedItemsEditor({ onClose }: FixedItemsEditorProps) {
       setFormOption('safetyPlanItems', checked.plan);
       setFormOption('entrantEducationItems', checked.items);
       await saveFormSettingsNow();
-      toast(T.saved, 'success');
+      toast(wording(T.saved), 'success');
       onClose();
     } catch (e) {
       setError(`${T.saveFailed}${describeError(e)}`);
-      toast(`${T.saveFailed}${describeError(e)}`, 'error');
+      toast(ui`${T.saveFailed}${describeError(e)}`, 'error');
     } finally {
       setSaving(false);
     }
@@ -195,7 +196,7 @@ export function FixedItemsEditor({ onClose }: FixedItemsEditorProps) {
       <ConfirmDialog
         open={asking}
         title={T.discardTitle}
-        message={T.discardMessage}
+        message={wording(T.discardMessage)}
         confirmLabel={T.discard}
         cancelLabel={T.backToEdit}
         variant="warning"

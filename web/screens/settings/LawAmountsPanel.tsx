@@ -25,6 +25,7 @@ import { parseManYen } from '../../rules/law_format';
 import { LAW_PANEL_TEXT as T, amountRows, historyLines, importedToast, keyLine, overrideLine, staleText, statusLine } from '../../rules/law_panel_text';
 import { LAW_AMOUNT_KEYS, LAW_SOURCES, lawKeyDef } from '../../rules/law_table';
 import { SelectBox } from '../ui/SelectBox';
+import { ui, wording } from '../../core/terminology';
 
 function useLawState() {
   const [, setVersion] = useState(0);
@@ -57,7 +58,7 @@ export function LawAmountsPanel() {
       const table = await importLawDataFile();
       if (table) toast(importedToast(table.serial, table.checked_on), 'success');
     } catch (e) {
-      toast(`読み込めませんでした: ${describeError(e)}`, 'error');
+      toast(ui`読み込めませんでした: ${describeError(e)}`, 'error');
     } finally {
       setBusy(false);
     }
@@ -66,9 +67,9 @@ export function LawAmountsPanel() {
   async function revert() {
     try {
       await revertToBuiltinLaw();
-      toast(T.reverted, 'success');
+      toast(wording(T.reverted), 'success');
     } catch (e) {
-      toast(`戻せませんでした: ${describeError(e)}`, 'error');
+      toast(ui`戻せませんでした: ${describeError(e)}`, 'error');
     } finally {
       setConfirmRevert(false);
     }
@@ -77,9 +78,9 @@ export function LawAmountsPanel() {
   async function remove(o: LawOverride) {
     try {
       await removeLawOverride(o.id);
-      toast(T.deleted, 'success');
+      toast(wording(T.deleted), 'success');
     } catch (e) {
-      toast(`削除できませんでした: ${describeError(e)}`, 'error');
+      toast(ui`削除できませんでした: ${describeError(e)}`, 'error');
     } finally {
       setDeleting(null);
     }
@@ -192,13 +193,13 @@ export function LawAmountsPanel() {
           onAdd={async (input) => {
             try {
               await addLawOverride(input.key, input.from, input.general, input.building, input.basis, input.note);
-              toast(T.added, 'success');
+              toast(wording(T.added), 'success');
               setFormOpen(false);
             } catch (e) {
-              toast(`追加できませんでした: ${describeError(e)}`, 'error');
+              toast(ui`追加できませんでした: ${describeError(e)}`, 'error');
             }
           }}
-          onBad={(message) => toast(message, 'error')}
+          onBad={(message) => toast(wording(message), 'error')}
         />
       )}
 
@@ -222,7 +223,7 @@ export function LawAmountsPanel() {
       <ConfirmDialog
         open={confirmRevert}
         title={T.revertButton}
-        message={T.revertMessage}
+        message={wording(T.revertMessage)}
         confirmLabel={T.revertConfirm}
         variant="warning"
         onConfirm={revert}
@@ -231,7 +232,7 @@ export function LawAmountsPanel() {
       <ConfirmDialog
         open={deleting !== null}
         title={T.deleteTitle}
-        message={T.deleteMessage}
+        message={wording(T.deleteMessage)}
         confirmLabel="削除"
         onConfirm={() => (deleting ? remove(deleting) : undefined)}
         onCancel={() => setDeleting(null)}

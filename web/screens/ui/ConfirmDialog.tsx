@@ -1,14 +1,15 @@
 // The confirmation asked before every destructive or irreversible action.
-import { useRef, useState, type ReactNode } from 'react';
+import { useRef, useState, type ReactElement, type ReactNode } from 'react';
 import { LoaderCircle, TriangleAlert } from 'lucide-react';
 import { action } from './buttons';
 import { Modal } from './Modal';
-import { applyTerminology } from '../../core/terminology';
+import type { UiText } from '../../core/terminology';
 
 export interface ConfirmDialogProps {
   open: boolean;
   title: string;
-  message: ReactNode;
+  /** A finished text (`ui`/`wording`) or an element that lays one out. */
+  message: UiText | ReactElement;
   confirmLabel?: string;
   cancelLabel?: string;
   variant?: 'danger' | 'warning';
@@ -61,7 +62,7 @@ export function ConfirmDialog({
             <h2 id="confirm-dialog-title" className="text-base font-bold text-gray-900">
               {title}
             </h2>
-            <div className="mt-2 text-sm whitespace-pre-wrap text-gray-700">{applyTerminology(message)}</div>
+            <div className="mt-2 text-sm whitespace-pre-wrap text-gray-700">{message}</div>
             {children}
           </div>
         </div>

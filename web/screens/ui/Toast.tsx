@@ -4,13 +4,15 @@ import { createContext, useCallback, useContext, useEffect, useLayoutEffect, use
 import { createPortal } from 'react-dom';
 import { CircleCheck, CircleX, TriangleAlert, X } from 'lucide-react';
 import { LAYER_TOAST } from './layers';
+import type { UiText } from '../../core/terminology';
 import { makeToastItem, toastDuration, withoutToast, type ToastItem, type ToastKind } from '../../core/toast_items';
 import { toastCorner, withNewToast, type Box, type ToastCorner } from '../../core/toast_place';
 
 export type { ToastKind } from '../../core/toast_items';
 
 export interface ToastApi {
-  toast: (message: string, kind?: ToastKind) => void;
+  /** Only finished texts (`ui`/`wording`): a value cannot reach the terminology folding. */
+  toast: (message: UiText, kind?: ToastKind) => void;
 }
 
 const NOOP: ToastApi = { toast: () => {} };
@@ -54,7 +56,7 @@ export function ToastProvider({ children }: { children: ReactNode }) {
   const lastUsed = useRef<Element | null>(null);
   const remove = useCallback((id: number) => setItems((list) => withoutToast(list, id)), []);
   const toast = useCallback(
-    (message: string, kind: ToastKind = 'success') => {
+    (message: UiText, kind: ToastKind = 'success') => {
       const item = makeToastItem(message, kind);
       setItems((list) => withNewToast(list, item));
       setTimeout(() => remove(item.id), toastDuration(item.type));

@@ -3,7 +3,7 @@ import { useState } from 'react';
 import { CircleCheck, LoaderCircle, TriangleAlert } from 'lucide-react';
 import { action } from '../../ui/buttons';
 import { ConfirmDialog } from '../../ui/ConfirmDialog';
-import { applyTerminology } from '../../../core/terminology';
+import { applyTerminology, ui } from '../../../core/terminology';
 import { failureText, quitApp, recordEulaConsent, type EulaStatus } from './eula';
 import { termsVersionLabel } from './terms_markdown';
 import { TermsDocument } from './TermsDocument';
@@ -83,7 +83,7 @@ export function ConsentScreen({ status, onAgreed }: { status: EulaStatus; onAgre
       <ConfirmDialog
         open={declining}
         title="利用規約に同意しない"
-        message={'利用規約に同意いただけない場合、Calverond はお使いいただけません。\nCalverond を終了します。よろしいですか？'}
+        message={ui`利用規約に同意いただけない場合、Calverond はお使いいただけません。\nCalverond を終了します。よろしいですか？`}
         confirmLabel="終了する"
         cancelLabel="戻る"
         variant="warning"

@@ -16,6 +16,7 @@ import { installHelpTestHooks } from '../../help/HelpTestHooks';
 import { installSubmissionTestHooks } from '../../exchange/submission_test_hooks';
 import { installRequestKitTestHooks } from '../../../output/request_kit_test_hooks';
 import { installLocalAiTestHooks } from '../../../received/local_ai_test_hooks';
+import { wording } from '../../../core/terminology';
 
 const broken = new Set<string>();
 const listeners = new Set<() => void>();
@@ -76,7 +77,7 @@ export function installTestHooks(): void {
       changed();
     },
     setUnsaved(message) {
-      setUnsavedMessage(TEST_FORM, message);
+      setUnsavedMessage(TEST_FORM, message === null ? null : wording(message));
     },
     startup: startupStates,
   };
