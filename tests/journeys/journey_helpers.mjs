@@ -2,7 +2,7 @@
 // host's database, and keyboard entry as a clerk does it.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { PDFDocument, StandardFonts } from 'pdf-lib';
 import { scaled } from '../slowness.mjs';
@@ -251,4 +251,20 @@ export async function receiveOnPaper(page, card) {
       await new Promise((r) => setTimeout(r, 50));
     }
   }
+}
+
+/** Issues the marked companies' kits (one company) into `kits` from the requests tab; answers the request file's path. */
+export async function issueOneKit(host, page, kits) {
+  mkdirSync(kits, { recursive: true });
+  await host.queueDialog([kits]);
+  await page.locator('[data-requirements-tab]').getByRole('button', { name: '印を付けた会社の依頼書一式を作る（1社）' }).click();
+  await page
+    .getByText(/^1社ぶんの依頼書・提出書類チェックリスト・入力用シート・Calverond用ファイルを保存しました: /)
+    .first()
+    .waitFor({ timeout: 90_000 });
+  const requestFile = readdirSync(kits, { recursive: true })
+    .map(String)
+    .find((n) => n.endsWith('_Calverond用.json'));
+  assert.ok(requestFile, 'the request file is in the kit');
+  return join(kits, requestFile);
 }

@@ -9,7 +9,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { agree, exec, schemaReady, shot as shotAs, sql, subcontractorHost, until } from './journey_helpers.mjs';
+import { agree, exec, issueOneKit, schemaReady, shot as shotAs, sql, subcontractorHost, until } from './journey_helpers.mjs';
 
 const shot = (page, name) => shotAs(page, 'requirements_tab', name);
 
@@ -482,23 +482,12 @@ export const journeys = [
         await rowOf(a).getByText('未依頼').waitFor();
 
         // The kit of 甲, into a chosen folder.
-        const kits = join(base, 'kits');
-        execFileSync('mkdir', ['-p', kits]);
-        await host.queueDialog([kits]);
-        await tab.getByRole('button', { name: '印を付けた会社の依頼書一式を作る（1社）' }).click();
-        await page
-          .getByText(/^1社ぶんの依頼書・提出書類チェックリスト・入力用シート・Calverond用ファイルを保存しました: /)
-          .first()
-          .waitFor();
-        const requestFile = readdirSync(kits, { recursive: true })
-          .map(String)
-          .find((n) => n.endsWith('_Calverond用.json'));
-        assert.ok(requestFile);
+        const requestPath = await issueOneKit(host, page, join(base, 'kits'));
         const requestId = (await sql(host, 'SELECT request_id FROM submission_requests WHERE project_id = $1 AND company_id = $2', [project, a]))[0].request_id;
 
         // 甲 answers on its own host with its own data.
         const firstPackage = join(base, '甲_提出.json');
-        const sub = await answerOnOwnHost(t, join(kits, requestFile), firstPackage);
+        const sub = await answerOnOwnHost(t, requestPath, firstPackage);
 
         // Step 5: imported, and incomplete.
         await tab.getByRole('button', { name: '5. 返ってきたファイルを取り込む' }).click();

@@ -8,7 +8,7 @@
 // received files (read back by qpdf, pdftotext and pdfinfo).
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readdirSync } from 'node:fs';
+import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   agree,
@@ -16,6 +16,7 @@ import {
   companyCard,
   exec,
   importReturnOnTab,
+  issueOneKit,
   numberedPdf,
   openProjectTab,
   readPdf,
@@ -99,18 +100,7 @@ export const journeys = [
       const tab = page.locator('[data-requirements-tab]');
       const rowOf = (companyId) => tab.locator(`[data-status-table] [data-status-company="${companyId}"]`);
       await rowOf(ids.a).getByText('未依頼').waitFor();
-      const kits = join(work, 'kits');
-      mkdirSync(kits);
-      await host.queueDialog([kits]);
-      await tab.getByRole('button', { name: '印を付けた会社の依頼書一式を作る（1社）' }).click();
-      await page
-        .getByText(/^1社ぶんの依頼書・提出書類チェックリスト・入力用シート・Calverond用ファイルを保存しました: /)
-        .first()
-        .waitFor({ timeout: 90_000 });
-      const requestFile = readdirSync(kits, { recursive: true })
-        .map(String)
-        .find((n) => n.endsWith('_Calverond用.json'));
-      assert.ok(requestFile, 'the request file is in the kit');
+      const requestPath = await issueOneKit(host, page, join(work, 'kits'));
       const [{ request_id: requestId }] = await sql(host, 'SELECT request_id FROM submission_requests WHERE project_id = $1 AND company_id = $2', [
         ids.project,
         ids.a,
@@ -120,7 +110,7 @@ export const journeys = [
       // 2. 甲 answers on its own installation.
       let subIds = null;
       const subcontractor = await subcontractorHost(t, {
-        requestPath: join(kits, requestFile),
+        requestPath,
         shotPrefix: 'round_trip',
         async seed(sub) {
           subIds = await seedSubcontractor(sub);
