@@ -54,6 +54,7 @@ native_done=$(date +%s)
 echo "windows: host tests against calverond-testhost.exe under Wine"
 host_rc=0
 CALVEROND_TESTHOST="$WINDOWS_BUILD/calverond-testhost.exe" CALVEROND_TESTHOST_WINE="$WINE" \
+  CALVEROND_SIGN_LAW_DATA="$root/${BUILD:-build}/src/law_data/calverond-sign-law-data" \
   npx vitest run --project host $(cat tests/windows/host_tests.txt | grep -v '^#') || host_rc=$?
 done_at=$(date +%s)
 
