@@ -12,7 +12,10 @@ fi
 work=$(mktemp -d /tmp/calverond-wine-bench.XXXXXX)
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=" TZ=Asia/Tokyo
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
-WINE=$(command -v wine || echo /usr/lib/wine/wine64)
+# wine64 itself, not the /usr/bin/wine script: a signal to the process the
+# tests start then reaches the Windows program.
+WINE=/usr/lib/wine/wine64
+[ -x "$WINE" ] || WINE=$(command -v wine64 || command -v wine)
 "$WINE" wineboot -i >/dev/null 2>&1
 bash tests/windows/wine_folders.sh "$WINE"
 export CALVEROND_TESTHOST="${CALVEROND_TESTHOST:-$PWD/${BUILD:-build}/calverond-testhost}"

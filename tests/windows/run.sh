@@ -12,7 +12,10 @@ cd "$(dirname "$0")/../.."
 root=$PWD
 WINDOWS_BUILD=${WINDOWS_BUILD:-$root/build-windows}
 JOBS=${JOBS:-$(nproc)}
-WINE=$(command -v wine || echo /usr/lib/wine/wine64)
+# wine64 itself, not the /usr/bin/wine script: a signal to the process the
+# tests start then reaches the Windows program.
+WINE=/usr/lib/wine/wine64
+[ -x "$WINE" ] || WINE=$(command -v wine64 || command -v wine)
 export TZ=Asia/Tokyo WINEDEBUG=-all
 # No Mono or Gecko: nothing here needs .NET or a browser engine, and Wine
 # would otherwise offer to download them.
@@ -54,6 +57,7 @@ native_done=$(date +%s)
 echo "windows: host tests against calverond-testhost.exe under Wine"
 host_rc=0
 CALVEROND_TESTHOST="$WINDOWS_BUILD/calverond-testhost.exe" CALVEROND_TESTHOST_WINE="$WINE" \
+  CALVEROND_SIGN_LAW_DATA="$root/${BUILD:-build}/src/law_data/calverond-sign-law-data" \
   npx vitest run --project host $(cat tests/windows/host_tests.txt | grep -v '^#') || host_rc=$?
 done_at=$(date +%s)
 

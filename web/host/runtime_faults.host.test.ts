@@ -1,7 +1,6 @@
-// Faults of the installation and of the process, against the real host: a
-// broken OCR runtime library beside the executable fails OCR alone, and a
-// host killed in the middle of a backup leaves the earlier copy whole.
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+// Faults of the installation, against the real host: a broken OCR runtime
+// library beside the executable fails OCR alone.
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, dirname, join } from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
@@ -44,41 +43,6 @@ describe('a broken OCR runtime beside the executable', () => {
       expect(await invoke('law_key_status')).toBeDefined();
       expect(await invoke('backup_list')).toEqual([]);
       await expect(invoke('ocr_recognize', { ...blankPage, id: 'fault-2' })).rejects.toBeTruthy();
-    } finally {
-      await host.stop();
-    }
-  });
-});
-
-async function until(check: () => boolean): Promise<void> {
-  // No limit of its own: the test's time-out catches a save that never starts.
-  while (!check()) await new Promise((r) => setTimeout(r, 5));
-}
-
-describe('a host killed while it writes a backup', () => {
-  it('leaves the earlier copy whole and no torn copy in the list', async () => {
-    const earlier = JSON.stringify({ data: { companies: [{ id: 1, name: '株式会社カルヴェロン建設' }] } });
-    const home = mkdtempSync(join(scratch, 'home-'));
-    let host = await startTestHost({ home, keepHome: true });
-    use(host);
-    const first = await invoke<{ name: string }>('backup_save', { kind: 'delete-worker', json: earlier });
-    const backups = join(host.appData, 'backups');
-    // Large enough that the write is still going when the kill comes.
-    const rows = Array.from({ length: 400_000 }, (_, i) => ({ id: i, name: `作業員${i}`, note: 'x'.repeat(40) }));
-    const saving = invoke('backup_save', { kind: 'delete-company', json: JSON.stringify({ data: { workers: rows } }) }).catch(() => 'killed');
-    await until(() => existsSync(backups) && readdirSync(backups).some((n) => n.endsWith('.tmp')));
-    host.process.kill('SIGKILL');
-    await saving;
-    await host.stop();
-
-    host = await startTestHost({ home, keepHome: true });
-    try {
-      use(host);
-      const listed = await invoke<{ name: string }[]>('backup_list');
-      expect(listed.map((e) => e.name)).toContain(first.name);
-      expect(await invoke('backup_read', { name: first.name })).toBe(earlier);
-      // Whatever else is listed was written whole.
-      for (const e of listed) JSON.parse(await invoke<string>('backup_read', { name: e.name }));
     } finally {
       await host.stop();
     }

@@ -16,7 +16,9 @@ import { BUILTIN_LAW_TABLE_SOURCE } from './law_table';
 
 let host: TestHost;
 let dir: string;
-const signer = join(dirname(testHostBinary()), 'src', 'law_data', 'calverond-sign-law-data');
+// The maker's signing tool of the Linux build; the Windows stage names it,
+// since the Windows build folder has none.
+const signer = process.env.CALVEROND_SIGN_LAW_DATA ?? join(dirname(testHostBinary()), 'src', 'law_data', 'calverond-sign-law-data');
 
 function payload(serial: number, changes: Record<string, unknown> = {}): Record<string, unknown> {
   const p = JSON.parse(JSON.stringify(BUILTIN_LAW_TABLE_SOURCE)) as Record<string, unknown> & { amounts: Record<string, { general: number }[]> };
