@@ -12,6 +12,8 @@ for b in "$BUILD"/bench/*_bench; do
 done
 echo "== IPC round trips"
 node bench/host/ipc_roundtrip.mjs || status=1
+echo "== test-host memory under a mixed soak (24 connections)"
+node bench/host/soak.mjs 24 20 3 || status=1
 echo "== window start"
 bash bench/host/window_start.sh || status=1
 echo "== data-layer list queries (500 companies, 10,000 workers, 200 projects)"

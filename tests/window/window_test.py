@@ -59,6 +59,22 @@ def find_window(d, title):
     return walk(d.screen().root)
 
 
+def close_window(win):
+    """Asks the window to close, as a window manager would."""
+    wm_delete = d.intern_atom("WM_DELETE_WINDOW")
+    win.send_event(protocol.event.ClientMessage(window=win, client_type=d.intern_atom("WM_PROTOCOLS"),
+                                                data=(32, [wm_delete, X.CurrentTime, 0, 0, 0])))
+    d.flush()
+
+
+def exit_code(proc, timeout):
+    try:
+        return proc.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        return "timeout"
+
+
 def wait_for(pred, timeout):
     end = time.time() + timeout
     while time.time() < end:
@@ -104,17 +120,8 @@ if win:
     check("window cannot be made smaller than 900 x 600",
           hints is not None and (hints.min_width, hints.min_height) == (900, 600),
           f"{hints and (hints.min_width, hints.min_height)}")
-    # Close it as a window manager would.
-    wm_protocols = d.intern_atom("WM_PROTOCOLS")
-    wm_delete = d.intern_atom("WM_DELETE_WINDOW")
-    ev = protocol.event.ClientMessage(window=win, client_type=wm_protocols, data=(32, [wm_delete, X.CurrentTime, 0, 0, 0]))
-    win.send_event(ev)
-    d.flush()
-try:
-    code = app.wait(timeout=limit(20))
-except subprocess.TimeoutExpired:
-    app.kill()
-    code = "timeout"
+    close_window(win)
+code = exit_code(app, limit(20))
 check("closing the window ends with exit code 0", code == 0, f"exit {code}; {app.stderr.read().decode(errors='replace')[-2000:]}")
 
 # IPC through the real web view: commands, plugins, raw bytes, a task
@@ -261,8 +268,6 @@ def maps_runtime(pid):
         return False
 
 
-wm_protocols = d.intern_atom("WM_PROTOCOLS")
-wm_delete = d.intern_atom("WM_DELETE_WINDOW")
 outcomes = []
 for round_no in range(4):
     home, env = fresh_env()
@@ -273,14 +278,8 @@ for round_no in range(4):
     delay = random.uniform(0, 2.5) * (round_no + 1) / 4
     time.sleep(delay)
     if win and probe.poll() is None:
-        win.send_event(protocol.event.ClientMessage(window=win, client_type=wm_protocols,
-                                                    data=(32, [wm_delete, X.CurrentTime, 0, 0, 0])))
-        d.flush()
-    try:
-        code = probe.wait(timeout=180)
-    except subprocess.TimeoutExpired:
-        probe.kill()
-        code = "timeout"
+        close_window(win)
+    code = exit_code(probe, 180)
     err = probe.stderr.read().decode(errors="replace")[-1500:]
     outcomes.append((round(delay, 2), bool(win), bool(loaded), code))
     if code != 0:

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <future>
+#include <memory>
 #include <stdexcept>
+#include <thread>
 
 #include "shell/runtime.h"
 #include "shell/state.h"
@@ -34,6 +36,43 @@ TEST(Runtime, BlockingPoolGrowsSoWaitingWorkDoesNotStarveOthers) {
   // All four started although each blocks: they run on distinct threads.
   all.get_future().wait();
   release.set_value();
+}
+
+// At the application's end: running work is waited for and finishes, work
+// not yet started and work spawned afterwards never runs, and work that
+// outlasts the grace is reported instead of waited for without end.
+TEST(Runtime, TheEndWaitsForRunningWorkAndStartsNoNewWork) {
+  for (const bool outlasts : {false, true}) {
+    SCOPED_TRACE(outlasts ? "work outlasts the grace" : "work ends within the grace");
+    auto rt = std::make_unique<Runtime>(1, 1);
+    std::promise<void> started, release;
+    auto gate = release.get_future().share();
+    std::atomic<bool> finished{false}, queued_ran{false}, late_ran{false};
+    rt->spawn_blocking([&, gate] {
+      started.set_value();
+      gate.wait();
+      finished = true;
+    });
+    rt->spawn_blocking([&] { queued_ran = true; });  // waits behind the first: the pool has one thread
+    started.get_future().wait();
+    rt->stop_accepting();
+    rt->spawn_blocking([&] { late_ran = true; });
+    rt->spawn([&] { late_ran = true; });
+    std::thread releaser;
+    if (!outlasts) releaser = std::thread([&] { release.set_value(); });
+    const bool ended = rt->wait_for_running_work(outlasts ? std::chrono::milliseconds(200) : std::chrono::minutes(5));
+    EXPECT_EQ(ended, !outlasts);
+    EXPECT_EQ(finished.load(), !outlasts);
+    if (outlasts) {
+      // Once it does end, a second wait sees every thread gone.
+      release.set_value();
+      EXPECT_TRUE(rt->wait_for_running_work(std::chrono::minutes(5)));
+    }
+    if (releaser.joinable()) releaser.join();
+    rt.reset();
+    EXPECT_FALSE(queued_ran.load());
+    EXPECT_FALSE(late_ran.load());
+  }
 }
 
 TEST(StateRegistry, OneStatePerTypeFirstRegistrationWins) {
