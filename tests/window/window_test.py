@@ -279,7 +279,7 @@ for round_no in range(4):
     time.sleep(delay)
     if win and probe.poll() is None:
         close_window(win)
-    code = exit_code(probe, 180)
+    code = exit_code(probe, limit(180))
     err = probe.stderr.read().decode(errors="replace")[-1500:]
     outcomes.append((round(delay, 2), bool(win), bool(loaded), code))
     if code != 0:
