@@ -41,6 +41,30 @@ std::vector<std::string> search_folders() {
   return folders;
 }
 
+// Whether every segment an ELF file asks to be loaded lies within its
+// `size` bytes. Anything that is not a 64-bit ELF file is left to the
+// loader, which refuses it with its own text.
+bool loaded_parts_fit(int fd, off_t size) {
+  ElfW(Ehdr) header{};
+  if (::pread(fd, &header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) return true;
+  if (header.e_ident[EI_MAG0] != ELFMAG0 || header.e_ident[EI_MAG1] != ELFMAG1 || header.e_ident[EI_MAG2] != ELFMAG2 ||
+      header.e_ident[EI_MAG3] != ELFMAG3 || header.e_ident[EI_CLASS] != ELFCLASS64)
+    return true;
+  if (header.e_phentsize != sizeof(ElfW(Phdr))) return false;
+  const auto table_end = static_cast<unsigned long long>(header.e_phoff) +
+                         static_cast<unsigned long long>(header.e_phnum) * sizeof(ElfW(Phdr));
+  if (table_end > static_cast<unsigned long long>(size)) return false;
+  for (unsigned i = 0; i < header.e_phnum; ++i) {
+    ElfW(Phdr) part{};
+    const off_t at = static_cast<off_t>(header.e_phoff + i * sizeof(ElfW(Phdr)));
+    if (::pread(fd, &part, sizeof part, at) != static_cast<ssize_t>(sizeof part)) return false;
+    if (part.p_type == PT_LOAD &&
+        static_cast<unsigned long long>(part.p_offset) + part.p_filesz > static_cast<unsigned long long>(size))
+      return false;
+  }
+  return true;
+}
+
 // Whether a library stands at `path` (false: nothing there). The loader
 // opens a candidate with a plain blocking open() while holding its lock, so
 // a FIFO there would stop it until a writer came, and with it every thread
@@ -58,11 +82,17 @@ Result<bool> check_candidate(const std::string& path) {
   struct stat st {};
   const int rc = ::fstat(fd, &st);
   const int err = errno;
-  ::close(fd);
-  if (rc != 0) return fail(path + ": " + os_error_text(err));
-  if (!S_ISREG(st.st_mode)) return fail(path + ": not a regular file");
-  if (st.st_size < kMinLibraryBytes || st.st_size > kMaxLibraryBytes)
+  if (rc != 0 || !S_ISREG(st.st_mode) || st.st_size < kMinLibraryBytes || st.st_size > kMaxLibraryBytes) {
+    ::close(fd);
+    if (rc != 0) return fail(path + ": " + os_error_text(err));
+    if (!S_ISREG(st.st_mode)) return fail(path + ": not a regular file");
     return fail(path + ": not the size of a library (" + std::to_string(st.st_size) + " bytes)");
+  }
+  const bool whole = loaded_parts_fit(fd, st.st_size);
+  ::close(fd);
+  // The loader maps the segments its headers name; one reaching past the end
+  // of a cut-off file faults the process on first touch instead of failing.
+  if (!whole) return fail(path + ": not a whole library (its segments run past the end of the file)");
   return true;
 }
 
