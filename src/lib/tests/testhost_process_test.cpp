@@ -236,8 +236,11 @@ TEST(TestHostProcess, IdleConnectionsAreCappedAndClosed) {
   for (int i = 0; i < 40; ++i) {
     auto conn = platform::TcpStream::connect_loopback(host.port(), 5s);
     ASSERT_TRUE(conn.ok()) << conn.error();
-    if (i % 3 == 1) ASSERT_TRUE(conn->write_all("POST /ipc/get_shared_dir HTTP/1.1\r\nHost: ").ok());
-    if (i % 3 == 2) ASSERT_TRUE(conn->write_all(host.head("/ipc/get_shared_dir", 100, true) + "{").ok());
+    if (i % 3 == 1) {
+      ASSERT_TRUE(conn->write_all("POST /ipc/get_shared_dir HTTP/1.1\r\nHost: ").ok());
+    } else if (i % 3 == 2) {
+      ASSERT_TRUE(conn->write_all(host.head("/ipc/get_shared_dir", 100, true) + "{").ok());
+    }
     idle.push_back(std::move(*conn));
   }
   long peak = 0;
