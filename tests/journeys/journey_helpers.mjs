@@ -143,7 +143,7 @@ export async function receiveFilesOnItem(host, page, item, paths) {
   const told = page.locator('[data-toast-type]').filter({ hasText: `${paths.length}件を工事フォルダへ整理し、受領にしました` });
   const before = await told.count();
   await host.queueDialog([paths]);
-  await item.getByRole('button', { name: 'ファイルで受け取る', disabled: false }).click({ timeout: 300_000 });
+  await item.getByRole('button', { name: 'ファイルで受け取る', disabled: false }).click({ timeout: scaled(300_000) });
   // A toast of its own, not one left from an earlier receipt.
   for (let i = 0; (await told.count()) <= before; i++) {
     assert.ok(i < 1200, `the files ${paths.join(', ')} were received`);
@@ -159,7 +159,7 @@ export async function buildCompanyBundle(host, page, companyName, out) {
   await host.queueDialog([out]);
   await keeping.getByRole('button', { name: 'この会社の提出書類一式' }).click();
   const toast = page.locator('[data-toast-type]').filter({ hasText: '提出書類一式を保存しました' }).first();
-  await toast.waitFor({ timeout: 120_000 });
+  await toast.waitFor({ timeout: scaled(120_000) });
   return await toast.innerText();
 }
 
@@ -233,7 +233,7 @@ export async function importReturnOnTab(host, page, path, companyName, requestId
   await tab.getByText(`依頼先：${companyName}（依頼番号 ${requestId}）`).waitFor();
   await tab.getByRole('button', { name: 'この会社へ取り込んで照合する' }).click();
   const toast = page.locator('[data-toast-type]').filter({ hasText: /^取り込みました。/ }).first();
-  await toast.waitFor({ timeout: 60_000 });
+  await toast.waitFor({ timeout: scaled(60_000) });
   return await toast.innerText();
 }
 
@@ -245,7 +245,7 @@ export async function receiveOnPaper(page, card) {
     const left = await open.count();
     if (left === 0) return;
     // Each mark checks the request again before the card takes the next one: generous on a busy machine.
-    await idle.first().click({ timeout: 300_000 });
+    await idle.first().click({ timeout: scaled(300_000) });
     for (let i = 0; (await open.count()) >= left; i++) {
       assert.ok(i < 600, 'the item was marked received');
       await new Promise((r) => setTimeout(r, 50));
@@ -261,7 +261,7 @@ export async function issueOneKit(host, page, kits) {
   await page
     .getByText(/^1社ぶんの依頼書・提出書類チェックリスト・入力用シート・Calverond用ファイルを保存しました: /)
     .first()
-    .waitFor({ timeout: 90_000 });
+    .waitFor({ timeout: scaled(90_000) });
   const requestFile = readdirSync(kits, { recursive: true })
     .map(String)
     .find((n) => n.endsWith('_Calverond用.json'));

@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { closeSync, ftruncateSync, mkdirSync, openSync } from 'node:fs';
 import { join } from 'node:path';
+import { scaled } from '../slowness.mjs';
 import {
   agree,
   buildCompanyBundle,
@@ -32,7 +33,7 @@ export const journeys = [
       await agree(host);
       const page = await t.open(host);
       await page.setViewportSize({ width: 1200, height: 800 });
-      await page.waitForFunction(() => typeof window.__calverondTest?.output?.mountPanel === 'function', null, { timeout: 30000 });
+      await page.waitForFunction(() => typeof window.__calverondTest?.output?.mountPanel === 'function', null, { timeout: scaled(30000) });
       await schemaReady(host, 'request_attachments');
 
       // The project folder lies under Documents and was chosen in an earlier session.
