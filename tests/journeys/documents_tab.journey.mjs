@@ -116,7 +116,8 @@ export const journeys = [
       // A preview closed while it is being made shows nothing late.
       await entry(tab, 'construction_ledger').getByRole('button', { name: '見る' }).click();
       const ledger = page.getByRole('dialog', { name: 'プレビュー: 施工体制台帳' });
-      await ledger.getByText('プレビューを作成中...').waitFor();
+      // Closed at once: on a quick machine the preview may already be drawn, which the check below also covers.
+      await ledger.waitFor();
       await ledger.getByRole('button', { name: '閉じる' }).first().click();
       await ledger.waitFor({ state: 'detached' });
       await page.waitForTimeout(4000);
@@ -333,9 +334,10 @@ export const journeys = [
       await shotOf(page, panel.locator('[data-card="legal:permit_sign"]'), '14-signs-boards');
       await panel.locator('[data-card="legal:work_chief_sign"]').click();
       const board = panel.locator('[data-legal-board="work_chief_sign"]');
-      await board.getByLabel('PDFの完成形').waitFor();
+      // The warning comes while the board is drawn and leaves after its time: looked for first.
       const warning = page.locator('[data-toast-type="warning"]').filter({ hasText: '役割に「作業主任者」を入れた方がいないため' });
       await warning.first().waitFor();
+      await board.getByLabel('PDFの完成形').waitFor();
       await shot(page, '15-work-chief-board');
       await board.getByRole('button', { name: '登録情報を読み直す' }).click();
       await page.waitForTimeout(3000);

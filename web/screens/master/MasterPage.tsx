@@ -263,8 +263,10 @@ export function useOpenerFocus(): { remember: (from?: HTMLElement | null) => voi
       };
       reloading?.then(settled, settled);
       const step = () => {
-        // First the list goes back to where it was (the form above it is gone now).
-        if (frames === 0 && back.scroller?.isConnected) back.scroller.scrollTop = back.top;
+        // The list goes back to where it was (the form above it is gone now), and
+        // again until the button is found: a reload draws the list empty for a
+        // moment, which pulls the scroll position up and leaves the row unrendered.
+        if (!focused && back.scroller?.isConnected && back.scroller.scrollTop !== back.top) back.scroller.scrollTop = back.top;
         frames += 1;
         const active = document.activeElement;
         // The clerk has moved on: the focus stays where they put it.
