@@ -97,8 +97,8 @@ TEST_F(ScopeTest, CapabilityScopesDecideEachCommand) {
       {"rename", S + "/company-profile.json", Expect::Admit},
       {"remove", A + "/pellumo/photo.jpg", Expect::Admit},
       {"remove", A + "/calverond.db", Expect::Forbidden},
-      {"read_dir", D, Expect::Forbidden},  // only the run-time scope lists folders
-      {"stat", D + "/sub/report.pdf", Expect::Forbidden},
+      {"read_dir", D, Expect::Forbidden},                                       // only the run-time scope lists folders
+      {"stat", D + "/sub/report.pdf", Expect::Admit},                           // measured wherever it may be read
       {"write_file", home.string() + "/documents/sub/new.pdf", Expect::Admit},  // letter case only
       {"write_file", home.string() + "/DOCUMENTS/Sub/New.PDF", Expect::Admit},
       {"write_file", D + "/sub/../sub/new.pdf", Expect::Traversal},  // leads back inside, still refused
