@@ -113,11 +113,13 @@ export const journeys = [
       assert.deepEqual(outcome('tiff-deflate-1gib.tif'), ['OcrLimitError', LIMIT, undefined, 0]);
       // The stream bomb stalls the PDF reader: the text read gives up at its timer, the rendering at its
       // step limit, and each kills its worker rather than waiting for it. A fast machine may inflate the
-      // whole stream within both limits; then the page is read, blank. Either way the file ends in time
+      // whole stream within both limits, or the rendering alone; then the page is read, blank. Either way the file ends in time
       // and the next one is read (checked above).
       const bomb = outcome('pdf-stream-1gib.pdf');
       assert.ok(
-        isDeepStrictEqual(bomb, ['OcrLimitError', LIMIT, 'limited', 0]) || isDeepStrictEqual(bomb, ['ok', '', 'no-text', 1]),
+        isDeepStrictEqual(bomb, ['OcrLimitError', LIMIT, 'limited', 0]) ||
+          isDeepStrictEqual(bomb, ['ok', '', 'limited', 1]) ||
+          isDeepStrictEqual(bomb, ['ok', '', 'no-text', 1]),
         `stream bomb: ${JSON.stringify(bomb)}`,
       );
       assert.deepEqual(outcome('empty.pdf'), ['OcrLimitError', LIMIT, 'unreadable', 0]);

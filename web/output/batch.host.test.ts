@@ -3,6 +3,7 @@
 import { existsSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { beforeAll, describe, expect, it } from 'vitest';
+import { replaceTerms } from '../core/terminology';
 import { getDb } from '../data/connection';
 import { createCompany } from '../data/db_companies';
 import { assignCompanyToProject, assignWorkerToProject } from '../data/db_projects';
@@ -161,7 +162,8 @@ describe('batchDocuments', () => {
         'まとめてPDFにする: 出力できる書類がありませんでした。\n作業員名簿・再下請負通知書・施工体制台帳・安全衛生計画書・新規入場者教育記録 は出せる状態でないため含めていません:\n',
       ),
     ).toBe(true);
-    expect(message).toContain(REQUIREMENT_MESSAGES.workers);
+    // The clerk reads the requirement in the wording of the day.
+    expect(message).toContain(replaceTerms(REQUIREMENT_MESSAGES.workers));
     expect(await documentRows(empty.id)).toBe(0);
   });
 
