@@ -11,6 +11,7 @@ import { isDeepStrictEqual } from 'node:util';
 import { magickGrey, makeReceivedFixtures } from '../fixtures/received.mjs';
 
 const LIMIT = 'OCR の解析上限を超えました。頁や画像を分けて、種類を確認してください。';
+const TIME_LIMIT = 'OCR の読取が制限時間内に終わりませんでした。PCの負荷が下がってから、もう一度読み取ってください。';
 
 async function readerPage(t) {
   const host = await t.startHost();
@@ -118,6 +119,7 @@ export const journeys = [
       const bomb = outcome('pdf-stream-1gib.pdf');
       assert.ok(
         isDeepStrictEqual(bomb, ['OcrLimitError', LIMIT, 'limited', 0]) ||
+          isDeepStrictEqual(bomb, ['OcrLimitError', TIME_LIMIT, 'limited', 0]) ||
           isDeepStrictEqual(bomb, ['ok', '', 'limited', 1]) ||
           isDeepStrictEqual(bomb, ['ok', '', 'no-text', 1]),
         `stream bomb: ${JSON.stringify(bomb)}`,

@@ -1,6 +1,7 @@
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
+import { replaceTerms } from '../core/terminology';
 import {
   buildSubmissionPackage,
   choosePackageInsurance,
@@ -124,7 +125,8 @@ describe('parseSubmissionPackage refusals', () => {
   ])('%s', (_name, value, message) => {
     const r = parseSubmissionPackage(value);
     expect(r.ok).toBe(false);
-    expect(r.errors[0]).toContain(message);
+    // The refusals are worded where they are made, as the clerk reads them.
+    expect(r.errors[0]).toContain(replaceTerms(message));
   });
 
   it('collects every problem, non-scalar values with their place', () => {

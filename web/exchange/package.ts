@@ -18,7 +18,7 @@ import {
   PLANNED_ANSWER_KEYS,
 } from './package_fields';
 import { SUBMISSION_REQUEST_KIND } from './request_types';
-import { ui, type UiText } from '../core/terminology';
+import { ui, wording, type UiText } from '../core/terminology';
 
 type FieldValue = string | number | boolean;
 export type Fields = Record<string, FieldValue>;
@@ -284,14 +284,19 @@ function listProblems(list: unknown, place: string, errors: string[]): void {
   });
 }
 
+/** Thrown as the error's text, so it is worded here, where it is made. */
 function kindError(value: Record<string, unknown>): string {
   if ('data' in value && 'app' in value) {
-    return 'これはバックアップファイルです（提出パッケージではありません）。バックアップの復元は「データ管理 → バックアップから復元」を使ってください。';
+    return wording(
+      'これはバックアップファイルです（提出パッケージではありません）。バックアップの復元は「データ管理 → バックアップから復元」を使ってください。',
+    );
   }
   if (value.kind === SUBMISSION_REQUEST_KIND) {
-    return 'これは元請からの提出依頼ファイルです（提出パッケージではありません）。下請側の「書類のやりとり」の「依頼ファイルを読み込む（.json）」で開いてください。';
+    return wording(
+      'これは元請からの提出依頼ファイルです（提出パッケージではありません）。下請側の「書類のやりとり」の「依頼ファイルを読み込む（.json）」で開いてください。',
+    );
   }
-  return '提出パッケージのファイルではありません（種別が一致しません）';
+  return wording('提出パッケージのファイルではありません（種別が一致しません）');
 }
 
 /** Checks and normalises an already parsed JSON value. Never throws. */
