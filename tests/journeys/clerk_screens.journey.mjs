@@ -294,7 +294,7 @@ export const journeys = [
 
       // The panels open in view with the focus in them, and give it back.
       await page.getByRole('button', { name: `${target}の資格` }).click();
-      await page.waitForFunction(() => document.activeElement?.getAttribute('aria-label') === '資格追加');
+      await page.waitForFunction(() => document.activeElement?.textContent?.trim() === '資格追加');
       const panel = await focusInView(page);
       assert.equal(panel.label, '資格追加');
       assert.ok(panel.inView);
