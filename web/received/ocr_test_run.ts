@@ -148,7 +148,9 @@ export async function busyAfterTimeout(rounds: number, limitMs: number): Promise
     } catch (e) {
       bigError = e instanceof Error ? e.message : String(e);
     }
-    const lines = await new NativeOcrTransport().recognize(small);
+    // The small page waits for the stopped one to leave the engine: on a machine busy with other
+    // work that can outlast a page's limit, and what is checked here is that it is not refused as busy.
+    const lines = await new NativeOcrTransport({ limitMs: 600_000 }).recognize(small);
     out.push({ bigError, smallLines: lines.length });
   }
   return out;
