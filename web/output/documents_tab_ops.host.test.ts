@@ -3,6 +3,7 @@
 // by poppler and qpdf, readiness checked afresh, the notice's chosen pair,
 // and the two checks on awkward data.
 import { beforeAll, describe, expect, it } from 'vitest';
+import { replaceTerms } from '../core/terminology';
 import { getDb } from '../data/connection';
 import type { ProjectRecord } from '../data/records';
 import { row, seedCompany, seedWorker } from '../data/testing/seed';
@@ -10,7 +11,7 @@ import { useOwnHostForFile } from '../data/testing/hosts';
 import { GENERATED_DOCUMENTS } from './documents_tab_model';
 import { boardOperations, generateDocument, loadCcusReport, loadLegalGaps, loadNoticeChoices } from './documents_tab_ops';
 import { defaultNoticePair } from './notice';
-import { isDocNotReady } from './readiness';
+import { isDocNotReady, REQUIREMENT_MESSAGES } from './readiness';
 import { useNodeFonts } from './testing/node_fonts';
 import { pdfInfo, pdfText, qpdfCheck, writeTemp } from './testing/pdf_tools';
 import { FIXTURE_TODAY, seedSiteFixture, type SeededSite } from './testing/site_fixture';
@@ -66,7 +67,8 @@ describe('generateDocument', () => {
     const bare = await row<ProjectRecord>('projects', empty);
     const err = await generateDocument(bare, 'worker_roster').catch((e: unknown) => e);
     expect(isDocNotReady(err)).toBe(true);
-    expect((err as Error).message).toMatch(/作業員がアサインされていません/);
+    // The clerk reads the requirement in the wording of the day.
+    expect((err as Error).message).toContain(replaceTerms(REQUIREMENT_MESSAGES.workers));
   });
 
   it('prints the chosen notice pair, and refuses the same company twice', async () => {
