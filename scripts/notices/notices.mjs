@@ -1,7 +1,9 @@
 // Writes BUILD/THIRD_PARTY_NOTICES, beside the executables, from what the build
 // actually put into them:
-//  - the native works (OCR models, ONNX Runtime) from native.txt beside this
-//    script;
+//  - the OCR models from native.txt beside this script (their packages carry
+//    no licence text of their own);
+//  - ONNX Runtime from the licence and third-party notices its package ships,
+//    kept by the install script beside the library;
 //  - code of Debian packages compiled into the executables (header-only
 //    libraries), from each package's own copyright file;
 //  - every package the web build bundled, with its licence texts, from
@@ -22,6 +24,15 @@ const webJson = join(build, 'notices', 'web-packages.json');
 // the system at run time).
 const COMPILED_IN = [{ title: 'JSON for Modern C++ (nlohmann/json)', copyright: '/usr/share/doc/nlohmann-json3-dev/copyright' }];
 
+// Native works whose licence texts come from the packages they were installed from.
+const third = join(here, '..', '..', 'third_party');
+const INSTALLED = [
+  {
+    title: 'ONNX Runtime',
+    files: [join(third, 'onnxruntime', 'LICENSE'), join(third, 'onnxruntime', 'ThirdPartyNotices.txt')],
+  },
+];
+
 function heading(text, underline) {
   return `${text}\n${underline.repeat([...text].length)}\n`;
 }
@@ -39,11 +50,20 @@ function packages() {
   return JSON.parse(readFileSync(webJson, 'utf8'));
 }
 
+function readInstalled(file) {
+  if (!existsSync(file)) throw new Error(`${file} is missing: run scripts/install.sh`);
+  return readFileSync(file, 'utf8');
+}
+
 const packageTitle = (p) => `${p.name} ${p.version} (${p.license || 'licence not named'})`;
 
 function write() {
   const parts = [heading('Third-party notices', '='), 'Calverond embeds the following third-party works in its executables.\n'];
   parts.push(readFileSync(join(here, 'native.txt'), 'utf8').trimEnd() + '\n');
+  for (const w of INSTALLED) {
+    parts.push(heading(w.title, '-'));
+    for (const f of w.files) parts.push(`${indent(readInstalled(f))}\n`);
+  }
   for (const c of COMPILED_IN) {
     parts.push(heading(c.title, '-'));
     parts.push(`${indent(readFileSync(c.copyright, 'utf8'))}\n`);
@@ -72,6 +92,10 @@ function verify() {
     for (const t of p.texts) if (!notices.includes(indent(t.text))) missing.push(`${p.name} ${p.version}: licence text ${t.file || '(the package’s own)'} missing`);
   }
   for (const c of COMPILED_IN) if (!notices.includes(`\n${c.title}\n`)) missing.push(`${c.title}: not listed`);
+  for (const w of INSTALLED) {
+    if (!notices.includes(`\n${w.title}\n`)) missing.push(`${w.title}: not listed`);
+    for (const f of w.files) if (!notices.includes(indent(readInstalled(f)))) missing.push(`${w.title}: ${f} missing`);
+  }
   for (const title of readFileSync(join(here, 'native.txt'), 'utf8').match(/^.+(?=\n-+\n)/gm) ?? []) {
     if (!notices.includes(`\n${title}\n`)) missing.push(`${title}: not listed`);
   }

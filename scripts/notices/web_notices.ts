@@ -41,8 +41,12 @@ function licenceFilesBeside(file: string, root: string): string[] {
   return found;
 }
 
-/** `out`: where the JSON goes; `copied`: files the build copies from packages without importing them. */
-export function webNotices(out: string, copied: string[]): Plugin[] {
+/**
+ * `out`: where the JSON goes; `copied`: files the build copies from packages without importing them.
+ * `main` goes into the build's plugins, `worker` into its worker plugins: a Web Worker is bundled by a
+ * build of its own, and what it takes from packages is shipped all the same.
+ */
+export function webNotices(out: string, copied: string[]): { main: Plugin[]; worker: () => Plugin[] } {
   const require = createRequire(import.meta.url);
   const taken = new Set<string>(copied.map((m) => require.resolve(m)));
   const collect: Plugin = {
@@ -95,5 +99,5 @@ export function webNotices(out: string, copied: string[]): Plugin[] {
       },
     },
   }) as Plugin;
-  return [collect, report];
+  return { main: [collect, report], worker: () => [collect] };
 }
