@@ -80,7 +80,7 @@ format: deps
 	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i
 
 test-native:
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout $(shell node -p 'Math.round(600 * $(CALVEROND_TEST_SLOWNESS))')
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout $(shell node -p 'Math.round(1800 * $(CALVEROND_TEST_SLOWNESS))')
 
 test-web:
 	npx vitest run --project unit

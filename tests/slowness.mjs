@@ -5,7 +5,10 @@
 //
 // CALVEROND_TEST_SLOWNESS sets it (`make test` measures it once and passes it
 // to every stage); otherwise it is measured here from the cores this process
-// may use and the load average, and is at least 1.
+// may use and the load average, and is at least 1. Each limit is also scaled
+// by the load at the moment it is set, whichever is more: the suites running
+// side by side, or anything else on the machine, can make it far busier than
+// it was when the run began.
 import { availableParallelism, loadavg } from 'node:os';
 
 function measure() {
@@ -25,9 +28,9 @@ function fromEnvironment() {
 
 export const SLOWNESS = fromEnvironment() ?? measure();
 
-/** `ms` (a limit on a quiet 8-core machine) scaled for this machine. */
+/** `ms` (a limit on a quiet 8-core machine) scaled for this machine as it is now. */
 export function scaled(ms) {
-  return Math.round(ms * SLOWNESS);
+  return Math.round(ms * Math.max(SLOWNESS, measure()));
 }
 
 // `node tests/slowness.mjs` prints the factor (used by the Makefile).

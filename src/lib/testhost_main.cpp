@@ -8,6 +8,7 @@
 #include <string>
 
 #include "lib/run.h"
+#include "ocr_rapid/ocr_job.h"
 #include "platform/memory.h"
 #include "shell/loopback/loopback_backend.h"
 
@@ -32,6 +33,14 @@ int main(int argc, char** argv) {
         return 2;
       }
       options.read_timeout = std::chrono::milliseconds(ms);
+    } else if (std::strcmp(argv[i], "--ocr-deadline-ms") == 0 && i + 1 < argc) {
+      // Tests give recognitions a hang guard instead of the application's limit.
+      const long ms = std::atol(argv[++i]);
+      if (ms <= 0) {
+        std::cerr << "calverond-testhost: --ocr-deadline-ms takes a positive number\n";
+        return 2;
+      }
+      calverond::ocr::set_ocr_deadline(std::chrono::milliseconds(ms));
     } else if (std::strcmp(argv[i], "--max-connections") == 0 && i + 1 < argc) {
       const int n = std::atoi(argv[++i]);
       if (n <= 0) {
@@ -41,7 +50,7 @@ int main(int argc, char** argv) {
       options.max_connections = static_cast<unsigned>(n);
     } else {
       std::cerr << "usage: calverond-testhost [--port N] [--ollama-port N] [--read-timeout-ms N] "
-                   "[--max-connections N]\n";
+                   "[--ocr-deadline-ms N] [--max-connections N]\n";
       return 2;
     }
   }

@@ -76,9 +76,10 @@ export async function startTestHost(options: TestHostOptions = {}): Promise<Test
     env.CALVEROND_WINE_HOME = winePath(home);
     if (env.OBRIVAN_SHARED_DIR) env.OBRIVAN_SHARED_DIR = winePath(env.OBRIVAN_SHARED_DIR);
   }
-  const [command, args] = runner
-    ? [runner, [options.binary ?? testHostBinary(), ...(options.args ?? [])]]
-    : [options.binary ?? testHostBinary(), options.args ?? []];
+  // A recognition's limit is a hang guard in tests, not the application's 120 s:
+  // a page read on a loaded machine is slow, never failed.
+  const hostArgs = ['--ocr-deadline-ms', String(scaled(1_200_000)), ...(options.args ?? [])];
+  const [command, args] = runner ? [runner, [options.binary ?? testHostBinary(), ...hostArgs]] : [options.binary ?? testHostBinary(), hostArgs];
   const child = spawn(command, args, { env, stdio: ['pipe', 'pipe', 'inherit'] });
   const line = await new Promise<string>((ok, bad) => {
     const rl = createInterface({ input: child.stdout! });

@@ -40,7 +40,10 @@ export async function startHost({ home, env: extraEnv = {}, args = [] } = {}) {
   };
   delete env.OBRIVAN_SHARED_DIR;
   Object.assign(env, extraEnv);
-  const child = spawn(testHostBinary(), args, { env, stdio: ['pipe', 'pipe', 'inherit'] });
+  // A recognition's limit is a hang guard in tests, not the application's 120 s:
+  // a page read on a loaded machine is slow, never failed.
+  const hostArgs = ['--ocr-deadline-ms', String(scaled(1_200_000)), ...args];
+  const child = spawn(testHostBinary(), hostArgs, { env, stdio: ['pipe', 'pipe', 'inherit'] });
   const exited = new Promise((ok) => child.once('exit', (code, signal) => ok(code ?? signal)));
   const line = await new Promise((ok, bad) => {
     const rl = createInterface({ input: child.stdout });

@@ -14,12 +14,15 @@ FAILSTART = os.environ["CALVEROND_FAILSTART"]
 PROBE = os.environ["CALVEROND_PROBE"]
 results = []
 # Limits only catch a hang: each is generous for a quiet machine and scaled by
-# the suite's slowness factor (tests/slowness.mjs).
+# the suite's slowness factor, or by the load at the moment the limit is set if
+# the machine has grown busier since the run began (tests/slowness.mjs).
 SLOWNESS = float(os.environ.get("CALVEROND_TEST_SLOWNESS") or 1)
 
 
 def limit(seconds):
-    return seconds * SLOWNESS
+    cores = max(1, len(os.sched_getaffinity(0)))
+    busy = max(1.0, os.getloadavg()[0] / cores) * max(1.0, 8 / cores)
+    return seconds * max(SLOWNESS, min(16.0, busy))
 
 
 def check(name, ok, detail=""):

@@ -24,6 +24,7 @@
 
 #include "common/result.h"
 #include "platform/socket.h"
+#include "testing/slowness.h"
 
 namespace calverond::lib::testing {
 
@@ -56,7 +57,10 @@ class TestHostProcess {
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     const std::string path = binary.string();
-    std::vector<char*> argv = {const_cast<char*>(path.c_str())};
+    // A recognition's limit is a hang guard here, not the application's 120 s.
+    const std::string ocr_deadline = std::to_string(test_limits::scaled(std::chrono::minutes(20)).count());
+    std::vector<char*> argv = {const_cast<char*>(path.c_str()), const_cast<char*>("--ocr-deadline-ms"),
+                               const_cast<char*>(ocr_deadline.c_str())};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     const int rc = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), env.data());
@@ -133,7 +137,7 @@ class TestHostProcess {
              std::chrono::milliseconds hang_guard = std::chrono::seconds(60)) const {
     auto conn = send(command, body);
     if (!conn) return {};
-    (void)conn->set_read_timeout(hang_guard);
+    (void)conn->set_read_timeout(test_limits::scaled(hang_guard));
     return read_reply(*conn);
   }
 

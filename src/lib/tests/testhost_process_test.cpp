@@ -85,7 +85,7 @@ TEST(TestHostProcess, ARuntimeLibraryThatIsNoFileFailsOcrAlone) {
     fs::create_directories(scratch.path() / c.name);
     TestHostProcess host(exe, scratch.path() / c.name);
     const auto started = std::chrono::steady_clock::now();
-    const auto ocr = host.call("ocr_recognize", ocr_body(), 60s);
+    const auto ocr = host.call("ocr_recognize", ocr_body(), 10min);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     std::cout << "[ figures  ] OCR with a " << c.name << " as the runtime answered " << ocr.status << " in "
               << took.count() << " ms\n";
@@ -101,7 +101,7 @@ TEST(TestHostProcess, ARuntimeLibraryThatIsNoFileFailsOcrAlone) {
     EXPECT_EQ(other.status, 200) << other.body;
     const auto sql = host.call("plugin:sql|load", R"({"db":"sqlite:calverond.db"})", 30s);
     EXPECT_EQ(sql.status, 200) << sql.body;
-    EXPECT_EQ(host.call("ocr_recognize", ocr_body(), 60s).status, c.status);
+    EXPECT_EQ(host.call("ocr_recognize", ocr_body(), 10min).status, c.status);
   }
 }
 

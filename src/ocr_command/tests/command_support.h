@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ocr_command/ocr_commands.h"
+#include "testing/slowness.h"
 
 namespace calverond::ocr::testing {
 
@@ -67,9 +68,7 @@ struct Reply {
   // the suite; nothing is asserted about the time taken. It is scaled by the
   // test suite's slowness factor, as every limit of the tests is.
   Result<std::vector<OcrLine>> wait() {
-    const char* factor = std::getenv("CALVEROND_TEST_SLOWNESS");
-    const double slowness = factor != nullptr && std::atof(factor) >= 1 ? std::atof(factor) : 1.0;
-    const auto bound = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::minutes(5) * slowness);
+    const auto bound = calverond::test_limits::scaled(std::chrono::minutes(5));
     std::unique_lock lock(mu);
     if (!cv.wait_for(lock, bound, [&] { return value.has_value(); })) {
       ADD_FAILURE() << "no answer";

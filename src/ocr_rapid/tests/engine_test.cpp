@@ -187,6 +187,22 @@ TEST(CheckOcrJob, DeadlineIsInclusiveAt120Seconds) {
   EXPECT_FALSE(check_ocr_job_at(job, job.started));
 }
 
+// A longer deadline (the test host's hang guard) holds for the jobs made after
+// it is set, and only for them.
+TEST(CheckOcrJob, ASetDeadlineHoldsForTheJobsMadeAfterIt) {
+  using std::chrono::minutes;
+  using std::chrono::seconds;
+  OcrJob before;
+  set_ocr_deadline(minutes(20));
+  OcrJob after;
+  set_ocr_deadline(kOcrDeadline);
+  EXPECT_FALSE(check_ocr_job_at(before, before.started + seconds(121)));
+  EXPECT_TRUE(check_ocr_job_at(after, after.started + minutes(20)));
+  EXPECT_FALSE(check_ocr_job_at(after, after.started + minutes(20) + seconds(1)));
+  OcrJob restored;
+  EXPECT_FALSE(check_ocr_job_at(restored, restored.started + seconds(121)));
+}
+
 TEST(ValidateOcrImage, SizesAndByteCounts) {
   struct Case {
     uint64_t w, h, bytes;
