@@ -232,9 +232,22 @@ export async function importReturnOnTab(host, page, path, companyName, requestId
   await tab.getByRole('button', { name: '返ってきたファイルを選ぶ（.xlsx／.json）' }).click();
   await tab.getByText(`依頼先：${companyName}（依頼番号 ${requestId}）`).waitFor();
   await tab.getByRole('button', { name: 'この会社へ取り込んで照合する' }).click();
-  const toast = page.locator('[data-toast-type]').filter({ hasText: /^取り込みました。/ }).first();
+  const toast = page
+    .locator('[data-toast-type]')
+    .filter({ hasText: /^取り込みました。/ })
+    .first();
   await toast.waitFor({ timeout: scaled(60_000) });
   return await toast.innerText();
+}
+
+/** What keeps the card's 「紙で受け取った」 buttons from being pressed: the tab's later-load error, an inert ancestor, or buttons left disabled. */
+async function paperButtonsState(page, card) {
+  const buttons = card.getByRole('button', { name: '紙で受け取った' });
+  const disabled = await buttons.evaluateAll((all) => all.filter((b) => b.disabled).length);
+  const inert = await buttons.evaluateAll((all) => all.filter((b) => b.closest('[inert]') !== null).length);
+  const laterError = page.locator('[data-requests-later-error]');
+  const error = (await laterError.count()) > 0 ? await laterError.innerText() : 'none';
+  return `「紙で受け取った」: ${await buttons.count()} buttons, ${disabled} disabled, ${inert} inert; the tab's later-load error: ${error}`;
 }
 
 /** Marks every open item of a company card received on paper, one by one, each once the card is idle again. */
@@ -245,7 +258,11 @@ export async function receiveOnPaper(page, card) {
     const left = await open.count();
     if (left === 0) return;
     // Each mark checks the request again before the card takes the next one: generous on a busy machine.
-    await idle.first().click({ timeout: scaled(300_000) });
+    try {
+      await idle.first().click({ timeout: scaled(300_000) });
+    } catch (e) {
+      throw new Error(`${e.message}\n${await paperButtonsState(page, card)}`);
+    }
     for (let i = 0; (await open.count()) >= left; i++) {
       assert.ok(i < 600, 'the item was marked received');
       await new Promise((r) => setTimeout(r, 50));
