@@ -240,33 +240,24 @@ export async function importReturnOnTab(host, page, path, companyName, requestId
   return await toast.innerText();
 }
 
-/** What keeps the card's 「紙で受け取った」 buttons from being pressed: the tab's later-load error, an inert ancestor, or buttons left disabled. */
-async function paperButtonsState(page, card) {
-  const buttons = card.getByRole('button', { name: '紙で受け取った' });
-  const disabled = await buttons.evaluateAll((all) => all.filter((b) => b.disabled).length);
-  const inert = await buttons.evaluateAll((all) => all.filter((b) => b.closest('[inert]') !== null).length);
-  const laterError = page.locator('[data-requests-later-error]');
-  const error = (await laterError.count()) > 0 ? await laterError.innerText() : 'none';
-  return `「紙で受け取った」: ${await buttons.count()} buttons, ${disabled} disabled, ${inert} inert; the tab's later-load error: ${error}`;
-}
-
-/** Marks every open item of a company card received on paper, one by one, each once the card is idle again. */
+/**
+ * Marks every open item of a company card received on paper, one by one. The
+ * card takes one change at a time and shows an item's new state only once its
+ * change is reloaded, so the open items are counted only while the card is
+ * idle (a file receipt just toasted may still be reloading, and its item still
+ * offers 「紙で受け取った」), and each mark waits for its own item to show
+ * 「受領」.
+ */
 export async function receiveOnPaper(page, card) {
+  const idle = card.getByRole('button', { name: '直した内容で確認し直す', disabled: false }).first();
   const open = card.locator('[data-item]').filter({ has: page.getByRole('button', { name: '紙で受け取った' }) });
-  const idle = open.getByRole('button', { name: '紙で受け取った', disabled: false });
   for (;;) {
-    const left = await open.count();
-    if (left === 0) return;
-    // Each mark checks the request again before the card takes the next one: generous on a busy machine.
-    try {
-      await idle.first().click({ timeout: scaled(300_000) });
-    } catch (e) {
-      throw new Error(`${e.message}\n${await paperButtonsState(page, card)}`);
-    }
-    for (let i = 0; (await open.count()) >= left; i++) {
-      assert.ok(i < 600, 'the item was marked received');
-      await new Promise((r) => setTimeout(r, 50));
-    }
+    await idle.waitFor({ timeout: scaled(300_000) });
+    if ((await open.count()) === 0) return;
+    const key = await open.first().getAttribute('data-item');
+    const item = card.locator(`[data-item="${key}"]`);
+    await item.getByRole('button', { name: '紙で受け取った', disabled: false }).click({ timeout: scaled(300_000) });
+    await card.locator(`[data-item="${key}"][data-item-status="received"]`).waitFor({ timeout: scaled(300_000) });
   }
 }
 
