@@ -232,24 +232,32 @@ export async function importReturnOnTab(host, page, path, companyName, requestId
   await tab.getByRole('button', { name: '返ってきたファイルを選ぶ（.xlsx／.json）' }).click();
   await tab.getByText(`依頼先：${companyName}（依頼番号 ${requestId}）`).waitFor();
   await tab.getByRole('button', { name: 'この会社へ取り込んで照合する' }).click();
-  const toast = page.locator('[data-toast-type]').filter({ hasText: /^取り込みました。/ }).first();
+  const toast = page
+    .locator('[data-toast-type]')
+    .filter({ hasText: /^取り込みました。/ })
+    .first();
   await toast.waitFor({ timeout: scaled(60_000) });
   return await toast.innerText();
 }
 
-/** Marks every open item of a company card received on paper, one by one, each once the card is idle again. */
+/**
+ * Marks every open item of a company card received on paper, one by one. The
+ * card takes one change at a time and shows an item's new state only once its
+ * change is reloaded, so the open items are counted only while the card is
+ * idle (a file receipt just toasted may still be reloading, and its item still
+ * offers 「紙で受け取った」), and each mark waits for its own item to show
+ * 「受領」.
+ */
 export async function receiveOnPaper(page, card) {
+  const idle = card.getByRole('button', { name: '直した内容で確認し直す', disabled: false }).first();
   const open = card.locator('[data-item]').filter({ has: page.getByRole('button', { name: '紙で受け取った' }) });
-  const idle = open.getByRole('button', { name: '紙で受け取った', disabled: false });
   for (;;) {
-    const left = await open.count();
-    if (left === 0) return;
-    // Each mark checks the request again before the card takes the next one: generous on a busy machine.
-    await idle.first().click({ timeout: scaled(300_000) });
-    for (let i = 0; (await open.count()) >= left; i++) {
-      assert.ok(i < 600, 'the item was marked received');
-      await new Promise((r) => setTimeout(r, 50));
-    }
+    await idle.waitFor({ timeout: scaled(300_000) });
+    if ((await open.count()) === 0) return;
+    const key = await open.first().getAttribute('data-item');
+    const item = card.locator(`[data-item="${key}"]`);
+    await item.getByRole('button', { name: '紙で受け取った', disabled: false }).click({ timeout: scaled(300_000) });
+    await card.locator(`[data-item="${key}"][data-item-status="received"]`).waitFor({ timeout: scaled(300_000) });
   }
 }
 

@@ -151,6 +151,50 @@ export const journeys = [
     },
   },
   {
+    name: 'receipt mode: a company the database refuses is shown as a failure and stays in the review',
+    async run(t) {
+      const f = fixtures();
+      const { host, page, projectId, wizard } = await ready(t);
+      // The database refuses to register one of the two companies, as a full disk or a damaged file would.
+      execFileSync('sqlite3', [
+        join(host.appData, 'calverond.db'),
+        "CREATE TRIGGER refuse_setsubi BEFORE INSERT ON companies WHEN NEW.company_name = '株式会社見本設備' BEGIN SELECT RAISE(ABORT, '登録できません'); END",
+      ]);
+      await queueDialog(host, [[f.rosterA, f.blank]]);
+      await wizard.getByRole('button', { name: 'ファイルを選ぶ' }).click();
+      await wizard.getByText(/確認画面：\d+件（まだ取り込まれていません）/).waitFor();
+      const base = join(host.home, '書類');
+      mkdirSync(base, { recursive: true });
+      await queueDialog(host, [base]);
+      await wizard.getByRole('button', { name: '確認した内容で取り込む' }).click();
+
+      const failure = wizard.locator('[data-import-result="failed"]');
+      await failure.waitFor();
+      const text = await failure.innerText();
+      assert.match(text, /^1社の受領を記録しました。/);
+      assert.match(text, /取り込めなかったもの：株式会社見本設備：.*登録できません/);
+      assert.match(text, /取り込めなかったものは確認画面に残しています。直してから、もう一度取り込んでください。$/);
+      assert.equal(await wizard.locator('[data-import-result="done"]').count(), 0);
+      assert.equal(await wizard.getByRole('button', { name: 'Calverond 様式で出力する' }).count(), 0);
+      // Only the refused company's file is left to be imported again.
+      await wizard.getByText('確認画面：1件（まだ取り込まれていません）').waitFor();
+      await wizard.locator('article', { hasText: '見本設備_空.xlsx' }).waitFor();
+      assert.equal(await wizard.locator('article', { hasText: '見本鉄筋_名簿.xlsx' }).count(), 0);
+      await shot(page, '4b-failed');
+      await page.setViewportSize({ width: 900, height: 600 });
+      await shot(page, '4c-failed-900');
+
+      assert.deepEqual(
+        sql(
+          host,
+          `SELECT c.company_name AS name FROM submission_requests r JOIN companies c ON c.id = r.company_id WHERE r.project_id = ${projectId} AND r.record_kind = 'receipt'`,
+        ),
+        [{ name: '株式会社見本鉄筋' }],
+      );
+      assert.deepEqual(sql(host, "SELECT COUNT(*) AS n FROM companies WHERE company_name = '株式会社見本設備'"), [{ n: 0 }]);
+    },
+  },
+  {
     name: 'receipt mode: 参考資料として扱う applies to every sheet of that shape',
     async run(t) {
       const f = fixtures();

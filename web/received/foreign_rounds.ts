@@ -2,6 +2,7 @@
 // copies imported for it, kept as JSON in `submission_requests.foreign_json`.
 import { getDb } from '../data/connection';
 import type { AnalysedSheet, ValueReview } from '../exchange/external_types';
+import type { CompanyItemsData } from '../rules/request_items';
 import { sanitizeCopyFields } from './copy_fields';
 
 export const ROUNDS_BROKEN = '外部様式の提出回の記録が壊れています。控えからの復元を確認してください';
@@ -88,6 +89,19 @@ export function importedEntriesByCompany(record: ReturnRounds): ImportedEntry[] 
     for (const [key, list] of latest) byKey.set(key, list);
   }
   return [...byKey.values()].flat();
+}
+
+/**
+ * A received vehicle copy is itself the answer that vehicles come: the
+ * company's vehicle items are offered and checked without the questionnaire's
+ * answer. Works on the wizard's entries and on the entries a round recorded
+ * for a company, so a company below the requested one (which answers no
+ * questionnaire of its own) keeps the vehicle item it was sent for.
+ */
+export function withReceivedVehicleCopies<D extends CompanyItemsData>(data: D, entries: readonly Pick<RoundEntry, 'enabled' | 'type' | 'docKey'>[]): D {
+  const vehicleCopy = entries.some((e) => e.enabled !== false && e.type === 'copy' && e.docKey === 'vehicles');
+  if (!vehicleCopy || String(data.answers?.vehicles_planned ?? '') !== '') return data;
+  return { ...data, answers: { ...(data.answers ?? {}), vehicles_planned: 'あり' } };
 }
 
 /** The record with every entry deep-copied and its copy field set kept only as far as it is valid. */

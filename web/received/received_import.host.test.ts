@@ -15,7 +15,7 @@ import type { ProjectRecord, SubmissionRequestRecord } from '../data/records';
 import { seedCompany, seedProject, uniqueName, withTrigger } from '../data/testing/seed';
 import { useOwnHostForFile } from '../data/testing/hosts';
 import { open } from '../host/dialog';
-import type { AnalysedRecord, AnalysedSheet } from '../exchange/external_types';
+import type { AnalysedRecord, AnalysedSheet, ExternalChecklistRow } from '../exchange/external_types';
 import { buildCompanyRequest, loadCompanyPackageData, loadRequestProjectData, requesterFor } from '../exchange/request_workflow';
 import { readStoredRequest } from '../exchange/submission_request';
 import { requestItemsFor } from '../rules/request_items';
@@ -24,6 +24,7 @@ import { ROUNDS_BROKEN, type ReturnRounds } from './foreign_rounds';
 import type { ReceivedEntry } from './pick_received';
 import { importForRequest, importReceivedDocuments } from './received_import';
 import { APPROVE_EXISTING_REQUEST } from './import_texts';
+import { recheckReturn } from './request_returns';
 
 const host = useOwnHostForFile();
 const TODAY = '2026-04-01';
@@ -111,8 +112,8 @@ async function projectRow(id: number): Promise<ProjectRecord> {
   return (await db.select<ProjectRecord>('SELECT * FROM projects WHERE id = $1', [id]))[0];
 }
 
-/** A project with its prime and one first-tier company that has a request; the document folder already set. */
-async function seedSite(withRequest = true): Promise<Site> {
+/** A project with its prime and one first-tier company that has a request; the document folder already set; the prime's checklist when given. */
+async function seedSite(withRequest = true, checklist: readonly ExternalChecklistRow[] = []): Promise<Site> {
   const projectId = await seedProject({
     project_name: uniqueName('受領テスト工事'),
     contract_amount: 300000000,
@@ -129,6 +130,7 @@ async function seedSite(withRequest = true): Promise<Site> {
   mkdirSync(folder, { recursive: true });
   const db = await getDb();
   await db.execute('UPDATE projects SET doc_folder = $1 WHERE id = $2', [folder, projectId]);
+  if (checklist.length > 0) await db.execute('UPDATE projects SET foreign_checklist_json = $1 WHERE id = $2', [JSON.stringify(checklist), projectId]);
   let row = {} as SubmissionRequestRecord;
   if (withRequest) {
     const reqs = await loadRequestProjectData(projectId);
@@ -345,6 +347,44 @@ describe('refusals leave the database, the folder and the rounds as they were', 
     await expect(importForRequest({ project: site.project, row: site.row, entries })).rejects.toThrow(message);
     expect(dump()).toBe(before.db);
     expect(digests(root)).toEqual(before.files);
+  });
+
+  it('keeps the vehicle item of a company below the requested one in the next check once its copy is filed', async () => {
+    // The prime's checklist asks every tier for the vehicle documents.
+    const vehicles: ExternalChecklistRow = {
+      title: '工事・通勤用車両届',
+      key: 'vehicles',
+      first: true,
+      all: true,
+      viewpoint: '',
+      note: '',
+      source: '',
+      companyChoices: {},
+    };
+    const site = await seedSite(true, [vehicles]);
+    const lower = uniqueName('下位車両工業');
+    const copy: ReceivedEntry = {
+      ...excel(lower, '2次', site.firstName, [], { path: file('車検証.pdf', '%PDF-1.4 a certificate'), matchedCompanyId: null }),
+      type: 'copy',
+      docKey: 'vehicles',
+      itemKey: 'doc:vehicles',
+    };
+    const outcome = await importForRequest({ project: site.project, row: site.row, entries: [copy], today: TODAY });
+    expect(outcome).toEqual({ round: 1, errors: [] });
+    const [{ id: lowerId }] = sql<{ id: number }>(`SELECT id FROM companies WHERE company_name = ${q(lower)}`);
+    const key = `company:${lowerId}:doc:vehicles`;
+    expect(sql(`SELECT item_key, status FROM request_items WHERE request_id = ${q(site.row.request_id)}`)).toEqual([{ item_key: key, status: 'received' }]);
+    const lastCheck = () => {
+      const [{ last_check_json: json }] = sql<{ last_check_json: string }>(
+        `SELECT last_check_json FROM submission_requests WHERE request_id = ${q(site.row.request_id)}`,
+      );
+      return (JSON.parse(json) as { items: { key: string; status: string }[] }).items.filter((i) => i.key.endsWith('doc:vehicles'));
+    };
+    expect(lastCheck()).toEqual([expect.objectContaining({ key, status: 'received' })]);
+    // The next check, made from what is stored, lists it again.
+    const [row] = (await getProjectRequests(site.project.id)).filter((r) => r.request_id === site.row.request_id);
+    await recheckReturn(site.project.id, row);
+    expect(lastCheck()).toEqual([expect.objectContaining({ key, status: 'received' })]);
   });
 });
 

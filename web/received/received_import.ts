@@ -34,7 +34,7 @@ import { loadWriteState, updateWriteState } from '../exchange/write_state';
 import { describeRequiredDoc, REQUIRED_DOC_KEYS, TITLE_ONLY_CONTEXT } from '../rules/required_docs';
 import { companyMatchKeyFn, companyNameKey, parseTier } from '../rules/name_keys';
 import { companyScopedKey, requestItemsFor, type CompanyItemsData, type RequestItem } from '../rules/request_items';
-import { parseForeignRounds, saveForeignRounds, type ReturnRound, type ReturnRounds, type RoundEntry } from './foreign_rounds';
+import { parseForeignRounds, saveForeignRounds, withReceivedVehicleCopies, type ReturnRound, type ReturnRounds, type RoundEntry } from './foreign_rounds';
 import { copyRecords, packageWithoutExcludedWorkers, recordsToImport, withoutExcludedWorkers } from './import_records';
 import { validateImportTargets, type ImportGroup, type RegisteredPlace } from './import_targets';
 import * as T from './import_texts';
@@ -232,13 +232,6 @@ function filedItem(chosen: RequestItem, before: readonly RequestItem[], after: r
     if (fresh.length === 1) return fresh[0];
   }
   return chosen;
-}
-
-/** A received vehicle copy is itself the answer that vehicles come: its items are offered without the questionnaire's. */
-export function withReceivedVehicleCopies(data: CompanyItemsData, entries: readonly ReceivedEntry[]): CompanyItemsData {
-  const vehicleCopy = entries.some((e) => e.enabled && isCopy(e) && str(e.docKey) === 'vehicles');
-  if (!vehicleCopy || str(data.answers?.vehicles_planned) !== '') return data;
-  return { ...data, answers: { ...(data.answers ?? {}), vehicles_planned: 'あり' } };
 }
 
 /** Every entry's file read before anything is written: one that is gone refuses the import, named. */

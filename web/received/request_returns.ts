@@ -35,7 +35,7 @@ import { returnResultMessage } from '../rules/return_message';
 import { companyScopedKey, itemLabel, openItems, reconcileItemStates, requestItemsFor, type ItemWithState, type StoredItemState } from '../rules/request_items';
 import type { ReceivedCopy } from './copy_findings';
 import { crossDocumentFindings } from './cross_document_findings';
-import { importedEntriesByCompany, parseForeignRounds, type ImportedEntry, type ReturnRounds } from './foreign_rounds';
+import { importedEntriesByCompany, parseForeignRounds, withReceivedVehicleCopies, type ImportedEntry, type ReturnRounds } from './foreign_rounds';
 
 type Row = Record<string, unknown>;
 
@@ -506,7 +506,10 @@ export async function checkReturnedRequest(
       ...adapted,
       docs: adapted.docs.map((d) => ({ ...d, requested: d.requested && isC && !blankDocs.has(d.key) && !checklistKeys.has(d.key) })),
     };
-    const data = await loadCompanyPackageData(projectId, n.companyId, isC ? answers : {});
+    const data = withReceivedVehicleCopies(
+      await loadCompanyPackageData(projectId, n.companyId, isC ? answers : {}),
+      own.map((r) => r.entry),
+    );
     const result = documentIssues(adapted, data, isC ? paperKeys : [], today, statesFor(storedStates, n.companyId, isC));
     const prefix = isC ? '' : `一次 ${requestedName} 経由：${n.role} ${n.companyName}／`;
     const scoped = (key: string) => companyScopedKey(companyId, n.companyId, key);

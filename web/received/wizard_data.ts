@@ -19,7 +19,8 @@ import type { CopyChecklistRow } from './copy_kinds';
 import { recordsToImport } from './import_records';
 import * as T from './import_texts';
 import type { ReceivedEntry } from './pick_received';
-import { primeNameOf, receiptPreviewRequest, withReceivedVehicleCopies } from './received_import';
+import { withReceivedVehicleCopies } from './foreign_rounds';
+import { primeNameOf, receiptPreviewRequest } from './received_import';
 import type { WizardMode, AssignedName } from './wizard_model';
 import type { RegisteredWorkerData } from './worker_import_rows';
 
