@@ -2,10 +2,10 @@
 // machinery, chemicals and fire use as tables, vehicles as cards.
 import { rgb, type PDFFont, type PDFPage } from 'pdf-lib';
 import { addOneYear, expiryNote, normalizeDate, todayIso } from '../data/dates';
-import { drawBoldText, drawTableHeader, drawTableRow, drawTextAt, grey, pageStarts, rowHeightToPrintWhole, type TableColumn } from './draw';
+import { drawBoldText, drawFittedText, drawTableHeader, drawTableRow, drawTextAt, grey, pageStarts, rowHeightToPrintWhole, type TableColumn } from './draw';
 import { chunkRows, drawNoticeHeader, drawNotes, drawPageNumber, drawSignatureLines } from './notice_parts';
 import { A4_LANDSCAPE, loadPdfBase, type SharedBatch } from './pdf_base';
-import { fitText } from './text_fit';
+import { fitText, oneLineText, textWidth } from './text_fit';
 
 export interface NoticeOptions {
   today?: string;
@@ -356,7 +356,11 @@ function drawLabelledCell(page: PDFPage, font: PDFFont, x: number, top: number, 
   page.drawRectangle({ x, y, width: LABEL_BOX, height: CELL_HEIGHT, color: rgb(0.94, 0.96, 0.94), ...BORDER });
   drawTextAt(page, fitText(label, font, 6.5, LABEL_BOX - 6), x + 3, y + 5, font, 6.5);
   page.drawRectangle({ x: x + LABEL_BOX, y, width: width - LABEL_BOX, height: CELL_HEIGHT, ...BORDER });
-  drawTextAt(page, fitText(value.text, font, 7.5, width - LABEL_BOX - 6), x + LABEL_BOX + 3, y + 5, font, 7.5, value.red ? EXPIRED_RED : undefined);
+  // One line as before; a longer value (an owner's legal name) on two smaller lines from the cell's top.
+  const colour = value.red ? EXPIRED_RED : undefined;
+  const room = width - LABEL_BOX - 6;
+  if (textWidth(font, oneLineText(value.text), 7.5) <= room) drawTextAt(page, value.text, x + LABEL_BOX + 3, y + 5, font, 7.5, colour);
+  else drawFittedText(page, value.text, x + LABEL_BOX + 3, top - 2 - 7.5 * 0.8, font, 7.5, room, colour, { height: CELL_HEIGHT - 3 });
 }
 
 function drawVehicleCard(page: PDFPage, font: PDFFont, record: SiteRecordTexts | null, number: number, top: number, today: string): number {
