@@ -12,7 +12,7 @@ import { ownCompanyName } from './one_company_forms';
 import { A4_LANDSCAPE, PAGE_MARGIN, loadPdfBase, type SharedBatch } from './pdf_base';
 import { assertReady } from './readiness';
 import type { OutputOptions } from './roster';
-import { fitText, formatPeriod, textWidth } from './text_fit';
+import { formatPeriod, textWidth } from './text_fit';
 
 /** A header line's room within its 14 pt step: two lines once shrunk to 5 pt. */
 const HEADER_LINE = { height: 12.5 };
