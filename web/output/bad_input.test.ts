@@ -16,7 +16,7 @@ function bad(i: number): string {
 }
 
 describe('bad input', () => {
-  it('roster: every value hostile, 13 rows over 2 pages, every word inside its column', async () => {
+  it('roster: every value hostile, each row on a page of its own, every word inside its column', async () => {
     const rows: RosterRow[] = Array.from({ length: 13 }, (_, i) => {
       const keys = [
         'marker',
@@ -42,7 +42,9 @@ describe('bad input', () => {
     });
     const path = writeTemp(await renderWorkerRosterPdf(bad(0), [{ companyName: bad(5), rows }], { today: '2026-06-01' }), 'bad-roster.pdf');
     expect(qpdfCheck(path)).toMatch(/No syntax or stream encoding errors found/);
-    expect(pdfInfo(path).pages).toBe(2);
+    // Every row holds a value of 5,000 characters: a row grows rather than cut it, so each takes
+    // a page of its own and is cut only where that page ends.
+    expect(pdfInfo(path).pages).toBe(13);
     const edges: [number, number][] = [];
     let x = 40;
     for (const c of ROSTER_COLUMNS) {

@@ -2,10 +2,10 @@
 // machinery, chemicals and fire use as tables, vehicles as cards.
 import { rgb, type PDFFont, type PDFPage } from 'pdf-lib';
 import { addOneYear, expiryNote, normalizeDate, todayIso } from '../data/dates';
-import { drawBoldText, drawTableHeader, drawTableRow, drawTextAt, grey, type TableColumn } from './draw';
+import { drawBoldText, drawFittedText, drawTableHeader, drawTableRow, drawTextAt, grey, pageStarts, rowHeightToPrintWhole, type TableColumn } from './draw';
 import { chunkRows, drawNoticeHeader, drawNotes, drawPageNumber, drawSignatureLines } from './notice_parts';
 import { A4_LANDSCAPE, loadPdfBase, type SharedBatch } from './pdf_base';
-import { fitText } from './text_fit';
+import { fitText, oneLineText, textWidth } from './text_fit';
 
 export interface NoticeOptions {
   today?: string;
@@ -164,9 +164,14 @@ async function renderTableNotice(
   batch?: SharedBatch,
 ): Promise<Uint8Array> {
   const { doc, font } = await loadPdfBase(batch);
-  const chunks = chunkRows(rows, notice.rowsPerPage);
-  let number = 0;
-  chunks.forEach((chunk, p) => {
+  const rowOptions = { wrapCols: notice.wrapCols, wholeCols: [0] };
+  const cells = rows.map((values, i) => [String(i + 1), ...values]);
+  // A row grows where a value would otherwise be cut; the table keeps the room of its usual rows.
+  const heights = cells.map((values) => rowHeightToPrintWhole(notice.columns, values, font, notice.rowHeight, rowOptions));
+  const room = notice.rowsPerPage * notice.rowHeight;
+  const starts = pageStarts(heights, room, room);
+  starts.forEach((start, p) => {
+    const end = starts[p + 1] ?? cells.length;
     const page = doc.addPage(A4_LANDSCAPE);
     let y = drawNoticeHeader(page, font, {
       title: notice.title,
@@ -177,18 +182,15 @@ async function renderTableNotice(
       date: today,
     });
     y = drawTableHeader(page, notice.columns, 40, y, font, 22);
-    const lines = chunk.length === 0 ? [['']] : chunk;
-    for (const values of lines) {
-      number += 1;
-      y = drawTableRow(page, notice.columns, [String(number), ...values], 40, y, font, notice.rowHeight, { wrapCols: notice.wrapCols, wholeCols: [0] });
-    }
-    if (p === chunks.length - 1) {
+    if (cells.length === 0) y = drawTableRow(page, notice.columns, ['1'], 40, y, font, notice.rowHeight, rowOptions);
+    for (let i = start; i < end; i++) y = drawTableRow(page, notice.columns, cells[i], 40, y, font, heights[i], rowOptions);
+    if (p === starts.length - 1) {
       y = drawNotes(page, font, notice.notes, y - 16);
       y -= 14 + 9;
       drawSignatureLines(page, font, notice.signatures, y);
       notice.after?.(page, font, y);
     }
-    drawPageNumber(page, font, p, chunks.length);
+    drawPageNumber(page, font, p, starts.length);
   });
   return await doc.save();
 }
@@ -354,7 +356,11 @@ function drawLabelledCell(page: PDFPage, font: PDFFont, x: number, top: number, 
   page.drawRectangle({ x, y, width: LABEL_BOX, height: CELL_HEIGHT, color: rgb(0.94, 0.96, 0.94), ...BORDER });
   drawTextAt(page, fitText(label, font, 6.5, LABEL_BOX - 6), x + 3, y + 5, font, 6.5);
   page.drawRectangle({ x: x + LABEL_BOX, y, width: width - LABEL_BOX, height: CELL_HEIGHT, ...BORDER });
-  drawTextAt(page, fitText(value.text, font, 7.5, width - LABEL_BOX - 6), x + LABEL_BOX + 3, y + 5, font, 7.5, value.red ? EXPIRED_RED : undefined);
+  // One line as before; a longer value (an owner's legal name) on two smaller lines from the cell's top.
+  const colour = value.red ? EXPIRED_RED : undefined;
+  const room = width - LABEL_BOX - 6;
+  if (textWidth(font, oneLineText(value.text), 7.5) <= room) drawTextAt(page, value.text, x + LABEL_BOX + 3, y + 5, font, 7.5, colour);
+  else drawFittedText(page, value.text, x + LABEL_BOX + 3, top - 2 - 7.5 * 0.8, font, 7.5, room, colour, { height: CELL_HEIGHT - 3 });
 }
 
 function drawVehicleCard(page: PDFPage, font: PDFFont, record: SiteRecordTexts | null, number: number, top: number, today: string): number {

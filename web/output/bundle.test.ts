@@ -161,6 +161,9 @@ describe('bundle', () => {
     expect(cover).toContain('書類7件（受領5件／不備（出し直し）1件／未提出1件）綴じたファイル2件');
     expect(cover).toContain('綴じられなかったファイル（7件）');
     expect(cover).toContain('・letter.docx（綴じられない形式のため');
+    // Every reason whole, the long ones on two lines rather than cut.
+    for (const reason of result.unbound) expect(cover).toContain(`・${reason.replace(/\s/g, '')}`);
+    expect(cover).not.toContain('…');
     expect(cover).toContain('この綴りは確認用です。');
     const contents = flat(path, 2);
     expect(contents).toContain('目次');

@@ -393,9 +393,12 @@ function drawCover(page: PDFPage, font: PDFFont, input: BundleInput, facts: Cove
   if (facts.unbound.length > 0) {
     y -= 8;
     drawBoldText(page, `綴じられなかったファイル（${facts.unbound.length}件）`, 60, y, font, 9);
+    // Each reason is wrapped whole: the file's name and why it was left out are both what the reader needs.
     for (const message of facts.unbound.slice(0, 20)) {
-      y -= 12;
-      drawTextAt(page, fitText(`・${message}`, font, 8, A4_WIDTH - 120), 60, y, font, 8);
+      wrapText(`・${message}`, font, 8, A4_WIDTH - 120, Number.POSITIVE_INFINITY).forEach((line, i) => {
+        y -= i === 0 ? 12 : 10;
+        drawTextAt(page, line, i === 0 ? 60 : 68, y, font, 8);
+      });
     }
   }
 }

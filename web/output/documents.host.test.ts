@@ -13,6 +13,7 @@ import { SAME_NOTICE_COMPANY_TEXT, loadNoticeCompanies } from './notice';
 import { REQUIREMENT_MESSAGES, readinessCounts, readinessWarnings, unmetRequirements } from './readiness';
 import { ROSTER_COLUMNS, loadRosterWorkers } from './roster';
 import { FIXTURE_COMPANIES, FIXTURE_TODAY, seedSiteFixture, type SeededSite } from './testing/site_fixture';
+import { expectNoOverlappingWords } from './testing/layout_checks';
 import { useNodeFonts } from './testing/node_fonts';
 import { pdfFonts, pdfInfo, pdfText, pdfWords, qpdfCheck, renderPages, writeTemp, type Word } from './testing/pdf_tools';
 
@@ -139,10 +140,10 @@ describe('worker roster from the fixture', () => {
     for (const w of words.filter((w) => w.yMax <= tableTop && w.yMin >= 67)) {
       const inside = edges.some(([a, b]) => w.xMin >= a - 0.5 && w.xMax <= b + 0.5);
       expect(inside, `${w.page}: ${w.text} ${w.xMin}-${w.xMax}`).toBe(true);
-      const rowIndex = Math.floor((tableTop - w.yMax) / 34);
-      const rowBottom = tableTop - (rowIndex + 1) * 34;
-      expect(w.yMin, w.text).toBeGreaterThanOrEqual(rowBottom - 0.5);
     }
+    // Rows grow with what they hold (thirty qualifications take several rows' room), so a
+    // row's bottom is not a fixed step: a value spilling out would print across the next row's.
+    expectNoOverlappingWords(words);
     checkNoOverlap(words, 841.89 - 40);
   });
 });

@@ -1,7 +1,7 @@
 // Drawing on a page: single lines that never break by themselves, bold by
 // overprinting, and the table header and rows every list form uses.
 import { degrees, rgb, type Color, type PDFFont, type PDFPage } from 'pdf-lib';
-import { fitCell, lineStep, oneLineText } from './text_fit';
+import { fitCell, lineStep, oneLineText, roomToPrintWhole } from './text_fit';
 
 const BLACK = rgb(0, 0, 0);
 export const grey = (level: number): Color => rgb(level, level, level);
@@ -146,4 +146,48 @@ export function drawTableRow(
     cx += col.width;
   });
   return topY - height;
+}
+
+/**
+ * The height a row of `drawTableRow` needs so that none of its values is cut:
+ * `height` when they all fit it (wrapped, or shrunk down to 5 pt), else as
+ * much more as the tallest value takes at 5 pt. Identifiers only shrink and
+ * never ask for more.
+ */
+export function rowHeightToPrintWhole(
+  columns: readonly TableColumn[],
+  values: readonly (string | null | undefined)[],
+  font: PDFFont,
+  height: number,
+  options: Pick<TableRowOptions, 'fontSize' | 'wholeCols'> = {},
+): number {
+  const size = options.fontSize ?? 7;
+  const wholeCols = options.wholeCols ?? [];
+  let needed = height;
+  columns.forEach((col, i) => {
+    if (wholeCols.includes(i)) return;
+    const room = roomToPrintWhole(values[i], font, size, col.width - 6);
+    needed = Math.max(needed, room + 4);
+  });
+  return needed;
+}
+
+/**
+ * Rows of given heights laid onto pages: as many rows on each page as its
+ * room holds (`firstRoom` on the first page, `nextRoom` on the others), and
+ * at least one. Answers the index of the first row of each page; no rows
+ * still make one page.
+ */
+export function pageStarts(heights: readonly number[], firstRoom: number, nextRoom: number): number[] {
+  const starts = [0];
+  let used = 0;
+  heights.forEach((h, i) => {
+    const room = starts.length === 1 ? firstRoom : nextRoom;
+    if (used > 0 && used + h > room + 1e-6) {
+      starts.push(i);
+      used = 0;
+    }
+    used += h;
+  });
+  return starts;
 }

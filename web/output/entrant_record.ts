@@ -1,7 +1,7 @@
 // New-entrant education record (新規入場者教育記録): the education items as a short summary in the
 // header box or as a list on the first page, then the entrants, 15 rows on continuation pages.
 import type { PDFFont } from 'pdf-lib';
-import { drawBoldText, drawFittedText, drawTableHeader, drawTableRow, drawTextAt, grey, type TableColumn } from './draw';
+import { drawBoldText, drawFittedText, drawTableHeader, drawTableRow, drawTextAt, grey, pageStarts, rowHeightToPrintWhole, type TableColumn } from './draw';
 import { formLabel } from './form_standards';
 import { A4_PORTRAIT, embedTranslationFont, loadPdfBase, type SharedBatch } from './pdf_base';
 import { assertFixedItemsFit } from './safety_plan';
@@ -122,7 +122,21 @@ export async function renderEntrantEducationPdf(input: EntrantEducationInput, ba
   const plan = planEntrantRecord(input.items, input.entrants.length, font, latin, language);
   const translated = language !== null && latin !== null;
   const label = formLabel(ENTRANT_TITLE);
-  for (let p = 0; p < plan.pages; p++) {
+  const rows = input.entrants.map((e, i) => [
+    String(i + 1),
+    e.name,
+    e.companyName,
+    e.occupation,
+    e.experienceYears,
+    e.hasHealthCheck ? '済' : '未',
+    e.hasSpecialEducation ? '済' : '未',
+    '',
+  ]);
+  // A row grows where a name would otherwise be cut; each page keeps the room of its usual rows.
+  const heights = rows.map((values) => rowHeightToPrintWhole(ENTRANT_COLUMNS, values, font, ROW_H));
+  const starts = pageStarts(heights, plan.firstPageRows * ROW_H, CONTINUATION_ROWS * ROW_H);
+  const pages = starts.length;
+  for (let p = 0; p < pages; p++) {
     const page = doc.addPage(A4_PORTRAIT);
     let y = 801.89;
     drawBoldText(page, ENTRANT_TITLE, 40, y, font, 16);
@@ -170,22 +184,9 @@ export async function renderEntrantEducationPdf(input: EntrantEducationInput, ba
       y = top - plan.listHeight;
     }
     y = drawTableHeader(page, ENTRANT_COLUMNS, 40, y, font, HEADER_H);
-    const start = p === 0 ? 0 : plan.firstPageRows + (p - 1) * CONTINUATION_ROWS;
-    const count = p === 0 ? plan.firstPageRows : CONTINUATION_ROWS;
-    input.entrants.slice(start, start + count).forEach((e, i) => {
-      const values = [
-        String(start + i + 1),
-        e.name,
-        e.companyName,
-        e.occupation,
-        e.experienceYears,
-        e.hasHealthCheck ? '済' : '未',
-        e.hasSpecialEducation ? '済' : '未',
-        '',
-      ];
-      y = drawTableRow(page, ENTRANT_COLUMNS, values, 40, y, font, ROW_H);
-    });
-    if (plan.pages > 1) drawTextAt(page, `${p + 1} / ${plan.pages} ページ`, 495.28, 30, font, 8, grey(0.5));
+    const end = starts[p + 1] ?? rows.length;
+    for (let i = starts[p]; i < end; i++) y = drawTableRow(page, ENTRANT_COLUMNS, rows[i], 40, y, font, heights[i]);
+    if (pages > 1) drawTextAt(page, `${p + 1} / ${pages} ページ`, 495.28, 30, font, 8, grey(0.5));
     if (translated && language && latin) drawTranslationNote(page, font, latin, language, 490.28);
   }
   return await doc.save();

@@ -4,7 +4,7 @@
 import { rgb, type Color, type PDFFont, type PDFPage } from 'pdf-lib';
 import { drawBoldText, drawTableHeader, drawTextAt, grey, type TableColumn } from './draw';
 import { A4_HEIGHT, A4_WIDTH, PAGE_MARGIN, type PdfBase } from './pdf_base';
-import { fitText, textWidth, wrapText } from './text_fit';
+import { fitCell, fitText, lineStep, textWidth, wrapText } from './text_fit';
 
 export const FLOW_TOP = A4_HEIGHT - PAGE_MARGIN; // 801.89
 /** Nothing but the footer goes below this line. */
@@ -17,6 +17,9 @@ const ADDRESSEE_SHARE = 0.6;
 const REQUESTER_SHARE = 0.45;
 /** Room kept between the addressee and the requester block on their shared baseline. */
 const ADDRESSEE_GAP = 8;
+const HONORIFIC = ' 御中';
+/** Room of the addressee: three lines at 12 pt, more when the name must shrink. */
+const ADDRESSEE_ROOM = 12 * 1.15 + 2 * lineStep(12);
 
 const BLACK = rgb(0, 0, 0);
 const BAND = rgb(0.9, 0.95, 0.9);
@@ -111,9 +114,14 @@ export class Flow {
     const widest = Math.max(0, ...lines.map((l) => textWidth(this.font, l, 9)));
     const requesterLeft = RIGHT_EDGE - widest;
     const room = Math.min(CONTENT_WIDTH * ADDRESSEE_SHARE, lines.length > 0 ? requesterLeft - ADDRESSEE_GAP - PAGE_MARGIN : CONTENT_WIDTH);
-    drawTextAt(this.page, fitText(`${String(a.company ?? '').trim()} 御中`, this.font, 12, room), PAGE_MARGIN, baseline, this.font, 12);
+    // The name wraps, then shrinks; 「御中」 keeps its room on the last line, so it is never cut away with the name.
+    const name = fitCell(String(a.company ?? '').trim(), this.font, 12, { width: room - textWidth(this.font, HONORIFIC, 12), height: ADDRESSEE_ROOM });
+    const named = name.lines.length === 0 ? [HONORIFIC.trim()] : name.lines.map((l, i) => (i === name.lines.length - 1 ? l + HONORIFIC : l));
+    const top = baseline + 12 * 0.8;
+    named.forEach((line, i) => drawTextAt(this.page, line, PAGE_MARGIN, top - name.size * 0.8 - i * lineStep(name.size), this.font, name.size));
+    const addresseeLast = top - name.size * 0.8 - (named.length - 1) * lineStep(name.size);
     lines.forEach((line, i) => this.rightAligned(line, baseline - i * 12, 9, BLACK, CONTENT_WIDTH * REQUESTER_SHARE));
-    const last = lines.length > 0 ? baseline - (lines.length - 1) * 12 : baseline;
+    const last = Math.min(addresseeLast, lines.length > 0 ? baseline - (lines.length - 1) * 12 : baseline);
     this.y = Math.min(baseline - 18, last - 6);
   }
 

@@ -1,7 +1,7 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import { renderLedgerNoticePdf } from './posting_notice';
 import { ENTRY_NOTICE_COLUMNS, renderSpecifiedSkilledEntryPdf, type EntryNoticeWorker } from './specified_skilled_entry';
-import { expectWordsInColumns } from './testing/layout_checks';
+import { expectNoOverlappingWords, expectWordsInColumns } from './testing/layout_checks';
 import { useNodeFonts } from './testing/node_fonts';
 import { pdfFonts, pdfInfo, pdfText, pdfWords, qpdfCheck, renderPages, writeTemp } from './testing/pdf_tools';
 import { WEEKLY_PROJECT_COLUMNS, renderWeeklySummaryPdf, type WeeklyProject, type WeeklyRedAlert } from './weekly_summary';
@@ -141,6 +141,39 @@ describe('weekly summary', () => {
     expect(new Set(headers.map((h) => h.page)).size).toBe(headers.length);
     expect(headers.length).toBeGreaterThanOrEqual(2);
     for (const w of r.words.filter((w) => w.yMin < 60 - 0.6)) expect(w.yMax, w.text).toBeLessThan(42);
+  });
+
+  // A vehicle alert names the vehicle and the whole project: fitted to one line, the
+  // three alerts of one car printed as three identical lines without state or deadline.
+  it('long related names: every alert keeps its state and deadline, nothing overlaps', async () => {
+    const related =
+      '品川 500 あ 12-34（株式会社グローバルエンジニアリングサービス建設技術研究開発センター／（仮称）東京都千代田区丸の内三丁目再開発計画に伴う超高層複合ビル新築工事）';
+    const reds = [
+      red(1, -3, { relatedName: related, targetName: '車検', expiryDate: '2026-04-28' }),
+      red(2, 0, { relatedName: related, targetName: '自賠責', expiryDate: '2026-05-01' }),
+      red(3, 12, { relatedName: related, targetName: '任意保険', expiryDate: '2026-05-13' }),
+    ];
+    const yellows = [red(4, 45, { relatedName: related, targetName: '𠮷田 葛󠄀子', expiryDate: '2026-06-15' })];
+    const r = read(
+      await renderWeeklySummaryPdf({ totalCompanies: 1, totalWorkers: 1, activeProjects: 0, redAlerts: 3, yellowAlerts: 1 }, reds, yellows, [], {
+        today: '2026-05-01',
+      }),
+      'weekly-vehicle',
+      PORTRAIT,
+    );
+    renderPages(r.path, 'weekly-vehicle', 60);
+    const flatRelated = related.replace(/\s/g, '');
+    for (const [target, state, date] of [
+      ['車検', '3日超過', '2026-04-28'],
+      ['自賠責', '本日まで', '2026-05-01'],
+      ['任意保険', '残り12日', '2026-05-13'],
+      ['𠮷田葛󠄀子', '残り45日', '2026-06-15'],
+    ]) {
+      expect(r.flat).toContain(`●${flatRelated}/${target}—${state}（期限:${date}）`);
+    }
+    expect(r.flat).not.toContain('…');
+    expectNoOverlappingWords(r.words);
+    for (const w of r.words) expect(w.xMax, w.text).toBeLessThanOrEqual(555.28 + 0.6);
   });
 
   it('empty: the three sections with 0 and no lines', async () => {

@@ -14,7 +14,7 @@ import { WORKER_COLUMN_ORDER } from '../data/csv/csv_format';
 import { buildListData, exportList, shiftJisIssueLines, type ListData } from './list_export';
 import { convertWithLibreOffice } from '../exchange/testing/libre_office';
 import { useNodeFonts } from './testing/node_fonts';
-import { pdfFonts, pdfInfo, pdfWords, qpdfCheck } from './testing/pdf_tools';
+import { pdfFonts, pdfInfo, pdfWords, qpdfCheck, renderPages } from './testing/pdf_tools';
 
 const host = useOwnHostForFile();
 let serial = 0;
@@ -172,7 +172,7 @@ describe('32,767-character cells', () => {
     expect(back).toEqual([{ address: LONGEST_CELL }]);
   });
 
-  it('a spreadsheet holds the cell whole in a column no wider than 40, and a PDF prints it cut to its box', async () => {
+  it('a spreadsheet holds the cell whole in a column no wider than 40, and a PDF prints as much of it as a page holds', async () => {
     const db = await getDb();
     await db.execute('UPDATE companies SET address = $1 WHERE id = 1', [LONGEST_CELL]);
     const book = target('xlsx');
@@ -185,11 +185,16 @@ describe('32,767-character cells', () => {
     const pdf = target('pdf');
     await queueDialogAnswers(host, [pdf]);
     await exportList('companies', 'pdf');
-    expect(pdfInfo(pdf).pages).toBe(1);
+    // The row takes a page of its own (the next one follows on the second) and is cut only where that page ends.
+    expect(pdfInfo(pdf).pages).toBe(2);
     qpdfCheck(pdf);
-    const words = pdfWords(pdf).map((w) => w.text);
-    expect(words).toContain('A社');
-    expect(words.join('').length).toBeLessThan(2_000);
+    const first = pdfWords(pdf)
+      .filter((w) => w.page === 1)
+      .map((w) => w.text);
+    expect(first).toContain('A社');
+    const printed = first.join('');
+    expect(printed.length).toBeLessThan(LONGEST_CELL.length);
+    expect(printed.match(/…/g)).toHaveLength(1);
   });
 });
 
@@ -248,6 +253,32 @@ describe('PDF', () => {
     expect(words.filter((w) => w.text === '全61件')).toHaveLength(3);
     expect(pdfFonts(path).every((f) => f.emb === 'yes')).toBe(true);
     expect(qpdfCheck(path)).toMatch(/No syntax or stream encoding errors/);
+  });
+
+  // Equal widths split a birth date over two lines (「1977-09-1」 then 「8」, read as
+  // 1 September) and the 14-digit ID too, and cut company names.
+  it('the worker list: dates and IDs never split inside a cell, every name whole', async () => {
+    const db = await getDb();
+    const legal = '𠮷野葛󠄀飾総合建設工業株式会社グローバルエンジニアリング関東甲信越統括支店本部';
+    await db.execute('UPDATE companies SET company_name = $1 WHERE id = 1', [legal]);
+    await db.execute(
+      "UPDATE workers SET birth_date = '1977-09-18', ccus_id = '12345678901234', address = $1, emergency_contact = '葛󠄀西 花子（妻）', phone = '090-1234-5678' WHERE id = 1",
+      ['東京都葛󠄀飾区東金町一丁目2番3号\n𠮷野ハイツ203号室'],
+    );
+    const path = target('pdf');
+    await queueDialogAnswers(host, [path]);
+    await exportList('workers', 'pdf');
+    renderPages(path, 'list-workers', 100);
+    expect(qpdfCheck(path)).toMatch(/No syntax or stream encoding errors/);
+    expect(pdfFonts(path).every((f) => f.emb === 'yes' && f.uni === 'yes')).toBe(true);
+    const words = pdfWords(path);
+    const texts = words.map((w) => w.text);
+    // Each identifier is one word of poppler's: printed on one line, in one piece.
+    for (const value of ['1977-09-18', '12345678901234', '1980-05-15', '1990-01-02', '090-1234-5678']) expect(texts, value).toContain(value);
+    const flat = execFileSync('pdftotext', [path, '-'], { encoding: 'utf8' }).replace(/\s/g, '');
+    expect(flat).not.toContain('…');
+    for (const value of [legal, '葛󠄀西花子（妻）', '東京都葛󠄀飾区東金町一丁目2番3号', '𠮷野ハイツ203号室']) expect(flat, value).toContain(value);
+    for (const w of words) expect(w.xMax, w.text).toBeLessThanOrEqual(841.89 - 40 + 0.6);
   });
 
   it('an empty list prints its one line', async () => {

@@ -10,9 +10,11 @@ import type { SqlInput } from '../host/sql';
 import { COMPANY_CSV_HEADERS, QUALIFICATION_CSV_HEADERS, WORKER_COLUMN_ORDER, WORKER_CSV_HEADERS, csvText } from '../data/csv/csv_format';
 import { todayIso } from '../data/dates';
 import { safeFileStem } from '../data/file_name_rules';
-import { drawBoldText, drawTableHeader, drawTableRow, drawTextAt, type TableColumn } from './draw';
+import { drawBoldText, drawFittedText, drawTableHeader, drawTableRow, drawTextAt, pageStarts, rowHeightToPrintWhole, type TableColumn } from './draw';
+import type { PDFFont, PDFPage } from 'pdf-lib';
 import { A4_LANDSCAPE, PAGE_MARGIN, loadPdfBase } from './pdf_base';
 import { ROSTER_QUERY_SQL } from './roster';
+import { textWidth, type MeasuringFont } from './text_fit';
 
 export type ListType = 'companies' | 'workers' | 'qualifications';
 export type ListFormat = 'csv' | 'xlsx' | 'pdf';
@@ -217,29 +219,117 @@ async function renderXlsx(list: ListData): Promise<Uint8Array> {
 }
 
 export const PDF_ROW_HEIGHT = 16;
-export const PDF_HEADER_HEIGHT = 18;
+/** Room for a heading of three lines at 5 pt: the list's labels are long beside its narrow columns. */
+export const PDF_HEADER_HEIGHT = 24;
 export const PDF_ROWS_PER_PAGE = Math.max(1, Math.floor((A4_LANDSCAPE[1] - PAGE_MARGIN - 60) / PDF_ROW_HEIGHT));
+
+const PDF_SIZE = 7;
+/** Room a cell leaves on its two sides together. */
+const PDF_CELL_PAD = 6;
+/** The narrowest a column of words is made: two characters. */
+const PDF_MIN_TEXT_COLUMN = 2 * PDF_SIZE + PDF_CELL_PAD;
+/** Printable ASCII without blanks: dates, IDs, phone and postal numbers, amounts and levels. */
+const IDENTIFIER = /^[\x21-\x7e]+$/;
+const HEADING_MIN_SIZE = 5;
+
+export interface PdfColumns {
+  columns: TableColumn[];
+  /** Columns whose every value is an identifier: never split inside, only made smaller. */
+  whole: number[];
+}
+
+/**
+ * Column widths from what the columns hold. A column of identifiers (a date,
+ * a 14-digit ID) gets the width of its widest value, so none is split; the
+ * columns of words share the rest, each as wide as its widest value where the
+ * page has room, the widest ones evenly narrowed where it has not. Room left
+ * over is spread evenly over every column.
+ */
+export function pdfColumns(list: ListData, font: MeasuringFont, usable: number): PdfColumns {
+  const whole: number[] = [];
+  const natural = list.headers.map((label, i) => {
+    // The heading may take three lines at 5 pt: half of it leaves room for where the lines break.
+    let widest = textWidth(font, label, HEADING_MIN_SIZE) / 2;
+    let filled = false;
+    let identifiers = true;
+    for (const row of list.rows) {
+      const value = (row[i] ?? '').trim();
+      if (value === '') continue;
+      filled = true;
+      if (identifiers && !IDENTIFIER.test(value)) identifiers = false;
+      widest = Math.max(widest, textWidth(font, value, PDF_SIZE));
+    }
+    if (filled && identifiers) whole.push(i);
+    return widest + PDF_CELL_PAD;
+  });
+  const texts = natural.map((_, i) => i).filter((i) => !whole.includes(i));
+  const widths = natural.map((w, i) => (whole.includes(i) ? w : Math.max(PDF_MIN_TEXT_COLUMN, w)));
+  const fixed = whole.reduce((sum, i) => sum + widths[i], 0);
+  const wanted = texts.reduce((sum, i) => sum + widths[i], 0);
+  if (fixed + wanted <= usable) {
+    const extra = (usable - fixed - wanted) / Math.max(1, widths.length);
+    return { columns: list.headers.map((label, i) => ({ label, width: widths[i] + extra })), whole };
+  }
+  const room = usable - fixed;
+  if (room >= texts.length * PDF_MIN_TEXT_COLUMN) {
+    // The columns of words share the room: the narrow ones whole, the wide ones at one level.
+    const sorted = [...texts].sort((a, b) => widths[a] - widths[b]);
+    let left = room;
+    sorted.forEach((i, k) => {
+      const level = left / (sorted.length - k);
+      widths[i] = Math.min(widths[i], level);
+      left -= widths[i];
+    });
+  } else {
+    // Not even two characters a column beside the identifiers: those are made smaller.
+    for (const i of texts) widths[i] = PDF_MIN_TEXT_COLUMN;
+    const scale = Math.max(0, usable - texts.length * PDF_MIN_TEXT_COLUMN) / fixed;
+    for (const i of whole) widths[i] *= scale;
+  }
+  return { columns: list.headers.map((label, i) => ({ label, width: widths[i] })), whole };
+}
+
+/** The heading band; each label wrapped from the top of its cell, then smaller, as a value would be. */
+function drawListHeader(page: PDFPage, columns: readonly TableColumn[], top: number, font: PDFFont): number {
+  const bottom = drawTableHeader(
+    page,
+    columns.map((c) => ({ ...c, label: '' })),
+    PAGE_MARGIN,
+    top,
+    font,
+    PDF_HEADER_HEIGHT,
+  );
+  let x = PAGE_MARGIN;
+  for (const col of columns) {
+    drawFittedText(page, col.label, x + 3, top - 3 - PDF_SIZE * 0.8, font, PDF_SIZE, col.width - 6, undefined, { height: PDF_HEADER_HEIGHT - 6 });
+    x += col.width;
+  }
+  return bottom;
+}
 
 async function renderPdf(list: ListData, today: string): Promise<Uint8Array> {
   const { doc, font, boldFont } = await loadPdfBase();
   const [pageWidth, pageHeight] = A4_LANDSCAPE;
-  const usable = pageWidth - PAGE_MARGIN * 2;
-  const columns: TableColumn[] = list.headers.map((label) => ({ label, width: usable / list.headers.length }));
-  const pages = Math.max(1, Math.ceil(list.rows.length / PDF_ROWS_PER_PAGE));
-  for (let p = 0; p < pages; p++) {
+  const { columns, whole } = pdfColumns(list, font, pageWidth - PAGE_MARGIN * 2);
+  const rowOptions = { fontSize: PDF_SIZE, wholeCols: whole };
+  // A row grows where a value would otherwise be cut, up to the page's table: a value
+  // longer than a whole page can hold is cut there.
+  const room = PDF_ROWS_PER_PAGE * PDF_ROW_HEIGHT;
+  const heights = list.rows.map((row) => Math.min(room, rowHeightToPrintWhole(columns, row, font, PDF_ROW_HEIGHT, rowOptions)));
+  const starts = pageStarts(heights, room, room);
+  starts.forEach((start, p) => {
     const page = doc.addPage(A4_LANDSCAPE);
     const top = pageHeight - PAGE_MARGIN;
     drawBoldText(page, list.title, PAGE_MARGIN, top - 14, boldFont, 14);
     drawTextAt(page, `作成日: ${today}  全${list.rows.length}件`, pageWidth - 200, top - 14, font, 9);
-    let y = drawTableHeader(page, columns, PAGE_MARGIN, top - 24, font, PDF_HEADER_HEIGHT);
+    let y = drawListHeader(page, columns, top - 24, font);
     if (list.rows.length === 0) {
       drawTextAt(page, '（データがありません）', PAGE_MARGIN + 4, y - 14, font, 9);
-      continue;
+      return;
     }
-    for (const row of list.rows.slice(p * PDF_ROWS_PER_PAGE, (p + 1) * PDF_ROWS_PER_PAGE)) {
-      y = drawTableRow(page, columns, row, PAGE_MARGIN, y, font, PDF_ROW_HEIGHT);
-    }
-  }
+    const end = starts[p + 1] ?? list.rows.length;
+    for (let i = start; i < end; i++) y = drawTableRow(page, columns, list.rows[i], PAGE_MARGIN, y, font, heights[i], rowOptions);
+  });
   // Without object streams the writer skips compressing thousands of small
   // objects a second time: a 1,000-row list saves in about two thirds of the
   // time, for a file some 10 % larger.

@@ -1,7 +1,7 @@
 // Pieces every bring-in notice and age report is drawn with: the header, the
 // numbered notes, the signature lines and the page number.
 import type { PDFFont, PDFPage } from 'pdf-lib';
-import { drawBoldText, drawTextAt, grey } from './draw';
+import { drawBoldText, drawFittedText, drawTextAt, grey } from './draw';
 import { formLabel } from './form_standards';
 import { fitText, textWidth } from './text_fit';
 
@@ -24,6 +24,9 @@ export interface NoticeHeader {
   date: string;
 }
 
+/** Room below the top of the project and company line, down to the form's body. */
+const HEADER_NAME_ROOM = 24;
+
 /** Title, form label, project, company and date; returns the y where the form's body starts. */
 export function drawNoticeHeader(page: PDFPage, font: PDFFont, header: NoticeHeader): number {
   const { width, height } = page.getSize();
@@ -32,8 +35,11 @@ export function drawNoticeHeader(page: PDFPage, font: PDFFont, header: NoticeHea
   drawTextAt(page, formLabel(header.formTitle ?? header.title), 40, y - 18, font, 9, grey(0.4));
   y -= 40;
   const room = (width - 80 - 130) / 2 - 10;
-  drawTextAt(page, fitText(`工事名称: ${header.projectName}`, font, 9, room), 40, y, font, 9);
-  drawTextAt(page, fitText(`${header.companyLabel ?? '届出会社'}: ${header.companyName}`, font, 9, room), 40 + room + 10, y, font, 9);
+  // Names wrap onto the room above the form's body, then shrink: cut only when even that is full.
+  drawFittedText(page, `工事名称: ${header.projectName}`, 40, y, font, 9, room, undefined, { height: HEADER_NAME_ROOM });
+  drawFittedText(page, `${header.companyLabel ?? '届出会社'}: ${header.companyName}`, 40 + room + 10, y, font, 9, room, undefined, {
+    height: HEADER_NAME_ROOM,
+  });
   drawTextAt(page, `届出日: ${header.date}`, width - 170, y, font, 9);
   return y - 22;
 }

@@ -135,7 +135,7 @@ describe('request letter', () => {
     );
   });
 
-  it('a long addressee is cut before the requester block; bad values never print undefined', async () => {
+  it('a long addressee stays clear of the requester block; bad values never print undefined', async () => {
     const long = '株式会社'.repeat(30);
     const req = fullRequest({
       target: { ...fullRequest().target, company_name: long, work_content: null as never, parent_company_name: 42 as never },

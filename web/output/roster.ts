@@ -6,7 +6,7 @@ import { todayIso, parseLocalDate } from '../data/dates';
 import { isRetired } from '../data/retirement';
 import { snapshotColumnSql } from '../data/schema';
 import { ageAt, employmentInsuranceLabel } from '../rules/worker_rules';
-import { drawBoldText, drawFittedText, drawTableHeader, drawTableRow, drawTextAt, grey, type TableColumn } from './draw';
+import { drawBoldText, drawFittedText, drawTableHeader, drawTableRow, drawTextAt, grey, pageStarts, rowHeightToPrintWhole, type TableColumn } from './draw';
 import { isSpecifiedSkilledFirst, isTechnicalIntern } from './foreign_status';
 import { formLabel } from './form_standards';
 import { A4_LANDSCAPE, loadPdfBase, type SharedBatch } from './pdf_base';
@@ -227,7 +227,14 @@ export async function renderWorkerRosterPdf(
   const label = formLabel(ROSTER_TITLE);
   const list = groups.length > 0 ? groups : [{ companyName: '', rows: [] }];
   for (const group of list) {
-    const pages = Math.max(1, Math.ceil(group.rows.length / ROSTER_ROWS_PER_PAGE));
+    const cells = group.rows.map((row, i) => rowValues(row, i + 1));
+    // A row grows where a value (thirty qualifications) would otherwise be cut, up to a page's table.
+    const room = ROSTER_ROWS_PER_PAGE * ROSTER_ROW_HEIGHT;
+    const heights = cells.map((values) =>
+      Math.min(room, rowHeightToPrintWhole(ROSTER_COLUMNS, values, font, ROSTER_ROW_HEIGHT, { wholeCols: ROSTER_WHOLE_COLS })),
+    );
+    const starts = pageStarts(heights, room, room);
+    const pages = starts.length;
     for (let p = 0; p < pages; p++) {
       const page = doc.addPage(A4_LANDSCAPE);
       const { width, height } = page.getSize();
@@ -240,13 +247,13 @@ export async function renderWorkerRosterPdf(
       drawTextAt(page, `作成日: ${today}`, 600, y, font, 9);
       y -= 20;
       y = drawTableHeader(page, ROSTER_COLUMNS, 40, y, font, 20);
-      const start = p * ROSTER_ROWS_PER_PAGE;
-      group.rows.slice(start, start + ROSTER_ROWS_PER_PAGE).forEach((row, i) => {
-        y = drawTableRow(page, ROSTER_COLUMNS, rowValues(row, start + i + 1), 40, y, font, ROSTER_ROW_HEIGHT, {
+      const end = starts[p + 1] ?? cells.length;
+      for (let i = starts[p]; i < end; i++) {
+        y = drawTableRow(page, ROSTER_COLUMNS, cells[i], 40, y, font, heights[i], {
           wrapCols: ROSTER_WRAP_COLS,
           wholeCols: ROSTER_WHOLE_COLS,
         });
-      });
+      }
       drawFittedText(page, ROSTER_LEGEND, 40, 54, font, 7, width - 80, grey(0.35));
       drawFittedText(page, CCUS_LEVEL_LEGEND, 40, 44, font, 7, width - 140, grey(0.35));
       if (pages > 1) drawTextAt(page, `${p + 1} / ${pages} ページ`, width - 90, 44, font, 8, grey(0.5));

@@ -19,7 +19,7 @@ import {
 } from './sign_renderer';
 import { newSignDraft, STICKER_PRESETS, type SignDraft } from './sign_templates';
 import { BOARD_FIT_TEXT, INK, SIGN_FIT_TEXT } from './sign_text';
-import { expectWordsInBoxes } from './testing/layout_checks';
+import { expectNoOverlappingWords, expectWordsInBoxes } from './testing/layout_checks';
 import { useNodeFonts } from './testing/node_fonts';
 import { pdfFonts, pdfInfo, pdfText, pdfWords, qpdfCheck, renderPages, writeTemp } from './testing/pdf_tools';
 
@@ -212,6 +212,25 @@ describe('boards', () => {
     await expect(renderSignPdf(draft('construction_notice', { paper: 'A4', copies: 4, overrides }), project, prime)).rejects.toThrow(BOARD_FIT_TEXT);
     const text = flat(await render(draft('construction_notice', { paper: 'A3', copies: 1, overrides }), 'notice-long'));
     expect(text).toContain('仮設ヤード');
+  });
+
+  // An address typed on two lines takes two lines of its row: measured as one, its second
+  // line was printed across the next row (工事期間, the phone number).
+  it.each([
+    ['construction_notice', 'A3', 1],
+    ['construction_notice', 'A4', 1],
+    ['road_work_notice', 'A3', 1],
+    ['road_work_notice', 'A4', 2],
+  ] as const)('%s on %s × %i: a two-line address stays in its row', async (id, paper, copies) => {
+    const site = { ...project, site_address: '東京都港区芝公園1-2-3\n芝公園ビル3階' };
+    const twoLinePrime = { ...prime, address: '東京都千代田区丸の内1-1\r\n丸の内タワー45階' };
+    const path = writeTemp(await renderSignPdf(draft(id, { paper, copies }), site, twoLinePrime), `two-line-${id}-${paper}.pdf`);
+    renderPages(path, `two-line-${id}-${paper}`, 40);
+    const words = pdfWords(path);
+    expectNoOverlappingWords(words);
+    const text = flat(path);
+    expect(text).toContain('東京都港区芝公園1-2-3芝公園ビル3階');
+    if (id === 'construction_notice') expect(text).toContain('東京都千代田区丸の内1-1丸の内タワー45階');
   });
 
   it('the scaffold-load sign prints its legal basis and the units', async () => {

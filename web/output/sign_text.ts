@@ -297,15 +297,18 @@ function layoutTable(rows: readonly BoardRow[], font: PDFFont, box: Box): TableL
       let fits = true;
       for (const row of rows) {
         const room = rowUnits(row) * unitH - 2 * vpad;
+        // A value typed on two lines (an address) is two lines here too: the PDF writer
+        // would break it at the line feed by itself, below the room measured for it.
+        const given = row.lines.flatMap((l) => l.split(/\r\n?|\n/));
         const labelSize = 0.76 * size;
         const label = wrapSignText(row.label, font, labelSize, labelW - 2 * pad);
         if (label.length > 2 || label.length * labelSize * TABLE_LEADING > room) {
           fits = false;
           break;
         }
-        const value = wrap ? row.lines.flatMap((l) => (WRITING_LINE.test(l) ? [l] : wrapSignText(l, font, size, valueW - 2 * pad))) : row.lines;
+        const value = wrap ? given.flatMap((l) => (WRITING_LINE.test(l) ? [l] : wrapSignText(l, font, size, valueW - 2 * pad))) : given;
         const widest = Math.max(0, ...value.map((l) => (WRITING_LINE.test(l) ? 0 : signTextWidth(font, l, size))));
-        if (value.length > Math.max(2, row.lines.length) || value.length * size * TABLE_LEADING > room || widest > valueW - 2 * pad + 0.01) {
+        if (value.length > Math.max(2, given.length) || value.length * size * TABLE_LEADING > room || widest > valueW - 2 * pad + 0.01) {
           fits = false;
           break;
         }

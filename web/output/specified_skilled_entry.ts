@@ -12,8 +12,10 @@ import { ownCompanyName } from './one_company_forms';
 import { A4_LANDSCAPE, PAGE_MARGIN, loadPdfBase, type SharedBatch } from './pdf_base';
 import { assertReady } from './readiness';
 import type { OutputOptions } from './roster';
-import { fitText, formatPeriod, textWidth } from './text_fit';
+import { formatPeriod, textWidth } from './text_fit';
 
+/** A header line's room within its 14 pt step: two lines once shrunk to 5 pt. */
+const HEADER_LINE = { height: 12.5 };
 export const ENTRY_NOTICE_TITLE = '一号特定技能外国人建設現場入場届出書';
 
 export const ENTRY_NOTICE_COLUMNS: readonly TableColumn[] = [
@@ -101,11 +103,11 @@ export async function renderSpecifiedSkilledEntryPdf(
     y -= 16;
     drawTextAt(page, `${FOREIGN_WORKER_GUIDELINE_TITLE} 別紙2 の記載事項による届出`, PAGE_MARGIN, y, font, 8, grey(0.45));
     y -= 18;
-    drawTextAt(page, fitText(`工事名: ${text(projectName)}`, font, 9, HALF_WIDTH - 10), PAGE_MARGIN, y, font, 9);
-    drawTextAt(page, fitText(`施工場所: ${text(siteAddress)}`, font, 9, HALF_WIDTH), PAGE_MARGIN + HALF_WIDTH, y, font, 9);
+    drawFittedText(page, `工事名: ${text(projectName)}`, PAGE_MARGIN, y, font, 9, HALF_WIDTH - 10, undefined, HEADER_LINE);
+    drawFittedText(page, `施工場所: ${text(siteAddress)}`, PAGE_MARGIN + HALF_WIDTH, y, font, 9, HALF_WIDTH, undefined, HEADER_LINE);
     y -= 14;
-    drawTextAt(page, fitText(`宛先: ${prime !== '' ? `${prime} ` : ''}工事事務所長 殿`, font, 9, HALF_WIDTH - 10), PAGE_MARGIN, y, font, 9);
-    drawTextAt(page, fitText(`届出者（一次下請・受入企業）: ${text(notifyingCompany)}`, font, 9, HALF_WIDTH), PAGE_MARGIN + HALF_WIDTH, y, font, 9);
+    drawFittedText(page, `宛先: ${prime !== '' ? `${prime} ` : ''}工事事務所長 殿`, PAGE_MARGIN, y, font, 9, HALF_WIDTH - 10, undefined, HEADER_LINE);
+    drawFittedText(page, `届出者（一次下請・受入企業）: ${text(notifyingCompany)}`, PAGE_MARGIN + HALF_WIDTH, y, font, 9, HALF_WIDTH, undefined, HEADER_LINE);
     y -= 20;
 
     if (list.length === 0) {

@@ -6,6 +6,7 @@ import { assignCompanyToProject, assignWorkerToProject, updateProjectCompany } f
 import type { ProjectRecord } from '../data/records';
 import { row, seedCompany, seedProject, seedWorker, uniqueName } from '../data/testing/seed';
 import { documentGenerator } from './document_generators';
+import { formatJapaneseDate } from './sign_templates';
 import { NO_PRIME_TEXT } from './readiness';
 import {
   BOARD_MARGIN,
@@ -75,7 +76,9 @@ describe('licence board', () => {
     expect(text).toContain('監理一郎');
     expect(text).toContain('1級建築施工管理技士');
     expect(text).toContain('東京都知事許可（般-5）建設業');
-    expect(text).toContain('2024-04-01');
+    // Dates as every other board prints them.
+    expect(text).toContain('許可年月日2024年4月1日');
+    expect(text).not.toContain('2024-04-01');
     expect(text).not.toContain('主任技術者の氏名');
     expectInsideBoard(pdfWords(path), 380);
   });
@@ -124,7 +127,7 @@ describe('insurance-relations board', () => {
     const { path } = await generate(site.project, 'rousai_sign');
     expectA3Landscape(path);
     const text = pdfText(path);
-    expect(text).toContain('2026-04-01 〜 2027-03-31');
+    expect(text).toContain('2026年4月1日 〜 2027年3月31日');
     expect(text.replace(/\s+/g, '')).toContain('13-1-01-123456-000');
     expect(text).toContain('𡈽屋不動産株式会社');
     const words = pdfWords(path);
@@ -195,8 +198,10 @@ describe('work-chief posting', () => {
     expect(warnings).toEqual([]);
     expectA3Landscape(path, 2);
     const text = pdfText(path);
-    expect(text).toMatch(new RegExp(`掲示日: ${FIXTURE_TODAY}\\s*（1/2）`));
-    expect(text).toMatch(new RegExp(`掲示日: ${FIXTURE_TODAY}\\s*（2/2）`));
+    const posted = formatJapaneseDate(FIXTURE_TODAY);
+    expect(posted).toBe('2026年6月1日');
+    expect(text).toMatch(new RegExp(`掲示日: ${posted}\\s*（1/2）`));
+    expect(text).toMatch(new RegExp(`掲示日: ${posted}\\s*（2/2）`));
     expect(text).not.toContain('作業員');
     const words = pdfWords(path);
     const names = (page: number) => words.filter((w) => w.page === page && w.text === '主任').length;

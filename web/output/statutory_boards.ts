@@ -12,6 +12,7 @@ import { drawBoldText, drawTextAt, grey } from './draw';
 import { str, type Row } from './field_values';
 import { A3_HEIGHT, A4_HEIGHT, loadPdfBase, type SharedBatch } from './pdf_base';
 import { DocNotReadyError, NO_PRIME_TEXT, assertReady, isDocNotReady } from './readiness';
+import { formatJapaneseDate } from './sign_templates';
 import { fitText, formatPeriod, textWidth, wrapText, type MeasuringFont } from './text_fit';
 import { type UiText, wording } from '../core/terminology';
 
@@ -345,6 +346,11 @@ export async function primeCompanyRow(db: SqlHandle, projectId: number): Promise
   return prime;
 }
 
+/** A stored date as the boards print every date (2024年4月1日); a blank stays blank for handwriting. */
+export function boardDate(value: string): string {
+  return value.trim() === '' ? '' : formatJapaneseDate(value);
+}
+
 export function permitSignInput(prime: Row, projectName: string): PermitSignInput {
   const manager = str(prime.manager_engineer).trim();
   return {
@@ -358,7 +364,7 @@ export function permitSignInput(prime: Row, projectName: string): PermitSignInpu
     licenseType: str(prime.license_type),
     licenseTrades: str(prime.license_trades),
     licenseNumber: str(prime.license_number),
-    licenseDate: str(prime.license_renewal_date),
+    licenseDate: boardDate(str(prime.license_renewal_date)),
     projectName,
   };
 }
@@ -376,7 +382,7 @@ export function rousaiSignInput(prime: Row, project: BoardProject): RousaiSignIn
   return {
     establishedOn: '',
     insuranceNumber: str(prime.insurance_number),
-    period: formatPeriod(str(project.start_date), str(project.end_date)),
+    period: formatPeriod(boardDate(str(project.start_date)), boardDate(str(project.end_date))),
     employerAddress: str(prime.address).trim(),
     employerName: [str(prime.company_name).trim(), str(prime.representative).trim()].filter((s) => s !== '').join('　'),
     clientName: str(project.client_name),
@@ -499,6 +505,6 @@ export async function loadWorkChiefSign(db: SqlHandle, project: BoardProject, to
     if (!isDocNotReady(e)) throw e;
     primeName = str(project.prime_contractor);
   }
-  const bytes = await renderWorkChiefSignPdf({ projectName: project.project_name, primeName, rows, postedOn: today }, batch);
+  const bytes = await renderWorkChiefSignPdf({ projectName: project.project_name, primeName, rows, postedOn: boardDate(today) }, batch);
   return candidates.length > 0 ? { bytes } : { bytes, warning: wording(NO_WORK_CHIEF_WARNING) };
 }

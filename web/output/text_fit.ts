@@ -459,6 +459,19 @@ export function fitCell(text: string | null | undefined, font: MeasuringFont, si
   return { lines: head, size: smallest };
 }
 
+/**
+ * The room (as `CellBox.height`) a text needs so that `fitCell` prints it
+ * whole in a cell of the width: its lines at the smallest size it shrinks to.
+ * A table whose rows may grow asks this before it draws a row.
+ */
+export function roomToPrintWhole(text: string | null | undefined, font: MeasuringFont, size: number, width: number): number {
+  const clean = cleanText(text);
+  if (clean === '' || !(width > 0)) return 0;
+  const smallest = Math.min(size, MIN_TEXT_SIZE);
+  const lines = breakLines(clean, font, smallest, width, Number.MAX_SAFE_INTEGER);
+  return smallest * 1.15 + (lines.length - 1) * lineStep(smallest) + 1e-6;
+}
+
 /** The text after the given first lines (which are the text with blanks at breaks dropped). */
 function restAfter(clean: string, head: readonly string[]): string {
   let at = 0;

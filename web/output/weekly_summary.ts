@@ -5,7 +5,7 @@ import { todayIso } from '../data/dates';
 import { START_PROCEDURE_LABEL } from '../rules/alert_types';
 import { drawBoldText, drawTableHeader, drawTableRow, drawTextAt, grey, type TableColumn } from './draw';
 import { A4_HEIGHT, A4_WIDTH, PAGE_MARGIN, loadPdfBase } from './pdf_base';
-import { fitText, formatPeriod } from './text_fit';
+import { fitText, formatPeriod, wrapText } from './text_fit';
 
 export const WEEKLY_SUMMARY_TITLE = '週次サマリーレポート';
 
@@ -120,6 +120,20 @@ class Report {
     this.y -= after;
   }
 
+  /**
+   * A text wrapped onto as many lines as it takes (an alert names a vehicle and a
+   * whole project before its state and deadline, which must never be cut away),
+   * from the current position down. When the lines and `after` do not fit, a new
+   * page is started first and `continued` draws its heading.
+   */
+  wrapped(value: string, x: number, size: number, after: number, continued: () => void): void {
+    const lines = wrapText(value, this.font, size, RIGHT - x, Number.POSITIVE_INFINITY);
+    const step = size + 3;
+    if (this.ensure(lines.length * step + after)) continued();
+    lines.forEach((l, i) => drawTextAt(this.page, l, x, this.y - 8 - i * step, this.font, size));
+    this.y -= Math.max(0, lines.length - 1) * step;
+  }
+
   line(value: string, x: number, y: number, size: number, color?: Color): void {
     drawTextAt(this.page, fitText(value, this.font, size, RIGHT - x), x, y, this.font, size, color);
   }
@@ -172,8 +186,8 @@ export async function renderWeeklySummaryPdf(
   r.ensure(54);
   r.band(`【要対応】 ${reds.length}件`, RED_BAND);
   for (const a of reds) {
-    if (r.ensure(24)) r.band('【要対応】（続き）', RED_BAND);
-    r.line(`● ${text(a.relatedName)} / ${text(a.targetName)} — ${redState(a)}（期限: ${text(a.expiryDate) || '—'}）`, 50, r.y - 8, 8);
+    const head = `● ${text(a.relatedName)} / ${text(a.targetName)} — ${redState(a)}（期限: ${text(a.expiryDate) || '—'}）`;
+    r.wrapped(head, 50, 8, 13, () => r.band('【要対応】（続き）', RED_BAND));
     r.line(`  → ${text(a.actionRequired)}`, 55, r.y - 19, 7, grey(0.4));
     r.y -= 24;
   }
@@ -182,14 +196,9 @@ export async function renderWeeklySummaryPdf(
   r.ensure(44);
   r.band(`【${START_PROCEDURE_LABEL}】 ${yellows.length}件`, YELLOW_BAND);
   for (const a of yellows.slice(0, YELLOW_SHOWN)) {
-    if (r.ensure(14)) r.band(`【${START_PROCEDURE_LABEL}】（続き）`, YELLOW_BAND);
     const d = days(a.daysRemaining);
-    r.line(
-      `● ${text(a.relatedName)} / ${text(a.targetName)} — ${d === null ? '日付を確認' : `残り${d}日`}（期限: ${text(a.expiryDate) || '—'}）`,
-      50,
-      r.y - 8,
-      8,
-    );
+    const head = `● ${text(a.relatedName)} / ${text(a.targetName)} — ${d === null ? '日付を確認' : `残り${d}日`}（期限: ${text(a.expiryDate) || '—'}）`;
+    r.wrapped(head, 50, 8, 3, () => r.band(`【${START_PROCEDURE_LABEL}】（続き）`, YELLOW_BAND));
     r.y -= 14;
   }
   if (yellows.length > YELLOW_SHOWN) {

@@ -180,6 +180,9 @@ describe('bundles', () => {
     const child = text.indexOf('2次孫請設備');
     expect(a).toBeGreaterThanOrEqual(0);
     expect(child).toBeGreaterThan(a);
+    // The ledger inside is dated like the bundle, not with the day it happened to be made.
+    expect(text).toContain(`作成日${DATE}`);
+    expect(text).toContain(`作成日:${DATE}`);
     execFileSync('pdftoppm', ['-r', '60', '-png', '-f', '1', '-l', '3', path, join(shots(), 'ledger-page')]);
   });
 });

@@ -282,7 +282,8 @@ export async function buildLedgerBundlePdf(data: RequestProjectData, issueDate: 
     projectName: str(data.project.project_name),
     subtitle: '台帳（本体）と添付書類（建設業法施行規則第14条の2第2項）',
     issuedOn: issueDate,
-    lead: { label: '施工体制台帳（本体）', draw: (batch) => loadLedgerCompanies(db, data.project, {}, batch) },
+    // The ledger inside carries the bundle's issue date, as the cover does.
+    lead: { label: '施工体制台帳（本体）', draw: (batch) => loadLedgerCompanies(db, data.project, { today: issueDate }, batch) },
     sections,
     ...(photos ? { photos } : {}),
     notes,

@@ -23,3 +23,22 @@ export function expectWordsInBoxes(words: readonly Word[], boxes: readonly { x: 
     expect(inside, `${w.text} at (${w.xMin}, ${w.yMin})–(${w.xMax}, ${w.yMax}) on page ${w.page}`).toBe(true);
   }
 }
+
+/**
+ * No two words of a page are printed across each other. Poppler's boxes take
+ * the font's whole ascent and descent, so neighbouring lines touch a little;
+ * a line printed over another shares most of its height.
+ */
+export function expectNoOverlappingWords(words: readonly Word[]): void {
+  for (let i = 0; i < words.length; i++) {
+    const a = words[i];
+    for (let j = i + 1; j < words.length; j++) {
+      const b = words[j];
+      if (a.page !== b.page) continue;
+      const across = Math.min(a.xMax, b.xMax) - Math.max(a.xMin, b.xMin);
+      const down = Math.min(a.yMax, b.yMax) - Math.max(a.yMin, b.yMin);
+      const shorter = Math.min(a.yMax - a.yMin, b.yMax - b.yMin);
+      expect(across > TOL && down > 0.4 * shorter, `「${a.text}」 and 「${b.text}」 overlap on page ${a.page}`).toBe(false);
+    }
+  }
+}
