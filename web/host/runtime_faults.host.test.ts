@@ -6,8 +6,12 @@ import { tmpdir } from 'node:os';
 import { basename, dirname, join } from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
 import { runtimeLibraryName, startTestHost, testHostBinary, type TestHost } from '../../tests/host/testhost';
-import { backupList, backupRead, backupSave } from '../data/backup/backup_store';
 import { configureHost, invoke } from './invoke';
+
+// The backup store's commands, called as the data layer calls them.
+const backupSave = (kind: string, json: string) => invoke<{ name: string }>('backup_save', { kind, json });
+const backupList = async () => (await invoke<{ name: string; kind: string }[] | null>('backup_list')) ?? [];
+const backupRead = (name: string) => invoke<string>('backup_read', { name });
 
 const scratch = mkdtempSync(join(tmpdir(), 'calverond-faults-'));
 afterAll(() => {
