@@ -11,7 +11,7 @@ export CALVEROND_TEST_SLOWNESS
 
 PRETTIER_FILES = 'web/**/*.{ts,tsx,css}' 'tests/host/**/*.ts' 'bench/**/*.ts' '*.config.ts'
 
-.PHONY: deps web native build windows test-windows check lint format-check boundaries format test test-native test-web test-host test-journeys test-window test-fuzz test-notices run bench fuzz clean
+.PHONY: deps web native build windows windows-cross test-windows test-wine check lint format-check boundaries format test test-native test-web test-host test-journeys test-window test-fuzz test-notices run bench fuzz clean
 
 deps:
 	@bash scripts/install.sh
@@ -47,6 +47,10 @@ WINDOWS_BUILD ?= build-windows
 # Empty builds everything; a list builds those targets alone.
 WINDOWS_TARGETS ?=
 windows: build
+	$(MAKE) --no-print-directory windows-cross
+
+# The cross build alone, on a Linux build that is already there.
+windows-cross:
 	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALVEROND_BUILD_GUI=OFF -DCALVEROND_HOST_TOOLS=$(abspath $(BUILD)) >/dev/null
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) $(if $(WINDOWS_TARGETS),--target $(WINDOWS_TARGETS))
@@ -54,7 +58,11 @@ windows: build
 # The Windows build's native suite and its host tests under Wine. Not yet a
 # suite of `make test`: some of its cases do not pass under Wine yet.
 test-windows: windows
-	WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD)) bash tests/windows/run.sh
+	$(MAKE) --no-print-directory test-wine
+
+# The Wine stage on builds that are already there.
+test-wine:
+	WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD)) BUILD=$(BUILD) bash tests/windows/run.sh
 
 # The checks run beside the build; the suites after both.
 test: deps

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/folders.h"
+#include "platform/windows/system_folders.h"
 
 namespace calverond::platform {
 
@@ -20,14 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<fs::path> known_folder(REFKNOWNFOLDERID id) {
-  PWSTR text = nullptr;
-  const HRESULT hr = SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &text);
-  std::optional<fs::path> out;
-  if (SUCCEEDED(hr) && text && text[0]) out = fs::path(text);
-  CoTaskMemFree(text);
-  return out;
-}
+// An existing folder only: a variable never names a folder that is not there.
+std::optional<fs::path> known_folder(REFKNOWNFOLDERID id) { return windows::known_folder(id, KF_FLAG_DEFAULT); }
 
 std::optional<fs::path> below(std::optional<fs::path> base, std::initializer_list<const char*> names) {
   if (!base) return base;
@@ -36,27 +31,11 @@ std::optional<fs::path> below(std::optional<fs::path> base, std::initializer_lis
 }
 
 std::optional<fs::path> temp_folder() {
-  wchar_t buf[MAX_PATH + 2];
-  const DWORD n = GetTempPathW(MAX_PATH + 2, buf);
-  if (n == 0 || n > MAX_PATH + 1) return std::nullopt;
-  std::wstring text(buf, n);
+  auto text = windows::temp_path_text();
+  if (!text) return std::nullopt;
   // The answer ends with a separator; the folder is named without it.
-  while (text.size() > 3 && (text.back() == L'\\' || text.back() == L'/')) text.pop_back();
-  return fs::path(text);
-}
-
-std::optional<fs::path> executable_folder() {
-  std::wstring buf(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
-    if (n == 0) return std::nullopt;
-    if (n < buf.size()) {
-      buf.resize(n);
-      return fs::path(buf).parent_path();
-    }
-    if (buf.size() >= 32768) return std::nullopt;
-    buf.resize(buf.size() * 2);
-  }
+  while (text->size() > 3 && (text->back() == L'\\' || text->back() == L'/')) text->pop_back();
+  return fs::path(*text);
 }
 
 }  // namespace
@@ -74,7 +53,7 @@ std::optional<fs::path> variable_folder(std::string_view v) {
   if (v == "$HOME") return known_folder(FOLDERID_Profile);
   if (v == "$PICTURE") return known_folder(FOLDERID_Pictures);
   if (v == "$PUBLIC") return known_folder(FOLDERID_Public);
-  if (v == "$RESOURCE") return executable_folder();
+  if (v == "$RESOURCE") return windows::executable_folder();
   if (v == "$TEMP") return temp_folder();
   if (v == "$TEMPLATE") return known_folder(FOLDERID_Templates);
   if (v == "$VIDEO") return known_folder(FOLDERID_Videos);

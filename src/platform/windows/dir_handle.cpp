@@ -81,27 +81,12 @@ EntryType type_of(HANDLE h, const Info& info) {
   return ::GetFileType(h) == FILE_TYPE_DISK ? EntryType::regular : EntryType::other;
 }
 
-// The folder's whole path ("\\?\C:\..."), for the few steps NT cannot take
-// relative to a handle.
-std::optional<std::wstring> final_path(HANDLE h) {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = ::GetFinalPathNameByHandleW(h, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
-    if (n == 0) return std::nullopt;
-    if (n < path.size()) {
-      path.resize(n);
-      return path;
-    }
-    path.resize(n + 1);
-  }
-}
-
 // Whether the folder's entry `name` is a link, as its folder lists it. On
 // Windows the opened handle already tells (above); Wine's handles do not
 // carry the attribute of a link they were opened on, its folder listing
 // does. This can only add a refusal, never lift one.
 bool listed_as_link(HANDLE dir, const std::wstring& name) {
-  auto folder = final_path(dir);
+  auto folder = windows::final_path(dir);
   if (!folder) return false;
   WIN32_FIND_DATAW found{};
   HANDLE search =
@@ -247,7 +232,7 @@ OsResult<DirHandle> DirHandle::open_dir_no_follow(std::string_view name) const {
 }
 
 OsResult<DirHandle> DirHandle::open_parent() const {
-  auto path = final_path(as_handle(fd_));
+  auto path = windows::final_path(as_handle(fd_));
   if (!path) return failure_from_win32(::GetLastError());
   const std::filesystem::path parent = std::filesystem::path(*path).parent_path();
   return open(parent, Access::walk);

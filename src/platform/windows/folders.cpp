@@ -3,25 +3,59 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include "platform/windows/system_folders.h"
 #include "platform/windows/wide.h"
 
 namespace calverond::platform {
 namespace fs = std::filesystem;
 
+namespace windows {
+
+std::optional<fs::path> known_folder(const KNOWNFOLDERID& id, DWORD flags, HRESULT* failure) {
+  PWSTR path = nullptr;
+  const HRESULT hr = ::SHGetKnownFolderPath(id, flags, nullptr, &path);
+  std::optional<fs::path> out;
+  if (SUCCEEDED(hr) && path && path[0]) out = fs::path(path);
+  if (path) ::CoTaskMemFree(path);
+  if (!out && failure) *failure = FAILED(hr) ? hr : HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+  return out;
+}
+
+std::optional<fs::path> executable_folder() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) return std::nullopt;
+    if (n < path.size()) {
+      path.resize(n);
+      return fs::path(path).parent_path();
+    }
+    if (path.size() >= 32768) {
+      ::SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return std::nullopt;
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+std::optional<std::wstring> temp_path_text() {
+  wchar_t buffer[MAX_PATH + 2];
+  const DWORD n = ::GetTempPathW(MAX_PATH + 2, buffer);
+  if (n == 0 || n > MAX_PATH + 1) return std::nullopt;
+  return std::wstring(buffer, n);
+}
+
+}  // namespace windows
+
 namespace {
 
-// A known folder as the shell resolves it for this user (folder
-// redirection included); not created when missing.
+// Not created when missing: the caller decides what a missing folder means.
 Result<fs::path> known_folder(const KNOWNFOLDERID& id, const char* what) {
-  PWSTR path = nullptr;
-  const HRESULT hr = ::SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path);
-  if (FAILED(hr) || path == nullptr) {
-    if (path) ::CoTaskMemFree(path);
+  HRESULT hr = S_OK;
+  auto path = windows::known_folder(id, KF_FLAG_DONT_VERIFY, &hr);
+  if (!path)
     return fail(std::string(what) + "が分かりません（" + windows::win_error_text(static_cast<DWORD>(hr)) + "）");
-  }
-  fs::path out(path);
-  ::CoTaskMemFree(path);
-  return out;
+  return *path;
 }
 
 }  // namespace
@@ -74,24 +108,11 @@ Result<fs::path> cache_dir() {
 }
 
 Result<fs::path> resource_dir() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n == 0) return fail(windows::win_error_text(::GetLastError()));
-    if (n < path.size()) {
-      path.resize(n);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
-  return fs::path(path).parent_path();
+  auto folder = windows::executable_folder();
+  if (!folder) return fail(windows::win_error_text(::GetLastError()));
+  return *folder;
 }
 
-fs::path temp_dir() {
-  wchar_t buffer[MAX_PATH + 2];
-  const DWORD n = ::GetTempPathW(MAX_PATH + 2, buffer);
-  if (n == 0 || n > MAX_PATH + 1) return fs::path(L"C:\\Windows\\Temp");
-  return fs::path(std::wstring(buffer, n));
-}
+fs::path temp_dir() { return fs::path(windows::temp_path_text().value_or(L"C:\\Windows\\Temp")); }
 
 }  // namespace calverond::platform

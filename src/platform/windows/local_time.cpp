@@ -17,9 +17,14 @@ LocalTime local_time(std::chrono::system_clock::time_point t) {
   FILETIME ft{static_cast<DWORD>(ticks & 0xFFFFFFFF), static_cast<DWORD>(ticks >> 32)};
   ::FileTimeToSystemTime(&ft, &utc);
   // The Windows time zone of the user, with the rules in force in that
-  // year (dynamic daylight-saving time included).
+  // year (dynamic daylight-saving time included). Not through
+  // SystemTimeToTzSpecificLocalTimeEx: Wine has no such function and ends
+  // the process that calls it.
   SYSTEMTIME local{};
-  if (!::SystemTimeToTzSpecificLocalTimeEx(nullptr, &utc, &local)) local = utc;
+  TIME_ZONE_INFORMATION zone{};
+  if (!::GetTimeZoneInformationForYear(utc.wYear, nullptr, &zone) ||
+      !::SystemTimeToTzSpecificLocalTime(&zone, &utc, &local))
+    local = utc;
   FILETIME local_ft{};
   ::SystemTimeToFileTime(&local, &local_ft);
   const long long local_ticks =

@@ -1,9 +1,14 @@
 #include "platform/memory.h"
 
+#include <malloc.h>
+
 namespace calverond::platform {
 
 // The Windows process heap is already one heap shared by every thread
 // (with its low-fragmentation front end); there is nothing to set.
 void use_one_heap_for_all_threads() {}
+
+// The C runtime's heap gives its unused regions back to the system.
+void release_free_memory() { _heapmin(); }
 
 }  // namespace calverond::platform

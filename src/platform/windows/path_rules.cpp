@@ -11,41 +11,13 @@
 #include <optional>
 
 #include "platform/windows/path_names.h"
+#include "platform/windows/wide.h"
 
 namespace calverond::platform {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::wstring widen(std::string_view utf8) {
-  if (utf8.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-  return out;
-}
-
-std::string narrow(std::wstring_view wide) {
-  if (wide.empty()) return {};
-  const int n =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
-  return out;
-}
-
-std::string system_message(DWORD code) {
-  wchar_t* text = nullptr;
-  const DWORD n =
-      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                     nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring message = n ? std::wstring(text, n) : std::wstring();
-  if (text) LocalFree(text);
-  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
-    message.pop_back();
-  return narrow(message) + " (os error " + std::to_string(code) + ")";
-}
 
 SplitPath prefix_of(const SplitPath& path, size_t count) {
   SplitPath out;
@@ -54,30 +26,15 @@ SplitPath prefix_of(const SplitPath& path, size_t count) {
   return out;
 }
 
-// The final path of an opened handle, in the system's spelling: reparse
-// points followed, long names, the stored letter case.
-std::optional<std::wstring> final_path(HANDLE h) {
-  std::wstring buf(512, L'\0');
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const DWORD n = GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()),
-                                              FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (n == 0) return std::nullopt;
-    if (n < buf.size()) {
-      buf.resize(n);
-      return buf;
-    }
-    buf.assign(n + 1, L'\0');
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 SplitResult split_path(std::string_view text) { return win32_paths::split(text); }
 
-std::string path_text(const fs::path& path) { return narrow(path.native()); }
+std::string path_text(const fs::path& path) { return windows::utf8_of(path.native()); }
 
-fs::path native_path(const SplitPath& path) { return fs::path(widen(win32_paths::native_text(path))); }
+fs::path native_path(const SplitPath& path) {
+  return fs::path(windows::wide_or_replaced(win32_paths::native_text(path)));
+}
 
 std::string native_text(const SplitPath& path) { return win32_paths::native_text(path); }
 
@@ -89,16 +46,16 @@ SplitResult resolve_on_disk(const SplitPath& absolute) {
   if (!absolute.absolute()) return PathProblem{PathFault::not_absolute, {}};
   for (size_t count = absolute.names.size();; --count) {
     const SplitPath prefix = prefix_of(absolute, count);
-    const std::wstring wide = widen(win32_paths::native_text(prefix));
+    const std::wstring wide = windows::wide_or_replaced(win32_paths::native_text(prefix));
     // No access right is asked for: only the handle's name is wanted, and
     // folders open only with backup semantics.
     HANDLE h = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
-      auto reached = final_path(h);
+      auto reached = windows::final_path(h);
       CloseHandle(h);
       if (!reached) return PathProblem{PathFault::link_unreadable, win32_paths::native_text(prefix)};
-      auto split = win32_paths::split(narrow(*reached));
+      auto split = win32_paths::split(windows::utf8_of(*reached));
       auto* out = std::get_if<SplitPath>(&split);
       if (!out) return split;
       for (size_t i = count; i < absolute.names.size(); ++i) out->names.push_back(absolute.names[i]);
@@ -113,7 +70,7 @@ SplitResult resolve_on_disk(const SplitPath& absolute) {
     if (attributes != INVALID_FILE_ATTRIBUTES) {
       if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
         return PathProblem{PathFault::link_unreadable,
-                           win32_paths::native_text(prefix) + " (" + system_message(error) + ")"};
+                           win32_paths::native_text(prefix) + " (" + windows::win_error_text(error) + ")"};
       if (win32_paths::looks_like_short_name(absolute.names[count - 1])) return PathProblem{PathFault::not_a_file, {}};
     }
   }

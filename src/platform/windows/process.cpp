@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+
 namespace calverond::platform {
 namespace {
 
@@ -46,6 +48,14 @@ void wait_for_stdin_end() {
     DWORD n = 0;
     if (!::ReadFile(in, buf, sizeof buf, &n, nullptr) || n == 0) return;
   }
+}
+
+// TerminateProcess, not ExitProcess: the latter would still call every
+// loaded library's detach routine, the teardown this end exists to avoid.
+void end_process_now(int code) {
+  std::fflush(nullptr);
+  ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(code));
+  ::ExitProcess(static_cast<UINT>(code));  // not reached
 }
 
 }  // namespace calverond::platform

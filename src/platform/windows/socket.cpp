@@ -48,6 +48,13 @@ Status set_timeout(SOCKET s, int option, std::chrono::milliseconds timeout) {
   return ok_status();
 }
 
+// Whether this side of the connection was shut down (shutdown_both, through
+// any handle of it). A send of no bytes transmits nothing.
+bool was_shut_down(SOCKET s) {
+  char none = 0;
+  return ::send(s, &none, 0, 0) == SOCKET_ERROR && ::WSAGetLastError() == WSAESHUTDOWN;
+}
+
 // A new socket that no child process inherits.
 SOCKET new_socket() {
   return ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
@@ -151,10 +158,12 @@ Status TcpStream::write_all(std::string_view first, std::string_view second) {
 
 TcpStream::ReadOutcome TcpStream::read_some(char* buffer, std::size_t capacity) {
   if (read_timeout_.count() >= 0) {
-    // Ready also covers a closed or shut-down connection: recv tells which.
-    // The wait goes in short slices: a shutdown through the second handle
-    // (try_clone) wakes a wait already in progress on Windows, but not under
-    // Wine, where the next slice sees it.
+    // Ready covers data and a connection the peer closed: recv tells which.
+    // A shutdown made here (through either handle) need not make the socket
+    // readable at all: Wine's WSAPoll and select never report it, even on
+    // the very handle that was shut down. So the wait goes in short slices,
+    // and between two slices a zero-byte send asks whether this side was shut
+    // down; on a live connection it sends nothing and succeeds.
     const auto deadline = std::chrono::steady_clock::now() + read_timeout_;
     for (;;) {
       const auto left =
@@ -163,6 +172,7 @@ TcpStream::ReadOutcome TcpStream::read_some(char* buffer, std::size_t capacity) 
       const int rc = wait_for(as_socket(handle_), POLLRDNORM, std::min(left, std::chrono::milliseconds(100)));
       if (rc > 0) break;
       if (rc < 0) return {ReadStatus::failed, 0, windows::win_error_text(static_cast<DWORD>(::WSAGetLastError()))};
+      if (was_shut_down(as_socket(handle_))) return {ReadStatus::closed, 0, {}};
     }
   }
   const int want = static_cast<int>(capacity < (std::size_t{1} << 30) ? capacity : (std::size_t{1} << 30));

@@ -4,15 +4,22 @@
 
 namespace calverond::platform::windows {
 
-std::optional<std::wstring> wide_of(std::string_view utf8) {
+namespace {
+
+std::optional<std::wstring> wide_with(std::string_view utf8, DWORD flags) {
   if (utf8.empty()) return std::wstring();
-  const int n =
-      ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  const int n = ::MultiByteToWideChar(CP_UTF8, flags, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   if (n <= 0) return std::nullopt;
   std::wstring out(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+  ::MultiByteToWideChar(CP_UTF8, flags, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
   return out;
 }
+
+}  // namespace
+
+std::optional<std::wstring> wide_of(std::string_view utf8) { return wide_with(utf8, MB_ERR_INVALID_CHARS); }
+
+std::wstring wide_or_replaced(std::string_view utf8) { return wide_with(utf8, 0).value_or(std::wstring()); }
 
 std::string utf8_of(std::wstring_view wide) {
   if (wide.empty()) return std::string();
@@ -35,6 +42,19 @@ std::string win_error_text(DWORD code) {
   while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
   std::string out = text.empty() ? "Windows error" : utf8_of(text);
   return out + " (os error " + std::to_string(code) + ")";
+}
+
+std::optional<std::wstring> final_path(HANDLE h) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = ::GetFinalPathNameByHandleW(h, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+    if (n == 0) return std::nullopt;
+    if (n < path.size()) {
+      path.resize(n);
+      return path;
+    }
+    path.resize(n + 1);
+  }
 }
 
 }  // namespace calverond::platform::windows

@@ -14,12 +14,18 @@ namespace calverond::platform::windows {
 
 // Nothing when `utf8` is not well-formed UTF-8.
 std::optional<std::wstring> wide_of(std::string_view utf8);
+// Bytes that are not UTF-8 become U+FFFD.
+std::wstring wide_or_replaced(std::string_view utf8);
 // Unpaired surrogates (Windows names may hold them) become U+FFFD.
 std::string utf8_of(std::wstring_view wide);
 
 // "The system cannot find the file specified. (os error 2)": the system's
 // description of a Windows error code, in the form os_error_text gives.
 std::string win_error_text(DWORD code);
+
+// The whole path of an opened file or folder, in the system's spelling
+// ("\\?\C:\..."): reparse points followed, long names, the stored letter case.
+std::optional<std::wstring> final_path(HANDLE h);
 
 // Owns a kernel handle; closes it once.
 class UniqueHandle {
