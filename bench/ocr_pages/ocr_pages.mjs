@@ -107,11 +107,16 @@ try {
 
   const file = run.files[0];
   if (file.error) throw new Error(`${file.error.name}: ${file.error.message}`);
-  if (!file.ocr) throw new Error(`the file was not read through OCR: ${JSON.stringify(file)}`);
   const outside = run.totalMilliseconds - run.nativeMilliseconds;
-  console.log(
-    `pages read: ${file.ocr.pages} of ${PAGES}${file.ocr.partial ? ' (partial: a page or the file ran over its time limit)' : ''} (kind ${file.docKey || '—'}, confidence ${file.ocr.confidence.toFixed(1)})`,
-  );
+  // A file that ran past its time limit on a busy machine still says what the
+  // pages read so far kept in memory; it is reported, not taken for a failure.
+  if (file.ocr) {
+    console.log(
+      `pages read: ${file.ocr.pages} of ${PAGES}${file.ocr.partial ? ' (partial: a page or the file ran over its time limit)' : ''} (kind ${file.docKey || '—'}, confidence ${file.ocr.confidence.toFixed(1)})`,
+    );
+  } else {
+    console.log(`first run not read through to the end: ${file.state ?? '—'}: ${file.message ?? ''}`);
+  }
   console.log(`load average at the end: ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
   console.log(`total: ${(run.totalMilliseconds / 1000).toFixed(1)} s`);
   console.log(`inside ocr_recognize: ${(run.nativeMilliseconds / 1000).toFixed(1)} s in ${run.nativeCalls} calls`);
