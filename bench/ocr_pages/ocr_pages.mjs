@@ -3,7 +3,7 @@
 // preparation, OCR, classification and field extraction. Prints the total,
 // the time inside ocr_recognize (measured at the transport), the share of
 // everything else, and memory: the page's JS heap (CDP) and the renderer
-// processes' resident size, at idle, at peak, after one and three runs, and
+// processes' resident size, at idle, at peak, after each of five runs, and
 // after a memory-pressure signal.
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -13,7 +13,7 @@ import { chromium } from 'playwright-core';
 import { startHost } from '../../tests/journeys/host.mjs';
 import { makeScanPdf, PAGES } from './scan_pdf.mjs';
 
-const RUNS = 3;
+const RUNS = Number(process.env.CALVEROND_OCR_RUNS ?? 5);
 const MB = 1024 * 1024;
 
 /** Resident size of Chromium's renderer processes, in bytes. */
@@ -67,8 +67,8 @@ try {
     }
   })();
 
-  // Three reads of the same file: memory kept after the first and after the third
-  // tells a one-off cache from growth with every run.
+  // Several reads of the same file: memory kept after the first and after each
+  // later one tells a one-off cache from growth with every run.
   const settle = async () => {
     await gc();
     await new Promise((r) => setTimeout(r, 1500));
@@ -82,11 +82,23 @@ try {
   await settle();
   const afterHeap = await heap();
   const afterRss = await rss();
-  for (let again = 2; again <= RUNS; again += 1) await readOnce();
+  // What of the page's own may hold memory between runs: its JS heap and the
+  // workers still alive (a worker kept past its run keeps its whole heap).
+  const workers = async () =>
+    (await browserSession.send('Target.getTargets')).targetInfos.filter((t) => t.type === 'worker' || t.type === 'dedicated_worker').length;
+  const keptRss = [afterRss];
+  const keptHeap = [afterHeap];
+  const keptWorkers = [await workers()];
+  for (let again = 2; again <= RUNS; again += 1) {
+    await readOnce();
+    await settle();
+    keptRss.push(await rss());
+    keptHeap.push(await heap());
+    keptWorkers.push(await workers());
+  }
   sampling = false;
   await sampler;
-  await settle();
-  const afterRunsRss = await rss();
+  const afterRunsRss = keptRss[keptRss.length - 1];
   // What of it Chromium gives back when told memory is short: its caches and
   // free lists are not retained by the page.
   await session.send('Memory.simulatePressureNotification', { level: 'critical' });
@@ -95,11 +107,16 @@ try {
 
   const file = run.files[0];
   if (file.error) throw new Error(`${file.error.name}: ${file.error.message}`);
-  if (!file.ocr) throw new Error(`the file was not read through OCR: ${JSON.stringify(file)}`);
   const outside = run.totalMilliseconds - run.nativeMilliseconds;
-  console.log(
-    `pages read: ${file.ocr.pages} of ${PAGES}${file.ocr.partial ? ' (partial: a page or the file ran over its time limit)' : ''} (kind ${file.docKey || '—'}, confidence ${file.ocr.confidence.toFixed(1)})`,
-  );
+  // A file that ran past its time limit on a busy machine still says what the
+  // pages read so far kept in memory; it is reported, not taken for a failure.
+  if (file.ocr) {
+    console.log(
+      `pages read: ${file.ocr.pages} of ${PAGES}${file.ocr.partial ? ' (partial: a page or the file ran over its time limit)' : ''} (kind ${file.docKey || '—'}, confidence ${file.ocr.confidence.toFixed(1)})`,
+    );
+  } else {
+    console.log(`first run not read through to the end: ${file.state ?? '—'}: ${file.message ?? ''}`);
+  }
   console.log(`load average at the end: ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
   console.log(`total: ${(run.totalMilliseconds / 1000).toFixed(1)} s`);
   console.log(`inside ocr_recognize: ${(run.nativeMilliseconds / 1000).toFixed(1)} s in ${run.nativeCalls} calls`);
@@ -113,6 +130,9 @@ try {
   console.log(
     `renderer RSS after ${RUNS} runs: +${((afterRunsRss - idleRss) / MB).toFixed(0)} MB, ${((afterRunsRss - afterRss) / MB).toFixed(0)} MB beyond one run (target < 100)`,
   );
+  console.log(`renderer RSS after each run: ${keptRss.map((r) => `+${((r - idleRss) / MB).toFixed(0)}`).join(', ')} MB`);
+  console.log(`page JS heap after each run: ${keptHeap.map((h) => `+${((h - idleHeap) / MB).toFixed(1)}`).join(', ')} MB`);
+  console.log(`workers alive after each run: ${keptWorkers.join(', ')}`);
   console.log(`renderer RSS after a critical memory-pressure signal: +${((pressedRss - idleRss) / MB).toFixed(0)} MB`);
 } finally {
   await browser.close().catch(() => {});

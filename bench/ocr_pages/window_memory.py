@@ -1,7 +1,7 @@
-# The OCR pages benchmark in the real window (WebKitGTK): the scan is read three
+# The OCR pages benchmark in the real window (WebKitGTK): the scan is read five
 # times by calverond-probe while the resident size of the window's web
 # processes (children of the application named WebKitWebProcess) is sampled
-# from /proc. Prints idle, peak, after one and after three runs.
+# from /proc. Prints idle, peak and what stays after each run.
 import json, os, subprocess, sys, tempfile, threading, time
 
 probe, script, scan_maker = sys.argv[1], sys.argv[2], sys.argv[3]
@@ -60,7 +60,7 @@ stdout, stderr = p.communicate(timeout=3600)
 sampler.join()
 line = next((l for l in stdout.decode().splitlines() if l.startswith("PROBE: ")), "")
 got = json.loads(line[len("PROBE: "):]) if line else {"error": stderr.decode()[-800:]}
-if "error" in got or len(got.get("marks", [])) != 4:
+if "error" in got or len(got.get("marks", [])) != 6:
     print(f"window (WebKitGTK): not measured: {got.get('error', got)}")
     sys.exit(1)
 
@@ -73,10 +73,10 @@ def at(mark):
 idle = at(got["marks"][0])
 peak = max(s[1] for s in samples)
 after_one = at(got["marks"][1])
-after_three = at(got["marks"][3])
+after_each = [at(mark) for mark in got["marks"][1:]]
 print(f"window (WebKitGTK) runs: {got['runs']}")
 print(
     f"window web process RSS: idle {idle / MB:.0f} MB, peak +{(peak - idle) / MB:.0f} MB, "
-    f"after one run +{(after_one - idle) / MB:.0f} MB, after three +{(after_three - idle) / MB:.0f} MB, "
-    f"{(after_three - after_one) / MB:.0f} MB beyond one run (target < 100)"
+    f"after each run {', '.join(f'+{(a - idle) / MB:.0f}' for a in after_each)} MB; "
+    f"after five runs +{(after_each[-1] - idle) / MB:.0f} MB (target < 100)"
 )

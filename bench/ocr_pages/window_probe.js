@@ -1,5 +1,5 @@
 // Run inside the real window's page by calverond-probe: reads the scan that the
-// benchmark put into the application-data folder through OCR three times (the
+// benchmark put into the application-data folder through OCR five times (the
 // page worker and the host's recogniser, as the intake does), pausing before
 // and after each run so that the process's memory can settle. Answers the
 // times (ms since the epoch) of the settled moments and what was read.
@@ -44,7 +44,7 @@ try {
   await pause(3000);
   out.marks.push(Date.now());
   out.runs = [];
-  for (let run = 1; run <= 3; run += 1) {
+  for (let run = 1; run <= 5; run += 1) {
     const client = new OcrPageClient();
     try {
       const c = await inferOcrFile('scan.pdf', bytes, client, {});
