@@ -388,11 +388,11 @@ describe('duplicateProject', () => {
 
     const companies = await getProjectCompanies(copy);
     expect(companies.map((c) => [c.company_id, c.role, c.parent_company_id, c.contract_amount, c.manager_engineer])).toEqual([
-      [g.sub, '1次', g.prime, 500, '技術 太郎'],
       [g.prime, '元請', null, 0, ''],
+      [g.sub, '1次', g.prime, 500, '技術 太郎'],
     ]);
     // The copy's snapshot records the company as it is now.
-    expect(companies[0].company_name).toBe(`${subRow.company_name}（改称）`);
+    expect(companies[1].company_name).toBe(`${subRow.company_name}（改称）`);
 
     expect((await getProjectWorkers(copy)).map((w) => [w.worker_id, w.role_in_project, w.assigned_date])).toEqual([[g.active, '職長', '2025-01-01']]);
     expect(await count('SELECT * FROM project_machines WHERE project_id = $1 AND company_id = $2', [copy, g.sub])).toBe(1);
