@@ -150,7 +150,7 @@ describe('reading a request', () => {
     [
       'a package',
       { kind: 'Calverond-SubmissionPackage' },
-      ['これは提出パッケージです（提出依頼ではありません）。元請側の「返送を取り込む」で読み込んでください。'],
+      ['これは提出ファイルです（提出依頼ではありません）。元請側の「返送を取り込む」で読み込んでください。'],
     ],
     ['another kind', { kind: 'other' }, ['Calverond の提出依頼ファイルではありません（種別が一致しません）']],
     [

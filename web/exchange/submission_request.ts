@@ -271,7 +271,7 @@ export function parseSubmissionRequest(value: unknown): RequestReadResult {
   if (!isPlainObject(value)) return { ok: false, errors: ['ファイルの中身がJSONオブジェクトではありません'] };
   if (value.kind !== SUBMISSION_REQUEST_KIND) {
     if (value.kind === PACKAGE_KIND) {
-      return { ok: false, errors: ['これは提出パッケージです（提出依頼ではありません）。元請側の「返送を取り込む」で読み込んでください。'] };
+      return { ok: false, errors: ['これは提出ファイルです（提出依頼ではありません）。元請側の「返送を取り込む」で読み込んでください。'] };
     }
     return { ok: false, errors: ['Calverond の提出依頼ファイルではありません（種別が一致しません）'] };
   }
