@@ -159,13 +159,16 @@ const NUMERIC_KEYS = new Set(['請負金額', '番号']);
 // --- cells -------------------------------------------------------------------
 
 /** The text of a text or rich-text cell; null for numbers, dates, formulas and empty cells. */
-function cellText(cell: ExcelJS.Cell): string | null {
-  const v = cell.value as unknown;
+function valueText(v: unknown): string | null {
   if (typeof v === 'string') return v;
   if (v && typeof v === 'object' && 'richText' in v && Array.isArray((v as ExcelJS.CellRichTextValue).richText)) {
     return (v as ExcelJS.CellRichTextValue).richText.map((r) => r.text).join('');
   }
   return null;
+}
+
+function cellText(cell: ExcelJS.Cell): string | null {
+  return valueText(cell.value);
 }
 
 /** The value a cell gets: a finite number when the whole cell was one numeric placeholder, else the text. */
@@ -627,15 +630,6 @@ function fillText(
 function rowPlaceholderList(text: string): RowListName | null {
   const m = new RegExp(ROW_PLACEHOLDER_PATTERN.source, 'u').exec(text);
   return m ? (m[2] as RowListName) : null;
-}
-
-/** The text of a cell value (as `cellText` reads a cell); null for everything else. */
-function valueText(v: unknown): string | null {
-  if (typeof v === 'string') return v;
-  if (v && typeof v === 'object' && 'richText' in v && Array.isArray((v as ExcelJS.CellRichTextValue).richText)) {
-    return (v as ExcelJS.CellRichTextValue).richText.map((r) => r.text).join('');
-  }
-  return null;
 }
 
 /** The placeholder rows of a sheet and the list each repeats. */
