@@ -143,3 +143,34 @@ it('documents', async () => {
       .join(' ')}`,
   );
 });
+
+// Many placeholder rows on one sheet: each row is moved once however many
+// placeholder rows there are, so the merge grows with the rows it writes. The
+// floor is ExcelJS loading and writing the merged workbook untouched.
+it('template merge: many placeholder rows × 42 workers', { timeout: 0 }, async () => {
+  const workers = Array.from({ length: 42 }, (_, i) => ({ last_name: '作業', first_name: `${i}郎`, occupation: '鳶工', company_name: '甲' }));
+  const values = templateValues({ project_name: '見本工事' }, [], workers, '2026-06-01');
+  const rows = templateRows([], workers);
+  for (const placeholderRows of [200, 470]) {
+    const wb = new ExcelJS.Workbook();
+    const ws = wb.addWorksheet('様式');
+    for (let r = 1; r <= placeholderRows; r++) {
+      ws.getCell(r, 1).value = '{{作業員.氏名}}';
+      ws.getCell(r, 2).value = { formula: `C${r}*2` } as ExcelJS.CellFormulaValue;
+    }
+    const template = new Uint8Array(await wb.xlsx.writeBuffer());
+    let start = performance.now();
+    const merged = (await mergeTemplateWorkbook(template, values, rows)).bytes;
+    const merge = performance.now() - start;
+    start = performance.now();
+    const book = new ExcelJS.Workbook();
+    await book.xlsx.load(merged.slice().buffer);
+    await book.xlsx.writeBuffer();
+    const floor = performance.now() - start;
+    console.log(
+      `merge: ${placeholderRows} placeholder rows × 42 workers (${placeholderRows * 42} rows): ${merge.toFixed(0)} ms; floor (ExcelJS load + write of the merged workbook) ${floor.toFixed(0)} ms; ${(merge / floor).toFixed(1)}× the floor; load ${loadavg()
+        .map((n) => n.toFixed(1))
+        .join(' ')}`,
+    );
+  }
+});

@@ -169,11 +169,19 @@ export const journeys = [
       await memo.fill('元請の様式で再提出');
       await memo.press('Tab');
       await page.waitForFunction(() => true);
-      await until(() => sql(host, `SELECT status, result_note FROM documents WHERE pdf_path = '${kept}'`), [['draft', '元請の様式で再提出']], 'the memo is saved');
+      await until(
+        () => sql(host, `SELECT status, result_note FROM documents WHERE pdf_path = '${kept}'`),
+        [['draft', '元請の様式で再提出']],
+        'the memo is saved',
+      );
 
       // The choice writes the status and keeps the memo.
       await tab.locator('[data-history-row]').first().getByRole('combobox').selectOption('rejected');
-      await until(() => sql(host, `SELECT status, result_note FROM documents WHERE pdf_path = '${kept}'`), [['rejected', '元請の様式で再提出']], 'the status is saved with the memo');
+      await until(
+        () => sql(host, `SELECT status, result_note FROM documents WHERE pdf_path = '${kept}'`),
+        [['rejected', '元請の様式で再提出']],
+        'the status is saved with the memo',
+      );
 
       // Copy: one of the two reports, whichever the browser allows.
       await tab
@@ -285,7 +293,7 @@ export const journeys = [
       ]);
       const thin = await openTab(page);
       await page.waitForFunction(() => document.querySelector('[data-document-entry="worker_roster"]')?.getAttribute('data-entry-state') === 'unmet');
-      await entry(thin, 'worker_roster').getByText('出力前に必要: 作業員のアサイン', { exact: true }).waitFor();
+      await entry(thin, 'worker_roster').getByText('出力前に必要: 作業員の現場への登録', { exact: true }).waitFor();
       assert.ok(await entry(thin, 'worker_roster').getByRole('button', { name: '見る' }).isDisabled());
       assert.ok(await entry(thin, 'worker_roster').getByRole('button', { name: '保存' }).isDisabled());
       assert.equal(await badge(thin, 'subcontract_notice'), '入力不足');

@@ -102,6 +102,14 @@ export const journeys = [
       await sticker.getByLabel('札の大きさ').selectOption('large');
       await sticker.getByLabel('向き').selectOption('landscape');
       await sticker.getByText('この用紙に4面を並べます。').waitFor();
+      // Limits count characters as the validators do: eight 𠮷 fill the eight-character heading, a ninth is not taken.
+      const stickerHeading = sticker.getByLabel('見出し（8文字まで）');
+      await stickerHeading.fill('𠮷'.repeat(9));
+      assert.equal(await stickerHeading.inputValue(), '𠮷'.repeat(8));
+      const presetName = sticker.getByLabel('保存名');
+      await presetName.fill('𠮷'.repeat(61));
+      assert.equal(await presetName.inputValue(), '𠮷'.repeat(60));
+      await presetName.fill('');
       await shot(page, 'sticker');
       await page.keyboard.press('Escape');
       await card.waitFor({ state: 'visible' });

@@ -4,6 +4,7 @@
 import { getDb } from './connection';
 import type { CompanyRecord } from './records';
 import { SNAPSHOT_JSON_SQL } from './schema';
+import { sortByTier } from './tier_order';
 
 /** The 29 recorded columns with the labels that name their differences. */
 export const SNAPSHOT_FIELD_LABELS: Readonly<Record<string, string>> = {
@@ -107,11 +108,12 @@ export function companyRecordRow(source: CompanyRecordSource): CompanyRecordRow 
 /** Every company of the project with its snapshot and its current row, in the order of the project's company list. */
 export async function getCompanyRecordSources(projectId: number): Promise<CompanyRecordSource[]> {
   const db = await getDb();
-  return await db.select<CompanyRecordSource>(
+  const rows = await db.select<CompanyRecordSource>(
     'SELECT c.*, pc.company_id AS company_id, pc.role AS role, pc.company_snapshot AS company_snapshot ' +
-      'FROM project_companies pc JOIN companies c ON c.id = pc.company_id WHERE pc.project_id = $1 ORDER BY pc.role, pc.id',
+      'FROM project_companies pc JOIN companies c ON c.id = pc.company_id WHERE pc.project_id = $1 ORDER BY pc.id',
     [projectId],
   );
+  return sortByTier(rows);
 }
 
 /** Replaces the project's record of the company by its current row with today's date; false when the company is not on the project. */

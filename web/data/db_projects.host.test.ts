@@ -146,7 +146,7 @@ describe('assignments', () => {
     expect((await getProjectCompanies(project))[0]).toMatchObject({ company_name: `${original.company_name}（新）`, insurance_number: '222' });
   });
 
-  test('a snapshot given at insert is kept; tiers come before the prime contractor', async () => {
+  test('a snapshot given at insert is kept', async () => {
     const db = await getDb();
     const project = await seedProject();
     const prime = await seedCompany();
@@ -158,8 +158,38 @@ describe('assignments', () => {
       JSON.stringify({ company_name: '記録の名前' }),
     ]);
     const listed = await getProjectCompanies(project);
-    expect(listed.map((r) => r.role)).toEqual(['1次', '元請']);
-    expect(listed[0].company_name).toBe('記録の名前');
+    expect(listed.map((r) => r.role)).toEqual(['元請', '1次']);
+    expect(listed[1].company_name).toBe('記録の名前');
+  });
+
+  test('companies come in tier order — the prime first, tiers by number — and in assignment order within a tier', async () => {
+    const project = await seedProject();
+    // Assigned deliberately out of order: text order would put 10次, 1次 and 2次 before 元請.
+    const assignments: [string, string][] = [
+      ['二次の会社A', '2次'],
+      ['十次の会社', '10次'],
+      ['一次の会社A', '1次'],
+      ['元請の会社', '元請'],
+      ['次数なしの会社', ''],
+      ['二次の会社B', '２次'],
+      ['一次の会社B', '1次'],
+    ];
+    const stored = new Map<string, string>();
+    for (const [label, role] of assignments) {
+      const name = uniqueName(label);
+      stored.set(name, label);
+      await assignCompanyToProject(project, await seedCompany({ company_name: name }), role);
+    }
+    const listed = await getProjectCompanies(project);
+    expect(listed.map((r) => stored.get(String(r.company_name)))).toEqual([
+      '元請の会社',
+      '一次の会社A',
+      '一次の会社B',
+      '二次の会社A',
+      '二次の会社B',
+      '十次の会社',
+      '次数なしの会社',
+    ]);
   });
 
   test('updateProjectCompany sets only the keys present; an empty patch sends nothing', async () => {
@@ -358,11 +388,11 @@ describe('duplicateProject', () => {
 
     const companies = await getProjectCompanies(copy);
     expect(companies.map((c) => [c.company_id, c.role, c.parent_company_id, c.contract_amount, c.manager_engineer])).toEqual([
-      [g.sub, '1次', g.prime, 500, '技術 太郎'],
       [g.prime, '元請', null, 0, ''],
+      [g.sub, '1次', g.prime, 500, '技術 太郎'],
     ]);
     // The copy's snapshot records the company as it is now.
-    expect(companies[0].company_name).toBe(`${subRow.company_name}（改称）`);
+    expect(companies[1].company_name).toBe(`${subRow.company_name}（改称）`);
 
     expect((await getProjectWorkers(copy)).map((w) => [w.worker_id, w.role_in_project, w.assigned_date])).toEqual([[g.active, '職長', '2025-01-01']]);
     expect(await count('SELECT * FROM project_machines WHERE project_id = $1 AND company_id = $2', [copy, g.sub])).toBe(1);

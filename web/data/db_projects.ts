@@ -2,6 +2,7 @@
 import { digitsOnly } from './ccus';
 import { getDb, withTransaction, type Db } from './connection';
 import { todayIso } from './dates';
+import { sortByTier } from './tier_order';
 import type {
   CompanyRemovalImpact,
   MachineInput,
@@ -301,14 +302,14 @@ export async function duplicateProject(projectId: number, today: string = todayI
 
 // Assignments.
 
-/** The project's companies with their data as of assignment; tiers before "元請" by text order. */
+/** The project's companies with their data as of assignment, in tier order (元請, 1次, 2次 …), each tier in assignment order. */
 export async function getProjectCompanies(projectId: number): Promise<ProjectCompanyRecord[]> {
   const db = await getDb();
-  return await db.select<ProjectCompanyRecord>(
-    `SELECT pc.*, ${SNAPSHOT_COLUMNS_SQL} FROM project_companies pc JOIN companies c ON c.id = pc.company_id ` +
-      'WHERE pc.project_id = $1 ORDER BY pc.role, pc.id',
+  const rows = await db.select<ProjectCompanyRecord>(
+    `SELECT pc.*, ${SNAPSHOT_COLUMNS_SQL} FROM project_companies pc JOIN companies c ON c.id = pc.company_id ` + 'WHERE pc.project_id = $1 ORDER BY pc.id',
     [projectId],
   );
+  return sortByTier(rows);
 }
 
 /** Assigns a company; an existing assignment of the pair stays as it is (with its snapshot). */

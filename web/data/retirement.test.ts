@@ -50,7 +50,7 @@ describe('retiredWorkersWarning', () => {
     const workers = [worker(1, '2020-01-01'), worker(2, ''), worker(3, 'x'), worker(4, '2020-01-01')];
     expect(retiredWorkersWarning(workers, new Set([1, 2, 3]), TODAY)).toBe(
       '退職日が入った作業員 2名（姓1 名1、姓3 名3）を、この工事に入れました。書類にはそのまま載ります（作業員名簿には「退」の印）。' +
-        '現場に入らない人は［アサイン管理］で外すか、作業員の退職日を確かめてください。',
+        '現場に入らない人は［体制］で外すか、作業員の退職日を確かめてください。',
     );
   });
 

@@ -70,6 +70,6 @@ export function retiredWorkersWarning(workers: readonly NamedWorker[], selectedI
   const listed = names.length > 5 ? `${names.slice(0, 5).join('、')} ほか` : names.join('、');
   return (
     `退職日が入った作業員 ${names.length}名（${listed}）を、この工事に入れました。` +
-    '書類にはそのまま載ります（作業員名簿には「退」の印）。現場に入らない人は［アサイン管理］で外すか、作業員の退職日を確かめてください。'
+    '書類にはそのまま載ります（作業員名簿には「退」の印）。現場に入らない人は［体制］で外すか、作業員の退職日を確かめてください。'
   );
 }

@@ -103,9 +103,15 @@ export function withoutControls(text: string): string {
   return text.replace(CONTROL, ' ');
 }
 
+/** The refusal for a text holding half of a character (an unpaired surrogate), or null. */
+export function brokenTextProblem(value: string, place: string, field: string): string | null {
+  return LONE_SURROGATE.test(value) ? `${place}の「${field}」に壊れた文字があります（元のファイルを作り直してもらってください）` : null;
+}
+
 /** The refusal for a text that no field may hold, or null. */
 export function textProblem(value: string, place: string, field: string): string | null {
-  if (LONE_SURROGATE.test(value)) return `${place}の「${field}」に壊れた文字があります（元のファイルを作り直してもらってください）`;
+  const broken = brokenTextProblem(value, place, field);
+  if (broken !== null) return broken;
   if (value.length > MAX_PACKAGE_TEXT) {
     return `${place}の「${field}」が長すぎます（${value.length.toLocaleString('ja-JP')} 文字。${MAX_PACKAGE_TEXT.toLocaleString('ja-JP')} 文字までです）`;
   }

@@ -175,7 +175,7 @@ describe('mergeSubmissionPackage', () => {
       },
     );
     expect([result.assignmentApplied, result.assignmentKept]).toEqual([1, 1]);
-    expect(result.notes).toContain('この工事での体制のうち、元請側で入力済みの 1 項目は変更していません（アサイン管理で確認してください）。');
+    expect(result.notes).toContain('この工事での体制のうち、元請側で入力済みの 1 項目は変更していません（体制で確認してください）。');
     const pc = (await rows('SELECT * FROM project_companies WHERE project_id = $1 AND company_id = $2', [projectId, companyId]))[0];
     expect(pc).toMatchObject({ work_content: '型枠', contract_amount: 500000 });
   });

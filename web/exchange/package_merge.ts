@@ -259,7 +259,7 @@ export async function mergeSubmissionPackage(source: SubmissionPackage, options:
   if (options.backupTaken !== true) throw new PackageMergeError('取り込みの前の控え（自動バックアップ）が保存されていないため、取り込んでいません');
   if (hasUnresolvedInsuranceConflict(source)) {
     throw new PackageMergeError(
-      '労働保険番号の現行列と旧列が競合しています。提出パッケージの確認画面で使う値を選んでください。一括取込の場合はこのファイルを個別に取り込んでください。',
+      '労働保険番号の現行列と旧列が競合しています。提出ファイルの確認画面で使う値を選んでください。一括取込の場合はこのファイルを個別に取り込んでください。',
     );
   }
   const pkg = withNormalizedDates(source);
@@ -275,7 +275,7 @@ export async function mergeSubmissionPackage(source: SubmissionPackage, options:
   let registered: Row | null = null;
   if (options.targetCompanyId !== undefined) {
     registered = (await db.select<Row>('SELECT * FROM companies WHERE id = $1', [options.targetCompanyId]))[0] ?? null;
-    if (!registered) throw new PackageMergeError('依頼先の会社が見つかりません（会社マスタから削除された可能性があります）');
+    if (!registered) throw new PackageMergeError('依頼先の会社が見つかりません（会社から削除された可能性があります）');
     const registeredName = scalarText(registered.company_name).trim();
     const mismatch = returnNameMismatch(packageName, registeredName);
     if (mismatch && !options.acceptNameMismatch) throw new PackageMergeError(mismatch);
@@ -464,7 +464,7 @@ export async function mergeSubmissionPackage(source: SubmissionPackage, options:
         plan.statements.push(`UPDATE OR ROLLBACK project_companies SET ${sets.join(', ')} WHERE project_id = ${p} AND company_id = ${company.ref}`);
       }
       if (result.assignmentKept > 0) {
-        notes.push(`この工事での体制のうち、元請側で入力済みの ${result.assignmentKept} 項目は変更していません（アサイン管理で確認してください）。`);
+        notes.push(`この工事での体制のうち、元請側で入力済みの ${result.assignmentKept} 項目は変更していません（体制で確認してください）。`);
       }
     }
     const todayParam = plan.param(today);

@@ -150,7 +150,7 @@ describe('reading a request', () => {
     [
       'a package',
       { kind: 'Calverond-SubmissionPackage' },
-      ['これは提出パッケージです（提出依頼ではありません）。元請側の「返送を取り込む」で読み込んでください。'],
+      ['これは提出ファイルです（提出依頼ではありません）。元請側の「返送を取り込む」で読み込んでください。'],
     ],
     ['another kind', { kind: 'other' }, ['Calverond の提出依頼ファイルではありません（種別が一致しません）']],
     [
@@ -173,6 +173,27 @@ describe('reading a request', () => {
     }
     expect(read.ok).toBe(false);
     expect(read.errors).toEqual(errors);
+  });
+
+  // Half of a character read from a request file: the same sentence the package reader gives, naming the text.
+  test.each<[string, (r: Record<string, unknown>) => void, string]>([
+    ['the project name', (r) => ((r.project as Record<string, unknown>).name = '𠮷野\uD842ビル'), '工事の「name」に壊れた文字があります'],
+    ['the requester', (r) => ((r.requester as Record<string, unknown>).company_name = '\uDFB7元請'), '依頼者の「company_name」に壊れた文字があります'],
+    ['the note', (r) => (r.note = '\uD800'), '提出依頼の「note」に壊れた文字があります'],
+    ['a document title', (r) => ((r.docs as Record<string, unknown>[])[0].title = '名簿\uDC00'), '提出物[1]の「title」に壊れた文字があります'],
+    [
+      'a checklist entry',
+      (r) => (r.foreign_checklist = [{ title: '名簿\uD800', key: 'worker_roster', first: true, all: true }]),
+      '提出依頼の「foreign_checklist[1].title」に壊れた文字があります',
+    ],
+  ])('a text holding half of a character is refused: %s', (_name, spoil, error) => {
+    const value = base();
+    spoil(value);
+    const read = parseSubmissionRequest(value);
+    expect(read.ok).toBe(false);
+    expect(read.errors).toEqual([`${error}（元のファイルを作り直してもらってください）`]);
+    // As written in a file: the escape of a lone surrogate is valid JSON.
+    expect(parseRequestText(JSON.stringify(value)).errors).toEqual(read.errors);
   });
 
   test('normalises what it keeps', () => {

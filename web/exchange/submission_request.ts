@@ -2,6 +2,7 @@
 // prime sends is the same object as the stored `request_json`, only indented.
 import { isRequiredDocKey, readCollect, readLevel, type RequiredDocRecord, type TriState } from '../rules/required_docs';
 import { parseExternalChecklist } from './external_checklist';
+import { brokenTextProblem } from './package';
 import { validFormBases } from './form_bases';
 import { SUBMISSION_REQUEST_KIND, SUBMISSION_REQUEST_VERSION, type RequestDoc, type SubmissionRequest } from './request_types';
 
@@ -187,7 +188,23 @@ function nonScalar(value: unknown): boolean {
   return typeof value === 'object' && value !== null;
 }
 
-/** Objects or lists where a text belongs: a hostile or broken file, refused rather than read as empty. */
+/** Texts holding half of a character, anywhere below `value`: each named by its place and field. */
+function brokenTexts(value: unknown, place: string, field: string, errors: string[]): void {
+  if (typeof value === 'string') {
+    const problem = brokenTextProblem(value, place, field);
+    if (problem !== null) errors.push(problem);
+  } else if (Array.isArray(value)) {
+    value.forEach((v, i) => brokenTexts(v, place, `${field}[${i + 1}]`, errors));
+  } else if (isPlainObject(value)) {
+    for (const [k, v] of Object.entries(value)) brokenTexts(v, place, field === '' ? k : `${field}.${k}`, errors);
+  }
+}
+
+/**
+ * Objects or lists where a text belongs, and texts holding half of a
+ * character: a hostile or broken file, refused rather than read as empty or
+ * carried into the database.
+ */
 function textMemberProblems(value: Source): string[] {
   const errors: string[] = [];
   const check = (source: unknown, fields: readonly string[] | null, place: string) => {
@@ -201,6 +218,13 @@ function textMemberProblems(value: Source): string[] {
   for (const g of TEXT_GROUPS) check(value[g.member], null, g.place);
   if (Array.isArray(value.docs)) value.docs.forEach((d, i) => check(d, DOC_TEXTS, `提出物[${i + 1}]`));
   if (Array.isArray(value.custom_docs)) value.custom_docs.forEach((d, i) => check(d, CUSTOM_TEXTS, `独自の書類[${i + 1}]`));
+  for (const [member, v] of Object.entries(value ?? {})) {
+    const group = TEXT_GROUPS.find((g) => g.member === member);
+    if (group) brokenTexts(v, group.place, '', errors);
+    else if (member === 'docs') (Array.isArray(v) ? v : []).forEach((d, i) => brokenTexts(d, `提出物[${i + 1}]`, '', errors));
+    else if (member === 'custom_docs') (Array.isArray(v) ? v : []).forEach((d, i) => brokenTexts(d, `独自の書類[${i + 1}]`, '', errors));
+    else brokenTexts(v, '提出依頼', member, errors);
+  }
   return errors;
 }
 
@@ -247,7 +271,7 @@ export function parseSubmissionRequest(value: unknown): RequestReadResult {
   if (!isPlainObject(value)) return { ok: false, errors: ['ファイルの中身がJSONオブジェクトではありません'] };
   if (value.kind !== SUBMISSION_REQUEST_KIND) {
     if (value.kind === PACKAGE_KIND) {
-      return { ok: false, errors: ['これは提出パッケージです（提出依頼ではありません）。元請側の「返送を取り込む」で読み込んでください。'] };
+      return { ok: false, errors: ['これは提出ファイルです（提出依頼ではありません）。元請側の「返送を取り込む」で読み込んでください。'] };
     }
     return { ok: false, errors: ['Calverond の提出依頼ファイルではありません（種別が一致しません）'] };
   }

@@ -5,7 +5,7 @@ import { join } from 'node:path';
 import { describe, expect, inject, test } from 'vitest';
 import { getVersion } from './app';
 import { open, save } from './dialog';
-import { exists, mkdir, readDir, readFile, readTextFile, remove, stat, writeFile, writeTextFile } from './fs';
+import { BROKEN_PATH_TEXT, exists, fsClientFor, mkdir, readDir, readFile, readTextFile, remove, stat, writeFile, writeTextFile } from './fs';
 import { appDataDir, documentDir, join as joinPath } from './path';
 
 const host = inject('host');
@@ -28,6 +28,20 @@ test('application version and folders', async () => {
 });
 
 describe('file system', () => {
+  // Each answered with one Japanese sentence, whichever way the path travels (JSON body or a write's request head).
+  test.each<[string, (path: string) => Promise<unknown>]>([
+    ['writeFile', (p) => writeFile(p, new Uint8Array([1]))],
+    ['writeTextFile', (p) => writeTextFile(p, 'x')],
+    ['readFile', (p) => readFile(p)],
+    ['readTextFile', (p) => readTextFile(p)],
+    ['exists', (p) => exists(p)],
+    ['rename', (p) => fsClientFor().rename(join(host.appData, 'ある.txt'), p)],
+  ])('%s: a path with half a character, and a 10,000-character name', async (_name, call) => {
+    await expect(call(join(host.appData, '壊れた\uD842名前.txt'))).rejects.toThrow(BROKEN_PATH_TEXT);
+    const long = join(host.appData, `${'名'.repeat(10_000)}.txt`);
+    await expect(call(long)).rejects.toThrow(`パスが長すぎます（${new TextEncoder().encode(long).length} バイト）`);
+  });
+
   test('bytes and text written by the client are read back, and seen on disk the same', async () => {
     const dir = join(host.appData, 'クライアント 試験', 'sub');
     await mkdir(dir, { recursive: true });

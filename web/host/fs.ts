@@ -39,8 +39,31 @@ export interface FileInfo {
   mtime: number | null;
 }
 
+/** Longest path the host accepts, in UTF-8 bytes (the host's own limit). */
+const MAX_PATH_BYTES = 4095;
+
+/** A path holding half of a character (an unpaired surrogate): no system can name such a file. */
+export const BROKEN_PATH_TEXT = 'ファイルの場所（パス）に壊れた文字があるため読み書きできません（ファイル名を付け直してください）';
+
+/** The host's own refusal of a long path, given here where the path would not reach it whole. */
+export function pathTooLongText(bytes: number): string {
+  return `パスが長すぎます（${bytes} バイト）`;
+}
+
+/**
+ * The path, refused here with the host's sentence where it could not travel:
+ * half a character cannot be encoded for the host at all, and a path longer
+ * than the host takes would not fit in the request head of a file write.
+ */
+function checkedPath(path: string): string {
+  if (/\p{Cs}/u.test(path)) throw new Error(BROKEN_PATH_TEXT);
+  const bytes = new TextEncoder().encode(path).length;
+  if (bytes > MAX_PATH_BYTES) throw new Error(pathTooLongText(bytes));
+  return path;
+}
+
 function args(path: string, options?: FsOptions): Record<string, unknown> {
-  return options ? { path, options } : { path };
+  return options ? { path: checkedPath(path), options } : { path: checkedPath(path) };
 }
 
 /** The file-system operations of one host. */
@@ -75,12 +98,12 @@ export function fsClientFor(endpoint?: HostEndpoint): FsClient {
     },
     // The bytes travel as the body, so the path and the options go URL-encoded in request headers.
     async writeFile(path, data, options) {
-      const headers: Record<string, string> = { path: encodeURIComponent(path) };
+      const headers: Record<string, string> = { path: encodeURIComponent(checkedPath(path)) };
       if (options) headers.options = encodeURIComponent(JSON.stringify(options));
       await call('plugin:fs|write_file', data, { headers });
     },
     async writeTextFile(path, data, options) {
-      await call('plugin:fs|write_text_file', options ? { path, data, options } : { path, data });
+      await call('plugin:fs|write_text_file', options ? { path: checkedPath(path), data, options } : { path: checkedPath(path), data });
     },
     async mkdir(path, options) {
       await call('plugin:fs|mkdir', args(path, options));
@@ -95,7 +118,8 @@ export function fsClientFor(endpoint?: HostEndpoint): FsClient {
       return await call<FileInfo>('plugin:fs|stat', args(path, options));
     },
     async rename(oldPath, newPath, options) {
-      await call('plugin:fs|rename', options ? { oldPath, newPath, options } : { oldPath, newPath });
+      const paths = { oldPath: checkedPath(oldPath), newPath: checkedPath(newPath) };
+      await call('plugin:fs|rename', options ? { ...paths, options } : paths);
     },
     async remove(path, options) {
       await call('plugin:fs|remove', args(path, options));

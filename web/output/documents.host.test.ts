@@ -221,8 +221,8 @@ describe('readiness counts', () => {
     const r = await readinessCounts(db, site.projectId, FIXTURE_TODAY);
     expect(r).toMatchObject({ workers: 40, companies: 7, hasOwnCompany: true, retiredWorkers: 1, outsideWorkers: 2, outsideRecords: 0 });
     expect(readinessWarnings(r, 'worker_roster')).toEqual([
-      '退職日が入った作業員 1名がアサインに残っています。書類にはそのまま載ります（作業員名簿には「退」の印が付きます）。この現場に入らない人は、［アサイン管理］で外してください。',
-      'この工事に入っていない会社の作業員 2名がアサインに残っています。作業員名簿には、その会社のページで載ります。［アサイン管理］で、その会社を工事に入れるか、作業員を外してください。',
+      '退職日が入った作業員 1名が現場への登録に残っています。書類にはそのまま載ります（作業員名簿には「退」の印が付きます）。この現場に入らない人は、［体制］で外してください。',
+      'この工事に入っていない会社の作業員 2名が現場への登録に残っています。作業員名簿には、その会社のページで載ります。［体制］で、その会社を工事に入れるか、作業員を外してください。',
     ]);
     expect(readinessWarnings(r, 'construction_ledger')).toEqual([]);
   });

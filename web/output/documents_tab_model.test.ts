@@ -111,11 +111,11 @@ describe('documentEntry', () => {
   it('shows unmet requirements with their labels and messages, and is not ready', () => {
     const view = documentEntry('worker_roster', ctx({ readiness: { ...READY, workers: 0 } }));
     expect(view.state).toBe('unmet');
-    expect(view.needs).toBe('出力前に必要: 作業員のアサイン');
+    expect(view.needs).toBe('出力前に必要: 作業員の現場への登録');
     expect(view.needMessages).toHaveLength(1);
     expect(view.ready).toBe(false);
     const two = documentEntry('new_entrant_record', ctx({ readiness: { ...READY, workers: 0, hasOwnCompany: false } }));
-    expect(two.needs).toBe('出力前に必要: 作業員のアサイン・自社の設定');
+    expect(two.needs).toBe('出力前に必要: 作業員の現場への登録・自社の設定');
     expect(two.needMessages).toHaveLength(2);
     expect(documentEntry('subcontract_notice', ctx({ readiness: { ...READY, companies: 1 } })).state).toBe('unmet');
   });

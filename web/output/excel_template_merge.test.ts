@@ -5,7 +5,17 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import ExcelJS from 'exceljs';
 import { describe, expect, it } from 'vitest';
-import { PLACEHOLDER_PATTERN, mergeTemplateWorkbook, templateRows, templateValues, verticalMergeText, type RowLists } from './excel_template_merge';
+import {
+  MAX_CELL_CHARS,
+  PLACEHOLDER_PATTERN,
+  cellTooLongText,
+  mergeTemplateWorkbook,
+  templateRows,
+  templateValues,
+  tooManyRowsText,
+  verticalMergeText,
+  type RowLists,
+} from './excel_template_merge';
 
 function python(script: string, ...args: string[]): string {
   return execFileSync('/usr/bin/python3', ['-c', script, ...args], { encoding: 'utf8' });
@@ -289,6 +299,78 @@ ws['B2'] = '{{作業員.氏名}}'
 ws.merge_cells('A1:A3')
 `);
     await expect(mergeTemplateWorkbook(bytes, values, rows)).rejects.toThrow(verticalMergeText('Sheet1', 2));
+  });
+
+  it('many placeholder rows expand together: each row lands under the copies above it, formulas and merges follow', async () => {
+    // Rows 2, 4 and 6 are worker rows (3 workers), row 5 a company row (2 companies); row 8 sums column B of each block.
+    const bytes = fixture(`
+ws['A1'] = '見出し'
+for r in (2, 4, 6):
+    ws.cell(row=r, column=1, value='{{作業員.氏名}}')
+    ws.cell(row=r, column=2, value=r)
+    ws.cell(row=r, column=3, value='=B%d*10' % r)
+    ws.merge_cells(start_row=r, start_column=4, end_row=r, end_column=5)
+ws['A3'] = '区切り3'
+ws['A5'] = '{{会社.名称}}'
+ws['A7'] = '区切り7'
+ws['A8'] = '=SUM(B2:B2)+SUM(B4:B6)+B7'
+`);
+    const result = await mergeTemplateWorkbook(bytes, values, rows);
+    const back = readBack(writeOut(result.bytes));
+    const names = WORKERS.map((w) => `${w.last_name} ${w.first_name}`);
+    // Row 2 → 2..4, row 3 → 5, row 4 → 6..8, row 5 → 9..10, row 6 → 11..13, row 7 → 14, row 8 → 15.
+    expect([2, 3, 4].map((r) => back.cells[`A${r}`])).toEqual(names);
+    expect(back.cells.A5).toBe('区切り3');
+    expect([6, 7, 8].map((r) => back.cells[`A${r}`])).toEqual(names);
+    expect([9, 10].map((r) => back.cells[`A${r}`])).toEqual(['甲建設', '乙工業']);
+    expect([11, 12, 13].map((r) => back.cells[`A${r}`])).toEqual(names);
+    expect(back.cells.A14).toBe('区切り7');
+    expect(back.cells.A15).toBe('=SUM(B2:B4)+SUM(B6:B13)+B14');
+    // Each copy's formula names its own row.
+    expect([2, 3, 4, 6, 7, 8, 11, 12, 13].map((r) => back.cells[`C${r}`])).toEqual([2, 3, 4, 6, 7, 8, 11, 12, 13].map((r) => `=B${r}*10`));
+    expect(back.merges).toEqual([2, 3, 4, 6, 7, 8, 11, 12, 13].map((r) => `D${r}:E${r}`).sort());
+  });
+
+  it('refuses, before expanding, a sheet that would grow past the rows a workbook may have', async () => {
+    // 600 worker rows × 42 workers would make 25,200 rows.
+    const bytes = fixture(`
+for r in range(1, 601):
+    ws.cell(row=r, column=1, value='{{作業員.氏名}}')
+`);
+    const many = templateRows(
+      [],
+      Array.from({ length: 42 }, (_, i) => ({ last_name: '作業', first_name: `${i + 1}` })),
+    );
+    await expect(mergeTemplateWorkbook(bytes, values, many)).rejects.toThrow(tooManyRowsText('Sheet1', 600 * 42));
+    // The bound is the sheet's last row after expanding: exactly at it is fine.
+    const fits = fixture(`
+ws['A1'] = '{{作業員.氏名}}'
+ws['A19959'] = '最終行'
+`);
+    const merged = await mergeTemplateWorkbook(fits, values, many);
+    expect(readBack(writeOut(merged.bytes)).cells.A20000).toBe('最終行');
+  });
+
+  it.each([
+    ['a single placeholder cell', `ws['B3'] = '{{工事名}}' * 40`, 'B3', null],
+    [
+      'a cell of a worker row (the third copy)',
+      `ws['A1'] = '{{作業員.氏名}}'
+ws['C1'] = '{{作業員.会社}}' * 40`,
+      'C3',
+      2,
+    ],
+  ])('a filled cell over the characters a cell holds is refused naming the cell: %s', async (_case, body, address, worker) => {
+    const long = '長'.repeat(1000);
+    const project = templateValues({ ...PROJECT, project_name: long }, COMPANIES, WORKERS, '2026-06-01');
+    const workers = WORKERS.map((w, i) => (i === worker ? { ...w, company_name: long } : w));
+    await expect(mergeTemplateWorkbook(fixture(body), project, templateRows(COMPANIES, workers))).rejects.toThrow(cellTooLongText('Sheet1', address));
+  });
+
+  it('a filled cell of exactly the characters a cell holds is written whole', async () => {
+    const project = templateValues({ ...PROJECT, project_name: '𠮷'.repeat((MAX_CELL_CHARS - 1) / 2) + '葛' }, COMPANIES, WORKERS, '2026-06-01');
+    const result = await mergeTemplateWorkbook(fixture(`ws['A1'] = '{{工事名}}'`), project, null);
+    expect(readBack(writeOut(result.bytes)).cells.A1).toBe(project.工事名);
   });
 
   it('an OLE (old or password-protected) file and a non-ZIP file are refused with one sentence', async () => {

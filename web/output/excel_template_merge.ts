@@ -10,7 +10,7 @@
 // all of those itself.
 import type ExcelJS from 'exceljs';
 import JSZip from 'jszip';
-import { loadWorkbook } from '../exchange/workbook_load';
+import { MAX_SHEET_ROWS, loadWorkbook } from '../exchange/workbook_load';
 import { ui, type UiText } from '../core/terminology';
 
 export const PLACEHOLDER_PATTERN = /\{\{\s*([^}]*?)\s*\}\}/gu;
@@ -159,13 +159,16 @@ const NUMERIC_KEYS = new Set(['請負金額', '番号']);
 // --- cells -------------------------------------------------------------------
 
 /** The text of a text or rich-text cell; null for numbers, dates, formulas and empty cells. */
-function cellText(cell: ExcelJS.Cell): string | null {
-  const v = cell.value as unknown;
+function valueText(v: unknown): string | null {
   if (typeof v === 'string') return v;
   if (v && typeof v === 'object' && 'richText' in v && Array.isArray((v as ExcelJS.CellRichTextValue).richText)) {
     return (v as ExcelJS.CellRichTextValue).richText.map((r) => r.text).join('');
   }
   return null;
+}
+
+function cellText(cell: ExcelJS.Cell): string | null {
+  return valueText(cell.value);
 }
 
 /** The value a cell gets: a finite number when the whole cell was one numeric placeholder, else the text. */
@@ -227,31 +230,75 @@ function boxText(b: Box): string {
 }
 
 /**
- * A row change on a sheet: `count` rows inserted below `row` (count > 0), or
- * the row itself deleted (count = −1).
+ * How the rows of one sheet change in a merge: each placeholder row becomes
+ * as many rows as its list has entries (none deletes it), every other row
+ * stays one row. All changes of a sheet are known before anything moves, so
+ * each cell, range and reference is moved once, whatever the number of
+ * placeholder rows.
  */
-interface RowChange {
-  row: number;
-  count: number;
-}
+export class RowPlan {
+  private readonly rows: number[] = [];
+  private readonly counts: number[] = [];
+  /** Rows added (or removed, when negative) above each changed row. */
+  private readonly before: number[] = [];
 
-/** The row after the change, or null when the row was deleted. */
-function shiftRow(r: number, change: RowChange): number | null {
-  if (change.count > 0) return r > change.row ? r + change.count : r;
-  if (r === change.row) return null;
-  return r > change.row ? r - 1 : r;
-}
-
-/** A range after the change: rows inserted below its last row widen it; null when all of it was deleted. */
-function shiftBox(b: Box, change: RowChange): Box | null {
-  if (change.count > 0) {
-    return { ...b, top: b.top > change.row ? b.top + change.count : b.top, bottom: b.bottom >= change.row ? b.bottom + change.count : b.bottom };
+  constructor(changes: readonly { row: number; count: number }[]) {
+    let added = 0;
+    for (const c of [...changes].sort((a, b) => a.row - b.row)) {
+      this.rows.push(c.row);
+      this.counts.push(c.count);
+      this.before.push(added);
+      added += c.count - 1;
+    }
+    this.before.push(added);
   }
-  if (b.top === change.row && b.bottom === change.row) return null;
-  return { ...b, top: b.top > change.row ? b.top - 1 : b.top, bottom: b.bottom >= change.row ? b.bottom - 1 : b.bottom };
+
+  get changed(): boolean {
+    return this.counts.some((n) => n !== 1);
+  }
+
+  /** Changed rows above `row`. */
+  private above(row: number): number {
+    let lo = 0;
+    let hi = this.rows.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (this.rows[mid] < row) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo;
+  }
+
+  /** How many rows the original row becomes. */
+  count(row: number): number {
+    const i = this.above(row);
+    return this.rows[i] === row ? this.counts[i] : 1;
+  }
+
+  /** The first row the original row becomes; for a deleted row, the row that takes its place. */
+  start(row: number): number {
+    return row + this.before[this.above(row)];
+  }
+
+  /** The new number of a referenced row; null when the row is deleted. */
+  row(row: number): number | null {
+    return this.count(row) === 0 ? null : this.start(row);
+  }
+
+  /** A range after the change: it takes in every copy of its last row; null when all of it was deleted. */
+  box(b: Box): Box | null {
+    const top = this.start(b.top);
+    const bottom = this.start(b.bottom) + this.count(b.bottom) - 1;
+    return bottom < top ? null : { ...b, top, bottom };
+  }
+
+  /** The number of rows of a sheet whose last row was `lastRow`. */
+  total(lastRow: number): number {
+    return this.start(lastRow) + this.count(lastRow) - 1;
+  }
 }
 
-function shiftRangeText(range: string, change: RowChange): string | null {
+function shiftRangeText(range: string, plan: RowPlan): string | null {
   const parts = range.split(/\s+/u).filter((p) => p !== '');
   const out: string[] = [];
   for (const part of parts) {
@@ -260,7 +307,7 @@ function shiftRangeText(range: string, change: RowChange): string | null {
       out.push(part);
       continue;
     }
-    const moved = shiftBox(box, change);
+    const moved = plan.box(box);
     if (moved) out.push(boxText(moved));
   }
   return out.length > 0 ? out.join(' ') : null;
@@ -277,8 +324,18 @@ function sheetOfPrefix(prefix: string | undefined): string | null {
   return name.startsWith("'") ? name.slice(1, -1).replace(/''/g, "'") : name;
 }
 
-/** The formula with its references to `sheet` shifted; string literals are left alone. */
-export function shiftFormula(formula: string, formulaSheet: string, sheet: string, change: RowChange): string {
+/** Where a formula stands when it is a copy of a placeholder row's formula: `offset` rows below the row's first copy. */
+interface CopyOf {
+  row: number;
+  offset: number;
+}
+
+/**
+ * The formula with its references moved by the plans of the sheets they
+ * name; string literals are left alone. In a copy of a placeholder row, a
+ * relative reference to that row follows the copy onto its own row.
+ */
+export function moveFormula(formula: string, formulaSheet: string, plans: ReadonlyMap<string, RowPlan>, copy: CopyOf | null = null): string {
   return formula
     .split(/("(?:[^"]|"")*")/u)
     .map((piece, i) => {
@@ -287,13 +344,17 @@ export function shiftFormula(formula: string, formulaSheet: string, sheet: strin
         REF_IN_FORMULA,
         (whole, prefix: string | undefined, d1: string, c1: string, d2: string, r1: string, d3?: string, c2?: string, d4?: string, r2?: string) => {
           const target = sheetOfPrefix(prefix) ?? formulaSheet;
-          if (target !== sheet) return whole;
+          const plan = plans.get(target);
           const head = prefix ?? '';
           if (r2 === undefined) {
-            const row = shiftRow(Number(r1), change);
-            return row === null ? `${head}#REF!` : `${head}${d1}${c1}${d2}${row}`;
+            const own = copy !== null && target === formulaSheet && d2 !== '$' && Number(r1) === copy.row;
+            if (!plan) return whole;
+            const row = plan.row(Number(r1));
+            if (row === null) return `${head}#REF!`;
+            return `${head}${d1}${c1}${d2}${own ? row + copy.offset : row}`;
           }
-          const box = shiftBox({ top: Number(r1), bottom: Number(r2), left: 0, right: 0 }, change);
+          if (!plan) return whole;
+          const box = plan.box({ top: Math.min(Number(r1), Number(r2)), bottom: Math.max(Number(r1), Number(r2)), left: 0, right: 0 });
           if (!box) return `${head}#REF!`;
           const start = Number(r1) <= Number(r2) ? box.top : box.bottom;
           const end = Number(r1) <= Number(r2) ? box.bottom : box.top;
@@ -301,22 +362,6 @@ export function shiftFormula(formula: string, formulaSheet: string, sheet: strin
         },
       );
     })
-    .join('');
-}
-
-/** Relative references to the template row moved onto copy `offset` rows below it. */
-function formulaForCopy(formula: string, sheet: string, row: number, offset: number): string {
-  return formula
-    .split(/("(?:[^"]|"")*")/u)
-    .map((piece, i) =>
-      i % 2 === 1
-        ? piece
-        : piece.replace(REF_IN_FORMULA, (whole, prefix: string | undefined, d1: string, c1: string, d2: string, r1: string, ...rest: unknown[]) => {
-            if (rest[3] !== undefined) return whole;
-            if ((sheetOfPrefix(prefix) ?? sheet) !== sheet || d2 === '$' || Number(r1) !== row) return whole;
-            return `${prefix ?? ''}${d1}${c1}${d2}${row + offset}`;
-          }),
-    )
     .join('');
 }
 
@@ -351,81 +396,131 @@ interface SheetImage {
   range: { tl: ImageAnchor; br?: ImageAnchor };
 }
 
-function shiftAnchor(anchor: ImageAnchor | undefined, change: RowChange): void {
-  if (!anchor) return;
-  // Anchors count rows from 0: the row below the template row is `change.row`.
-  const row = anchor.nativeRow + 1;
-  if (change.count > 0 && row > change.row) anchor.nativeRow += change.count;
-  else if (change.count < 0 && row > change.row) anchor.nativeRow -= 1;
+function moveAnchor(anchor: ImageAnchor | undefined, plan: RowPlan): void {
+  // Anchors count rows from 0; an anchor on a placeholder row stays on its first copy.
+  if (anchor) anchor.nativeRow = plan.start(anchor.nativeRow + 1) - 1;
 }
 
 function isFormulaValue(v: unknown): v is ExcelJS.CellFormulaValue {
   return !!v && typeof v === 'object' && 'formula' in v && typeof v.formula === 'string';
 }
 
-/**
- * Where the workbook's formula cells are, kept in step with every row
- * change: a change then rewrites only those cells instead of walking every
- * cell of every sheet once per inserted block.
- */
-class FormulaCells {
-  private readonly bySheet = new Map<string, { row: number; col: number }[]>();
-
-  constructor(wb: ExcelJS.Workbook) {
-    wb.eachSheet((sheet) => {
-      const list: { row: number; col: number }[] = [];
-      sheet.eachRow({ includeEmpty: false }, (row, rowNumber) => {
-        row.eachCell({ includeEmpty: false }, (cell, col) => {
-          if (isFormulaValue(cell.value)) list.push({ row: rowNumber, col });
-        });
-      });
-      if (list.length > 0) this.bySheet.set(sheet.name, list);
-    });
-  }
-
-  /** Follows a change of `ws`'s rows; `count` copies of the changed row repeat its formula cells. */
-  moveRows(ws: ExcelJS.Worksheet, change: RowChange): void {
-    const list = this.bySheet.get(ws.name);
-    if (!list) return;
-    const next: { row: number; col: number }[] = [];
-    for (const at of list) {
-      const row = shiftRow(at.row, change);
-      if (row !== null) next.push({ row, col: at.col });
-      if (at.row === change.row) for (let i = 1; i <= change.count; i++) next.push({ row: at.row + i, col: at.col });
-    }
-    this.bySheet.set(ws.name, next);
-  }
-
-  each(wb: ExcelJS.Workbook, visit: (sheet: ExcelJS.Worksheet, cell: ExcelJS.Cell, value: ExcelJS.CellFormulaValue) => void): void {
-    for (const [name, list] of this.bySheet) {
-      const sheet = wb.getWorksheet(name);
-      if (!sheet) continue;
-      for (const at of list) {
-        const cell = sheet.findCell(at.row, at.col);
-        if (cell && isFormulaValue(cell.value)) visit(sheet, cell, cell.value);
-      }
-    }
-  }
+function movedValue(value: unknown, sheet: string, plans: ReadonlyMap<string, RowPlan>, copy: CopyOf | null): unknown {
+  if (!isFormulaValue(value)) return value;
+  const formula = moveFormula(value.formula, sheet, plans, copy);
+  if (formula === value.formula) return value;
+  // A copy's cached result belongs to the template row, not to the copy.
+  return copy !== null && copy.offset > 0 ? { formula } : { ...value, formula };
 }
 
-/** Moves everything of the workbook that names rows of `ws` at or below the changed row. */
-function shiftAround(wb: ExcelJS.Workbook, ws: ExcelJS.Worksheet, change: RowChange, merges: readonly Box[], formulas: FormulaCells): void {
-  // Merges: re-made at their new place; a merge of the template row itself is repeated on every copy.
+/** A row's own style (the library keeps it, its typings do not name it). */
+interface Styled {
+  style: Partial<ExcelJS.Style>;
+}
+
+/** What a row holds, taken before the sheet's rows are rewritten. */
+interface RowContent {
+  values: unknown[];
+  style: Partial<ExcelJS.Style>;
+  height: number | undefined;
+  hidden: boolean;
+  outlineLevel: number | undefined;
+  cellStyles: Map<number, Partial<ExcelJS.Style>>;
+}
+
+function rowContent(row: ExcelJS.Row): RowContent {
+  const cellStyles = new Map<number, Partial<ExcelJS.Style>>();
+  row.eachCell({ includeEmpty: true }, (cell, col) => cellStyles.set(col, cell.style));
+  return {
+    values: row.values as unknown[],
+    style: (row as unknown as Styled).style,
+    height: row.height,
+    hidden: row.hidden,
+    outlineLevel: row.outlineLevel,
+    cellStyles,
+  };
+}
+
+function writeRow(row: ExcelJS.Row, content: RowContent | undefined, values: unknown[]): void {
+  row.values = values as ExcelJS.CellValue[];
+  (row as unknown as Styled).style = content?.style ?? {};
+  row.height = content?.height as number;
+  row.hidden = content?.hidden ?? false;
+  row.outlineLevel = content?.outlineLevel;
+  for (const [col, style] of content?.cellStyles ?? []) row.getCell(col).style = style;
+}
+
+/** Fills one copy of a placeholder row: the cell's new value, or the cell's own when nothing of the list is in it. */
+type RowFill = (value: unknown, col: number, row: number) => unknown;
+
+/**
+ * Rewrites the rows of `ws` from the first changed one down, each moved once:
+ * rows below a placeholder row move by the rows added above them, a
+ * placeholder row is written once per entry (filled by `fill`).
+ */
+function rewriteRows(
+  ws: ExcelJS.Worksheet,
+  plan: RowPlan,
+  plans: ReadonlyMap<string, RowPlan>,
+  placeholders: ReadonlySet<number>,
+  fillFor: (row: number, copy: number) => RowFill,
+): void {
+  const lastRow = ws.rowCount;
+  const first = Math.min(...placeholders);
+  const contents = new Map<number, RowContent>();
+  for (let r = first; r <= lastRow; r++) {
+    const row = ws.findRow(r);
+    if (row) contents.set(r, rowContent(row));
+  }
+  const written = new Set<number>();
+  for (let r = first; r <= lastRow; r++) {
+    const content = contents.get(r);
+    const count = plan.count(r);
+    const isTemplate = placeholders.has(r);
+    for (let i = 0; i < count; i++) {
+      const at = plan.start(r) + i;
+      written.add(at);
+      if (!content) {
+        if (ws.findRow(at)) writeRow(ws.getRow(at), undefined, []);
+        continue;
+      }
+      const copy = isTemplate ? { row: r, offset: i } : null;
+      const filler = isTemplate ? fillFor(r, i) : null;
+      const values: unknown[] = [];
+      content.values.forEach((value, col) => {
+        if (value === undefined || value === null) return;
+        const moved = movedValue(value, ws.name, plans, copy);
+        values[col] = filler ? filler(moved, col, at) : moved;
+      });
+      writeRow(ws.getRow(at), content, values);
+    }
+  }
+  // Rows the sheet no longer reaches (it lost rows) are emptied.
+  for (let r = first; r <= lastRow; r++) if (!written.has(r) && ws.findRow(r)) writeRow(ws.getRow(r), undefined, []);
+}
+
+/** Moves what names rows of `ws` — merges, validations, conditional formats, pictures, print area, defined names. */
+function moveAround(
+  wb: ExcelJS.Workbook,
+  ws: ExcelJS.Worksheet,
+  plan: RowPlan,
+  merges: readonly Box[],
+  changes: readonly { row: number; count: number }[],
+): void {
+  // Merges: re-made at their new place; a merge of a placeholder row itself is repeated on every copy.
   for (const m of merges) {
-    if (m.top === change.row && m.bottom === change.row) {
-      if (change.count < 0) continue;
-      for (let i = 0; i <= change.count; i++) ws.mergeCells(m.top + i, m.left, m.bottom + i, m.right);
+    if (m.top === m.bottom && plan.count(m.top) !== 1) {
+      for (let i = 0; i < plan.count(m.top); i++) ws.mergeCells(plan.start(m.top) + i, m.left, plan.start(m.top) + i, m.right);
       continue;
     }
-    const moved = shiftBox(m, change);
+    const moved = plan.box(m);
     if (moved) ws.mergeCells(moved.top, moved.left, moved.bottom, moved.right);
   }
-  // Validations keyed by address or range.
   const validations = (ws as unknown as { dataValidations: DataValidationsModel }).dataValidations;
   if (validations?.model) {
     const next: Record<string, unknown> = {};
     for (const [address, rule] of Object.entries(validations.model)) {
-      const moved = shiftRangeText(address.replace(/^range:/u, ''), change);
+      const moved = shiftRangeText(address.replace(/^range:/u, ''), plan);
       if (moved) next[address.startsWith('range:') ? `range:${moved}` : moved] = rule;
     }
     validations.model = next;
@@ -433,53 +528,32 @@ function shiftAround(wb: ExcelJS.Workbook, ws: ExcelJS.Worksheet, change: RowCha
   const formats = (ws as unknown as { conditionalFormattings?: ConditionalFormat[] }).conditionalFormattings;
   if (Array.isArray(formats)) {
     for (let i = formats.length - 1; i >= 0; i--) {
-      const moved = shiftRangeText(formats[i].ref, change);
+      const moved = shiftRangeText(formats[i].ref, plan);
       if (moved) formats[i].ref = moved;
       else formats.splice(i, 1);
     }
   }
   for (const image of ws.getImages() as unknown as SheetImage[]) {
-    shiftAnchor(image.range.tl, change);
-    shiftAnchor(image.range.br, change);
+    moveAnchor(image.range.tl, plan);
+    moveAnchor(image.range.br, plan);
   }
   const setup = ws.pageSetup as { printArea?: string };
   if (setup.printArea) {
     setup.printArea = setup.printArea
       .split(/[,&]/u)
-      .map((r) => shiftRangeText(r.replace(/\$/gu, ''), change) ?? r)
+      .map((r) => shiftRangeText(r.replace(/\$/gu, ''), plan) ?? r)
       .join(',');
   }
-  // Defined names are moved by the library itself when it splices rows.
-  formulas.moveRows(ws, change);
-  formulas.each(wb, (sheet, cell, value) => {
-    const shifted = shiftFormula(value.formula, sheet.name, ws.name, change);
-    if (shifted !== value.formula) cell.value = { ...value, formula: shifted };
-  });
+  // The library moves defined names one change at a time; from the bottom up, each change's row is still where it was.
+  const names = (wb as unknown as { definedNames: { spliceRows(sheet: string, start: number, remove: number, insert: number): void } }).definedNames;
+  for (const c of [...changes].sort((a, b) => b.row - a.row)) {
+    if (c.count === 0) names.spliceRows(ws.name, c.row, 1, 0);
+    else if (c.count > 1) names.spliceRows(ws.name, c.row + 1, 0, c.count - 1);
+  }
 }
 
 function unmergeAll(ws: ExcelJS.Worksheet, merges: readonly Box[]): void {
   for (const m of merges) ws.unMergeCells(m.top, m.left, m.bottom, m.right);
-}
-
-function insertCopies(wb: ExcelJS.Workbook, ws: ExcelJS.Worksheet, row: number, count: number, formulas: FormulaCells): void {
-  const merges = mergesOf(ws);
-  unmergeAll(ws, merges);
-  ws.duplicateRow(row, count, true);
-  shiftAround(wb, ws, { row, count }, merges, formulas);
-  // The copies' own relative references follow them onto their rows.
-  for (let i = 1; i <= count; i++) {
-    ws.getRow(row + i).eachCell({ includeEmpty: false }, (cell) => {
-      const value = cell.value;
-      if (isFormulaValue(value)) cell.value = { formula: formulaForCopy(value.formula, ws.name, row, i) };
-    });
-  }
-}
-
-function deleteRow(wb: ExcelJS.Workbook, ws: ExcelJS.Worksheet, row: number, formulas: FormulaCells): void {
-  const merges = mergesOf(ws);
-  unmergeAll(ws, merges);
-  ws.spliceRows(row, 1);
-  shiftAround(wb, ws, { row, count: -1 }, merges, formulas);
 }
 
 // --- merge -------------------------------------------------------------------
@@ -516,27 +590,51 @@ async function countDroppedDrawings(bytes: Uint8Array): Promise<number> {
   return n;
 }
 
+/** Most characters a spreadsheet cell holds (counted as the spreadsheet counts them, in UTF-16 units). */
+export const MAX_CELL_CHARS = 32_767;
+
+export function cellTooLongText(sheet: string, address: string): string {
+  return `シート「${sheet}」のセル ${address} は差し込むと ${MAX_CELL_CHARS.toLocaleString('ja-JP')} 文字を超え、Excel のセルに入らないため、このセルの差込項目を減らしてください`;
+}
+
+export function tooManyRowsText(sheet: string, rows: number): string {
+  return `シート「${sheet}」は差し込むと ${rows.toLocaleString('ja-JP')} 行になり、1シートの上限 ${MAX_SHEET_ROWS.toLocaleString('ja-JP')} 行を超えるため、差し込めません`;
+}
+
+/**
+ * The text with its placeholders replaced by `valueOf` (undefined keeps the
+ * placeholder); refused as soon as the text outgrows a cell, so a cell full
+ * of placeholders never grows into a text the page cannot hold.
+ */
+function fillText(
+  text: string,
+  pattern: RegExp,
+  valueOf: (match: RegExpExecArray) => string | undefined,
+  where: () => string,
+): { text: string; count: number } {
+  let out = '';
+  let count = 0;
+  let last = 0;
+  for (const m of text.matchAll(new RegExp(pattern.source, 'gu'))) {
+    const value = valueOf(m);
+    if (value === undefined) continue;
+    out += text.slice(last, m.index) + value;
+    last = m.index + m[0].length;
+    count += 1;
+    if (out.length + (text.length - last) > MAX_CELL_CHARS) throw new Error(where());
+  }
+  if (count === 0) return { text, count };
+  return { text: out + text.slice(last), count };
+}
+
 function rowPlaceholderList(text: string): RowListName | null {
   const m = new RegExp(ROW_PLACEHOLDER_PATTERN.source, 'u').exec(text);
   return m ? (m[2] as RowListName) : null;
 }
 
-function replaceRowPlaceholders(cell: ExcelJS.Cell, list: RowListName, entry: Readonly<Record<string, string>>): number {
-  const original = cellText(cell);
-  if (original === null || !original.includes('{{')) return 0;
-  let count = 0;
-  const replaced = original.replace(new RegExp(ROW_PLACEHOLDER_PATTERN.source, 'gu'), (whole, _name: string, which: string, key: string) => {
-    const k = key.trim();
-    if (which !== list || !Object.hasOwn(entry, k)) return whole;
-    count += 1;
-    return entry[k];
-  });
-  if (count > 0) cell.value = newCellValue(original, replaced, soleKey(original));
-  return count;
-}
-
-function expandRows(wb: ExcelJS.Workbook, ws: ExcelJS.Worksheet, rows: RowLists, formulas: FormulaCells): number {
-  const found: { row: number; list: RowListName }[] = [];
+/** The placeholder rows of a sheet and the list each repeats. */
+function placeholderRows(ws: ExcelJS.Worksheet): Map<number, RowListName> {
+  const found = new Map<number, RowListName>();
   ws.eachRow({ includeEmpty: false }, (row, rowNumber) => {
     let list: RowListName | null = null;
     row.eachCell({ includeEmpty: false }, (cell) => {
@@ -544,20 +642,75 @@ function expandRows(wb: ExcelJS.Workbook, ws: ExcelJS.Worksheet, rows: RowLists,
       const t = cellText(cell);
       if (t !== null && t !== '') list = rowPlaceholderList(t);
     });
-    if (list !== null) found.push({ row: rowNumber, list });
+    if (list !== null) found.set(rowNumber, list);
   });
-  let filled = 0;
-  for (const { row, list } of found.sort((a, b) => b.row - a.row)) {
-    const entries = rows[list];
-    if (entries.length === 0) {
-      deleteRow(wb, ws, row, formulas);
-      continue;
+  return found;
+}
+
+interface SheetExpansion {
+  ws: ExcelJS.Worksheet;
+  found: Map<number, RowListName>;
+  plan: RowPlan;
+  changes: { row: number; count: number }[];
+}
+
+/** What each sheet's expansion would do, checked whole before any sheet changes. */
+function planExpansion(wb: ExcelJS.Workbook, rows: RowLists): SheetExpansion[] {
+  const out: SheetExpansion[] = [];
+  wb.eachSheet((ws) => {
+    const found = placeholderRows(ws);
+    if (found.size === 0) return;
+    const changes = [...found].map(([row, list]) => ({ row, count: rows[list].length }));
+    const merges = mergesOf(ws);
+    for (const c of changes) {
+      if (c.count > 0 && merges.some((m) => m.top < m.bottom && m.top <= c.row && m.bottom >= c.row)) throw new Error(verticalMergeText(ws.name, c.row));
     }
-    if (mergesOf(ws).some((m) => m.top < m.bottom && m.top <= row && m.bottom >= row)) throw new Error(verticalMergeText(ws.name, row));
-    if (entries.length > 1) insertCopies(wb, ws, row, entries.length - 1, formulas);
-    entries.forEach((entry, i) => {
-      ws.getRow(row + i).eachCell({ includeEmpty: false }, (cell) => {
-        filled += replaceRowPlaceholders(cell, list, entry);
+    const plan = new RowPlan(changes);
+    const total = plan.total(ws.rowCount);
+    if (total > MAX_SHEET_ROWS) throw new Error(tooManyRowsText(ws.name, total));
+    out.push({ ws, found, plan, changes });
+  });
+  return out;
+}
+
+function expandRows(wb: ExcelJS.Workbook, rows: RowLists): number {
+  const expansions = planExpansion(wb, rows);
+  const plans = new Map(expansions.filter((e) => e.plan.changed).map((e) => [e.ws.name, e.plan]));
+  let filled = 0;
+  for (const { ws, found, plan, changes } of expansions) {
+    const merges = mergesOf(ws);
+    unmergeAll(ws, merges);
+    rewriteRows(ws, plan, plans, new Set(found.keys()), (row, copy) => {
+      const list = found.get(row)!;
+      const entry = rows[list][copy];
+      return (value, col, at) => {
+        const original = valueText(value);
+        if (original === null || !original.includes('{{')) return value;
+        const { text: replaced, count } = fillText(
+          original,
+          ROW_PLACEHOLDER_PATTERN,
+          (m) => {
+            const key = m[3].trim();
+            return m[2] === list && Object.hasOwn(entry, key) ? entry[key] : undefined;
+          },
+          () => cellTooLongText(ws.name, `${columnLetters(col)}${at}`),
+        );
+        if (count === 0) return value;
+        filled += count;
+        return newCellValue(original, replaced, soleKey(original));
+      };
+    });
+    moveAround(wb, ws, plan, merges, changes);
+  }
+  // Formulas on the other sheets that name the changed ones.
+  if (plans.size > 0) {
+    wb.eachSheet((ws) => {
+      if (plans.has(ws.name)) return;
+      ws.eachRow({ includeEmpty: false }, (row) => {
+        row.eachCell({ includeEmpty: false }, (cell) => {
+          const moved = movedValue(cell.value, ws.name, plans, null);
+          if (moved !== cell.value) cell.value = moved as ExcelJS.CellValue;
+        });
       });
     });
   }
@@ -568,25 +721,23 @@ export async function mergeTemplateWorkbook(bytes: Uint8Array, values: Readonly<
   const wb = await loadWorkbook(bytes);
   let filled = 0;
   const unknown: string[] = [];
-  if (rows) {
-    const formulas = new FormulaCells(wb);
-    wb.eachSheet((ws) => (filled += expandRows(wb, ws, rows, formulas)));
-  }
+  if (rows) filled += expandRows(wb, rows);
   wb.eachSheet((ws) => {
     ws.eachRow({ includeEmpty: false }, (row) => {
       row.eachCell({ includeEmpty: false }, (cell) => {
         const original = cellText(cell);
         if (original === null || !original.includes('{{')) return;
-        let count = 0;
-        const replaced = original.replace(new RegExp(PLACEHOLDER_PATTERN.source, 'gu'), (whole, name: string) => {
-          const key = name.trim();
-          if (Object.hasOwn(values, key)) {
-            count += 1;
-            return values[key];
-          }
-          if (!unknown.includes(key)) unknown.push(key);
-          return whole;
-        });
+        const { text: replaced, count } = fillText(
+          original,
+          PLACEHOLDER_PATTERN,
+          (m) => {
+            const key = m[1].trim();
+            if (Object.hasOwn(values, key)) return values[key];
+            if (!unknown.includes(key)) unknown.push(key);
+            return undefined;
+          },
+          () => cellTooLongText(ws.name, cell.address),
+        );
         if (count > 0) {
           filled += count;
           cell.value = newCellValue(original, replaced, soleKey(original));

@@ -111,6 +111,19 @@ describe('CSV', () => {
     expect(text.split('\r\n')[3]).toBe('?田,花子,足場特別教育?,特別教育,,,,1990-01-02,A社');
   });
 
+  it.each([
+    ['an ideographic variation selector', '葛\u{E0100}西', 'U+E0100'],
+    ['a standard variation selector', '辻\uFE00', 'U+FE00'],
+    ['a zero-width joiner', '山\u200D田', 'U+200D'],
+    ['a word joiner', '山\u2060田', 'U+2060'],
+    ['a combining accent', 'Jose\u0301', 'U+0301'],
+    ['a soft hyphen', 'ab\u00ADc', 'U+00AD'],
+    ['a visible character stays itself', '𠮷野', '𠮷'],
+  ])('Shift_JIS question: %s', async (_name, value, shown) => {
+    const list: ListData = { title: '試験', filenameBase: '試験', headers: ['姓'], rows: [[value]] };
+    expect(await shiftJisIssueLines(list)).toEqual([`行2・1列目「姓」: ${shown}（1文字）`]);
+  });
+
   it('without a loss question, a Shift_JIS export of lost characters is refused by the encoder', async () => {
     await expect(exportList('qualifications', 'csv', { encoding: 'shift_jis' })).rejects.toMatch('Shift_JISで出せない文字があります');
   });

@@ -164,7 +164,10 @@ export async function encodeCsv(text: string, encoding: CsvEncoding, allowLossy 
   return new TextEncoder().encode(`\uFEFF${clean}`);
 }
 
-const INVISIBLE = /^[\p{Cc}\p{Cf}\p{Z}\p{Co}\p{Cn}]$/u;
+// Characters that show nothing on their own: controls, formats and joiners,
+// blanks, private and unassigned ones, variation selectors, other default-
+// ignorable ones and combining marks (which would sit on the neighbouring text).
+const INVISIBLE = /^[\p{Cc}\p{Cf}\p{Z}\p{Co}\p{Cn}\p{Mn}\p{Me}\p{Variation_Selector}\p{Default_Ignorable_Code_Point}]$/u;
 
 function shownCharacter(c: string): string {
   if (c === ' ' || !INVISIBLE.test(c)) return c;

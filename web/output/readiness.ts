@@ -51,16 +51,16 @@ const REQUIREMENTS: Readonly<Record<string, readonly RequirementKey[]>> = {
 };
 
 export const REQUIREMENT_MESSAGES: Readonly<Record<RequirementKey, string>> = {
-  workers: 'この工事に作業員がアサインされていません。工事の［体制］タブで、この現場に入る作業員を選んでください。',
-  companies: 'この工事に会社がアサインされていません。工事の［体制］タブで、元請・下請の会社と上位会社を入れてください。',
+  workers: 'この工事に作業員が登録されていません。工事の［体制］タブで、この現場に入る作業員を選んでください。',
+  companies: 'この工事に会社が登録されていません。工事の［体制］タブで、元請・下請の会社と上位会社を入れてください。',
   companies2: '再下請負通知書には、通知人と再下請負人の2社が要ります。工事の［体制］タブで、この工事の会社を2社以上入れてください。',
-  own: '自社が決まっていません。［会社マスタ］で自社の会社を開き「この会社を自社として設定」に印を付けてください（作成会社欄に使います）。',
+  own: '自社が決まっていません。［会社］で自社の会社を開き「この会社を自社として設定」に印を付けてください（作成会社欄に使います）。',
 };
 
 const REQUIREMENT_LABELS: Readonly<Record<RequirementKey, string>> = {
-  workers: '作業員のアサイン',
-  companies: '会社のアサイン',
-  companies2: '会社のアサイン（2社以上）',
+  workers: '作業員の現場への登録',
+  companies: '会社の現場への登録',
+  companies2: '会社の現場への登録（2社以上）',
   own: '自社の設定',
 };
 
@@ -100,12 +100,12 @@ export function readinessWarnings(readiness: DocumentReadiness, documentType?: s
   const bringInDoc = documentType === undefined || BRING_IN_DOCUMENTS.has(documentType);
   if (workerDoc && readiness.retiredWorkers > 0) {
     out.push(
-      `退職日が入った作業員 ${readiness.retiredWorkers}名がアサインに残っています。書類にはそのまま載ります（作業員名簿には「退」の印が付きます）。この現場に入らない人は、［アサイン管理］で外してください。`,
+      `退職日が入った作業員 ${readiness.retiredWorkers}名が現場への登録に残っています。書類にはそのまま載ります（作業員名簿には「退」の印が付きます）。この現場に入らない人は、［体制］で外してください。`,
     );
   }
   if (workerDoc && readiness.outsideWorkers > 0) {
     out.push(
-      `この工事に入っていない会社の作業員 ${readiness.outsideWorkers}名がアサインに残っています。作業員名簿には、その会社のページで載ります。［アサイン管理］で、その会社を工事に入れるか、作業員を外してください。`,
+      `この工事に入っていない会社の作業員 ${readiness.outsideWorkers}名が現場への登録に残っています。作業員名簿には、その会社のページで載ります。［体制］で、その会社を工事に入れるか、作業員を外してください。`,
     );
   }
   if (bringInDoc && readiness.outsideRecords > 0) {

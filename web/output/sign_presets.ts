@@ -3,7 +3,8 @@
 // list unreadable rather than silently dropping the rest.
 import { assertNotBusy } from '../core/exclusive';
 import { getSetting, setSetting } from '../data/db_requests';
-import { charCount, validateSignDraft, type SignDraft } from './sign_templates';
+import { charCount } from '../core/char_limit';
+import { validateSignDraft, type SignDraft } from './sign_templates';
 
 export const SIGN_PRESETS_KEY = 'site_sign_presets';
 export const MAX_SIGN_PRESETS = 100;

@@ -2,6 +2,7 @@
 // fields, the sign draft the editor works on and its validation, and the
 // values the information boards take from the project.
 import type { ProjectRecord } from '../data/records';
+import { charCount } from '../core/char_limit';
 
 export type SignCategory = 'prohibit' | 'caution' | 'mandatory' | 'safe' | 'fire' | 'info' | 'sticker';
 
@@ -429,13 +430,6 @@ export function signFieldValues(draft: SignDraft, project: ProjectValues, prime:
 }
 
 // --- validation ---------------------------------------------------------------
-
-/** Length in code points: what the limits count. */
-export function charCount(text: string): number {
-  let n = 0;
-  for (const _ of text) n++;
-  return n;
-}
 
 // eslint-disable-next-line no-control-regex
 const CONTROL_EXCEPT_LF = /[\u0000-\u0009\u000B-\u001F\u007F-\u009F]/;

@@ -177,7 +177,7 @@ describe('picking a request file', () => {
   test.each<[string, () => string | Uint8Array, RegExp]>([
     ['not JSON', () => 'not json', /JSONとして解析できません/],
     ['not UTF-8', () => new Uint8Array([0x7b, 0xff, 0xfe, 0x7d]), /JSONとして解析できません/],
-    ['a package', () => JSON.stringify({ kind: 'Calverond-SubmissionPackage' }), /これは提出パッケージです/],
+    ['a package', () => JSON.stringify({ kind: 'Calverond-SubmissionPackage' }), /これは提出ファイルです/],
     [
       'objects in texts',
       () => JSON.stringify({ ...request(), note: { x: 1 }, target: { company_name: ['a'] } }),

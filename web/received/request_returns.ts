@@ -117,7 +117,7 @@ export async function matchReturnToRequest(projectId: number, loaded: PickedRetu
     return {
       ...base,
       problem:
-        'このファイルには依頼番号がありません（提出依頼から作った入力用シート・提出パッケージではありません）。依頼に基づかない提出は「書類のやりとり → 提出パッケージ」から取り込めます。',
+        'このファイルには依頼番号がありません（提出依頼から作った入力用シート・提出ファイルではありません）。依頼に基づかない提出は「書類のやりとり → 提出ファイル」から取り込めます。',
     };
   }
   const row = await getRequestByRequestId(id);

@@ -91,7 +91,7 @@ describe('ledger duty', () => {
     expect(d.ledgerReason).toBe('元請が設定されていないため判定できません。');
     expect(status(d, 'manager_engineer')).toBe('unknown');
     expect(status(d, 'special_license')).toBe('unknown');
-    expect(d.warnings[0]).toBe('元請（作成建設業者）がアサインされていません。役割「元請」の会社を設定してください。');
+    expect(d.warnings[0]).toBe('元請（作成建設業者）が登録されていません。役割「元請」の会社を設定してください。');
     const noDirect = run([company(2, { parentCompanyId: 99, contractAmount: 10_000_000 })]);
     expect(noDirect.ledger).toBe('unknown');
     expect(noDirect.ledgerReason).toBe('元請の直下の下請（上位会社＝元請）が設定されていないため、下請契約の総額を計算できません。');

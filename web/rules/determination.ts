@@ -160,7 +160,7 @@ export function determineProject(
 
   // Step 2: project warnings.
   const warnings: string[] = [];
-  if (!prime && hasSubs) warnings.push('元請（作成建設業者）がアサインされていません。役割「元請」の会社を設定してください。');
+  if (!prime && hasSubs) warnings.push('元請（作成建設業者）が登録されていません。役割「元請」の会社を設定してください。');
   if (conditions.publicWorks === null && hasSubs) {
     warnings.push(
       '工事区分（公共工事／民間工事）が未設定のため、民間工事として判定しています。公共工事なら、下請契約があれば金額にかかわらず施工体制台帳が必要です（工事の編集で設定）。',
@@ -281,7 +281,7 @@ export function determineProject(
     basis: basis('special_contractor_total'),
   });
   if (M === 'yes' && prime && blank(prime.managerEngineer)) {
-    warnings.push('監理技術者が必要ですが、元請の監理技術者が未入力です（アサイン管理）。');
+    warnings.push('監理技術者が必要ですが、元請の監理技術者が未入力です（体制）。');
   }
   const projectAmount = money(conditions.contractAmount);
   const X = exclusiveRule(projectAmount, E, conditions.importantFacility);
@@ -306,7 +306,7 @@ export function determineProject(
     } else {
       licenseDetail = '下請契約の総額が基準以上のため特定建設業の許可が必要ですが、元請の許可区分が「特定」になっていません。';
       warnings.push(
-        `下請契約の総額が ${formatAmountShort(S)} 以上ですが、元請の許可区分が「${blank(prime.licenseType) ? '未入力' : prime.licenseType}」です。特定建設業の許可がなければ、この下請契約は結べません（建設業法第16条）。会社マスタの許可区分を確認してください。`,
+        `下請契約の総額が ${formatAmountShort(S)} 以上ですが、元請の許可区分が「${blank(prime.licenseType) ? '未入力' : prime.licenseType}」です。特定建設業の許可がなければ、この下請契約は結べません（建設業法第16条）。会社の許可区分を確認してください。`,
       );
     }
   } else if (M === 'unknown') {
@@ -338,7 +338,7 @@ export function determineProject(
     const specialty = isSpecialty(c);
     const buildingWork = (c.workContent ?? '').includes('建築一式');
     const own: string[] = [];
-    if (!parent) own.push('上位会社（注文者）が未設定です（アサイン管理）。');
+    if (!parent) own.push('上位会社（注文者）が未設定です（体制）。');
     if (directSub && !(c.contractAmount > 0)) own.push('請負金額が未入力です（施工体制台帳が必要かの判定に使います）。');
     const minor = amountFor(amount('minor_work'), buildingWork);
     if (!licensed && c.contractAmount > 0 && c.contractAmount >= minor) {

@@ -261,7 +261,7 @@ export function lawAmountNotices(state: LawAmountsState): string[] {
   if (state.loadError) notices.push(state.loadError);
   if (state.userKeys.length > 0) {
     notices.push(
-      `基準額の一部を、利用者が入力した値で判定しています（${state.userKeys.map(labelOf).join('・')}）。データ管理の「法令の基準額」で確かめられます。`,
+      `基準額の一部を、利用者が入力した値で判定しています（${state.userKeys.map(labelOf).join('・')}）。設定とデータの「法令の基準額」で確かめられます。`,
     );
   }
   if (state.stale) {

@@ -27,6 +27,7 @@ import { useToast } from '../ui/Toast';
 import { LivePdfPreview } from './LivePdfPreview';
 import { SelectBox } from '../ui/SelectBox';
 import { ui } from '../../core/terminology';
+import { withinChars } from '../../core/char_limit';
 
 export type InspectionSection = 'inspections' | 'postings';
 
@@ -251,11 +252,11 @@ export function InspectionPostingEditor({ project, onSaved, section, active, ref
               <input id={id('month')} type="month" className={INPUT} min="1900-01" max="9999-12" value={month} onChange={(e) => setMonth(e.target.value)} />
             </Field>
             <Field label="対象（場所・盤番号／名称）" id={id('target')}>
-              <input id={id('target')} className={INPUT} maxLength={120} value={target} onChange={(e) => setTarget(e.target.value)} />
+              <input id={id('target')} className={INPUT} value={target} onChange={(e) => setTarget(withinChars(e.target.value, 120))} />
             </Field>
             {designated && (
               <Field label="指名された点検者" id={id('inspector')}>
-                <input id={id('inspector')} className={INPUT} maxLength={80} value={inspector} onChange={(e) => setInspector(e.target.value)} />
+                <input id={id('inspector')} className={INPUT} value={inspector} onChange={(e) => setInspector(withinChars(e.target.value, 80))} />
               </Field>
             )}
             <p className="text-xs text-gray-600">日々の点検結果と点検者の氏名を記入してください。つり足場は第568条により各号の点検も毎日行います。</p>
@@ -267,19 +268,19 @@ export function InspectionPostingEditor({ project, onSaved, section, active, ref
         {postingKind !== null && postingKind !== 'emergency_contacts' && (
           <>
             <Field label="対象（場所・盤番号／名称）" id={id('target')}>
-              <input id={id('target')} className={INPUT} maxLength={80} value={target} onChange={(e) => setTarget(e.target.value)} />
+              <input id={id('target')} className={INPUT} value={target} onChange={(e) => setTarget(withinChars(e.target.value, 80))} />
             </Field>
             <Field label="正の氏名" id={id('primary-name')}>
-              <input id={id('primary-name')} className={INPUT} maxLength={80} value={primaryName} onChange={(e) => setPrimaryName(e.target.value)} />
+              <input id={id('primary-name')} className={INPUT} value={primaryName} onChange={(e) => setPrimaryName(withinChars(e.target.value, 80))} />
             </Field>
             <Field label="正の連絡先" id={id('primary-contact')}>
-              <input id={id('primary-contact')} className={INPUT} maxLength={80} value={primaryContact} onChange={(e) => setPrimaryContact(e.target.value)} />
+              <input id={id('primary-contact')} className={INPUT} value={primaryContact} onChange={(e) => setPrimaryContact(withinChars(e.target.value, 80))} />
             </Field>
             <Field label="副の氏名" id={id('deputy-name')}>
-              <input id={id('deputy-name')} className={INPUT} maxLength={80} value={deputyName} onChange={(e) => setDeputyName(e.target.value)} />
+              <input id={id('deputy-name')} className={INPUT} value={deputyName} onChange={(e) => setDeputyName(withinChars(e.target.value, 80))} />
             </Field>
             <Field label="副の連絡先" id={id('deputy-contact')}>
-              <input id={id('deputy-contact')} className={INPUT} maxLength={80} value={deputyContact} onChange={(e) => setDeputyContact(e.target.value)} />
+              <input id={id('deputy-contact')} className={INPUT} value={deputyContact} onChange={(e) => setDeputyContact(withinChars(e.target.value, 80))} />
             </Field>
             {postingKind === 'board_manager' && (
               <Field label="電源" id={id('power')}>

@@ -21,6 +21,7 @@ import {
   SIGN_CATEGORIES,
   signFieldValues,
   signTemplate,
+  STICKER_TITLE_MAX,
   type PrimeContact,
   type SignDraft,
   type SignField,
@@ -31,6 +32,7 @@ import { useToast } from '../ui/Toast';
 import { LivePdfPreview } from './sign_slots';
 import { SelectBox } from '../ui/SelectBox';
 import { ui } from '../../core/terminology';
+import { withinChars } from '../../core/char_limit';
 
 export interface SignEditorProps {
   project: ProjectRecord;
@@ -256,19 +258,17 @@ export function SignEditor({ project, onSaved, active, refreshKey, initialDraft,
             id={fieldId(f.key)}
             rows={3}
             className={inputClass}
-            maxLength={f.maxLength}
             value={value}
             disabled={inputsDisabled}
-            onChange={(e) => setOverride(f.key, e.target.value.replace(/\r\n?/g, '\n'))}
+            onChange={(e) => setOverride(f.key, withinChars(e.target.value.replace(/\r\n?/g, '\n'), f.maxLength))}
           />
         ) : (
           <input
             id={fieldId(f.key)}
             className={inputClass}
-            maxLength={f.maxLength}
             value={value}
             disabled={inputsDisabled}
-            onChange={(e) => setOverride(f.key, oneLine(e.target.value))}
+            onChange={(e) => setOverride(f.key, withinChars(oneLine(e.target.value), f.maxLength))}
           />
         )}
       </div>
@@ -315,10 +315,9 @@ export function SignEditor({ project, onSaved, active, refreshKey, initialDraft,
           保存名
           <input
             className="mt-1 block w-56 rounded-md border border-gray-300 px-3 py-2 text-sm disabled:bg-gray-100"
-            maxLength={PRESET_NAME_MAX}
             value={presetName}
             disabled={inputsDisabled}
-            onChange={(e) => setPresetName(oneLine(e.target.value))}
+            onChange={(e) => setPresetName(withinChars(oneLine(e.target.value), PRESET_NAME_MAX))}
           />
         </label>
         <button
@@ -365,10 +364,9 @@ export function SignEditor({ project, onSaved, active, refreshKey, initialDraft,
               <input
                 id={fieldId('title')}
                 className={inputClass}
-                maxLength={160}
                 value={values.project_name ?? ''}
                 disabled={inputsDisabled}
-                onChange={(e) => setOverride('project_name', oneLine(e.target.value))}
+                onChange={(e) => setOverride('project_name', withinChars(oneLine(e.target.value), 160))}
               />
             </div>
           ) : (
@@ -379,10 +377,9 @@ export function SignEditor({ project, onSaved, active, refreshKey, initialDraft,
               <input
                 id={fieldId('title')}
                 className={inputClass}
-                maxLength={sticker ? 8 : 80}
                 value={draft.title}
                 disabled={inputsDisabled}
-                onChange={(e) => update({ title: oneLine(e.target.value) })}
+                onChange={(e) => update({ title: withinChars(oneLine(e.target.value), sticker ? STICKER_TITLE_MAX : 80) })}
               />
             </div>
           )}
@@ -394,10 +391,9 @@ export function SignEditor({ project, onSaved, active, refreshKey, initialDraft,
               <input
                 id={fieldId('subtitle')}
                 className={inputClass}
-                maxLength={120}
                 value={draft.subtitle}
                 disabled={inputsDisabled}
-                onChange={(e) => update({ subtitle: oneLine(e.target.value) })}
+                onChange={(e) => update({ subtitle: withinChars(oneLine(e.target.value), 120) })}
               />
             </div>
           )}
@@ -410,11 +406,10 @@ export function SignEditor({ project, onSaved, active, refreshKey, initialDraft,
                 id={fieldId('body')}
                 rows={roadWorks ? 2 : 3}
                 className={inputClass}
-                maxLength={roadWorks ? 241 : 725}
                 value={draft.body.join('\n')}
                 disabled={inputsDisabled}
                 onChange={(e) => {
-                  const text = e.target.value.replace(/\r\n?/g, '\n');
+                  const text = withinChars(e.target.value.replace(/\r\n?/g, '\n'), roadWorks ? 241 : 725);
                   update({ body: text === '' ? [] : text.split('\n') });
                 }}
               />

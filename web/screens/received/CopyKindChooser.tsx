@@ -21,6 +21,7 @@ import {
 } from '../../received/copy_kind_choice';
 import { SelectBox } from '../ui/SelectBox';
 import { INPUT, LABEL, NOTE } from './field_styles';
+import { withinChars } from '../../core/char_limit';
 
 export interface CopyKindChooserProps {
   /** Prefix of the controls' ids; unique on the page. */
@@ -143,11 +144,10 @@ function DraftText({
       id={id}
       type="text"
       className={INPUT}
-      maxLength={120}
       disabled={disabled}
       aria-describedby={describedBy}
       value={draft}
-      onChange={(e) => setDraft(e.target.value)}
+      onChange={(e) => setDraft(withinChars(e.target.value, 120))}
       onBlur={() => {
         if (draft !== value) onCommit(draft);
       }}
