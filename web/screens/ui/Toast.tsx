@@ -1,7 +1,7 @@
 // Notifications in a corner of the window, above every other layer: the lower
 // right unless that covers an open dialog or the control just used.
 import { createContext, useCallback, useContext, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { createPortal } from 'react-dom';
+import { createPortal, flushSync } from 'react-dom';
 import { CircleCheck, CircleX, TriangleAlert, X } from 'lucide-react';
 import { LAYER_TOAST } from './layers';
 import type { UiText } from '../../core/terminology';
@@ -79,12 +79,22 @@ export function ToastProvider({ children }: { children: ReactNode }) {
         lastUsed.current = e.target.closest('button, a, input, select, textarea, [tabindex]') ?? e.target;
       place();
     };
+    // The page can move under a standing notification without any press: a step folds, a
+    // section opens, the area scrolls. Placed again at once, before that frame is painted.
+    const soon = () => {
+      if ((region.current?.childElementCount ?? 0) > 0) flushSync(place);
+    };
+    const moved = new MutationObserver(soon);
+    moved.observe(document.body, { childList: true, subtree: true, attributes: true, attributeFilter: ['hidden', 'open', 'aria-expanded', 'class', 'style'] });
     window.addEventListener('pointerdown', used, true);
     window.addEventListener('focusin', used, true);
+    window.addEventListener('scroll', soon, true);
     window.addEventListener('resize', place);
     return () => {
+      moved.disconnect();
       window.removeEventListener('pointerdown', used, true);
       window.removeEventListener('focusin', used, true);
+      window.removeEventListener('scroll', soon, true);
       window.removeEventListener('resize', place);
     };
   }, [place]);
