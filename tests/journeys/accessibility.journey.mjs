@@ -14,7 +14,7 @@ const PAGES = ['ホーム', '工事', '会社', '作業員', '書類のやりと
 async function settled(page) {
   await page.waitForFunction(() => {
     const main = document.querySelector('main');
-    return main !== null && main.innerText.trim() !== '' && !/読み込み中|準備中…|確認中…/.test(main.innerText);
+    return main !== null && main.innerText.trim() !== '' && !/読み込み中/.test(main.innerText);
   });
 }
 

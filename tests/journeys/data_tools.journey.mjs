@@ -254,7 +254,7 @@ export const journeys = [
       await page.setViewportSize({ width: 900, height: 600 });
       const rows = Array.from({ length: 300 }, (_, i) => `取込会社${String(i).padStart(3, '0')},代表 太郎`);
       const file = join(host.home, 'companies.csv');
-      writeFileSync(file, `\uFEFF会社名,代表者名\r\n${rows.join('\r\n')}\r\n`);
+      writeFileSync(file, `\uFEFF会社名,代表者\r\n${rows.join('\r\n')}\r\n`);
 
       // Row inserts past the tenth wait until the place of the count is checked,
       // so the check does not depend on how fast the machine imports.
@@ -276,8 +276,11 @@ export const journeys = [
       await importBox.getByRole('button', { name: '会社取込' }).click();
       // The count stands at the row whose insert is held: past the tenth, of 300.
       const progress = importBox.getByTestId('import-progress');
-      await progress.getByText(/^取込中（\d+\/300行）$/).waitFor();
-      const done = Number(/（(\d+)\//.exec(await progress.innerText())[1]);
+      await page.waitForFunction(() => {
+        const m = /取込中（(\d+)\/300行）/.exec(document.querySelector('[data-testid="import-progress"]')?.textContent ?? '');
+        return m !== null && Number(m[1]) > 10;
+      });
+      const done = Number(/取込中（(\d+)\/300行）/.exec(await progress.innerText())[1]);
       assert.ok(done > 10 && done < 300, `rows done while held: ${done}`);
       const place = await progress.evaluate((el) => {
         const r = el.getBoundingClientRect();

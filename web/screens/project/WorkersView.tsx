@@ -36,6 +36,12 @@ const fullName = (w: { last_name: string | null; first_name: string | null }) =>
     .filter((p) => p !== '')
     .join(' ');
 
+/**
+ * The height of a row of the project's workers: the five role toggles may take
+ * two lines at the smallest window, and every row keeps one height for the window.
+ */
+const WORKER_ROW_HEIGHT = 76;
+
 const compact = (text: string) => text.normalize('NFKC').replace(/\s+/gu, '');
 
 export function WorkersView({
@@ -154,23 +160,23 @@ export function WorkersView({
             <table className="w-full table-fixed text-sm" aria-label="この工事の作業員" aria-rowcount={data.projectWorkers.length + 1}>
               <thead className="bg-gray-50 text-left text-xs text-gray-700">
                 <tr aria-rowindex={1}>
-                  <th scope="col" className="w-[30%] px-3 py-2 font-medium">
+                  <th scope="col" className="w-[22%] px-3 py-2 font-medium">
                     氏名
                   </th>
-                  <th scope="col" className="w-[24%] px-3 py-2 font-medium">
+                  <th scope="col" className="w-[18%] px-3 py-2 font-medium">
                     会社
                   </th>
                   <th scope="col" className="px-3 py-2 font-medium">
                     役割（名簿の※欄）
                   </th>
-                  <th scope="col" className="w-24 px-3 py-2">
+                  <th scope="col" className="w-20 px-3 py-2">
                     <span className="sr-only">外す</span>
                   </th>
                 </tr>
               </thead>
               <VirtualBody
                 count={data.projectWorkers.length}
-                rowHeight={ROW_HEIGHT}
+                rowHeight={WORKER_ROW_HEIGHT}
                 columns={4}
                 renderRow={(i) => {
                   const w = data.projectWorkers[i];
@@ -185,7 +191,7 @@ export function WorkersView({
                       data-row={i}
                       data-key={w.worker_id}
                       aria-rowindex={i + 2}
-                      style={{ height: ROW_HEIGHT }}
+                      style={{ height: WORKER_ROW_HEIGHT }}
                       data-project-worker={w.worker_id}
                     >
                       <td className={CELL}>
@@ -205,7 +211,7 @@ export function WorkersView({
                         {w.company_name ?? ''}
                       </td>
                       <td className={CELL}>
-                        <div className="flex gap-1">
+                        <div className="flex flex-wrap gap-1 py-1">
                           {ROSTER_ROLE_TAGS.map(({ tag }) => {
                             const on = hasRoleTag(w.role_in_project, tag);
                             return (
