@@ -8,6 +8,8 @@ import { agree, axeFindings, schemaReady, shot as shotAs } from './journey_helpe
 
 const shot = (page, name) => shotAs(page, 'accessibility', name);
 const menu = (page) => page.getByRole('complementary', { name: 'メニュー' });
+// An entry of the menu by its name; ホーム also carries the count of the day's actions.
+const entry = (page, name) => menu(page).getByRole('button', { name: new RegExp(`^${name}`) });
 const PAGES = ['ホーム', '工事', '会社', '作業員', '書類のやりとり', '設定とデータ'];
 
 /** The page's text once nothing on it says it is still loading. */
@@ -26,23 +28,23 @@ async function check(page, found, state) {
 /** Every page of the menu, the calendar, the own profile, the palette and the report preview. */
 async function visitPages(page, found, label) {
   for (const name of PAGES) {
-    await menu(page).getByRole('button', { name, exact: true }).click();
+    await entry(page, name).click();
     await page.getByRole('heading', { level: 1 }).first().waitFor();
     await check(page, found, `${label} ${name}`);
   }
-  await menu(page).getByRole('button', { name: 'ホーム', exact: true }).click();
+  await entry(page, 'ホーム').click();
   await page.getByRole('button', { name: '期限カレンダーを開く' }).click();
   await page.getByRole('heading', { name: '期限カレンダー', level: 1 }).waitFor();
   await check(page, found, `${label} 期限カレンダー`);
   await shot(page, `${label}-calendar`);
 
-  await menu(page).getByRole('button', { name: '設定とデータ', exact: true }).click();
+  await entry(page, '設定とデータ').click();
   await page.locator('#data-own-profile > summary').click();
   await page.getByRole('button', { name: '自社情報を開く' }).click();
   await page.getByRole('heading', { level: 1 }).first().waitFor();
   await check(page, found, `${label} 自社情報`);
 
-  await menu(page).getByRole('button', { name: '設定とデータ', exact: true }).click();
+  await entry(page, '設定とデータ').click();
   await page.locator('#data-feedback > summary').click();
   await page.getByRole('button', { name: 'フィードバックレポートを作成' }).click();
   const report = page.getByRole('dialog');
@@ -62,7 +64,7 @@ async function visitPages(page, found, label) {
 
 /** Every tab of a project, and every tab inside a tab. */
 async function visitProject(page, found, label, projectName) {
-  await menu(page).getByRole('button', { name: '工事', exact: true }).click();
+  await entry(page, '工事').click();
   await page.getByRole('button', { name: projectName, exact: true }).click();
   await page.getByRole('heading', { name: projectName, level: 1 }).waitFor();
   const tabs = page.getByRole('tablist').first().getByRole('tab');
@@ -95,14 +97,14 @@ export const journeys = [
 
       await visitPages(page, found, 'empty');
       // An empty project: every tab with nothing in it.
-      await menu(page).getByRole('button', { name: '工事', exact: true }).click();
+      await entry(page, '工事').click();
       await page.getByRole('button', { name: '工事を追加' }).first().click();
       await page.locator('#project-project_name').fill('空の工事');
       await page.keyboard.press('Control+Enter');
       await page.getByRole('button', { name: '空の工事', exact: true }).waitFor();
       await visitProject(page, found, 'empty', '空の工事');
 
-      await menu(page).getByRole('button', { name: '設定とデータ', exact: true }).click();
+      await entry(page, '設定とデータ').click();
       await page.locator('#data-sample > summary').click();
       await page.getByRole('button', { name: '見本データを投入' }).click();
       await page.getByTestId('sample-badge').filter({ hasText: '● 投入済み' }).waitFor();

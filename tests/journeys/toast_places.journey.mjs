@@ -121,6 +121,7 @@ export const journeys = [
       await tab.getByLabel('提出先（再下請負通知書などを出してもらう場所） ＊必須').press('Tab');
       await until(async () => (await sql(host, 'SELECT submit_to AS v FROM projects WHERE id = $1', [project]))[0].v, '駅前建設 駅前作業所', 'submit-to saved');
       const kits = join(host.home, 'kits');
+      if ((await step4.getAttribute('aria-expanded')) !== 'true') await step4.click();
       await issueOneKit(host, page, kits);
       const card = await companyCard(page, sub);
       await card.getByRole('button', { name: 'この会社の依頼書一式を作り直す' }).click();
