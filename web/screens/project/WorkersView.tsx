@@ -38,9 +38,9 @@ const fullName = (w: { last_name: string | null; first_name: string | null }) =>
 
 /**
  * The height of a row of the project's workers: the five role toggles may take
- * two lines at the smallest window, and every row keeps one height for the window.
+ * three lines at the smallest window, and every row keeps one height for the window.
  */
-const WORKER_ROW_HEIGHT = 76;
+const WORKER_ROW_HEIGHT = 96;
 
 const compact = (text: string) => text.normalize('NFKC').replace(/\s+/gu, '');
 
@@ -169,7 +169,7 @@ export function WorkersView({
                   <th scope="col" className="px-3 py-2 font-medium">
                     役割（名簿の※欄）
                   </th>
-                  <th scope="col" className="w-20 px-3 py-2">
+                  <th scope="col" className="w-24 px-3 py-2">
                     <span className="sr-only">外す</span>
                   </th>
                 </tr>
@@ -221,7 +221,7 @@ export function WorkersView({
                                 aria-pressed={on}
                                 aria-label={`${name}の${tag}`}
                                 disabled={updating}
-                                className={`rounded-full border px-2.5 py-0.5 text-xs whitespace-nowrap disabled:opacity-50 ${
+                                className={`rounded-full border px-2 py-0.5 text-xs whitespace-nowrap disabled:opacity-50 ${
                                   on ? 'border-blue-600 bg-blue-600 text-white' : 'border-gray-300 bg-white text-gray-700 hover:bg-gray-50'
                                 }`}
                                 onClick={() => void toggle(w, tag)}
