@@ -15,12 +15,10 @@ import { forgetDb } from '../../web/data/connection';
 import { companyRecordRow, getCompanyRecordSources } from '../../web/data/company_records';
 import { createProject, getProjectCompanies } from '../../web/data/db_projects';
 import { getProjectWorkerCompanies } from '../../web/data/project_diagram';
-import { SITE_RECORD_KIND_KEYS, SITE_RECORD_KINDS } from '../../web/data/site_record_kinds';
-import { getDb } from '../../web/data/connection';
 import { matchesSearch, searchKey } from '../../web/rules/search_key';
 import { diagramTree } from '../../web/screens/project/diagram_tree';
 import { readStructure } from '../../web/screens/project/structure_data';
-import { insertRows } from '../shared/dataset';
+import { seedSite } from '../shared/dataset';
 
 const RUNS = 5;
 let host: TestHost | undefined;
@@ -41,53 +39,6 @@ async function measure<T>(label: string, target: string, fn: () => Promise<T> | 
     `${label.padEnd(52)} median ${times[Math.floor(RUNS / 2)].toFixed(1).padStart(7)} ms  min ${times[0].toFixed(1).padStart(7)} ms  (target ${target})`,
   );
   return last;
-}
-
-async function seedSite(projectId: number, companies: number, workers: number, records: number): Promise<void> {
-  const db = await getDb();
-  const first = Number((await db.select<{ n: number }>('SELECT COALESCE(MAX(id), 0) AS n FROM companies'))[0].n) + 1;
-  await insertRows(
-    'companies',
-    ['company_name', 'representative', 'address', 'license_number'],
-    Array.from({ length: companies }, (_, i) => [`ベンチ会社${projectId}-${i}`, `代表 ${i}`, `本町${i}`, `第${i}号`]),
-  );
-  const ids = Array.from({ length: companies }, (_, i) => first + i);
-  // A prime, then each company under one of the earlier ones: three or more tiers.
-  await insertRows(
-    'project_companies',
-    ['project_id', 'company_id', 'role', 'parent_company_id', 'contract_amount'],
-    ids.map((id, i) => [
-      projectId,
-      id,
-      i === 0 ? '元請' : `${Math.min(5, 1 + Math.floor(Math.log2(i + 1)))}次`,
-      i === 0 ? null : ids[Math.floor((i - 1) / 2)],
-      1000 * i,
-    ]),
-  );
-  const firstWorker = Number((await db.select<{ n: number }>('SELECT COALESCE(MAX(id), 0) AS n FROM workers'))[0].n) + 1;
-  await insertRows(
-    'workers',
-    ['company_id', 'last_name', 'first_name', 'birth_date'],
-    Array.from({ length: workers * 2 }, (_, i) => [ids[i % companies], `姓${i}`, `名${i}`, '1985-06-01']),
-  );
-  await insertRows(
-    'project_workers',
-    ['project_id', 'worker_id', 'assigned_date', 'role_in_project'],
-    Array.from({ length: workers }, (_, i) => [projectId, firstWorker + i, '2026-04-01', '作業員']),
-  );
-  await insertRows(
-    'project_machines',
-    ['project_id', 'company_id', 'machine_name'],
-    Array.from({ length: records }, (_, i) => [projectId, ids[i % companies], `機械${i}`]),
-  );
-  for (const kind of SITE_RECORD_KIND_KEYS) {
-    const def = SITE_RECORD_KINDS[kind];
-    await insertRows(
-      def.table,
-      ['project_id', 'company_id', def.nameKey],
-      Array.from({ length: records }, (_, i) => [projectId, ids[i % companies], `${def.title}${i}`]),
-    );
-  }
 }
 
 beforeAll(async () => {

@@ -4,13 +4,7 @@
 // a place kept in a long list, and saves over rows changed or deleted on
 // another page. axe-core looks at every state visited.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import { agree, exec, schemaReady, shot, sql } from './journey_helpers.mjs';
-
-const require = createRequire(import.meta.url);
-// Given to the page by the debugging protocol: the page's policy allows no inline script.
-const AXE = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+import { agree, axeFindings, exec, schemaReady, shot, sql } from './journey_helpers.mjs';
 
 const menu = (page) => page.getByRole('complementary', { name: 'メニュー' });
 
@@ -34,14 +28,7 @@ async function openOwnProfileSection(page) {
 
 /** No serious or critical finding of axe-core on the page as it is now. */
 async function axeClean(page, state) {
-  if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(AXE);
-  const found = await page.evaluate(async () => {
-    const r = await window.axe.run(document, { resultTypes: ['violations'] });
-    return r.violations
-      .filter((v) => v.impact === 'serious' || v.impact === 'critical')
-      .map((v) => `${v.id} (${v.impact}): ${v.nodes.length} × ${v.nodes[0]?.target.join(' ')} ${v.nodes[0]?.failureSummary ?? ''}`);
-  });
-  assert.deepEqual(found, [], `axe-core in ${state}`);
+  assert.deepEqual(await axeFindings(page), [], `axe-core in ${state}`);
 }
 
 const scrollTops = (page) =>

@@ -245,4 +245,56 @@ export const journeys = [
       await shot(page, PREFIX, '15-backup-list-read-again');
     },
   },
+  {
+    name: 'a long CSV import counts its rows under the button that started it, in view at 900×600',
+    async run(t) {
+      const host = await t.startHost();
+      await agree(host);
+      const page = await t.open(host);
+      await page.setViewportSize({ width: 900, height: 600 });
+      const rows = Array.from({ length: 300 }, (_, i) => `取込会社${String(i).padStart(3, '0')},代表 太郎`);
+      const file = join(host.home, 'companies.csv');
+      writeFileSync(file, `\uFEFF会社名,代表者\r\n${rows.join('\r\n')}\r\n`);
+
+      // Row inserts past the tenth wait until the place of the count is checked,
+      // so the check does not depend on how fast the machine imports.
+      let executes = 0;
+      let release;
+      const held = new Promise((r) => (release = r));
+      await page.route(/\/ipc\/plugin%3Asql%7Cexecute$/, async (route) => {
+        const body = route.request().postData() ?? '';
+        if (body.includes('INSERT INTO companies') && ++executes > 10) await held;
+        await route.continue();
+      });
+
+      await sidebarItem(page, '設定とデータ').click();
+      await page.getByRole('heading', { name: '設定とデータ', level: 1 }).waitFor();
+      await openSection(page, 'data-export');
+      const importBox = page.locator('#data-csv');
+      await importBox.scrollIntoViewIfNeeded();
+      await queueDialog(host, [file]);
+      await importBox.getByRole('button', { name: '会社取込' }).click();
+      // The count stands at the row whose insert is held: past the tenth, of 300.
+      const progress = importBox.getByTestId('import-progress');
+      await page.waitForFunction(() => {
+        const m = /取込中（(\d+)\/300行）/.exec(document.querySelector('[data-testid="import-progress"]')?.textContent ?? '');
+        return m !== null && Number(m[1]) > 10;
+      });
+      const done = Number(/取込中（(\d+)\/300行）/.exec(await progress.innerText())[1]);
+      assert.ok(done > 10 && done < 300, `rows done while held: ${done}`);
+      const place = await progress.evaluate((el) => {
+        const r = el.getBoundingClientRect();
+        return { top: r.top, bottom: r.bottom, height: window.innerHeight };
+      });
+      assert.ok(place.top >= 0 && place.bottom <= place.height, `the count is in view: ${JSON.stringify(place)}`);
+      assert.equal(await progress.getByRole('progressbar', { name: '会社取込の進み具合' }).getAttribute('value'), String(done));
+      assert.equal(await importBox.getByRole('button', { name: '会社取込' }).isDisabled(), true);
+      await shot(page, PREFIX, '16-import-progress-900');
+      release();
+      await banner(page, '会社インポート完了');
+      assert.equal(await progress.count(), 0, 'the count leaves when the import ends');
+      assert.deepEqual(await sql(host, 'SELECT COUNT(*) AS n FROM companies'), [{ n: 300 }]);
+      await page.unroute(/\/ipc\/plugin%3Asql%7Cexecute$/);
+    },
+  },
 ];

@@ -2,12 +2,15 @@
 // host's database, and keyboard entry as a clerk does it.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { join, resolve } from 'node:path';
 import { PDFDocument, StandardFonts } from 'pdf-lib';
 import { scaled } from '../slowness.mjs';
 
 const SCREENS = resolve('build/test-output/screens');
+// Given to the page by the debugging protocol: the page's policy allows no inline script.
+const AXE = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const DB = 'sqlite:calverond.db';
 
 /** Saves a screenshot of the view as build/test-output/screens/{prefix}-{name}.png. */
@@ -275,4 +278,55 @@ export async function issueOneKit(host, page, kits) {
     .find((n) => n.endsWith('_Calverond用.json'));
   assert.ok(requestFile, 'the request file is in the kit');
   return join(kits, requestFile);
+}
+
+/**
+ * Watches every frame the page draws from now on: whether a notification
+ * covers an open dialog, the control the clerk used last (pressed or
+ * focused), or an element matching one of `guarded`. Read with `toastWatch`.
+ */
+export async function watchToasts(page, guarded = []) {
+  await page.evaluate((selectors) => {
+    const watch = { frames: 0, most: 0, covered: [] };
+    window.__toastWatch = watch;
+    let used = null;
+    const remember = (e) => {
+      if (e.target instanceof Element && !e.target.closest('[data-toast-region]')) used = e.target.closest('button, a, input, select, textarea') ?? e.target;
+    };
+    window.addEventListener('pointerdown', remember, true);
+    window.addEventListener('focusin', remember, true);
+    const meets = (a, b) => Math.min(a.right, b.right) > Math.max(a.left, b.left) && Math.min(a.bottom, b.bottom) > Math.max(a.top, b.top);
+    const name = (el) => el.getAttribute('aria-label') || el.getAttribute('role') || el.textContent.trim().slice(0, 40);
+    const tick = () => {
+      const toasts = Array.from(document.querySelectorAll('[data-toast-region] [data-toast-type]'));
+      if (toasts.length > 0) {
+        watch.frames++;
+        watch.most = Math.max(watch.most, toasts.length);
+        const kept = [...document.querySelectorAll('[aria-modal="true"]'), ...selectors.flatMap((s) => [...document.querySelectorAll(s)])];
+        if (used?.isConnected) kept.push(used);
+        for (const el of kept) {
+          const box = el.getBoundingClientRect();
+          if (box.width === 0 || box.height === 0) continue;
+          const over = toasts.find((t) => meets(t.getBoundingClientRect(), box));
+          if (over && watch.covered.length < 20) watch.covered.push(`「${name(over)}」 over 「${name(el)}」`);
+        }
+      }
+      requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  }, guarded);
+}
+
+/** What `watchToasts` saw: frames with notifications, the most at once, and what they covered. */
+export const toastWatch = (page) => page.evaluate(() => window.__toastWatch);
+
+/** The serious and critical findings of axe-core on the page as it is now, one line each. */
+export async function axeFindings(page) {
+  if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(AXE);
+  return await page.evaluate(async () => {
+    const r = await window.axe.run(document, { resultTypes: ['violations'] });
+    return r.violations
+      .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+      .map((v) => `${v.id} (${v.impact}): ${v.nodes.length} × ${v.nodes[0]?.target.join(' ')} ${v.nodes[0]?.failureSummary ?? ''}`);
+  });
 }

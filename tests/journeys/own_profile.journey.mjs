@@ -208,4 +208,45 @@ export const journeys = [
       }
     },
   },
+  {
+    name: 'dates typed in the own-profile editor and saved by Ctrl+Enter from inside the field are stored as dates',
+    async run(t) {
+      const root = mkdtempSync(join(tmpdir(), 'calverond-journey-shared-'));
+      try {
+        const shared = join(root, 'shared');
+        const host = await t.startHost({ env: { OBRIVAN_SHARED_DIR: shared } });
+        await agree(host);
+        const page = await t.open(host);
+        await page.setViewportSize({ width: 1200, height: 800 });
+        await page.getByRole('complementary', { name: 'メニュー' }).getByRole('button', { name: '設定とデータ' }).click();
+        await page.locator('#data-own-profile > summary').click();
+        await page.getByRole('button', { name: '自社情報を開く' }).click();
+        await page.getByRole('heading', { name: '自社情報', exact: true }).waitFor();
+        await page.locator('#op-basic-name').fill('日付工業株式会社');
+        // Each case is saved from inside the field, before it was ever left.
+        const cases = [
+          ['R8.4.1', '2026-04-01', 1],
+          ['２０２６－０５－０２', '2026-05-02', 2],
+        ];
+        for (const [typed, stored, revision] of cases) {
+          const field = page.locator('#op-basic-establishedOn');
+          await field.fill(typed);
+          await field.focus();
+          await page.keyboard.press('Control+Enter');
+          const review = dialog(page, '自社情報の変更を確認して保存');
+          await review.waitFor();
+          assert.equal(await field.inputValue(), stored, `${typed} shown as stored before the review`);
+          await review.getByRole('button', { name: '確認して保存' }).click();
+          await review.waitFor({ state: 'detached' });
+          await message(page).getByText(`保存しました（第${revision}版）`, { exact: false }).waitFor();
+          // Read back from the file as written, compact, whatever its layout.
+          const text = JSON.stringify(JSON.parse(readFileSync(join(shared, 'company-profile.json'), 'utf8')));
+          assert.ok(text.includes(`"establishedOn":"${stored}"`), `${typed} stored as ${stored}: ${text.slice(0, 400)}`);
+        }
+        await shot(page, '11-dates-saved');
+      } finally {
+        rmSync(root, { recursive: true, force: true });
+      }
+    },
+  },
 ];

@@ -188,6 +188,11 @@ export const journeys = [
       const roleOf = async () => (await sql(host, 'SELECT role_in_project FROM project_workers WHERE worker_id = $1', [ids.clean]))[0].role_in_project;
       assert.equal(await roleOf(), '職長');
       await shot(page, 'workers');
+      const size = page.viewportSize();
+      await page.setViewportSize({ width: 900, height: 600 });
+      await structure.locator('[data-project-worker]').first().scrollIntoViewIfNeeded();
+      await shot(page, 'workers-900');
+      await page.setViewportSize(size);
       await structure.locator('[aria-label="安全 一郎の職長"]:not([disabled])').click();
       await structure.locator('[aria-label="安全 一郎の職長"][aria-pressed="false"]').waitFor();
       assert.equal(await roleOf(), '作業員');

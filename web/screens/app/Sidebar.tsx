@@ -16,7 +16,7 @@ export interface SidebarProps {
 function CountBadge({ count }: { count: number | null }) {
   if (typeof count !== 'number' || !(count > 0)) return null;
   return (
-    <span aria-label={`今日やること ${count}件`} className="ml-auto rounded-full bg-orange-500 px-1.5 text-xs leading-5 font-bold text-white">
+    <span aria-label={`今日やること ${count}件`} className="ml-auto rounded-full bg-orange-700 px-1.5 text-xs leading-5 font-bold text-white">
       {count}
     </span>
   );

@@ -27,7 +27,7 @@ import { CsvEncodingSelect } from './CsvEncodingSelect';
 import { FeedbackReport } from './FeedbackReport';
 import { ListPreviewDialog } from './ListPreviewDialog';
 import { SampleSection } from './SampleSection';
-import { bumpRefresh, clearMessage, runOperation, setProgress, showMessage, useDataToolsState } from './data_tools_store';
+import { bumpRefresh, clearMessage, runOperation, setProgress, showMessage, useDataToolsState, type ImportProgress } from './data_tools_store';
 import { CSV_GUIDE_LISTS, csvGuideParagraphs, importResultMessage } from './data_tools_texts';
 
 const FORMAT_LABELS: Record<ListFormat, string> = { csv: 'CSV', xlsx: 'Excel', pdf: 'PDF' };
@@ -79,6 +79,36 @@ function Banner() {
           {rest > 0 && <li className="list-none">…ほか{rest}件</li>}
         </ul>
       )}
+    </div>
+  );
+}
+
+/** Small imports end before a count could be read; the count shows from this many rows. */
+const PROGRESS_FROM_ROWS = 200;
+
+/**
+ * The rows done of a long import, right under the buttons that started it:
+ * the clerk who pressed one is looking there, not at the top of the page.
+ */
+function ImportProgressLine({ progress }: { progress: ImportProgress }) {
+  const ref = useRef<HTMLDivElement>(null);
+  const shown = progress.total > PROGRESS_FROM_ROWS;
+  useEffect(() => {
+    if (shown) ref.current?.scrollIntoView?.({ block: 'nearest' });
+  }, [shown]);
+  if (!shown) return null;
+  return (
+    <div
+      ref={ref}
+      role="status"
+      data-testid="import-progress"
+      className="space-y-1 rounded-md border border-blue-200 bg-blue-50 px-3 py-2 text-sm text-blue-900"
+    >
+      <p className="flex items-center gap-2 font-medium">
+        <LoaderCircle className="h-4 w-4 animate-spin" aria-hidden />
+        取込中（{progress.done}/{progress.total}行）
+      </p>
+      <progress className="h-2 w-full" max={progress.total} value={progress.done} aria-label={`${progress.button}の進み具合`} />
     </div>
   );
 }
@@ -149,14 +179,11 @@ export function DataToolsPage({ onNavigate, focusSection }: DataToolsPageProps) 
     });
   };
 
-  const runImport = (label: string, importer: (c: (n: string[]) => Promise<boolean>, o: CsvImportOptions) => Promise<CsvImportResult | null>) =>
+  const runImport = (button: string, label: string, importer: (c: (n: string[]) => Promise<boolean>, o: CsvImportOptions) => Promise<CsvImportResult | null>) =>
     runOperation('importing', async () => {
+      setProgress({ button, done: 0, total: 0 });
       try {
-        const result = await importer(csv.confirmHeaders, {
-          onProgress: (done, total) => {
-            if (total > 200) setProgress(`取込中（${done}/${total}行）`);
-          },
-        });
+        const result = await importer(csv.confirmHeaders, { onProgress: (done, total) => setProgress({ button, done, total }) });
         if (result === null) return;
         const shown = importResultMessage(label, result);
         say(shown.text, shown.type, shown.details);
@@ -205,12 +232,6 @@ export function DataToolsPage({ onNavigate, focusSection }: DataToolsPageProps) 
       </div>
       <p className="text-sm text-gray-600">自社情報、控えの保存、データの入出力など、区分名を押して開きます。</p>
       <Banner />
-      {store.progress && (
-        <p role="status" className="flex items-center gap-2 text-sm text-gray-700">
-          <LoaderCircle className="h-4 w-4 animate-spin" aria-hidden />
-          {store.progress}
-        </p>
-      )}
 
       <SettingsSection id="data-own-profile" name="自社情報" description="商号・許可・保険・担当者の確認と編集">
         <h3 className="font-bold text-gray-900">自社情報</h3>
@@ -310,12 +331,17 @@ export function DataToolsPage({ onNavigate, focusSection }: DataToolsPageProps) 
                   ['資格一覧取込', '資格', importQualificationsCsv],
                 ] as const
               ).map(([button, label, importer]) => (
-                <button key={button} type="button" {...action('secondary')} disabled={busy} onClick={() => void runImport(label, importer)}>
-                  <Upload className="h-4 w-4" aria-hidden />
+                <button key={button} type="button" {...action('secondary')} disabled={busy} onClick={() => void runImport(button, label, importer)}>
+                  {store.progress?.button === button ? (
+                    <LoaderCircle className="h-4 w-4 animate-spin" aria-hidden />
+                  ) : (
+                    <Upload className="h-4 w-4" aria-hidden />
+                  )}
                   {button}
                 </button>
               ))}
             </div>
+            {store.progress && <ImportProgressLine progress={store.progress} />}
             <Disclosure label="CSV形式ガイド">
               <div className="space-y-2 text-sm text-gray-700">
                 {csvGuideParagraphs().map((p, i) => (

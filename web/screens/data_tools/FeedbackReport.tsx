@@ -87,7 +87,11 @@ export function FeedbackReport({ onClose }: { onClose: () => void }) {
             までメールでお送りください。テストにご協力いただいている方も、このレポートをそのまま送っていただければ結構です。
           </p>
           <pre
-            className="max-h-80 overflow-auto rounded-md border border-gray-200 bg-gray-50 p-3 font-mono text-xs whitespace-pre-wrap"
+            // A long report scrolls: the focus stop lets it be scrolled by keys too.
+            // eslint-disable-next-line jsx-a11y/no-noninteractive-tabindex -- a scrolling region must take the focus to be scrolled by keys
+            tabIndex={0}
+            aria-label="レポートのプレビュー"
+            className="max-h-80 overflow-auto rounded-md border border-gray-200 bg-gray-50 p-3 font-mono text-xs whitespace-pre-wrap focus:ring-2 focus:ring-green-600 focus:outline-none"
             data-testid="feedback-text"
           >
             {text ?? 'レポートを作成中...'}

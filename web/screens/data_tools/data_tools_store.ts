@@ -15,10 +15,17 @@ export interface BannerMessage {
   serial: number;
 }
 
+export interface ImportProgress {
+  /** What is being imported, as the pressed button names it ("作業員取込"). */
+  button: string;
+  done: number;
+  total: number;
+}
+
 interface StoreState {
   operation: DataToolsOperation;
-  /** "取込中（{done}/{total}行）" while a long import runs. */
-  progress: string | null;
+  /** Rows done of a long import, shown beside the import's buttons while it runs. */
+  progress: ImportProgress | null;
   message: BannerMessage | null;
   /** Increases after a restore, an import or a sample operation: the backup list reads again. */
   refresh: number;
@@ -68,7 +75,7 @@ export function clearMessage(): void {
   set({ message: null });
 }
 
-export function setProgress(progress: string | null): void {
+export function setProgress(progress: ImportProgress | null): void {
   set({ progress });
 }
 

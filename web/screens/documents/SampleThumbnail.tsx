@@ -2,7 +2,7 @@
 // kept as a PNG for the item and revision, so scrolling back or reopening the
 // catalogue shows it at once.
 import { useEffect, useRef, useState } from 'react';
-import { runWhenIdle } from '../../core/exclusive';
+import { queueSample } from '../../core/sample_queue';
 import { LatestRunGuard } from '../../output/latest_run_guard';
 import type { SampleItem } from '../../output/samples';
 import { renderPdfPage } from './render_pdf_page';
@@ -63,21 +63,28 @@ export function SampleThumbnail({ item, generate, active, revision }: SampleThum
       return;
     }
     const g = guard.current;
+    // Drawn in the order the cards stand in the view, after the preview being edited.
+    const queued = queueSample(
+      () => holder.current?.getBoundingClientRect().top ?? Infinity,
+      async () => {
+        sampleRuns.count += 1;
+        const bytes = await generateRef.current(itemRef.current);
+        const { canvas } = await renderPdfPage(bytes, 1, 360, 240);
+        return canvas.toDataURL('image/png');
+      },
+    );
     void g.run(
-      () =>
-        runWhenIdle(async () => {
-          sampleRuns.count += 1;
-          const bytes = await generateRef.current(itemRef.current);
-          const { canvas } = await renderPdfPage(bytes, 1, 360, 240);
-          return canvas.toDataURL('image/png');
-        }),
+      () => queued.result,
       (url) => {
         pictures.set(key, url);
         setShown({ key, url });
       },
       () => setShown({ key, failed: true }),
     );
-    return () => g.invalidate();
+    return () => {
+      queued.cancel();
+      g.invalidate();
+    };
   }, [visible, active, key]);
 
   return (
@@ -87,7 +94,7 @@ export function SampleThumbnail({ item, generate, active, revision }: SampleThum
       ) : current ? (
         <span className="px-2 text-center text-xs text-gray-600">見本を作れませんでした（名前から選択できます）</span>
       ) : (
-        <span className="px-2 text-center text-xs text-gray-500">完成形の見本を準備中…</span>
+        <span className="px-2 text-center text-xs text-gray-600">完成形の見本を準備中…</span>
       )}
     </div>
   );

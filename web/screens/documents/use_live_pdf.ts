@@ -1,8 +1,9 @@
 // Regenerates a preview PDF a moment after the inputs stop changing, as
-// queued background work that never overlaps an exclusive operation. The
-// last good picture stays while a new one is made.
+// queued background work that never overlaps an exclusive operation and goes
+// ahead of the sample pictures. The last good picture stays while a new one
+// is made.
 import { useEffect, useRef, useState } from 'react';
-import { runWhenIdle } from '../../core/exclusive';
+import { runPreview } from '../../core/sample_queue';
 import { describeError } from '../../core/errors';
 import { LatestRunGuard } from '../../output/latest_run_guard';
 
@@ -22,7 +23,7 @@ export function useLivePdf(cacheKey: string, generate: () => Promise<Uint8Array>
     g.invalidate();
     const timer = setTimeout(() => {
       void g.run(
-        () => runWhenIdle(() => generateRef.current()),
+        () => runPreview(() => generateRef.current()),
         (bytes) => setResult({ key: cacheKey, bytes }),
         (e) => setResult({ key: cacheKey, error: describeError(e) }),
       );

@@ -56,6 +56,8 @@ export function DeadlineCalendar({ alerts }: { alerts: readonly AlertRecord[] })
   const today = todayIso();
 
   const cells: (number | null)[] = [...Array<null>(leading).fill(null), ...Array.from({ length: days }, (_, i) => i + 1)];
+  // The grid's rows are the weeks; the last one ends with the month.
+  const weeks = Array.from({ length: Math.ceil(cells.length / 7) }, (_, w) => cells.slice(w * 7, w * 7 + 7));
 
   return (
     <div className="space-y-4">
@@ -82,46 +84,54 @@ export function DeadlineCalendar({ alerts }: { alerts: readonly AlertRecord[] })
         </ul>
       </div>
       <div className="grid grid-cols-7 overflow-hidden rounded-lg border border-gray-200 bg-white" role="grid" aria-label={`${shown.year}年 ${shown.month}月`}>
-        {WEEKDAYS.map((name, i) => (
-          <div key={name} role="columnheader" className={`border-b border-gray-200 bg-gray-50 py-1 text-center text-xs font-bold ${weekdayColour(i)}`}>
-            {name}
+        <div role="row" className="contents">
+          {WEEKDAYS.map((name, i) => (
+            <div key={name} role="columnheader" className={`border-b border-gray-200 bg-gray-50 py-1 text-center text-xs font-bold ${weekdayColour(i)}`}>
+              {name}
+            </div>
+          ))}
+        </div>
+        {weeks.map((week, w) => (
+          <div key={w} role="row" className="contents">
+            {week.map((day, col) => {
+              const index = w * 7 + col;
+              if (day === null)
+                return <div key={`empty-${index}`} role="gridcell" className="min-h-20 border-r border-b border-gray-100 bg-gray-50/50" data-empty-cell />;
+              const date = dayIso(shown, day);
+              const isToday = date === today;
+              const list = byDay.get(date) ?? [];
+              const weekday = index % 7;
+              return (
+                <div
+                  key={date}
+                  role="gridcell"
+                  data-date={date}
+                  aria-current={isToday ? 'date' : undefined}
+                  className={`min-h-20 min-w-0 border-r border-b border-gray-100 p-1 ${isToday ? 'bg-green-50' : ''}`}
+                >
+                  <span
+                    className={`inline-flex h-6 w-6 items-center justify-center rounded-full text-xs ${isToday ? 'bg-green-700 font-bold text-white' : weekdayColour(weekday)}`}
+                  >
+                    {day}
+                  </span>
+                  <div className="mt-0.5 space-y-0.5">
+                    {list.slice(0, CHIPS_PER_DAY).map((alert) => (
+                      <div
+                        key={alert.id}
+                        title={`${alert.related_name}: ${alert.target_name}`}
+                        className={`truncate rounded border px-1 text-[11px] leading-4 ${CHIP[alert.alert_level]}`}
+                        data-chip
+                      >
+                        {alert.related_name}
+                      </div>
+                    ))}
+                    {list.length > CHIPS_PER_DAY && <div className="px-1 text-[11px] text-gray-600">+{list.length - CHIPS_PER_DAY}件</div>}
+                  </div>
+                </div>
+              );
+            })}
           </div>
         ))}
-        {cells.map((day, index) => {
-          if (day === null) return <div key={`empty-${index}`} className="min-h-20 border-r border-b border-gray-100 bg-gray-50/50" data-empty-cell />;
-          const date = dayIso(shown, day);
-          const isToday = date === today;
-          const list = byDay.get(date) ?? [];
-          const weekday = index % 7;
-          return (
-            <div
-              key={date}
-              role="gridcell"
-              data-date={date}
-              aria-current={isToday ? 'date' : undefined}
-              className={`min-h-20 min-w-0 border-r border-b border-gray-100 p-1 ${isToday ? 'bg-green-50' : ''}`}
-            >
-              <span
-                className={`inline-flex h-6 w-6 items-center justify-center rounded-full text-xs ${isToday ? 'bg-green-700 font-bold text-white' : weekdayColour(weekday)}`}
-              >
-                {day}
-              </span>
-              <div className="mt-0.5 space-y-0.5">
-                {list.slice(0, CHIPS_PER_DAY).map((alert) => (
-                  <div
-                    key={alert.id}
-                    title={`${alert.related_name}: ${alert.target_name}`}
-                    className={`truncate rounded border px-1 text-[11px] leading-4 ${CHIP[alert.alert_level]}`}
-                    data-chip
-                  >
-                    {alert.related_name}
-                  </div>
-                ))}
-                {list.length > CHIPS_PER_DAY && <div className="px-1 text-[11px] text-gray-600">+{list.length - CHIPS_PER_DAY}件</div>}
-              </div>
-            </div>
-          );
-        })}
       </div>
       {monthList.length > 0 && (
         <section className="rounded-lg border border-gray-200 bg-white p-4" aria-labelledby="calendar-month-list">

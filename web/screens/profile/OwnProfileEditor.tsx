@@ -21,7 +21,7 @@ import {
 } from '../../profile/own_company_sync';
 import { loadOwnProfile, saveOwnProfile, type OwnProfileState } from '../../profile/own_profile_store';
 import { fillPermitYears, mergeOwnRowIntoDocument, profileToOwnRow } from '../../profile/own_row_mapping';
-import { issueText, savedMessage, saveFailureText, setAt, shortTime, type PathPart } from './profile_editor_model';
+import { issueText, profileFieldAccess, savedMessage, saveFailureText, setAt, shortTime, type PathPart } from './profile_editor_model';
 import { ConflictError, defaultProfileOf, emptyProfileDocument, isObject, withDefaultCompany, type Obj, type SaveResult } from '../../profile/profile_store';
 import { validateProfileDocument, type ProfileIssue } from '../../profile/profile_validation';
 import { ProfileChangeReview } from './ProfileChangeReview';
@@ -42,7 +42,7 @@ import {
 import { ProfileTransferPanel } from './ProfileTransferPanel';
 import { loadSharedDirState, sharedDirLabel, type SharedDirState } from '../../profile/shared_dir';
 import { HelpButton } from '../help/HelpButton';
-import { formKeyDown } from '../ui/form_save';
+import { useFormSave, type FieldAccess } from '../ui/form_save';
 
 interface Message {
   tone: 'ok' | 'error';
@@ -107,14 +107,6 @@ export function OwnProfileEditor() {
     void load();
   }, [load]);
 
-  // As in the master forms: the first field takes the focus once the profile is read.
-  const fields = useRef<HTMLFieldSetElement>(null);
-  const saveButton = useRef<HTMLButtonElement>(null);
-  const shown = doc !== null;
-  useEffect(() => {
-    if (shown) fields.current?.querySelector<HTMLElement>('input, select, textarea')?.focus();
-  }, [shown]);
-
   const profile = doc ? defaultProfileOf(doc) : null;
   const index = doc && profile && Array.isArray(doc.profiles) ? doc.profiles.indexOf(profile) : -1;
   const issues = useMemo(() => (doc ? validateProfileDocument(doc, { today: todayIso() }) : []), [doc]);
@@ -127,6 +119,27 @@ export function OwnProfileEditor() {
     },
     [index],
   );
+
+  // Every save (the button, Ctrl+Enter in a field not yet left) cleans the dates up first and
+  // shows what will be stored, then opens the review.
+  const access = useMemo(() => profileFieldAccess(index), [index]);
+  const {
+    ref: fields,
+    submit,
+    formProps,
+  } = useFormSave<Obj | null, HTMLFieldSetElement>(
+    doc,
+    (clean) => (clean ? openReviewRef.current(clean) : undefined),
+    (clean) => setDoc(clean),
+    access as FieldAccess<Obj | null>,
+  );
+  const openReviewRef = useRef<(d: Obj) => Promise<void>>(async () => undefined);
+
+  // As in the master forms: the first field takes the focus once the profile is read.
+  const shown = doc !== null;
+  useEffect(() => {
+    if (shown) fields.current?.querySelector<HTMLElement>('input, select, textarea')?.focus();
+  }, [shown, fields]);
 
   if (!doc || !profile || !read || !dir) {
     return (
@@ -177,15 +190,22 @@ export function OwnProfileEditor() {
     });
   };
 
-  const openReview = async () => {
+  const openReview = async (clean: Obj) => {
     try {
       const applied = await appliedProfileState();
       const row = await loadOwnRow();
       setChecked(false);
-      setReview(reviewProfileChange(read.document, applied.snapshot, row as unknown as Record<string, unknown> | null, doc));
+      setReview(reviewProfileChange(read.document, applied.snapshot, row as unknown as Record<string, unknown> | null, clean));
     } catch (e) {
       setMessage({ tone: 'error', text: `確認内容を読めませんでした（${describeError(e)}）` });
     }
+  };
+
+  // The cleaned document is checked again: a date just typed may have been the only error.
+  openReviewRef.current = async (clean: Obj) => {
+    if (busy || readOnly || folderError !== null) return;
+    if (validateProfileDocument(clean, { today: todayIso() }).some((i) => i.severity === 'error')) return;
+    await openReview(clean);
   };
 
   const save = async () => {
@@ -235,7 +255,7 @@ export function OwnProfileEditor() {
             <p className="text-xs text-gray-500">この内容はインストール済みのObrivan製品で使われます。</p>
           </div>
           <div className="flex flex-col items-end gap-1">
-            <button ref={saveButton} type="button" {...action('primary')} disabled={saveDisabled} onClick={openReview} data-testid="op-save">
+            <button type="button" {...action('primary')} disabled={saveDisabled} onClick={submit} data-testid="op-save">
               {saving ? <LoaderCircle className="h-4 w-4 animate-spin" aria-hidden /> : <Save className="h-4 w-4" aria-hidden />}
               {saving ? '保存中…' : '保存'}
             </button>
@@ -293,19 +313,8 @@ export function OwnProfileEditor() {
           </div>
         )}
 
-        {/* Enter moves to the next field; Ctrl+Enter saves once the field just typed
-            has been left (and cleaned up), as with the save button. */}
-        <fieldset
-          ref={fields}
-          disabled={busy}
-          className="space-y-4"
-          onKeyDown={(e) =>
-            formKeyDown(e, () => {
-              (document.activeElement as HTMLElement | null)?.blur();
-              requestAnimationFrame(() => saveButton.current?.click());
-            })
-          }
-        >
+        {/* Enter moves to the next field; Ctrl+Enter saves as the save button does. */}
+        <fieldset ref={fields} disabled={busy} className="space-y-4" onKeyDown={formProps.onKeyDown}>
           <BasicSection />
           <OfficesSection />
           <PermitsSection />

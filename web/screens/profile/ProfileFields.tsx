@@ -5,8 +5,8 @@ import { createContext, useContext, useEffect, useState, type ReactNode } from '
 import { Plus, Trash2 } from 'lucide-react';
 import { action } from '../ui/buttons';
 import { SelectBox } from '../ui/SelectBox';
-import { normalizeDate } from '../../data/dates';
-import { fieldId, getAt, type PathPart } from './profile_editor_model';
+import { fieldMarks, normalizeFieldValue } from '../ui/form_save';
+import { fieldId, getAt, profileFieldName, type PathPart } from './profile_editor_model';
 import type { Obj } from '../../profile/profile_store';
 import type { ProfileIssue } from '../../profile/profile_validation';
 
@@ -102,7 +102,8 @@ export function DateField({ path, label }: { path: readonly PathPart[]; label: s
   return (
     <FieldShell path={path} label={label}>
       {(id, describedBy) => (
-        // Typed as in the master forms (an era date is accepted); leaving the field writes it as YYYY-MM-DD.
+        // Typed as in the master forms (an era date is accepted); leaving the field, or saving
+        // from inside it, writes it as YYYY-MM-DD.
         <input
           id={id}
           type="text"
@@ -110,10 +111,11 @@ export function DateField({ path, label }: { path: readonly PathPart[]; label: s
           placeholder="YYYY-MM-DD"
           value={typeof value === 'string' ? value : ''}
           aria-describedby={describedBy}
+          {...fieldMarks(profileFieldName(path), 'date')}
           onChange={(e) => edit(path, e.target.value === '' ? null : e.target.value)}
           onBlur={(e) => {
-            const day = normalizeDate(e.target.value);
-            if (day !== null && day !== e.target.value) edit(path, day === '' ? null : day);
+            const day = normalizeFieldValue('date', e.target.value);
+            if (day !== e.target.value) edit(path, day === '' ? null : day);
           }}
         />
       )}

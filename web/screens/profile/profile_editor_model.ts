@@ -5,6 +5,7 @@ import type { ProfileImportPlan } from '../../profile/profile_archive';
 import { ProfileError } from '../../profile/profile_error';
 import { isObject, type Obj } from '../../profile/profile_store';
 import type { ProfileIssue } from '../../profile/profile_validation';
+import type { FieldAccess } from '../ui/form_save';
 
 export type PathPart = string | number;
 
@@ -149,4 +150,18 @@ export function describeImportValues(current: Obj, plan: Pick<ProfileImportPlan,
     before: display(before.get(c.path)?.value),
     after: display(after.get(c.path)?.value),
   }));
+}
+
+/** A profile field's name as its input carries it for the form's save: its path within the profile. */
+export function profileFieldName(path: readonly PathPart[]): string {
+  return JSON.stringify(path);
+}
+
+/** Reads and writes the default profile's fields of a document by those names. */
+export function profileFieldAccess(index: number): FieldAccess<Obj> {
+  const full = (name: string): PathPart[] => ['profiles', index, ...(JSON.parse(name) as PathPart[])];
+  return {
+    get: (doc, name) => getAt(doc, full(name)),
+    set: (doc, name, value) => setAt(doc, full(name), value === '' ? null : value),
+  };
 }

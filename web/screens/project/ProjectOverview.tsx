@@ -114,7 +114,7 @@ export function ProjectOverview({
           {rows.map(([label, value]) => (
             <div key={label} className="contents">
               <dt className="text-gray-500">{label}</dt>
-              <dd className={`wrap-anywhere ${value === '未設定' ? 'text-gray-400' : 'text-gray-900'}`}>{value}</dd>
+              <dd className={`wrap-anywhere ${value === '未設定' ? 'text-gray-500' : 'text-gray-900'}`}>{value}</dd>
             </div>
           ))}
         </dl>

@@ -1,13 +1,14 @@
 // A display-only tree of the project's companies by ordering company, with
 // each company's workers; rows open and close by mouse or keyboard.
 import { useCallback, useEffect, useRef, useState, type KeyboardEvent } from 'react';
-import { ChevronDown, ChevronRight } from 'lucide-react';
+import { ChevronDown, ChevronRight, ChevronUp } from 'lucide-react';
+import { action } from '../ui/buttons';
 import { describeError } from '../../core/errors';
 import { getProjectCompanies } from '../../data/db_projects';
 import { getProjectWorkerCompanies } from '../../data/project_diagram';
 import { LoadErrorPanel } from '../ui/LoadErrorPanel';
 import { useToast } from '../ui/Toast';
-import { depthEdge, diagramTree, TIER_BADGE, type DiagramTreeEntry } from './diagram_tree';
+import { depthEdge, diagramSize, diagramStartsFolded, diagramTree, TIER_BADGE, type DiagramTreeEntry } from './diagram_tree';
 import { ui, type UiText } from '../../core/terminology';
 
 export interface SystemDiagramTabProps {
@@ -23,6 +24,8 @@ export function SystemDiagramTab({ projectId, projectName, active, refreshKey }:
   const [tree, setTree] = useState<DiagramTreeEntry[] | null>(null);
   const [firstError, setFirstError] = useState<UiText | null>(null);
   const [collapsed, setCollapsed] = useState<ReadonlySet<number>>(new Set());
+  // Null until the clerk opens or folds it: then the size of the tree decides.
+  const [unfolded, setUnfolded] = useState<boolean | null>(null);
   const seq = useRef(0);
   const loaded = useRef(false);
   const treeRef = useRef<HTMLUListElement>(null);
@@ -171,13 +174,24 @@ export function SystemDiagramTab({ projectId, projectName, active, refreshKey }:
     );
   };
 
+  const size = diagramSize(tree);
+  const open = unfolded ?? !diagramStartsFolded(size);
   return (
     <section aria-labelledby="system-diagram-title" className="space-y-2 rounded-lg border border-gray-200 bg-gray-50 p-4" data-system-diagram>
-      <h2 id="system-diagram-title" className="text-base font-bold text-gray-900">
-        施工体系図<span className="ml-1 text-sm font-normal text-gray-600">（{projectName}）</span>
-      </h2>
-      <ul ref={treeRef} role="tree" aria-labelledby="system-diagram-title" className="space-y-1">
-        {tree.map((n, i) => renderNode(n, i === 0))}
+      <div className="flex flex-wrap items-center gap-x-3 gap-y-1">
+        <h2 id="system-diagram-title" className="text-base font-bold text-gray-900">
+          施工体系図<span className="ml-1 text-sm font-normal text-gray-600">（{projectName}）</span>
+        </h2>
+        <span className="text-sm text-gray-700">
+          {size.companies}社・作業員{size.workers}名
+        </span>
+        <button type="button" {...action('link', 'ml-auto')} aria-expanded={open} aria-controls="system-diagram-tree" onClick={() => setUnfolded(!open)}>
+          {open ? <ChevronUp className="h-4 w-4" aria-hidden /> : <ChevronDown className="h-4 w-4" aria-hidden />}
+          {open ? '施工体系図をたたむ' : '施工体系図を開く'}
+        </button>
+      </div>
+      <ul ref={treeRef} id="system-diagram-tree" role="tree" aria-labelledby="system-diagram-title" className="space-y-1" hidden={!open}>
+        {open && tree.map((n, i) => renderNode(n, i === 0))}
       </ul>
     </section>
   );

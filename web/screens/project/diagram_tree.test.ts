@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { ProjectCompanyRecord } from '../../data/records';
-import { diagramTree, loopClosingCompanies, type DiagramTreeEntry } from './diagram_tree';
+import { diagramSize, diagramStartsFolded, diagramTree, loopClosingCompanies, type DiagramTreeEntry } from './diagram_tree';
 
 const pc = (company_id: number, parent_company_id: number | null, role = '1次') =>
   ({ company_id, parent_company_id, role, company_name: `会社${company_id}` }) as ProjectCompanyRecord;
@@ -41,5 +41,24 @@ describe('loopClosingCompanies', () => {
   });
   it('names nobody without a loop, with a parent outside the project or pointing at itself', () => {
     expect([...loopClosingCompanies([pc(1, null, '元請'), pc(2, 1), pc(3, 99), pc(4, 4)])]).toEqual([]);
+  });
+});
+
+describe('diagramSize and folding', () => {
+  const workers = (n: number, company: number) =>
+    Array.from({ length: n }, (_, i) => ({ worker_id: company * 1000 + i, company_id: company, last_name: '作業', first_name: `${i}` }));
+
+  it('counts the companies and workers at every depth', () => {
+    const tree = diagramTree([pc(1, null, '元請'), pc(2, 1), pc(3, 2, '2次')], [...workers(2, 1), ...workers(3, 3)]);
+    expect(diagramSize(tree)).toEqual({ companies: 3, workers: 5 });
+  });
+
+  it.each([
+    [5, 20, false],
+    [6, 0, true],
+    [2, 21, true],
+    [8, 30, true],
+  ])('%i companies and %i workers: folded %s', (companies, count, folded) => {
+    expect(diagramStartsFolded({ companies, workers: count })).toBe(folded);
   });
 });

@@ -88,3 +88,26 @@ export function loopClosingCompanies(companies: readonly { company_id: number; p
   }
   return out;
 }
+
+/** Companies and workers a tree shows. */
+export function diagramSize(tree: readonly DiagramTreeEntry[]): { companies: number; workers: number } {
+  let companies = 0;
+  let workers = 0;
+  const walk = (nodes: readonly DiagramTreeEntry[]) => {
+    for (const n of nodes) {
+      companies += 1;
+      workers += n.workers.length;
+      walk(n.children);
+    }
+  };
+  walk(tree);
+  return { companies, workers };
+}
+
+/**
+ * Whether the diagram starts folded: past about half a screen it would push
+ * the lists of the structure tab below the window.
+ */
+export function diagramStartsFolded(size: { companies: number; workers: number }): boolean {
+  return size.companies > 5 || size.workers > 20;
+}

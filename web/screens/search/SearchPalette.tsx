@@ -241,16 +241,22 @@ function Row({
   children: ReactNode;
 }) {
   return (
-    <li id={`feature-result-${index}`} role="option" aria-selected={active}>
-      <button
-        type="button"
-        tabIndex={-1}
-        className={`block w-full px-3 py-1.5 text-left text-sm ${active ? 'bg-green-50 text-green-900' : 'text-gray-900 hover:bg-gray-50'}`}
-        onFocus={() => onActive(index)}
-        onClick={onChoose}
-      >
-        {children}
-      </button>
+    // The option itself is what is pressed: a button inside an option is a second control the
+    // listbox does not announce. The press keeps the focus in the field, which drives the list.
+    <li
+      id={`feature-result-${index}`}
+      role="option"
+      aria-selected={active}
+      tabIndex={-1}
+      className={`block w-full cursor-pointer px-3 py-1.5 text-left text-sm ${active ? 'bg-green-50 text-green-900' : 'text-gray-900 hover:bg-gray-50'}`}
+      onMouseDown={(e) => e.preventDefault()}
+      onMouseEnter={() => onActive(index)}
+      onClick={onChoose}
+      onKeyDown={(e) => {
+        if (e.key === 'Enter') onChoose();
+      }}
+    >
+      {children}
     </li>
   );
 }

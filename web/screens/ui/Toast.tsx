@@ -1,7 +1,7 @@
 // Notifications in a corner of the window, above every other layer: the lower
 // right unless that covers an open dialog or the control just used.
 import { createContext, useCallback, useContext, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { createPortal } from 'react-dom';
+import { createPortal, flushSync } from 'react-dom';
 import { CircleCheck, CircleX, TriangleAlert, X } from 'lucide-react';
 import { LAYER_TOAST } from './layers';
 import type { UiText } from '../../core/terminology';
@@ -41,11 +41,23 @@ const box = (el: Element): Box => {
   return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
 };
 
-/** What the stack must not cover: open dialogs and the control the clerk used last. */
-function obstacles(region: HTMLElement, lastUsed: Element | null): Box[] {
+/** How many of the controls used last the stack keeps clear of. */
+const RECENT_CONTROLS = 3;
+
+/**
+ * What the stack must not cover: open dialogs and the controls the clerk used
+ * last that are still on screen. More than one: the last one may have left the
+ * page with what it did (a refused action folds its step), and the one used
+ * before it is where the clerk is looking.
+ */
+function obstacles(region: HTMLElement, recent: readonly Element[]): Box[] {
   const out = Array.from(document.querySelectorAll('[aria-modal="true"]'), box);
-  const used = lastUsed?.isConnected ? lastUsed : document.activeElement;
-  if (used && used !== document.body && !region.contains(used)) out.push(box(used));
+  const focused = document.activeElement;
+  for (const used of focused && focused !== document.body ? [...recent, focused] : recent) {
+    if (!used.isConnected || region.contains(used)) continue;
+    const b = box(used);
+    if (b.right > b.left && b.bottom > b.top) out.push(b);
+  }
   return out;
 }
 
@@ -53,7 +65,7 @@ export function ToastProvider({ children }: { children: ReactNode }) {
   const [items, setItems] = useState<readonly ToastItem[]>([]);
   const [corner, setCorner] = useState<ToastCorner>('bottom-right');
   const region = useRef<HTMLDivElement>(null);
-  const lastUsed = useRef<Element | null>(null);
+  const recent = useRef<Element[]>([]);
   const remove = useCallback((id: number) => setItems((list) => withoutToast(list, id)), []);
   const toast = useCallback(
     (message: UiText, kind: ToastKind = 'success') => {
@@ -69,22 +81,34 @@ export function ToastProvider({ children }: { children: ReactNode }) {
     const el = region.current;
     if (!el || el.childElementCount === 0) return;
     const size = { width: el.offsetWidth, height: el.offsetHeight };
-    setCorner(toastCorner(size, { width: window.innerWidth, height: window.innerHeight }, obstacles(el, lastUsed.current)));
+    setCorner(toastCorner(size, { width: window.innerWidth, height: window.innerHeight }, obstacles(el, recent.current)));
   }, []);
   // Placed again whenever the list changes, and when the clerk moves on (a dialog opening takes the focus).
   useLayoutEffect(place, [items, place]);
   useEffect(() => {
     const used = (e: Event) => {
-      if (e.target instanceof Element && !region.current?.contains(e.target))
-        lastUsed.current = e.target.closest('button, a, input, select, textarea, [tabindex]') ?? e.target;
+      if (e.target instanceof Element && !region.current?.contains(e.target)) {
+        const control = e.target.closest('button, a, input, select, textarea, [tabindex]') ?? e.target;
+        recent.current = [control, ...recent.current.filter((c) => c !== control)].slice(0, RECENT_CONTROLS);
+      }
       place();
     };
+    // The page can move under a standing notification without any press: a step folds, a
+    // section opens, the area scrolls. Placed again at once, before that frame is painted.
+    const soon = () => {
+      if ((region.current?.childElementCount ?? 0) > 0) flushSync(place);
+    };
+    const moved = new MutationObserver(soon);
+    moved.observe(document.body, { childList: true, subtree: true, attributes: true, attributeFilter: ['hidden', 'open', 'aria-expanded', 'class', 'style'] });
     window.addEventListener('pointerdown', used, true);
     window.addEventListener('focusin', used, true);
+    window.addEventListener('scroll', soon, true);
     window.addEventListener('resize', place);
     return () => {
+      moved.disconnect();
       window.removeEventListener('pointerdown', used, true);
       window.removeEventListener('focusin', used, true);
+      window.removeEventListener('scroll', soon, true);
       window.removeEventListener('resize', place);
     };
   }, [place]);

@@ -29,17 +29,28 @@ export function fieldMarks(name: string, kind: TextKind): { 'data-field': string
   return { 'data-field': name, 'data-kind': kind };
 }
 
+/** How a form's values are read and written by a field's name: flat records by default. */
+export interface FieldAccess<V> {
+  get: (values: V, name: string) => unknown;
+  set: (values: V, name: string, value: string) => V;
+}
+
+const FLAT: FieldAccess<Record<string, unknown>> = {
+  get: (values, name) => values[name],
+  set: (values, name, value) => ({ ...values, [name]: value }),
+};
+
 /** The values with every marked field of the form cleaned up as leaving it would; the same object when nothing changed. */
-export function normalizeFormValues<V extends Record<string, unknown>>(form: HTMLElement | null, values: V): V {
+export function normalizeFormValues<V>(form: HTMLElement | null, values: V, access: FieldAccess<V> = FLAT as unknown as FieldAccess<V>): V {
   if (!form) return values;
   let out = values;
   for (const el of form.querySelectorAll<HTMLInputElement>('input[data-field][data-kind]')) {
     const name = el.dataset.field ?? '';
     const kind = el.dataset.kind as TextKind;
-    const v = out[name];
+    const v = access.get(out, name);
     if (typeof v !== 'string') continue;
     const n = normalizeFieldValue(kind, v);
-    if (n !== v) out = { ...out, [name]: n };
+    if (n !== v) out = access.set(out, name, n);
   }
   return out;
 }
@@ -87,19 +98,22 @@ export interface FormSave<E extends HTMLElement> {
 /**
  * A form's save path. `values` are the form's current values; `save` gets them
  * cleaned up (and `onClean` too when the clean-up changed any, so the fields
- * show what is stored). A second save while one runs is the caller's to refuse.
+ * show what is stored). `access` reads and writes a field by its name when the
+ * values are not a flat record. A second save while one runs is the caller's
+ * to refuse.
  */
-export function useFormSave<V extends Record<string, unknown>, E extends HTMLElement = HTMLFormElement>(
+export function useFormSave<V, E extends HTMLElement = HTMLFormElement>(
   values: V,
   save: (clean: V) => unknown,
   onClean?: (clean: V) => void,
+  access?: FieldAccess<V>,
 ): FormSave<E> {
   const ref = useRef<E | null>(null);
-  const latest = useRef({ values, save, onClean });
-  latest.current = { values, save, onClean };
+  const latest = useRef({ values, save, onClean, access });
+  latest.current = { values, save, onClean, access };
   const submit = useCallback(() => {
-    const { values: v, save: s, onClean: c } = latest.current;
-    const clean = normalizeFormValues(ref.current, v);
+    const { values: v, save: s, onClean: c, access: a } = latest.current;
+    const clean = normalizeFormValues(ref.current, v, a);
     if (clean !== v) c?.(clean);
     void s(clean);
   }, []);

@@ -1,0 +1,155 @@
+// The structure (体制) tab of a 300-worker, 30-company site against the workers
+// page with the same 300 workers, in Chromium against a real test host, in the
+// same run: the time from pressing the control to the first row on screen,
+// the frame times while the tab's worker list scrolls from top to bottom, and
+// the first show of every tab of the project, warm. Every time is taken
+// inside the page, up to the next painted frame. Floors: the tab within 1.5×
+// the workers page; scroll frames p95 under 50 ms; every tab under 1 s.
+// Nothing asserts a time; the figures, their floors and the ratios are printed.
+import { mkdtempSync, rmSync } from 'node:fs';
+import { loadavg, tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { afterAll, beforeAll, test } from 'vitest';
+import { chromium, type BrowserContext, type Page } from 'playwright-core';
+import { startTestHost, type TestHost } from '../../tests/host/testhost';
+import { configureHost, invoke } from '../../web/host/invoke';
+import { forgetDb } from '../../web/data/connection';
+import { createProject } from '../../web/data/db_projects';
+import { seedSite } from '../shared/dataset';
+
+const PROJECT = '体制ベンチの現場';
+let host: TestHost;
+let browser: BrowserContext;
+let page: Page;
+const profile = mkdtempSync(join(tmpdir(), 'calverond-structure-page-bench-'));
+
+beforeAll(async () => {
+  host = await startTestHost();
+  configureHost({ base: host.base, token: host.token });
+  forgetDb();
+  const status = await invoke<{ terms_sha256: string }>('get_eula_status');
+  await invoke('record_eula_consent', { termsSha256: status.terms_sha256 });
+  browser = await chromium.launchPersistentContext(profile, {
+    executablePath: process.env.CALVEROND_CHROMIUM ?? '/usr/bin/chromium',
+    headless: true,
+    timezoneId: 'Asia/Tokyo',
+    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking'],
+    viewport: { width: 1280, height: 800 },
+  });
+  page = browser.pages()[0] ?? (await browser.newPage());
+  await page.goto(`${host.origin}/?token=${host.token}`);
+  await page.getByRole('heading', { name: 'ホーム' }).waitFor();
+  // The page makes the tables; the site goes in after, then the page reads it afresh.
+  const site = await createProject({ project_name: PROJECT });
+  await seedSite(site, 30, 300, 30);
+  await page.reload();
+  await page.getByRole('heading', { name: 'ホーム' }).waitFor();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await host?.stop();
+  rmSync(profile, { recursive: true, force: true });
+});
+
+const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const quantile = (xs: number[], q: number) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * q))];
+const ms = (x: number) => `${x.toFixed(1).padStart(7)} ms`;
+
+/** Clicks the element `press` finds and waits, inside the page, for `selector` and the frame after it. */
+function timeShow(p: Page, press: { within: string; text: string }, selector: string): Promise<number> {
+  return p.evaluate(
+    ({ press, selector }) =>
+      new Promise<number>((resolve, reject) => {
+        const button = Array.from(document.querySelectorAll<HTMLElement>(`${press.within} button, ${press.within} [role="tab"]`)).find(
+          (b) => b.textContent?.trim() === press.text,
+        );
+        if (!button) return reject(new Error(`no ${press.text}`));
+        const t0 = performance.now();
+        const done = () => requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - t0), 0));
+        const seen = () => Array.from(document.querySelectorAll<HTMLElement>(selector)).some((el) => el.offsetParent !== null);
+        const observer = new MutationObserver(() => {
+          if (seen()) {
+            observer.disconnect();
+            done();
+          }
+        });
+        observer.observe(document.body, { childList: true, subtree: true, attributes: true, attributeFilter: ['hidden'] });
+        button.click();
+      }),
+    { press, selector },
+  );
+}
+
+const menuButton = (name: string) => page.getByRole('complementary', { name: 'メニュー' }).getByRole('button', { name, exact: true });
+
+async function home() {
+  await menuButton('ホーム').click();
+  await page.getByRole('heading', { name: 'ホーム' }).waitFor();
+}
+
+async function openProject() {
+  await menuButton('工事').click();
+  await page.getByRole('button', { name: PROJECT, exact: true }).click();
+  await page.getByRole('heading', { name: PROJECT, level: 1 }).waitFor();
+}
+
+test('structure tab of 300 workers and 30 companies against the workers page', async () => {
+  console.log(
+    `load average at start: ${loadavg()
+      .map((l) => l.toFixed(1))
+      .join(' ')}`,
+  );
+  const workersPage: number[] = [];
+  const structureTab: number[] = [];
+  // Taken in turns, so both see the same load.
+  for (let i = 0; i < 5; i++) {
+    await home();
+    workersPage.push(await timeShow(page, { within: 'aside[aria-label="メニュー"]', text: '作業員' }, 'table[aria-label="作業員の一覧"] tr[data-row]'));
+    await openProject();
+    await page.getByRole('tab', { name: '概要' }).click();
+    structureTab.push(await timeShow(page, { within: 'main', text: '体制' }, 'table[aria-label="この工事の作業員"] tr[data-row]'));
+  }
+  const w = median(workersPage.slice(1));
+  const s = median(structureTab.slice(1));
+  console.log(`${'workers page, 600 workers: press → first row'.padEnd(56)} median ${ms(w)}`);
+  console.log(`${'体制 tab, 300 on the site: press → first row'.padEnd(56)} median ${ms(s)}  first ${ms(structureTab[0])}`);
+  console.log(`  ratio 体制 / workers page ${(s / w).toFixed(2)} (floor 1.50)`);
+
+  const frames = await page.evaluate(
+    () =>
+      new Promise<number[]>((resolve) => {
+        const main = document.querySelector('main')!;
+        main.scrollTop = 0;
+        const times: number[] = [];
+        let last = performance.now();
+        const step = (now: number) => {
+          times.push(now - last);
+          last = now;
+          const before = main.scrollTop;
+          main.scrollTop = before + 240;
+          if (main.scrollTop === before || times.length > 5000) resolve(times.slice(1));
+          else requestAnimationFrame(step);
+        };
+        requestAnimationFrame(step);
+      }),
+  );
+  const p95 = quantile(frames, 0.95);
+  console.log(
+    `${'体制 tab scroll top → bottom, frame times'.padEnd(56)} median ${ms(median(frames))}  p95 ${ms(p95)} (floor 50 ms, ratio ${(p95 / 50).toFixed(2)})  max ${ms(Math.max(...frames))}  frames ${frames.length}`,
+  );
+  console.log(`  rows in the page at the bottom: ${await page.locator('table[aria-label="この工事の作業員"] tr[data-row]').count()}`);
+
+  // Every tab, warm: each shown once before, then timed from the press to its panel shown with content.
+  const tabs = await page.getByRole('tablist').first().getByRole('tab').allInnerTexts();
+  for (const name of tabs) {
+    await page.getByRole('tablist').first().getByRole('tab', { name, exact: true }).click();
+  }
+  for (const name of tabs) {
+    const other = name === '概要' ? '体制' : '概要';
+    await page.getByRole('tablist').first().getByRole('tab', { name: other, exact: true }).click();
+    const id = await page.getByRole('tablist').first().getByRole('tab', { name, exact: true }).getAttribute('aria-controls');
+    const t = await timeShow(page, { within: 'main', text: name }, `#${id}:not([hidden]) > *`);
+    console.log(`${`tab ${name}: press → shown (warm)`.padEnd(56)} ${ms(t)}  (floor 1000 ms, ratio ${(t / 1000).toFixed(2)})`);
+  }
+});
