@@ -340,16 +340,33 @@ export const journeys = [
       const panel = page.locator('#project-panel-signs');
       await panel.locator('[data-card="legal:permit_sign"]').waitFor();
       await shotOf(page, panel.locator('[data-card="legal:permit_sign"]'), '14-signs-boards');
-      await panel.locator('[data-card="legal:work_chief_sign"]').click();
       const board = panel.locator('[data-legal-board="work_chief_sign"]');
-      // The warning comes while the board is drawn and leaves after its time: looked for first.
-      const warning = page.locator('[data-toast-type="warning"]').filter({ hasText: '役割に「作業主任者」を入れた方がいないため' });
+      // The warning comes while the board is drawn and leaves after its time: every one that appears is counted
+      // as it appears, so a slow machine that lets the first one leave early cannot hide a second.
+      const WARNING = '役割に「作業主任者」を入れた方がいないため';
+      await page.evaluate((text) => {
+        window.__chiefWarnings = 0;
+        new MutationObserver((records) => {
+          for (const r of records)
+            for (const n of r.addedNodes)
+              if (n instanceof Element) {
+                const found = [n, ...n.querySelectorAll('[data-toast-type="warning"]')].filter(
+                  (e) => e.matches('[data-toast-type="warning"]') && e.textContent.includes(text),
+                );
+                window.__chiefWarnings += found.length;
+              }
+        }).observe(document.body, { childList: true, subtree: true });
+      }, WARNING);
+      await panel.locator('[data-card="legal:work_chief_sign"]').click();
+      const warning = page.locator('[data-toast-type="warning"]').filter({ hasText: WARNING });
       await warning.first().waitFor();
       await board.getByLabel('PDFの完成形').waitFor();
       await shot(page, '15-work-chief-board');
       await board.getByRole('button', { name: '登録情報を読み直す' }).click();
+      // Drawn again: a second warning would come with this drawing.
+      await board.getByLabel('PDFの完成形').waitFor();
       await page.waitForTimeout(3000);
-      assert.equal(await warning.count(), 1, 'the warning is told once');
+      assert.equal(await page.evaluate(() => window.__chiefWarnings), 1, 'the warning is told once');
 
       const out = join(host.home, 'chief.pdf');
       await host.queueDialog([out]);
