@@ -307,7 +307,15 @@ export async function watchToasts(page, guarded = []) {
         for (const el of kept) {
           const box = el.getBoundingClientRect();
           if (box.width === 0 || box.height === 0) continue;
-          const over = toasts.find((t) => meets(t.getBoundingClientRect(), box));
+          // Covered: a notification meets the element and is what shows where they meet (one beneath
+          // a dialog's layer covers nothing).
+          const over = toasts.find((t) => {
+            const r = t.getBoundingClientRect();
+            if (!meets(r, box)) return false;
+            const x = (Math.max(r.left, box.left) + Math.min(r.right, box.right)) / 2;
+            const y = (Math.max(r.top, box.top) + Math.min(r.bottom, box.bottom)) / 2;
+            return t.contains(document.elementFromPoint(x, y));
+          });
           if (over && watch.covered.length < 20) watch.covered.push(`「${name(over)}」 over 「${name(el)}」`);
         }
       }

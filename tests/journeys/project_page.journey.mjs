@@ -155,7 +155,11 @@ export const journeys = [
       // The project's whole period as the company's work period.
       await structure.locator(`[data-project-company="${ids.first}"]`).getByRole('button', { name: '工事全体の工期を入れる（違えば直す）' }).click();
       await page.waitForFunction((id) => document.querySelector(`#pc-${id}-workEndDate`)?.value === '2027-03-31', ids.first);
-      assert.equal(await page.getByRole('textbox', { name: '工期（開始）' }).first().inputValue(), '2026-04-01');
+      // The prime comes first in the list now; the company whose period was put in is looked at by its card.
+      assert.equal(
+        await structure.locator(`[data-project-company="${ids.first}"]`).getByRole('textbox', { name: '工期（開始）' }).inputValue(),
+        '2026-04-01',
+      );
       await structure.getByRole('combobox', { name: '二次設備<b>の階層' }).selectOption('2次');
       await structure.getByRole('combobox', { name: '二次設備<b>の階層' }).scrollIntoViewIfNeeded();
       await shot(page, 'companies');
@@ -212,9 +216,12 @@ export const journeys = [
       await page.getByRole('tab', { name: '概要' }).click();
       await page.getByRole('tab', { name: '体制' }).click();
       await structure.getByRole('tab', { name: /現場に入る会社/ }).click();
-      // The loop hangs from its first member in the tree; that member's parent is the one flagged.
-      const loopParent = structure.getByRole('combobox', { name: '一次工業の上位会社' });
-      await loopParent.locator('option', { hasText: '（注文の関係が輪になっています・選び直してください）' }).waitFor({ state: 'attached' });
+      // The loop hangs from its first member in the tree; that member's parent, and only that one, is flagged.
+      const loopParent = structure
+        .getByRole('combobox')
+        .filter({ has: page.locator('option', { hasText: '（注文の関係が輪になっています・選び直してください）' }) });
+      await loopParent.first().waitFor({ state: 'attached' });
+      assert.equal(await loopParent.count(), 1);
       assert.equal(await structure.getByText('注文の関係が輪になっています。選び直してください').count(), 1);
       assert.equal(await structure.getByRole('tree').locator('[role=treeitem]').count(), 3, 'every company of the loop shows once');
       await loopParent.scrollIntoViewIfNeeded();

@@ -12,6 +12,9 @@ export interface Box {
   bottom: number;
 }
 
+/** The stack's distance from the window's edges (the corner classes' 1rem). */
+export const TOAST_MARGIN = 16;
+
 /** The corners in the order they are tried: the usual place first. */
 export const TOAST_CORNERS: readonly ToastCorner[] = ['bottom-right', 'bottom-left', 'top-right', 'top-left'];
 
@@ -30,6 +33,11 @@ function overlap(a: Box, b: Box): number {
   return w > 0 && h > 0 ? w * h : 0;
 }
 
+/** Whether `box` overlaps any of `others`. */
+export function coversAny(box: Box, others: readonly Box[]): boolean {
+  return others.some((o) => overlap(box, o) > 0);
+}
+
 /** The box of a stack `size` placed in `corner` of a view, `margin` from its edges. */
 export function cornerBox(corner: ToastCorner, size: { width: number; height: number }, view: { width: number; height: number }, margin: number): Box {
   const left = corner.endsWith('left') ? margin : view.width - margin - size.width;
@@ -42,7 +50,7 @@ export function toastCorner(
   size: { width: number; height: number },
   view: { width: number; height: number },
   obstacles: readonly Box[],
-  margin = 16,
+  margin = TOAST_MARGIN,
 ): ToastCorner {
   let best: ToastCorner = TOAST_CORNERS[0];
   let least = Infinity;

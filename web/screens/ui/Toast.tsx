@@ -3,10 +3,10 @@
 import { createContext, useCallback, useContext, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { createPortal, flushSync } from 'react-dom';
 import { CircleCheck, CircleX, TriangleAlert, X } from 'lucide-react';
-import { LAYER_TOAST } from './layers';
+import { LAYER_TOAST, LAYER_TOAST_BEHIND } from './layers';
 import type { UiText } from '../../core/terminology';
 import { makeToastItem, toastDuration, withoutToast, type ToastItem, type ToastKind } from '../../core/toast_items';
-import { toastCorner, withNewToast, type Box, type ToastCorner } from '../../core/toast_place';
+import { TOAST_MARGIN, cornerBox, coversAny, toastCorner, withNewToast, type Box, type ToastCorner } from '../../core/toast_place';
 
 export type { ToastKind } from '../../core/toast_items';
 
@@ -50,8 +50,10 @@ const RECENT_CONTROLS = 3;
  * page with what it did (a refused action folds its step), and the one used
  * before it is where the clerk is looking.
  */
+const openDialogs = (): Box[] => Array.from(document.querySelectorAll('[aria-modal="true"]'), box);
+
 function obstacles(region: HTMLElement, recent: readonly Element[]): Box[] {
-  const out = Array.from(document.querySelectorAll('[aria-modal="true"]'), box);
+  const out = openDialogs();
   const focused = document.activeElement;
   for (const used of focused && focused !== document.body ? [...recent, focused] : recent) {
     if (!used.isConnected || region.contains(used)) continue;
@@ -64,6 +66,7 @@ function obstacles(region: HTMLElement, recent: readonly Element[]): Box[] {
 export function ToastProvider({ children }: { children: ReactNode }) {
   const [items, setItems] = useState<readonly ToastItem[]>([]);
   const [corner, setCorner] = useState<ToastCorner>('bottom-right');
+  const [behind, setBehind] = useState(false);
   const region = useRef<HTMLDivElement>(null);
   const recent = useRef<Element[]>([]);
   const remove = useCallback((id: number) => setItems((list) => withoutToast(list, id)), []);
@@ -81,7 +84,10 @@ export function ToastProvider({ children }: { children: ReactNode }) {
     const el = region.current;
     if (!el || el.childElementCount === 0) return;
     const size = { width: el.offsetWidth, height: el.offsetHeight };
-    setCorner(toastCorner(size, { width: window.innerWidth, height: window.innerHeight }, obstacles(el, recent.current)));
+    const view = { width: window.innerWidth, height: window.innerHeight };
+    const chosen = toastCorner(size, view, obstacles(el, recent.current));
+    setCorner(chosen);
+    setBehind(coversAny(cornerBox(chosen, size, view, TOAST_MARGIN), openDialogs()));
   }, []);
   // Placed again whenever the list changes, and when the clerk moves on (a dialog opening takes the focus).
   useLayoutEffect(place, [items, place]);
@@ -122,7 +128,8 @@ export function ToastProvider({ children }: { children: ReactNode }) {
           data-modal-keep=""
           data-toast-region=""
           data-corner={corner}
-          className={`pointer-events-none fixed ${CORNER_CLASS[corner]} ${LAYER_TOAST} flex max-w-md flex-col gap-2`}
+          data-behind-dialog={behind ? '' : undefined}
+          className={`pointer-events-none fixed ${CORNER_CLASS[corner]} ${behind ? LAYER_TOAST_BEHIND : LAYER_TOAST} flex max-w-md flex-col gap-2`}
         >
           {items.map((item) => {
             const style = STYLES[item.type] ?? STYLES.success;
