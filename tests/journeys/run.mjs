@@ -18,8 +18,9 @@ const CHROMIUM = process.env.CALVEROND_CHROMIUM ?? '/usr/bin/chromium';
 const ARGS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 // The page sees the same day as the host, which runs in Japan time.
 const TIME_ZONE = 'Asia/Tokyo';
-// Every wait in a journey ends at this limit unless it names its own: only a hang reaches it.
-const WAIT_LIMIT = scaled(120_000);
+// Every wait in a journey ends at this limit unless it names its own: only a hang reaches it. Taken
+// when each journey opens its window, so the load of the journeys and suites running beside it counts.
+const waitLimit = () => scaled(120_000);
 const JOBS = Number(process.env.CALVEROND_JOURNEY_JOBS) || Math.max(1, Math.min(4, Math.floor(availableParallelism() / 2)));
 const filter = process.argv[2] ?? '';
 
@@ -56,8 +57,9 @@ async function runJourney(journey, log) {
         timezoneId: TIME_ZONE,
       });
       contexts.push(context);
-      context.setDefaultTimeout(WAIT_LIMIT);
-      context.setDefaultNavigationTimeout(WAIT_LIMIT);
+      const limit = waitLimit();
+      context.setDefaultTimeout(limit);
+      context.setDefaultNavigationTimeout(limit);
       if (at) await context.clock.install({ time: tokyoToday(at) });
       const page = context.pages()[0] ?? (await context.newPage());
       page.on('pageerror', (e) => log.push(`    [page error] ${e.message}`));
