@@ -34,12 +34,14 @@ export const journeys = [
         const host = await t.startHost({ env: { OBRIVAN_SHARED_DIR: shared } });
         await agree(host);
         const page = await t.open(host);
-        const menu = page.getByRole('complementary', { name: 'メニュー' });
-        await menu.waitFor();
         // The shared profile differs from the (empty) database: its start-up offer is set aside.
+        // While it is open the rest of the window is inert and hidden from assistive
+        // technology, so the menu is looked for only once the offer has gone.
         const offer = page.getByRole('dialog', { name: '自社情報が更新されています' });
         await offer.getByRole('button', { name: '今はしない' }).click();
         await offer.waitFor({ state: 'detached' });
+        const menu = page.getByRole('complementary', { name: 'メニュー' });
+        await menu.waitFor();
         await menu.getByRole('button', { name: '工事', exact: true }).click();
         await page.getByRole('heading', { name: '工事', exact: true }).waitFor();
         await page.getByText('工事が登録されていません').waitFor();
