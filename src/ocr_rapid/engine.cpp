@@ -88,6 +88,10 @@ Result<Session> build_ocr_session(OrtEnv* env, const ModelBytes& model) {
   OptionsHandle opts;
   if (!ok(api, api->CreateSessionOptions(&opts.p))) return failure;
   if (!ok(api, api->SetIntraOpNumThreads(opts.p, kIntraOpThreads))) return failure;
+  // Idle inference threads sleep instead of spinning: on a PC where other
+  // programs hold the cores, spinning threads take the time of those that
+  // still have work, and one page can then take minutes.
+  if (!ok(api, api->AddSessionConfigEntry(opts.p, "session.intra_op.allow_spinning", "0"))) return failure;
   if (!ok(api, api->DisableCpuMemArena(opts.p))) return failure;
   if (!ok(api, api->SetSessionGraphOptimizationLevel(opts.p, ORT_ENABLE_LAYOUT))) return failure;
   if (!ok(api, api->SetUserLoggingFunction(opts.p, discard_log, nullptr))) return failure;
