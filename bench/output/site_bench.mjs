@@ -4,7 +4,12 @@
 // test host's page hook. The sites are written through the data layer first
 // (not timed); each case is timed on its first call in a fresh page (fonts
 // fetched) and warm. Targets: batch under 4 s (300 workers: under 2 s warm),
-// diagram under 3 s.
+// diagram under 3 s. For the 300-worker batch, one more warm run tells where
+// its time goes, all from that one run: the batch, the same reads replayed
+// through sqlite3 on the database file, and the PDF writes alone (each read
+// answered from memory).
+import { execFileSync } from 'node:child_process';
+import { join } from 'node:path';
 import { openPage, timed } from './page.mjs';
 import { startHost } from '../../tests/journeys/host.mjs';
 
@@ -39,6 +44,21 @@ try {
       await p.close();
     }
   }
+  const p = await openPage(host);
+  try {
+    await p.page.evaluate((id) => window.__calverondTest.output.makeSiteBatch(id), bigProjectId);
+    const profile = await p.page.evaluate((id) => window.__calverondTest.output.profileSiteBatch(id), bigProjectId);
+    if (!profile.ok) throw new Error(profile.error);
+    const sqliteMs = replayThroughSqlite(join(host.appData, 'calverond.db'), profile.reads);
+    const ms = (v) => `${v.toFixed(0)} ms`;
+    console.log(
+      `five-document batch, 300 workers / 30 companies, one warm run: batch ${ms(profile.batchMs)} (target < 2000 ms); ` +
+        `its ${profile.reads.length} reads through sqlite3 ${ms(sqliteMs)}, through the host ${ms(profile.hostReadMs)} waited; ` +
+        `PDF writes alone ${ms(profile.writesOnlyMs)} (${Object.entries(profile.writesPerDocumentMs).map(([k, v]) => `${k} ${ms(v)}`).join(', ')}); batch / (sqlite3 reads + PDF writes) ${(profile.batchMs / (sqliteMs + profile.writesOnlyMs)).toFixed(2)}`,
+    );
+  } finally {
+    await p.close();
+  }
 } catch (e) {
   console.error(e);
   failed = true;
@@ -46,3 +66,15 @@ try {
   await host.stop();
 }
 process.exit(failed ? 1 : 0);
+
+/** The statements run one after another on the database file by Python's sqlite3 module, their rows fetched; milliseconds. */
+function replayThroughSqlite(dbPath, reads) {
+  const script = `import sqlite3, sys, json, time
+reads = json.load(sys.stdin)
+c = sqlite3.connect(sys.argv[1])
+start = time.perf_counter()
+for r in reads:
+    c.execute(r['query'], {str(i + 1): v for i, v in enumerate(r['values'])}).fetchall()
+print((time.perf_counter() - start) * 1000)`;
+  return Number(execFileSync('/usr/bin/python3', ['-c', script, dbPath], { input: JSON.stringify(reads), encoding: 'utf8' }).trim());
+}

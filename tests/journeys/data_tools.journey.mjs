@@ -86,7 +86,7 @@ export const journeys = [
       const sheets = execFileSync('/usr/bin/python3', ['-c', 'import openpyxl,sys; print(openpyxl.load_workbook(sys.argv[1]).sheetnames[0])', xlsx], {
         encoding: 'utf8',
       });
-      assert.equal(sheets.trim(), '会社マスタ');
+      assert.equal(sheets.trim(), '会社');
 
       // Shift_JIS with a character it cannot hold: declined by Escape, then accepted by Enter.
       await exec(host, "UPDATE companies SET address = '東京都😀' WHERE company_name = '山田建設'");
@@ -116,7 +116,7 @@ export const journeys = [
         );
       }
       await page.locator('#data-export .grid > div').nth(1).getByRole('button', { name: 'プレビュー' }).click();
-      const preview = page.getByRole('dialog', { name: /プレビュー: 作業員マスタ/ });
+      const preview = page.getByRole('dialog', { name: /プレビュー: 作業員/ });
       await preview.getByText('全251件').waitFor();
       await preview.getByText(/先頭200件を表示（残り51件も出力に含まれます）/).waitFor();
       assert.equal(await preview.locator('tbody tr').count(), 200);

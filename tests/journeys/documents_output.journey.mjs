@@ -41,6 +41,19 @@ async function ready(t) {
   return { host, page, projectId };
 }
 
+/** A workbook written by openpyxl: `body` is Python run on the first sheet `ws`. */
+function templateBook(path, body) {
+  execFileSync('/usr/bin/python3', ['-c', `import openpyxl,sys\nwb=openpyxl.Workbook()\nws=wb.active\n${body}\nwb.save(sys.argv[1])`, path]);
+}
+
+/** The spreadsheet template panel mounted for the project, once it shows. */
+async function templatePanel(page, projectId) {
+  await page.evaluate((id) => window.__calverondTest.output.mountPanel('excel-templates', id), projectId);
+  const panel = page.locator('[data-excel-template-panel]');
+  await panel.getByText('Excelテンプレートへの差込（ゼネコン様式）').waitFor();
+  return panel;
+}
+
 export const journeys = [
   {
     name: 'inspection and posting editor: live preview, a sheet and a two-face posting saved and recorded',
@@ -102,14 +115,8 @@ export const journeys = [
     async run(t) {
       const { host, page, projectId } = await ready(t);
       const template = join(host.home, '名簿様式.xlsx');
-      execFileSync('/usr/bin/python3', [
-        '-c',
-        "import openpyxl,sys\nwb=openpyxl.Workbook()\nws=wb.active\nws['A1']='{{工事名}}'\nws['A3']='{{作業員.番号}}'\nws['B3']='{{作業員.氏名}}'\nws['A5']='以上'\nwb.save(sys.argv[1])",
-        template,
-      ]);
-      await page.evaluate((id) => window.__calverondTest.output.mountPanel('excel-templates', id), projectId);
-      const panel = page.locator('[data-excel-template-panel]');
-      await panel.getByText('Excelテンプレートへの差込（ゼネコン様式）').waitFor();
+      templateBook(template, "ws['A1']='{{工事名}}'\nws['A3']='{{作業員.番号}}'\nws['B3']='{{作業員.氏名}}'\nws['A5']='以上'");
+      const panel = await templatePanel(page, projectId);
       await panel.getByRole('button', { name: '使い方・プレースホルダ一覧' }).click();
       await panel.locator('[data-excel-template-help]').waitFor();
       await shot(page, '5-excel-help');
@@ -190,9 +197,7 @@ journeys.push({
     const locked = join(dir, '保護された様式.xlsx');
     writeFileSync(locked, Buffer.concat([Buffer.from([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1]), Buffer.alloc(4096)]));
 
-    await page.evaluate((id) => window.__calverondTest.output.mountPanel('excel-templates', id), projectId);
-    const panel = page.locator('[data-excel-template-panel]');
-    await panel.getByText('Excelテンプレートへの差込（ゼネコン様式）').waitFor();
+    const panel = await templatePanel(page, projectId);
     const registering = [
       ['16-excel-over-5mb', overTemplateLimit, 'テンプレートとして登録できるのは5MBまでです。差込だけなら「Excelを選んで差込」を使ってください'],
       ['17-excel-zeros-bomb', join(dir, 'zeros.xlsx'), 'シート「sheet1」を含め、ファイルを展開すると 64.0 MB を超えるため読み込めません。'],
@@ -331,3 +336,55 @@ journeys.push(
     },
   },
 );
+
+// A merge near the sheet's row bound runs in a worker of its own: the panel
+// shows the rows written while they are written (the page stays free to
+// draw them), then the file comes out whole through the real dialog and fs.
+journeys.push({
+  name: 'spreadsheet templates: a merge of 18,000 rows shows its progress while it runs and saves the whole sheet',
+  async run(t) {
+    const { host, page, projectId } = await ready(t);
+    const template = join(host.home, '大きな名簿様式.xlsx');
+    // 3,000 repeated rows × the site's 6 workers.
+    templateBook(
+      template,
+      "ws['A1']='{{工事名}}'\nfor r in range(2, 3002):\n    ws.cell(r, 1, '{{作業員.番号}}')\n    ws.cell(r, 2, '{{作業員.氏名}}')\nws['A3002']='以上'",
+    );
+    const panel = await templatePanel(page, projectId);
+    // Every text the progress line shows, as it is drawn.
+    await page.evaluate(() => {
+      window.__mergeProgressSeen = [];
+      new MutationObserver(() => {
+        const line = document.querySelector('[data-excel-merge-progress]');
+        if (line) window.__mergeProgressSeen.push(line.textContent);
+      }).observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
+
+    const merged = join(host.home, 'merged-large.xlsx');
+    await queueDialog(host, [template, merged]);
+    await panel.getByRole('button', { name: 'Excelを選んで差込' }).click();
+    await panel.locator('[data-excel-merge-progress]').waitFor();
+    await shot(page, '22-excel-merge-progress');
+    await toast(page, 'Excel差込完了').waitFor();
+    await panel.locator('[data-excel-merge-progress]').waitFor({ state: 'detached' });
+
+    const seen = await page.evaluate(() => window.__mergeProgressSeen);
+    const partial = seen
+      .map((text) => /繰り返し行を書いています（([\d,]+) \/ ([\d,]+) 行）/.exec(text ?? ''))
+      .filter((m) => m !== null)
+      .map((m) => [Number(m[1].replace(/,/g, '')), Number(m[2].replace(/,/g, ''))]);
+    assert.ok(
+      partial.some(([done, total]) => done < total),
+      `the rows were drawn while being written: ${JSON.stringify(seen.slice(0, 5))}`,
+    );
+    const cells = JSON.parse(
+      execFileSync('/usr/bin/python3', [
+        '-c',
+        "import openpyxl,sys,json\nws=openpyxl.load_workbook(sys.argv[1]).active\nprint(json.dumps([ws.max_row, ws['A2'].value, ws['A18001'].value, ws['A18002'].value]))",
+        merged,
+      ]).toString('utf8'),
+    );
+    assert.deepEqual(cells, [18002, 1, 6, '以上']);
+    assert.deepEqual(sql(host, `SELECT document_type FROM documents WHERE project_id = ${projectId}`), [['excel_template']]);
+  },
+});

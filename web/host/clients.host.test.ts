@@ -42,6 +42,20 @@ describe('file system', () => {
     await expect(call(long)).rejects.toThrow(`パスが長すぎます（${new TextEncoder().encode(long).length} バイト）`);
   });
 
+  // The other calls that carry a path: the same sentences, not the host's message about its request.
+  // A join is measured piece by piece (by the host), a dialog's default path whole.
+  const name = (p: string) => p.slice(host.appData.length + 1);
+  test.each<[string, (path: string) => Promise<unknown>, (path: string) => string]>([
+    ['save dialog', (p) => save({ defaultPath: p }), (p) => p],
+    ['open dialog', (p) => open({ defaultPath: p }), (p) => p],
+    ['open dialog for a folder', (p) => open({ directory: true, defaultPath: p }), (p) => p],
+    ['path join', (p) => joinPath(host.appData, name(p)), name],
+  ])('%s: a path with half a character, and a 10,000-character name', async (_name, call, measured) => {
+    await expect(call(join(host.appData, '壊れた\uD842名前.txt'))).rejects.toThrow(BROKEN_PATH_TEXT);
+    const long = join(host.appData, `${'名'.repeat(10_000)}.txt`);
+    await expect(call(long)).rejects.toThrow(`パスが長すぎます（${new TextEncoder().encode(measured(long)).length} バイト）`);
+  });
+
   test('bytes and text written by the client are read back, and seen on disk the same', async () => {
     const dir = join(host.appData, 'クライアント 試験', 'sub');
     await mkdir(dir, { recursive: true });

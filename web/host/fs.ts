@@ -1,6 +1,9 @@
 // Typed client of the host's file-system plugin. Every path is checked by the
 // host against the allowed scopes; a refusal arrives as the host's text.
 import { invoke, type HostEndpoint, type InvokeArgs, type InvokeOptions } from './invoke';
+import { checkedPath } from './path_check';
+
+export { BROKEN_PATH_TEXT, pathTooLongText } from './path_check';
 
 /**
  * Base folder for a relative path. "Data" is the roaming application-data
@@ -37,29 +40,6 @@ export interface FileInfo {
   isSymlink: boolean;
   /** Last modification in milliseconds since the epoch, or null when the host cannot tell. */
   mtime: number | null;
-}
-
-/** Longest path the host accepts, in UTF-8 bytes (the host's own limit). */
-const MAX_PATH_BYTES = 4095;
-
-/** A path holding half of a character (an unpaired surrogate): no system can name such a file. */
-export const BROKEN_PATH_TEXT = 'ファイルの場所（パス）に壊れた文字があるため読み書きできません（ファイル名を付け直してください）';
-
-/** The host's own refusal of a long path, given here where the path would not reach it whole. */
-export function pathTooLongText(bytes: number): string {
-  return `パスが長すぎます（${bytes} バイト）`;
-}
-
-/**
- * The path, refused here with the host's sentence where it could not travel:
- * half a character cannot be encoded for the host at all, and a path longer
- * than the host takes would not fit in the request head of a file write.
- */
-function checkedPath(path: string): string {
-  if (/\p{Cs}/u.test(path)) throw new Error(BROKEN_PATH_TEXT);
-  const bytes = new TextEncoder().encode(path).length;
-  if (bytes > MAX_PATH_BYTES) throw new Error(pathTooLongText(bytes));
-  return path;
 }
 
 function args(path: string, options?: FsOptions): Record<string, unknown> {

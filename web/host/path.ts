@@ -1,5 +1,6 @@
 // Typed client of the host's path resolver: the same folders the native side uses.
 import { invoke } from './invoke';
+import { wholeCharacters } from './path_check';
 
 export type ResolvableDirectory = 'AppData' | 'Document';
 
@@ -17,7 +18,7 @@ export function documentDir(): Promise<string> {
   return resolveDirectory('Document');
 }
 
-/** The segments joined with the platform's separator. */
+/** The segments joined with the platform's separator (the host refuses a joined path that is too long). */
 export async function join(...paths: string[]): Promise<string> {
-  return await invoke<string>('plugin:path|join', { paths });
+  return await invoke<string>('plugin:path|join', { paths: paths.map(wholeCharacters) });
 }

@@ -31,7 +31,7 @@ function ctx(over: Partial<EntryContext> = {}): EntryContext {
   };
 }
 
-const gap = (doc: ProjectGap['doc'], item: string): ProjectGap => ({ target: '東都建設', doc, item, where: 'アサイン管理' });
+const gap = (doc: ProjectGap['doc'], item: string): ProjectGap => ({ target: '東都建設', doc, item, where: '体制' });
 const gaps = (issues: ProjectGap[]): ProjectGapResult => ({ ready: issues.length === 0, issues, companiesTotal: 2, companiesComplete: 1 });
 const ccusReport = (missing: number, wrong: number): CcusRegistrationReport => ({
   ready: missing + wrong === 0,
@@ -141,9 +141,9 @@ describe('documentEntry', () => {
     const saved = new Set(['system_diagram', 'construction_ledger', 'worker_roster']);
     const diagram = documentEntry('system_diagram', ctx({ legal, savedThisVisit: saved }));
     expect(diagram.state).toBe('gaps');
-    expect(diagram.lines).toEqual(['記載漏れ: 東都建設／代表者の氏名（入力: アサイン管理）', '記載漏れ: 東都建設／請け負った工事の内容（入力: アサイン管理）']);
+    expect(diagram.lines).toEqual(['記載漏れ: 東都建設／代表者の氏名（入力: 体制）', '記載漏れ: 東都建設／請け負った工事の内容（入力: 体制）']);
     const ledger = documentEntry('construction_ledger', ctx({ legal, savedThisVisit: saved }));
-    expect(ledger.lines.map((l) => l.split('／')[1])).toEqual(['住所（入力: アサイン管理）', '請け負った工事の内容（入力: アサイン管理）']);
+    expect(ledger.lines.map((l) => l.split('／')[1])).toEqual(['住所（入力: 体制）', '請け負った工事の内容（入力: 体制）']);
     expect(documentEntry('worker_roster', ctx({ legal, savedThisVisit: saved })).state).toBe('created');
     // Only ledger gaps: the diagram is clean.
     expect(documentEntry('system_diagram', ctx({ legal: { status: 'ready', result: gaps([gap('台帳', '住所')]) } })).state).toBe('not-created');

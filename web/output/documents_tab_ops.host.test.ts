@@ -127,6 +127,6 @@ describe('the checks', () => {
     const db = await getDb();
     const { lastInsertId: pid } = await db.execute("INSERT INTO projects (project_name) VALUES ('体制なし')");
     const bare = await loadLegalGaps(await row<ProjectRecord>('projects', pid));
-    expect(bare.issues.map((g) => g.item)).toContain('会社のアサイン（元請・下請）');
+    expect(bare.issues.map((g) => g.item)).toContain('会社の現場への登録（元請・下請）');
   });
 });

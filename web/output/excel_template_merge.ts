@@ -464,6 +464,7 @@ function rewriteRows(
   plans: ReadonlyMap<string, RowPlan>,
   placeholders: ReadonlySet<number>,
   fillFor: (row: number, copy: number) => RowFill,
+  onRow: () => void,
 ): void {
   const lastRow = ws.rowCount;
   const first = Math.min(...placeholders);
@@ -480,6 +481,7 @@ function rewriteRows(
     for (let i = 0; i < count; i++) {
       const at = plan.start(r) + i;
       written.add(at);
+      onRow();
       if (!content) {
         if (ws.findRow(at)) writeRow(ws.getRow(at), undefined, []);
         continue;
@@ -673,33 +675,51 @@ function planExpansion(wb: ExcelJS.Workbook, rows: RowLists): SheetExpansion[] {
   return out;
 }
 
-function expandRows(wb: ExcelJS.Workbook, rows: RowLists): number {
+/** Rows written between two progress reports of the row expansion. */
+const ROWS_PER_REPORT = 250;
+
+function expandRows(wb: ExcelJS.Workbook, rows: RowLists, report: ProgressReport): number {
   const expansions = planExpansion(wb, rows);
   const plans = new Map(expansions.filter((e) => e.plan.changed).map((e) => [e.ws.name, e.plan]));
+  // Every row from a sheet's first placeholder row down is written once.
+  const total = expansions.reduce((sum, e) => sum + e.plan.total(e.ws.rowCount) - Math.min(...e.found.keys()) + 1, 0);
+  let done = 0;
+  report({ stage: 'rows', done, total });
+  const onRow = () => {
+    done += 1;
+    if (done % ROWS_PER_REPORT === 0 || done === total) report({ stage: 'rows', done, total });
+  };
   let filled = 0;
   for (const { ws, found, plan, changes } of expansions) {
     const merges = mergesOf(ws);
     unmergeAll(ws, merges);
-    rewriteRows(ws, plan, plans, new Set(found.keys()), (row, copy) => {
-      const list = found.get(row)!;
-      const entry = rows[list][copy];
-      return (value, col, at) => {
-        const original = valueText(value);
-        if (original === null || !original.includes('{{')) return value;
-        const { text: replaced, count } = fillText(
-          original,
-          ROW_PLACEHOLDER_PATTERN,
-          (m) => {
-            const key = m[3].trim();
-            return m[2] === list && Object.hasOwn(entry, key) ? entry[key] : undefined;
-          },
-          () => cellTooLongText(ws.name, `${columnLetters(col)}${at}`),
-        );
-        if (count === 0) return value;
-        filled += count;
-        return newCellValue(original, replaced, soleKey(original));
-      };
-    });
+    rewriteRows(
+      ws,
+      plan,
+      plans,
+      new Set(found.keys()),
+      (row, copy) => {
+        const list = found.get(row)!;
+        const entry = rows[list][copy];
+        return (value, col, at) => {
+          const original = valueText(value);
+          if (original === null || !original.includes('{{')) return value;
+          const { text: replaced, count } = fillText(
+            original,
+            ROW_PLACEHOLDER_PATTERN,
+            (m) => {
+              const key = m[3].trim();
+              return m[2] === list && Object.hasOwn(entry, key) ? entry[key] : undefined;
+            },
+            () => cellTooLongText(ws.name, `${columnLetters(col)}${at}`),
+          );
+          if (count === 0) return value;
+          filled += count;
+          return newCellValue(original, replaced, soleKey(original));
+        };
+      },
+      onRow,
+    );
     moveAround(wb, ws, plan, merges, changes);
   }
   // Formulas on the other sheets that name the changed ones.
@@ -717,11 +737,31 @@ function expandRows(wb: ExcelJS.Workbook, rows: RowLists): number {
   return filled;
 }
 
-export async function mergeTemplateWorkbook(bytes: Uint8Array, values: Readonly<Record<string, string>>, rows?: RowLists | null): Promise<MergeResult> {
+/**
+ * Where a merge is: reading the workbook, writing the rows of the repeated
+ * lists (`done` of `total` rows), filling the single placeholders, writing
+ * the file. `done` and `total` count rows in the `rows` stage only.
+ */
+export interface MergeProgress {
+  stage: 'read' | 'rows' | 'fill' | 'write';
+  done: number;
+  total: number;
+}
+
+export type ProgressReport = (progress: MergeProgress) => void;
+
+export async function mergeTemplateWorkbook(
+  bytes: Uint8Array,
+  values: Readonly<Record<string, string>>,
+  rows?: RowLists | null,
+  report: ProgressReport = () => {},
+): Promise<MergeResult> {
+  report({ stage: 'read', done: 0, total: 0 });
   const wb = await loadWorkbook(bytes);
   let filled = 0;
   const unknown: string[] = [];
-  if (rows) filled += expandRows(wb, rows);
+  if (rows) filled += expandRows(wb, rows, report);
+  report({ stage: 'fill', done: 0, total: 0 });
   wb.eachSheet((ws) => {
     ws.eachRow({ includeEmpty: false }, (row) => {
       row.eachCell({ includeEmpty: false }, (cell) => {
@@ -745,6 +785,7 @@ export async function mergeTemplateWorkbook(bytes: Uint8Array, values: Readonly<
       });
     });
   });
+  report({ stage: 'write', done: 0, total: 0 });
   const out = new Uint8Array(await wb.xlsx.writeBuffer());
   return { bytes: out, filled, unknownKeys: unknown, droppedDrawings: await countDroppedDrawings(bytes) };
 }

@@ -169,7 +169,7 @@ export async function renderLedgerPdf(
     l.endSection();
 
     if (!c) {
-      drawTextAt(page, '（会社が登録/アサインされていません）', LEFT_X, l.y, font, 9, rgb(0.6, 0.2, 0.2));
+      drawTextAt(page, '（会社が登録されていません）', LEFT_X, l.y, font, 9, rgb(0.6, 0.2, 0.2));
       continue;
     }
     l.band('施工体制（会社）');

@@ -148,7 +148,7 @@ describe('spreadsheet', () => {
       types: string[];
       rows: (string | null)[][];
     };
-    expect(book.sheets).toEqual(['作業員マスタ']);
+    expect(book.sheets).toEqual(['作業員']);
     expect(book.freeze).toBe('A2');
     expect(book.bold.every(Boolean)).toBe(true);
     expect(new Set(book.fill)).toEqual(new Set(['FFE8F0E8']));
@@ -315,7 +315,7 @@ describe('project lists and file names', () => {
     const path = target('xlsx');
     await queueDialogAnswers(host, [path]);
     await exportList('workers', 'xlsx', { projectId: 7 });
-    expect((python(PY_XLSX, path) as { sheets: string[] }).sheets).toEqual(['工事の作業員マスタ']);
+    expect((python(PY_XLSX, path) as { sheets: string[] }).sheets).toEqual(['工事の作業員']);
   });
 });
 

@@ -116,8 +116,8 @@ export async function buildListData(type: ListType, projectId?: number | null): 
             COMPANY_COLUMNS,
           );
     return {
-      title: '会社マスタ',
-      filenameBase: '会社マスタ',
+      title: '会社',
+      filenameBase: '会社',
       headers: [...COMPANY_CSV_HEADERS],
       rows: rows.map((r) => r.map(textOf)),
     };
@@ -131,7 +131,7 @@ export async function buildListData(type: ListType, projectId?: number | null): 
             WORKER_COLUMN_ORDER,
           )
         : await selectCells(ROSTER_QUERY_SQL, [project], WORKER_COLUMN_ORDER);
-    return { title: '作業員マスタ', filenameBase: '作業員マスタ', headers: [...WORKER_CSV_HEADERS], rows: rows.map(workerCells) };
+    return { title: '作業員', filenameBase: '作業員', headers: [...WORKER_CSV_HEADERS], rows: rows.map(workerCells) };
   }
   const where = project === null ? '' : 'WHERE q.worker_id IN (SELECT worker_id FROM project_workers WHERE project_id = $1) ';
   const rows = await selectCells(

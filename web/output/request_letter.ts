@@ -164,7 +164,7 @@ export async function renderRequestLetterPdf(request: SubmissionRequest): Promis
   flow.section('4. 提出のしかた・ご注意');
   const note = { size: 8.5, indent: 4 };
   flow.paragraph(
-    '・「入力用シートに記入」の書類は、あわせてお送りする入力用シート（Excel）に記入して返送してください。Calverond をお使いの場合は、提出依頼ファイル（.json）を読み込んで提出パッケージを作成し、返送できます。',
+    '・「入力用シートに記入」の書類は、あわせてお送りする入力用シート（Excel）に記入して返送してください。Calverond をお使いの場合は、提出依頼ファイル（.json）を読み込んで提出ファイルを作成し、返送できます。',
     note,
   );
   flow.paragraph(

@@ -114,7 +114,7 @@ export async function renderSpecifiedSkilledEntryPdf(
       drawTextAt(page, '※ 1号特定技能外国人が登録されていません（技能実習生は本届出の対象外です）', PAGE_MARGIN, y, font, 9);
       drawFittedText(
         page,
-        '作業員マスタ → 外国人情報で、在留資格「特定技能1号」と業務区分・在留期間満了日などを登録してください',
+        '作業員 → 外国人情報で、在留資格「特定技能1号」と業務区分・在留期間満了日などを登録してください',
         PAGE_MARGIN,
         y - 14,
         font,

@@ -13,7 +13,7 @@ import { formatPeriod } from './text_fit';
 
 const ORG_TABLE_TITLE = '下請業者編成表';
 const ORG_ROWS_PER_PAGE = 16;
-const NO_SUBCONTRACTORS_TEXT = '（下請業者がアサインされていません）';
+const NO_SUBCONTRACTORS_TEXT = '（下請業者が登録されていません）';
 
 export const ORG_TABLE_COLUMNS: readonly TableColumn[] = [
   { label: '番号', width: 26 },

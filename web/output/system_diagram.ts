@@ -29,7 +29,7 @@ import { assertReady } from './readiness';
 import { formatPeriod } from './text_fit';
 
 const SYSTEM_DIAGRAM_TITLE = '施工体系図';
-export const NO_COMPANIES_TEXT = '（会社が登録/アサインされていません）';
+export const NO_COMPANIES_TEXT = '（会社が登録されていません）';
 const RED = rgb(0.6, 0.2, 0.2);
 const MARGIN = 40;
 const RESERVED_TOP = 56;

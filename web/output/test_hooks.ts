@@ -7,6 +7,7 @@ import { PDFDocument } from 'pdf-lib';
 import { renderLedgerPdf, type LedgerCompany } from './ledger';
 import { renderWorkerRosterPdf, type RosterRow } from './roster';
 import { getDb } from '../data/connection';
+import type { SqlHandle, SqlInput } from '../host/sql';
 import type { ProjectRecord } from '../data/records';
 import { BATCH_DOCUMENT_TYPES } from './batch';
 import type { DiagramNode } from './diagram_layout';
@@ -36,6 +37,13 @@ export interface OutputTestHooks {
   seedLargeSite(workers: number, companies: number): Promise<number>;
   /** The five-document batch of a project joined in memory (no save dialog), with the pages of each document. */
   makeSiteBatch(projectId: number): Promise<OutputRun & { perDocument?: Record<string, number> }>;
+  /**
+   * Where the batch's time goes: the batch run once with every read recorded
+   * (the statements and their values, and the time spent waiting for the
+   * host), then again with each read answered from memory, which leaves the
+   * PDF writes alone.
+   */
+  profileSiteBatch(projectId: number): Promise<SiteBatchProfile>;
   /** A system diagram of `companies` companies (a prime, 20 first tiers, the rest second tiers) on A3 with split. */
   makeDiagram(companies: number): Promise<OutputRun>;
   /**
@@ -172,6 +180,80 @@ async function siteBatch(projectId: number): Promise<OutputRun & { perDocument?:
   return { ...run, perDocument };
 }
 
+export interface SiteBatchProfile {
+  ok: boolean;
+  error?: string;
+  reads: { query: string; values: SqlInput[] }[];
+  /** The batch with its reads through the host. */
+  batchMs: number;
+  /** Time spent waiting for the host's answers to the reads (summed; reads that overlap count twice). */
+  hostReadMs: number;
+  /** The same batch with every read answered from memory, and the part of each document in it. */
+  writesOnlyMs: number;
+  writesPerDocumentMs: Record<string, number>;
+}
+
+const readKey = (query: string, values: readonly SqlInput[]) => JSON.stringify([query, values]);
+
+/** The five documents of the site made into one file with the given database handle. */
+async function batchWith(db: SqlHandle, project: ProjectRecord, perDocumentMs: Record<string, number> = {}): Promise<Uint8Array> {
+  const generate = documentGenerator(db, project, { today: FIXTURE_TODAY });
+  const batch = await beginSharedBatch();
+  try {
+    for (const type of BATCH_DOCUMENT_TYPES) {
+      const start = performance.now();
+      await generate(type, batch);
+      perDocumentMs[type] = performance.now() - start;
+    }
+    const start = performance.now();
+    const bytes = await finishSharedBatch(batch);
+    perDocumentMs['(saving the file)'] = performance.now() - start;
+    return bytes;
+  } finally {
+    endSharedBatch(batch);
+  }
+}
+
+async function profileSiteBatch(projectId: number): Promise<SiteBatchProfile> {
+  const reads: SiteBatchProfile['reads'] = [];
+  const answers = new Map<string, unknown[]>();
+  let hostReadMs = 0;
+  try {
+    const db = await getDb();
+    const [project] = await db.select<ProjectRecord>('SELECT * FROM projects WHERE id = $1', [projectId]);
+    if (!project) throw new Error(`工事がありません: ${projectId}`);
+    const recording: SqlHandle = {
+      execute: (query, values) => db.execute(query, values),
+      async select<T>(query: string, values: readonly SqlInput[] = []): Promise<T[]> {
+        const start = performance.now();
+        const rows = await db.select<T>(query, values);
+        hostReadMs += performance.now() - start;
+        reads.push({ query, values: [...values] });
+        answers.set(readKey(query, values), rows);
+        return rows;
+      },
+    };
+    const fromMemory: SqlHandle = {
+      execute: () => Promise.reject(new Error('書き込みはありません')),
+      async select<T>(query: string, values: readonly SqlInput[] = []): Promise<T[]> {
+        const rows = answers.get(readKey(query, values));
+        if (!rows) throw new Error(`記録にない読み出し: ${query}`);
+        return structuredClone(rows) as T[];
+      },
+    };
+    let start = performance.now();
+    await batchWith(recording, project);
+    const batchMs = performance.now() - start;
+    const writesPerDocumentMs: Record<string, number> = {};
+    start = performance.now();
+    await batchWith(fromMemory, project, writesPerDocumentMs);
+    const writesOnlyMs = performance.now() - start;
+    return { ok: true, reads, batchMs, hostReadMs, writesOnlyMs, writesPerDocumentMs };
+  } catch (e) {
+    return { ok: false, error: describeError(e), reads, batchMs: 0, hostReadMs, writesOnlyMs: 0, writesPerDocumentMs: {} };
+  }
+}
+
 function requestWithDocs(docs: number, custom: number) {
   const base = fullRequest();
   if (docs <= 0) return base;
@@ -258,6 +340,7 @@ export function installOutputTestHooks(hooks: { output?: OutputTestHooks }, open
       return seeded.projectId;
     },
     makeSiteBatch: siteBatch,
+    profileSiteBatch,
     makeRequestLetter: (docs, custom, withBytes) => measured(() => renderRequestLetterPdf(requestWithDocs(docs, custom)), withBytes),
     makeRequestChecklist: (items, mode, withBytes) =>
       measured(

@@ -97,43 +97,43 @@ describe('projectInfoGaps', () => {
   });
 
   it('asks for companies, then for a prime', () => {
-    expect(projectInfoGaps(PROJECT, []).issues).toEqual([{ target: '工事', doc: '体系図・台帳', item: '会社のアサイン（元請・下請）', where: 'アサイン管理' }]);
+    expect(projectInfoGaps(PROJECT, []).issues).toEqual([{ target: '工事', doc: '体系図・台帳', item: '会社の現場への登録（元請・下請）', where: '体制' }]);
     expect(projectInfoGaps(PROJECT, [FULL]).issues).toEqual([
-      { target: '工事', doc: '体系図・台帳', item: '元請（作成建設業者）のアサイン', where: 'アサイン管理' },
+      { target: '工事', doc: '体系図・台帳', item: '元請（作成建設業者）の現場への登録', where: '体制' },
     ]);
   });
 
   it.each<[string, Partial<CompanyGapEntry>, string[][]]>([
-    ['no parent', { hasParent: false }, [['体系図・台帳', '上位会社（注文者）の設定', 'アサイン管理']]],
+    ['no parent', { hasParent: false }, [['体系図・台帳', '上位会社（注文者）の設定', '体制']]],
     [
       'a parent outside the project',
       { hasParent: false, parentOutside: true },
-      [['体系図・台帳', '上位会社（注文者）の設定（この工事に入っていない会社になっています。選び直してください）', 'アサイン管理']],
+      [['体系図・台帳', '上位会社（注文者）の設定（この工事に入っていない会社になっています。選び直してください）', '体制']],
     ],
-    ['address', { address: ' ' }, [['台帳', '住所', '会社マスタ']]],
-    ['representative', { representative: '' }, [['体系図', '代表者の氏名', '会社マスタ']]],
-    ['licence type', { licenseType: '' }, [['体系図', '一般建設業／特定建設業の別', '会社マスタ']]],
-    ['licence trades', { licenseTrades: '' }, [['台帳', '許可を受けた建設業の種類（許可業種）', '会社マスタ']]],
-    ['one insurance status', { pensionStatus: '' }, [['台帳', '健康保険等の加入状況（健康保険・厚生年金・雇用保険）', '会社マスタ']]],
-    ['no engineer at all', { chiefEngineer: '', chiefEngineerQual: '' }, [['体系図・台帳', '主任技術者の氏名', 'アサイン管理']]],
-    ['supervising engineer without qualification', { managerEngineer: '監理 一郎' }, [['台帳', '監理技術者の資格', 'アサイン管理']]],
-    ['chief engineer without qualification', { chiefEngineerQual: '' }, [['台帳', '主任技術者の資格', 'アサイン管理']]],
-    ['exclusivity', { engineerExclusive: '' }, [['台帳', '専任か否かの別', 'アサイン管理']]],
-    ['assistant without qualification', { assistantEngineer: '補佐 一郎' }, [['台帳', '監理技術者補佐の資格', 'アサイン管理']]],
+    ['address', { address: ' ' }, [['台帳', '住所', '会社']]],
+    ['representative', { representative: '' }, [['体系図', '代表者の氏名', '会社']]],
+    ['licence type', { licenseType: '' }, [['体系図', '一般建設業／特定建設業の別', '会社']]],
+    ['licence trades', { licenseTrades: '' }, [['台帳', '許可を受けた建設業の種類（許可業種）', '会社']]],
+    ['one insurance status', { pensionStatus: '' }, [['台帳', '健康保険等の加入状況（健康保険・厚生年金・雇用保険）', '会社']]],
+    ['no engineer at all', { chiefEngineer: '', chiefEngineerQual: '' }, [['体系図・台帳', '主任技術者の氏名', '体制']]],
+    ['supervising engineer without qualification', { managerEngineer: '監理 一郎' }, [['台帳', '監理技術者の資格', '体制']]],
+    ['chief engineer without qualification', { chiefEngineerQual: '' }, [['台帳', '主任技術者の資格', '体制']]],
+    ['exclusivity', { engineerExclusive: '' }, [['台帳', '専任か否かの別', '体制']]],
+    ['assistant without qualification', { assistantEngineer: '補佐 一郎' }, [['台帳', '監理技術者補佐の資格', '体制']]],
     [
       'specialist without work and qualification',
       { specialistEngineer: '専門 一郎' },
       [
-        ['体系図・台帳', '専門技術者の担当工事', 'アサイン管理'],
-        ['台帳', '専門技術者の資格', 'アサイン管理'],
+        ['体系図・台帳', '専門技術者の担当工事', '体制'],
+        ['台帳', '専門技術者の資格', '体制'],
       ],
     ],
-    ['site agent without authority', { siteAgentName: '代理 一郎' }, [['台帳', '現場代理人の権限及び意見申出方法', 'アサイン管理']]],
-    ['supervisor without authority', { supervisorName: '監督 一郎' }, [['台帳', '監督員の権限及び意見申出方法', 'アサイン管理']]],
-    ['contract date', { contractDate: '' }, [['台帳', '下請契約の締結日', 'アサイン管理']]],
-    ['work content', { workContent: '' }, [['体系図・台帳', '請け負った工事の内容', 'アサイン管理']]],
-    ['work period', { workEndDate: '' }, [['体系図・台帳', '請け負った工事の工期', 'アサイン管理']]],
-    ['specific specialty work', { specificSpecialtyWork: '' }, [['体系図', '特定専門工事の該当の有無', 'アサイン管理']]],
+    ['site agent without authority', { siteAgentName: '代理 一郎' }, [['台帳', '現場代理人の権限及び意見申出方法', '体制']]],
+    ['supervisor without authority', { supervisorName: '監督 一郎' }, [['台帳', '監督員の権限及び意見申出方法', '体制']]],
+    ['contract date', { contractDate: '' }, [['台帳', '下請契約の締結日', '体制']]],
+    ['work content', { workContent: '' }, [['体系図・台帳', '請け負った工事の内容', '体制']]],
+    ['work period', { workEndDate: '' }, [['体系図・台帳', '請け負った工事の工期', '体制']]],
+    ['specific specialty work', { specificSpecialtyWork: '' }, [['体系図', '特定専門工事の該当の有無', '体制']]],
     // Without a licence the company is not a licensed builder: no licence, engineer or specialty questions.
     ['no licence', { licenseNumber: '', licenseType: '', licenseTrades: '', chiefEngineer: '', chiefEngineerQual: '', specificSpecialtyWork: '' }, []],
   ])('a subcontractor missing %s', (_, change, expected) => {
@@ -157,7 +157,7 @@ describe('projectInfoGaps', () => {
 
   it('names a company without name and counts complete companies', () => {
     const r = projectInfoGaps(PROJECT, [PRIME, { ...FULL, companyName: ' ', address: '' }, FULL]);
-    expect(r.issues).toEqual([{ target: '（会社名なし）', doc: '台帳', item: '住所', where: '会社マスタ' }]);
+    expect(r.issues).toEqual([{ target: '（会社名なし）', doc: '台帳', item: '住所', where: '会社' }]);
     expect([r.companiesTotal, r.companiesComplete]).toEqual([3, 2]);
   });
 });

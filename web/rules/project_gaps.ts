@@ -62,7 +62,7 @@ export interface CompanyGapEntry {
 }
 
 export type GapDoc = '体系図' | '台帳' | '体系図・台帳';
-export type GapWhere = '工事の編集' | 'アサイン管理' | '会社マスタ';
+export type GapWhere = '工事の編集' | '体制' | '会社';
 
 export interface ProjectGap {
   target: string;
@@ -84,7 +84,7 @@ const present = (v: string | null | undefined) => !missing(v);
 function companyGaps(c: CompanyGapEntry): ProjectGap[] {
   const target = missing(c.companyName) ? '（会社名なし）' : String(c.companyName).trim();
   const out: ProjectGap[] = [];
-  const add = (doc: GapDoc, item: string, where: GapWhere = 'アサイン管理') => out.push({ target, doc, item, where });
+  const add = (doc: GapDoc, item: string, where: GapWhere = '体制') => out.push({ target, doc, item, where });
   const licensed = present(c.licenseNumber);
   if (!c.isPrime && !c.hasParent) {
     add(
@@ -93,13 +93,13 @@ function companyGaps(c: CompanyGapEntry): ProjectGap[] {
     );
   }
   if (!c.isPrime) {
-    if (missing(c.address)) add('台帳', '住所', '会社マスタ');
-    if (missing(c.representative)) add('体系図', '代表者の氏名', '会社マスタ');
-    if (licensed && missing(c.licenseType)) add('体系図', '一般建設業／特定建設業の別', '会社マスタ');
+    if (missing(c.address)) add('台帳', '住所', '会社');
+    if (missing(c.representative)) add('体系図', '代表者の氏名', '会社');
+    if (licensed && missing(c.licenseType)) add('体系図', '一般建設業／特定建設業の別', '会社');
   }
-  if (licensed && missing(c.licenseTrades)) add('台帳', '許可を受けた建設業の種類（許可業種）', '会社マスタ');
+  if (licensed && missing(c.licenseTrades)) add('台帳', '許可を受けた建設業の種類（許可業種）', '会社');
   if (missing(c.healthInsuranceStatus) || missing(c.pensionStatus) || missing(c.empInsuranceStatus)) {
-    add('台帳', '健康保険等の加入状況（健康保険・厚生年金・雇用保険）', '会社マスタ');
+    add('台帳', '健康保険等の加入状況（健康保険・厚生年金・雇用保険）', '会社');
   }
   const noEngineer = missing(c.managerEngineer) && missing(c.chiefEngineer);
   if (c.isPrime && noEngineer) add('体系図・台帳', '監理技術者又は主任技術者の氏名');
@@ -135,8 +135,8 @@ export function projectInfoGaps(project: ProjectGapFields, companies: readonly C
   if (companies.some((c) => !c.isPrime) && (missing(project.subcontractOfficeName) || missing(project.subcontractOfficeAddress))) {
     add('台帳', '契約営業所（下請契約）の名称・所在地');
   }
-  if (companies.length === 0) add('体系図・台帳', '会社のアサイン（元請・下請）', 'アサイン管理');
-  else if (!companies.some((c) => c.isPrime)) add('体系図・台帳', '元請（作成建設業者）のアサイン', 'アサイン管理');
+  if (companies.length === 0) add('体系図・台帳', '会社の現場への登録（元請・下請）', '体制');
+  else if (!companies.some((c) => c.isPrime)) add('体系図・台帳', '元請（作成建設業者）の現場への登録', '体制');
   let complete = 0;
   for (const c of companies) {
     const gaps = companyGaps(c);

@@ -52,7 +52,7 @@ export const BACKUP_KIND_LABELS: Readonly<Record<string, string>> = {
   'before-delete-company': '会社を削除する前',
   'before-delete-worker': '作業員を削除する前',
   'before-delete-project': '工事を削除する前',
-  'before-delete-sample': 'サンプルデータを削除・入れ直す前',
+  'before-delete-sample': '見本データを削除・入れ直す前',
   'before-remove-company': '会社を工事から外す前',
   'before-delete-custom-doc': '元請独自の書類を削除する前',
   'before-delete-project-record': '現場の登録・持込情報・出力履歴を削除する前',

@@ -1,6 +1,7 @@
 // Filling prime contractors' own spreadsheet forms with this project's data:
 // a picked workbook or a registered template is merged and saved under a new
 // name. Templates are shared by all projects.
+import { LoaderCircle } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { describeError } from '../../core/errors';
 import { defaultSavePath } from '../../core/file_names';
@@ -12,7 +13,14 @@ import type { ProjectRecord } from '../../data/records';
 import { bytesToBase64 } from '../../exchange/form_cells';
 import { open as openDialog, save as saveDialog } from '../../host/dialog';
 import { readFile, stat, writeFile } from '../../host/fs';
-import { EXCEL_TEMPLATE_PLACEHOLDERS, droppedDrawingsText, mergeTemplateWorkbook, templateRows, templateValues } from '../../output/excel_template_merge';
+import {
+  EXCEL_TEMPLATE_PLACEHOLDERS,
+  droppedDrawingsText,
+  templateRows,
+  templateValues,
+  type MergeProgress,
+  type RowLists,
+} from '../../output/excel_template_merge';
 import {
   MAX_MERGE_BYTES,
   MAX_TEMPLATE_BYTES,
@@ -25,6 +33,7 @@ import {
   mergeReport,
   templateBaseName,
 } from '../../output/excel_templates';
+import { mergeOffPage, mergeProgressText } from '../../output/template_merge_off_page';
 import { action } from '../ui/buttons';
 import { ConfirmDialog } from '../ui/ConfirmDialog';
 import { LoadErrorPanel } from '../ui/LoadErrorPanel';
@@ -48,12 +57,28 @@ async function readPicked(path: string, limit: number, tooLarge: string): Promis
   return await readFile(path);
 }
 
+/** Where a running merge is, under the buttons that started it. */
+function MergeProgressLine({ progress }: { progress: MergeProgress }) {
+  return (
+    <div role="status" data-excel-merge-progress="" className="space-y-1 rounded-md border border-blue-200 bg-blue-50 px-3 py-2 text-sm text-blue-900">
+      <p className="flex items-center gap-2 font-medium">
+        <LoaderCircle className="h-4 w-4 animate-spin" aria-hidden />
+        {mergeProgressText(progress)}
+      </p>
+      {progress.stage === 'rows' && progress.total > 0 && (
+        <progress className="h-2 w-full" max={progress.total} value={progress.done} aria-label="繰り返し行の進み具合" />
+      )}
+    </div>
+  );
+}
+
 export function ExcelTemplatePanel({ project, onSaved }: { project: ProjectRecord; onSaved: () => void }) {
   const { toast } = useToast();
   const [templates, setTemplates] = useState<TemplateSummary[]>([]);
   const [loadError, setLoadError] = useState<UiText | null>(null);
   const [help, setHelp] = useState(false);
   const [busy, setBusy] = useState(false);
+  const [progress, setProgress] = useState<MergeProgress | null>(null);
   const busyRef = useRef(false);
   const [deleting, setDeleting] = useState<TemplateSummary | null>(null);
 
@@ -83,10 +108,19 @@ export function ExcelTemplatePanel({ project, onSaved }: { project: ProjectRecor
     }
   };
 
+  /** The merge, run away from the page's thread, its progress shown until it ends. */
+  const merge = async (bytes: Uint8Array, values: Readonly<Record<string, string>>, rows: RowLists | null) => {
+    try {
+      return await mergeOffPage({ bytes, values, rows }, setProgress);
+    } finally {
+      setProgress(null);
+    }
+  };
+
   /** Merges the workbook with this project's data and saves the copy; true when a file was written. */
   const mergeAndSave = async (bytes: Uint8Array, baseName: string) => {
     const [companies, workers] = await Promise.all([getProjectCompanies(project.id), getProjectWorkers(project.id)]);
-    const result = await mergeTemplateWorkbook(bytes, templateValues(project, companies, workers, todayIso()), templateRows(companies, workers));
+    const result = await merge(bytes, templateValues(project, companies, workers, todayIso()), templateRows(companies, workers));
     const path = await saveDialog({ filters: [XLSX_FILTER], defaultPath: await defaultSavePath(`${project.project_name}_${baseName}.xlsx`) });
     if (!path) return;
     await writeFile(path, result.bytes);
@@ -116,7 +150,7 @@ export function ExcelTemplatePanel({ project, onSaved }: { project: ProjectRecor
         if (typeof picked !== 'string') return;
         const bytes = await readPicked(picked, MAX_TEMPLATE_BYTES, TEMPLATE_TOO_LARGE_TEXT);
         // Checked like any merge, so a file that could never be merged is not stored.
-        await mergeTemplateWorkbook(bytes, {}, null);
+        await merge(bytes, {}, null);
         const name = templateBaseName(picked);
         await createExcelTemplate(name, fileNameOf(picked), bytesToBase64(bytes));
         await load();
@@ -173,6 +207,7 @@ export function ExcelTemplatePanel({ project, onSaved }: { project: ProjectRecor
           テンプレートを登録
         </button>
       </div>
+      {progress !== null && <MergeProgressLine progress={progress} />}
       <button type="button" {...action('link')} aria-expanded={help} onClick={() => setHelp((h) => !h)}>
         {' 使い方・プレースホルダ一覧 '}
         {help ? '▲' : '▼'}
