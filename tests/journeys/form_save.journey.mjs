@@ -72,6 +72,7 @@ const FORMS = [
       await page.locator('#foreign-nationality').fill(n);
     },
     date: '#foreign-residence_expiry',
+    staysOpen: true,
     read: (host, n) => sql(host, 'SELECT residence_expiry AS d FROM foreign_worker_info WHERE nationality = $1', [n]),
   },
   {
@@ -151,10 +152,11 @@ export const journeys = [
             await field.fill(typed);
             await save(page, page.locator(`form:has(${f.date})`));
             await until(async () => (await f.read(host, n)).map((r) => r.d), [STORED], `${f.form}, ${way}, ${typed}`);
-            // The entry is closed (or, for the record kept open, shows what was stored) before the next.
+            // The entry is closed (or, for the record kept open, shows what was stored) before the next:
+            // a closing form shows the cleaned date too while its write is on its way.
             await until(
-              () => page.evaluate((sel) => document.querySelector(sel)?.value ?? null, f.date).then((v) => v ?? STORED),
-              STORED,
+              () => page.evaluate((sel) => document.querySelector(sel)?.value ?? null, f.date),
+              f.staysOpen ? STORED : null,
               `${f.form} after ${way}`,
             );
           }
@@ -162,6 +164,116 @@ export const journeys = [
         await shot(page, 'form-save', f.form.replace(/ /g, '-'));
       }
       assert.equal(serial, FORMS.length * 6);
+    },
+  },
+  {
+    name: 'a form asked for while the last save is being written opens once it is saved, without a question, and keeps the focus',
+    async run(t) {
+      const host = await t.startHost();
+      await agree(host);
+      const page = await t.open(host);
+      await page.setViewportSize({ width: 1200, height: 800 });
+      await menu(page).waitFor();
+      await schemaReady(host, 'workers, projects');
+      await exec(host, "INSERT INTO companies (company_name, representative) VALUES ('保存中建設', '保存中 代表')");
+      await exec(
+        host,
+        "INSERT INTO workers (company_id, last_name, first_name, birth_date) SELECT id, '保存中', '次郎', '1980-01-01' FROM companies WHERE company_name = '保存中建設'",
+      );
+
+      // Each case: the page, how its form is opened and filled, the write held back, and what the save says.
+      const CASES = [
+        {
+          what: 'a new worker (unsaved input)',
+          page: '作業員',
+          fill: async () => {
+            await page.getByRole('button', { name: '作業員を追加' }).click();
+            await page.locator('#worker-last_name').fill('保存中');
+            await page.locator('#worker-first_name').fill('三郎');
+            await page.locator('#worker-birth_date').fill('1985-05-05');
+          },
+          write: 'INSERT INTO workers',
+          save: '登録',
+          add: '作業員を追加',
+          title: '新規作業員登録',
+          saved: '作業員を登録しました',
+          first: '#worker-last_name',
+        },
+        {
+          what: 'a worker edited without a change',
+          page: '作業員',
+          fill: () => page.getByRole('button', { name: '保存中 次郎を編集' }).click(),
+          write: 'UPDATE workers',
+          save: '更新',
+          add: '作業員を追加',
+          title: '新規作業員登録',
+          saved: '作業員情報を更新しました',
+          first: '#worker-last_name',
+        },
+        {
+          what: 'a new company',
+          page: '会社',
+          fill: async () => {
+            await page.getByRole('button', { name: '会社を追加' }).click();
+            await page.locator('#company-company_name').fill('保存中工業');
+            await page.locator('#company-representative').fill('保存中 四郎');
+          },
+          write: 'INSERT INTO companies',
+          save: '登録',
+          add: '会社を追加',
+          title: '新規会社登録',
+          saved: '会社を登録しました',
+          first: '#company-company_name',
+        },
+        {
+          what: 'a new project',
+          page: '工事',
+          fill: async () => {
+            await page.getByRole('button', { name: '工事を追加' }).first().click();
+            await page.locator('#project-project_name').fill('保存中の工事');
+          },
+          write: 'INSERT INTO projects',
+          save: '登録',
+          add: '工事を追加',
+          title: '新規工事登録',
+          saved: '工事を登録しました',
+          first: '#project-project_name',
+        },
+      ];
+
+      const ask = page.getByRole('alertdialog', { name: '保存せずに閉じますか' });
+      for (const c of CASES) {
+        await openPage(page, c.page);
+        await c.fill();
+        // The form's write waits here until the next form was asked for, however fast the machine is.
+        let arrived;
+        const writing = new Promise((r) => (arrived = r));
+        let release;
+        const held = new Promise((r) => (release = r));
+        const EXECUTE = /\/ipc\/plugin%3Asql%7Cexecute$/;
+        await page.route(EXECUTE, async (route) => {
+          if ((route.request().postData() ?? '').includes(c.write)) {
+            arrived();
+            await held;
+          }
+          await route.continue();
+        });
+        await page.getByRole('button', { name: c.save, exact: true }).click();
+        await writing;
+        await page.getByRole('button', { name: c.add }).first().click();
+        release();
+        await page.getByText(c.saved).first().waitFor();
+        await page.unroute(EXECUTE);
+        // The save has ended (its message comes after the list is read again): nothing closes the asked form later.
+        assert.equal(await ask.count(), 0, `${c.what}: no question about input that was being saved`);
+        const form = page.locator('section', { has: page.getByRole('heading', { name: c.title, exact: true }) });
+        assert.equal(await form.count(), 1, `${c.what}: the form asked for during the save is open`);
+        assert.equal(await page.locator(c.first).inputValue(), '', `${c.what}: the new form starts empty`);
+        await until(() => form.evaluate((el) => el.contains(document.activeElement)), true, `${c.what}: the focus is in the new form`);
+        await shot(page, 'form-save', `asked-while-saving-${c.page}`);
+        await form.getByRole('button', { name: 'キャンセル' }).click();
+        await form.waitFor({ state: 'detached' });
+      }
     },
   },
 ];
