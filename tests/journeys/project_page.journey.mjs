@@ -194,7 +194,7 @@ export const journeys = [
       await shot(page, 'workers');
       const size = page.viewportSize();
       await page.setViewportSize({ width: 900, height: 600 });
-      await structure.locator('[data-project-worker]').first().scrollIntoViewIfNeeded();
+      await structure.getByRole('table', { name: 'この工事の作業員' }).locator('tr[data-row]').first().scrollIntoViewIfNeeded();
       await shot(page, 'workers-900');
       await page.setViewportSize(size);
       await structure.locator('[aria-label="安全 一郎の職長"]:not([disabled])').click();
