@@ -197,7 +197,7 @@ export const journeys = [
       await structure.getByRole('table', { name: 'この工事の作業員' }).locator('tr[data-row]').first().scrollIntoViewIfNeeded();
       await shot(page, 'workers-900');
       await page.setViewportSize(size);
-      await structure.locator('[aria-label="安全 一郎の職長"]:not([disabled])').click();
+      await structure.locator('[aria-label="安全 一郎の職長"]:not([aria-disabled="true"])').click();
       await structure.locator('[aria-label="安全 一郎の職長"][aria-pressed="false"]').waitFor();
       assert.equal(await roleOf(), '作業員');
 

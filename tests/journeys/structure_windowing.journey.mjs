@@ -121,7 +121,8 @@ export const journeys = [
       // The key still acts on that worker.
       await page.keyboard.press('Space');
       await until(
-        async () => (await sql(host, "SELECT role_in_project AS r FROM project_workers pw JOIN workers w ON w.id = pw.worker_id WHERE w.last_name = '姓000'"))[0].r,
+        async () =>
+          (await sql(host, "SELECT role_in_project AS r FROM project_workers pw JOIN workers w ON w.id = pw.worker_id WHERE w.last_name = '姓000'"))[0].r,
         '現場代理人',
         'Space on the focused toggle, scrolled away, marks its worker',
       );
@@ -146,12 +147,12 @@ export const journeys = [
       await scrollMain(page, 0);
       await unfold.click();
       await diagram.getByRole('button', { name: '施工体系図をたたむ' }).waitFor();
-      const prime = diagram.getByRole('treeitem', { name: /体制会社00/ }).first();
+      const prime = diagram.locator('li[role="treeitem"][aria-level="1"]');
       await prime.waitFor();
       assert.equal(await prime.getAttribute('aria-expanded'), 'true');
-      const firstTier = diagram.getByRole('treeitem', { name: /体制会社01/ }).first();
+      const firstTier = diagram.locator('li[role="treeitem"][aria-level="2"]').filter({ hasText: '体制会社01' });
       const company01 = await firstTier.innerText();
-      assert.match(company01, /姓001、姓031/, 'an open company lists its workers');
+      assert.match(company01, /姓001 名、姓031 名/, 'an open company lists its workers');
       await shot(page, 'diagram-open-1200');
       await firstTier.focus();
       await page.keyboard.press('ArrowLeft');
@@ -163,7 +164,7 @@ export const journeys = [
       await shot(page, 'diagram-folded-company-1200');
       await page.keyboard.press('ArrowRight');
       await until(() => firstTier.getAttribute('aria-expanded'), 'true', 'ArrowRight unfolds it');
-      assert.match(await firstTier.innerText(), /姓001、姓031/);
+      assert.match(await firstTier.innerText(), /姓001 名、姓031 名/);
       await page.setViewportSize({ width: 900, height: 600 });
       await shot(page, 'diagram-open-900');
     },

@@ -255,8 +255,10 @@ export function WorkersView({
                             type="button"
                             aria-pressed={on}
                             aria-label={`${name}の${tag}`}
-                            disabled={updating}
-                            className={`rounded-full border px-2 py-0.5 text-xs whitespace-nowrap disabled:opacity-50 ${
+                            // Not \`disabled\`: a button disabled under the focus drops it to the page, and the
+                            // clerk toggling roles by keyboard would lose their place. A press meanwhile is ignored.
+                            aria-disabled={updating}
+                            className={`rounded-full border px-2 py-0.5 text-xs whitespace-nowrap aria-disabled:opacity-50 ${
                               on ? 'border-blue-600 bg-blue-600 text-white' : 'border-gray-300 bg-white text-gray-700 hover:bg-gray-50'
                             }`}
                             onClick={() => void toggle(w, tag)}
