@@ -91,7 +91,9 @@ test('structure tab of 300 workers and 30 companies against the workers page', a
   console.log(
     `${'体制 tab scroll top → bottom, frame times'.padEnd(56)} median ${ms(median(frames))}  p95 ${ms(p95)} (floor 50 ms, ratio ${(p95 / 50).toFixed(2)})  max ${ms(Math.max(...frames))}  frames ${frames.length}`,
   );
-  console.log(`  rows in the page at the bottom: ${await page.locator('table[aria-label="この工事の作業員"] tr[data-row]').count()}`);
+  // The scroll passes both lists; at the bottom the candidates are in view and the site's list above it.
+  for (const table of ['この工事の作業員', '入れられる作業員'])
+    console.log(`  rows of ${table} in the page at the bottom: ${await page.locator(`table[aria-label="${table}"] tr[data-row]`).count()} of 300`);
 
   // Every tab, warm: each shown once before, then timed from the press to its panel shown with content.
   const tabs = await page.getByRole('tablist').first().getByRole('tab').allInnerTexts();
