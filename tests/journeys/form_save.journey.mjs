@@ -3,7 +3,7 @@
 // button, a click on it) with an era date and with full-width digits: the
 // database holds "2026-04-01" every time, read back through the test host.
 import assert from 'node:assert/strict';
-import { agree, exec, schemaReady, shot, sql, until } from './journey_helpers.mjs';
+import { exec, shot, sql, startApp, until } from './journey_helpers.mjs';
 
 const TYPED = ['R8.4.1', '２０２６－０４－０１'];
 const STORED = '2026-04-01';
@@ -124,12 +124,7 @@ export const journeys = [
   {
     name: 'every form stores a date typed as an era or in full-width digits as YYYY-MM-DD, however it was saved',
     async run(t) {
-      const host = await t.startHost();
-      await agree(host);
-      const page = await t.open(host);
-      await page.setViewportSize({ width: 1200, height: 800 });
-      await menu(page).waitFor();
-      await schemaReady(host, 'workers, projects, project_vehicles, foreign_worker_info');
+      const { host, page } = await startApp(t, 'workers, projects, project_vehicles, foreign_worker_info');
       await exec(host, "INSERT INTO companies (company_name, representative) VALUES ('日付建設', '日付 代表')");
       await exec(
         host,
@@ -169,12 +164,7 @@ export const journeys = [
   {
     name: 'a form asked for while the last save is being written opens once it is saved, without a question, and keeps the focus',
     async run(t) {
-      const host = await t.startHost();
-      await agree(host);
-      const page = await t.open(host);
-      await page.setViewportSize({ width: 1200, height: 800 });
-      await menu(page).waitFor();
-      await schemaReady(host, 'workers, projects');
+      const { host, page } = await startApp(t, 'workers, projects');
       await exec(host, "INSERT INTO companies (company_name, representative) VALUES ('保存中建設', '保存中 代表')");
       await exec(
         host,

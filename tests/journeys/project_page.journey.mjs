@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { agree, exec, schemaReady, shot as shotAs, sql, until } from './journey_helpers.mjs';
+import { exec, shot as shotAs, sql, startApp, until } from './journey_helpers.mjs';
 
 const shot = (page, name) => shotAs(page, 'project', name);
 
@@ -58,14 +58,8 @@ export const journeys = [
   {
     name: 'project page: next step into the structure tab, companies, workers with the entry check, removals and the record behind backups, bring-ins, lazy tabs by keyboard',
     async run(t) {
-      const host = await t.startHost();
-      await agree(host);
-      const page = await t.open(host);
-      await page.setViewportSize({ width: 1200, height: 800 });
-      const menu = page.getByRole('complementary', { name: 'メニュー' });
-      await menu.waitFor();
+      const { host, page, menu } = await startApp(t, 'project_machines');
       await page.getByRole('heading', { name: 'ホーム' }).waitFor();
-      await schemaReady(host, 'project_machines');
       const ids = await seed(host);
 
       await menu.getByRole('button', { name: '工事', exact: true }).click();

@@ -3,7 +3,7 @@
 // starts folded and folds company by company, and the keyboard focus stays on
 // its button while the list scrolls, by the wheel or by Tab.
 import assert from 'node:assert/strict';
-import { agree, exec, schemaReady, shot as shotAs, sql, until } from './journey_helpers.mjs';
+import { exec, shot as shotAs, sql, startApp, until } from './journey_helpers.mjs';
 
 const shot = (page, name) => shotAs(page, 'structure-windowing', name);
 const PROJECT = '大きな現場';
@@ -70,13 +70,7 @@ export const journeys = [
   {
     name: 'structure tab of 300 workers: only rows near the view in the page, the diagram folded and folding by company, the focus kept while scrolling',
     async run(t) {
-      const host = await t.startHost();
-      await agree(host);
-      const page = await t.open(host);
-      await page.setViewportSize({ width: 1200, height: 800 });
-      const menu = page.getByRole('complementary', { name: 'メニュー' });
-      await menu.waitFor();
-      await schemaReady(host, 'workers, projects, project_workers, project_companies');
+      const { host, page, menu } = await startApp(t, 'workers, projects, project_workers, project_companies');
       await seedSite(host);
       assert.deepEqual(await sql(host, 'SELECT COUNT(*) AS n FROM project_workers'), [{ n: ON_SITE }]);
 
