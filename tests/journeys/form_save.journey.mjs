@@ -170,12 +170,17 @@ export const journeys = [
         host,
         "INSERT INTO workers (company_id, last_name, first_name, birth_date) SELECT id, '保存中', '次郎', '1980-01-01' FROM companies WHERE company_name = '保存中建設'",
       );
+      await exec(host, "INSERT INTO projects (project_name, status) VALUES ('日付の工事', 'active')");
+      await exec(
+        host,
+        "INSERT INTO project_companies (project_id, company_id, role) SELECT p.id, c.id, '元請' FROM projects p, companies c WHERE p.project_name = '日付の工事' AND c.company_name = '保存中建設'",
+      );
 
       // Each case: the page, how its form is opened and filled, the write held back, and what the save says.
       const CASES = [
         {
           what: 'a new worker (unsaved input)',
-          page: '作業員',
+          go: () => openPage(page, '作業員'),
           fill: async () => {
             await page.getByRole('button', { name: '作業員を追加' }).click();
             await page.locator('#worker-last_name').fill('保存中');
@@ -191,7 +196,7 @@ export const journeys = [
         },
         {
           what: 'a worker edited without a change',
-          page: '作業員',
+          go: () => openPage(page, '作業員'),
           fill: () => page.getByRole('button', { name: '保存中 次郎を編集' }).click(),
           write: 'UPDATE workers',
           save: '更新',
@@ -202,7 +207,7 @@ export const journeys = [
         },
         {
           what: 'a new company',
-          page: '会社',
+          go: () => openPage(page, '会社'),
           fill: async () => {
             await page.getByRole('button', { name: '会社を追加' }).click();
             await page.locator('#company-company_name').fill('保存中工業');
@@ -217,7 +222,7 @@ export const journeys = [
         },
         {
           what: 'a new project',
-          page: '工事',
+          go: () => openPage(page, '工事'),
           fill: async () => {
             await page.getByRole('button', { name: '工事を追加' }).first().click();
             await page.locator('#project-project_name').fill('保存中の工事');
@@ -229,11 +234,45 @@ export const journeys = [
           saved: '工事を登録しました',
           first: '#project-project_name',
         },
+        {
+          what: 'a new machine',
+          go: () => openProjectTab(page, '持ち込み'),
+          fill: async () => {
+            await page.getByRole('button', { name: '機械を追加' }).click();
+            await page.locator('#machine-machine_name').fill('保存中の重機');
+          },
+          write: 'INSERT INTO project_machines',
+          save: '登録',
+          add: '機械を追加',
+          title: '持込機械を追加',
+          saved: '持込機械を登録しました',
+          first: '#machine-machine_name',
+          // This editor leaves the focus on the button that opened it.
+          keepsFocus: false,
+        },
+        {
+          what: 'a new vehicle',
+          go: async () => {
+            await openProjectTab(page, '持ち込み');
+            await page.locator('#project-panel-bring-ins').getByRole('tab', { name: /^車両/ }).click();
+          },
+          fill: async () => {
+            await page.getByRole('button', { name: '車両を追加' }).click();
+            await page.locator('#vehicles-vehicle_name').fill('保存中の車');
+          },
+          write: 'INSERT INTO project_vehicles',
+          save: '登録',
+          add: '車両を追加',
+          title: '車両を追加',
+          saved: '車両を登録しました',
+          first: '#vehicles-vehicle_name',
+          keepsFocus: false,
+        },
       ];
 
       const ask = page.getByRole('alertdialog', { name: '保存せずに閉じますか' });
       for (const c of CASES) {
-        await openPage(page, c.page);
+        await c.go();
         await c.fill();
         // The form's write waits here until the next form was asked for, however fast the machine is.
         let arrived;
@@ -256,11 +295,12 @@ export const journeys = [
         await page.unroute(EXECUTE);
         // The save has ended (its message comes after the list is read again): nothing closes the asked form later.
         assert.equal(await ask.count(), 0, `${c.what}: no question about input that was being saved`);
-        const form = page.locator('section', { has: page.getByRole('heading', { name: c.title, exact: true }) });
+        const form = page.getByRole('region', { name: c.title, exact: true });
         assert.equal(await form.count(), 1, `${c.what}: the form asked for during the save is open`);
         assert.equal(await page.locator(c.first).inputValue(), '', `${c.what}: the new form starts empty`);
-        await until(() => form.evaluate((el) => el.contains(document.activeElement)), true, `${c.what}: the focus is in the new form`);
-        await shot(page, 'form-save', `asked-while-saving-${c.page}`);
+        if (c.keepsFocus !== false)
+          await until(() => form.evaluate((el) => el.contains(document.activeElement)), true, `${c.what}: the focus is in the new form`);
+        await shot(page, 'form-save', `asked-while-saving-${c.add}`);
         await form.getByRole('button', { name: 'キャンセル' }).click();
         await form.waitFor({ state: 'detached' });
       }
