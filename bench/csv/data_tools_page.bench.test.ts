@@ -7,11 +7,12 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, test } from 'vitest';
-import { chromium, type BrowserContext, type Page } from 'playwright-core';
+import type { BrowserContext, Page } from 'playwright-core';
 import { startTestHost, type TestHost } from '../../tests/host/testhost';
 import { configureHost, invoke } from '../../web/host/invoke';
 import { forgetDb } from '../../web/data/connection';
 import { seedBenchmarkDatabase } from '../shared/dataset';
+import { launchBenchChromium } from '../shared/page_bench';
 
 let host: TestHost;
 let browser: BrowserContext;
@@ -25,13 +26,7 @@ beforeAll(async () => {
   const status = await invoke<{ terms_sha256: string }>('get_eula_status');
   await invoke('record_eula_consent', { termsSha256: status.terms_sha256 });
   await seedBenchmarkDatabase();
-  browser = await chromium.launchPersistentContext(profile, {
-    executablePath: process.env.CALVEROND_CHROMIUM ?? '/usr/bin/chromium',
-    headless: true,
-    timezoneId: 'Asia/Tokyo',
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking'],
-    viewport: { width: 1280, height: 800 },
-  });
+  browser = await launchBenchChromium(profile);
   page = browser.pages()[0] ?? (await browser.newPage());
   await page.goto(`${host.origin}/?token=${host.token}`);
   await page.getByRole('heading', { name: 'ホーム' }).waitFor();

@@ -8,12 +8,13 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, test } from 'vitest';
-import { chromium, type BrowserContext, type Page } from 'playwright-core';
+import type { BrowserContext, Page } from 'playwright-core';
 import { startTestHost, type TestHost } from '../../tests/host/testhost';
 import { configureHost, invoke } from '../../web/host/invoke';
 import { forgetDb, getDb } from '../../web/data/connection';
 import { saveBackupNow } from '../../web/data/backup';
 import { buildCompanyPackage, countPackageWorkers, importSubmissionPackage } from '../../web/exchange/package_db';
+import { launchBenchChromium } from '../shared/page_bench';
 
 let host: TestHost;
 let browser: BrowserContext;
@@ -50,13 +51,7 @@ beforeAll(async () => {
     projectId,
     ownId,
   ]);
-  browser = await chromium.launchPersistentContext(profile, {
-    executablePath: process.env.CALVEROND_CHROMIUM ?? '/usr/bin/chromium',
-    headless: true,
-    timezoneId: 'Asia/Tokyo',
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking'],
-    viewport: { width: 1280, height: 800 },
-  });
+  browser = await launchBenchChromium(profile);
   page = browser.pages()[0] ?? (await browser.newPage());
   await page.goto(`${host.origin}/?token=${host.token}`);
   await page.waitForFunction(() => document.documentElement.dataset.ipcReady === '1');

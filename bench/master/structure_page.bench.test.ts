@@ -6,55 +6,29 @@
 // inside the page, up to the next painted frame. Floors: the tab within 1.5×
 // the workers page; scroll frames p95 under 50 ms; every tab under 1 s.
 // Nothing asserts a time; the figures, their floors and the ratios are printed.
-import { mkdtempSync, rmSync } from 'node:fs';
-import { loadavg, tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { afterAll, beforeAll, test } from 'vitest';
-import { chromium, type BrowserContext, type Page } from 'playwright-core';
-import { startTestHost, type TestHost } from '../../tests/host/testhost';
-import { configureHost, invoke } from '../../web/host/invoke';
-import { forgetDb } from '../../web/data/connection';
+import type { Page } from 'playwright-core';
 import { createProject } from '../../web/data/db_projects';
 import { seedSite } from '../shared/dataset';
+import { median, ms, printLoad, quantile, scrollFrames, startPageBench, type PageBench } from '../shared/page_bench';
 
 const PROJECT = '体制ベンチの現場';
-let host: TestHost;
-let browser: BrowserContext;
+let bench: PageBench;
 let page: Page;
-const profile = mkdtempSync(join(tmpdir(), 'calverond-structure-page-bench-'));
 
 beforeAll(async () => {
-  host = await startTestHost();
-  configureHost({ base: host.base, token: host.token });
-  forgetDb();
-  const status = await invoke<{ terms_sha256: string }>('get_eula_status');
-  await invoke('record_eula_consent', { termsSha256: status.terms_sha256 });
-  browser = await chromium.launchPersistentContext(profile, {
-    executablePath: process.env.CALVEROND_CHROMIUM ?? '/usr/bin/chromium',
-    headless: true,
-    timezoneId: 'Asia/Tokyo',
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking'],
-    viewport: { width: 1280, height: 800 },
-  });
-  page = browser.pages()[0] ?? (await browser.newPage());
-  await page.goto(`${host.origin}/?token=${host.token}`);
-  await page.getByRole('heading', { name: 'ホーム' }).waitFor();
+  bench = await startPageBench('structure-page');
+  page = bench.page;
   // The page makes the tables; the site goes in after, then the page reads it afresh.
+  await bench.openInterface();
   const site = await createProject({ project_name: PROJECT });
   await seedSite(site, 30, 300, 30);
-  await page.reload();
-  await page.getByRole('heading', { name: 'ホーム' }).waitFor();
+  await bench.openInterface();
 });
 
 afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
-  rmSync(profile, { recursive: true, force: true });
+  await bench?.stop();
 });
-
-const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const quantile = (xs: number[], q: number) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * q))];
-const ms = (x: number) => `${x.toFixed(1).padStart(7)} ms`;
 
 /** Clicks the element `press` finds and waits, inside the page, for `selector` and the frame after it. */
 function timeShow(p: Page, press: { within: string; text: string }, selector: string): Promise<number> {
@@ -95,11 +69,7 @@ async function openProject() {
 }
 
 test('structure tab of 300 workers and 30 companies against the workers page', async () => {
-  console.log(
-    `load average at start: ${loadavg()
-      .map((l) => l.toFixed(1))
-      .join(' ')}`,
-  );
+  printLoad();
   const workersPage: number[] = [];
   const structureTab: number[] = [];
   // Taken in turns, so both see the same load.
@@ -116,29 +86,14 @@ test('structure tab of 300 workers and 30 companies against the workers page', a
   console.log(`${'体制 tab, 300 on the site: press → first row'.padEnd(56)} median ${ms(s)}  first ${ms(structureTab[0])}`);
   console.log(`  ratio 体制 / workers page ${(s / w).toFixed(2)} (floor 1.50)`);
 
-  const frames = await page.evaluate(
-    () =>
-      new Promise<number[]>((resolve) => {
-        const main = document.querySelector('main')!;
-        main.scrollTop = 0;
-        const times: number[] = [];
-        let last = performance.now();
-        const step = (now: number) => {
-          times.push(now - last);
-          last = now;
-          const before = main.scrollTop;
-          main.scrollTop = before + 240;
-          if (main.scrollTop === before || times.length > 5000) resolve(times.slice(1));
-          else requestAnimationFrame(step);
-        };
-        requestAnimationFrame(step);
-      }),
-  );
+  const frames = await scrollFrames(page, 240);
   const p95 = quantile(frames, 0.95);
   console.log(
     `${'体制 tab scroll top → bottom, frame times'.padEnd(56)} median ${ms(median(frames))}  p95 ${ms(p95)} (floor 50 ms, ratio ${(p95 / 50).toFixed(2)})  max ${ms(Math.max(...frames))}  frames ${frames.length}`,
   );
-  console.log(`  rows in the page at the bottom: ${await page.locator('table[aria-label="この工事の作業員"] tr[data-row]').count()}`);
+  // The scroll passes both lists; at the bottom the candidates are in view and the site's list above it.
+  for (const table of ['この工事の作業員', '入れられる作業員'])
+    console.log(`  rows of ${table} in the page at the bottom: ${await page.locator(`table[aria-label="${table}"] tr[data-row]`).count()} of 300`);
 
   // Every tab, warm: each shown once before, then timed from the press to its panel shown with content.
   const tabs = await page.getByRole('tablist').first().getByRole('tab').allInnerTexts();

@@ -4,51 +4,26 @@
 // the frame times while the list scrolls from top to bottom. Every time is
 // taken inside the page (performance.now), up to the next painted frame.
 // Targets: page 1.5 s, keystroke 100 ms. Nothing asserts a time; the figures are printed.
-import { mkdtempSync, rmSync } from 'node:fs';
-import { loadavg, tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { afterAll, beforeAll, test } from 'vitest';
-import { chromium, type BrowserContext, type Page } from 'playwright-core';
-import { startTestHost, type TestHost } from '../../tests/host/testhost';
-import { configureHost, invoke } from '../../web/host/invoke';
-import { forgetDb } from '../../web/data/connection';
+import type { Page } from 'playwright-core';
 import { seedBenchmarkDatabase, WORKERS } from '../shared/dataset';
+import { median, ms, printLoad, quantile, scrollFrames, startPageBench, type PageBench } from '../shared/page_bench';
 
-let host: TestHost;
-let browser: BrowserContext;
+let bench: PageBench;
 let page: Page;
-const profile = mkdtempSync(join(tmpdir(), 'calverond-master-bench-'));
 
 beforeAll(async () => {
-  host = await startTestHost();
-  configureHost({ base: host.base, token: host.token });
-  forgetDb();
-  const status = await invoke<{ terms_sha256: string }>('get_eula_status');
-  await invoke('record_eula_consent', { termsSha256: status.terms_sha256 });
+  bench = await startPageBench('master');
+  page = bench.page;
   const seedStart = performance.now();
   await seedBenchmarkDatabase();
   console.log(`seeded ${WORKERS} workers in ${((performance.now() - seedStart) / 1000).toFixed(1)} s`);
-  browser = await chromium.launchPersistentContext(profile, {
-    executablePath: process.env.CALVEROND_CHROMIUM ?? '/usr/bin/chromium',
-    headless: true,
-    timezoneId: 'Asia/Tokyo',
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking'],
-    viewport: { width: 1280, height: 800 },
-  });
-  page = browser.pages()[0] ?? (await browser.newPage());
-  await page.goto(`${host.origin}/?token=${host.token}`);
-  await page.getByRole('heading', { name: 'ホーム' }).waitFor();
+  await bench.openInterface();
 });
 
 afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
-  rmSync(profile, { recursive: true, force: true });
+  await bench?.stop();
 });
-
-const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const quantile = (xs: number[], q: number) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * q))];
-const ms = (x: number) => `${x.toFixed(1).padStart(7)} ms`;
 
 /** Presses a menu entry and waits, inside the page, for `selector` and the frame after it. */
 function openFromMenu(p: Page, entry: string, selector: string): Promise<number> {
@@ -76,12 +51,7 @@ function openFromMenu(p: Page, entry: string, selector: string): Promise<number>
 const TABLE_ROW = 'table[aria-label="作業員の一覧"] tr[data-row]';
 
 test('workers page with 10,000 workers', async () => {
-  // The machine may be shared: the load says how far to trust the figures.
-  console.log(
-    `load average at start: ${loadavg()
-      .map((l) => l.toFixed(1))
-      .join(' ')}`,
-  );
+  printLoad();
   // Open: home → workers, several times (each visit loads the list again).
   const opens: number[] = [];
   for (let i = 0; i < 6; i++) {
@@ -123,24 +93,7 @@ test('workers page with 10,000 workers', async () => {
   );
 
   // Scrolling: the whole list, 480 px (ten rows) a frame, frame times measured by requestAnimationFrame.
-  const frames = await page.evaluate(
-    () =>
-      new Promise<number[]>((resolve) => {
-        const main = document.querySelector('main')!;
-        main.scrollTop = 0;
-        const times: number[] = [];
-        let last = performance.now();
-        const step = (now: number) => {
-          times.push(now - last);
-          last = now;
-          const before = main.scrollTop;
-          main.scrollTop = before + 480;
-          if (main.scrollTop === before || times.length > 5000) resolve(times.slice(1));
-          else requestAnimationFrame(step);
-        };
-        requestAnimationFrame(step);
-      }),
-  );
+  const frames = await scrollFrames(page, 480);
   const slow = frames.filter((f) => f > 50).length;
   console.log(
     `${'scroll top → bottom, frame times'.padEnd(52)} median ${ms(median(frames))}  p95 ${ms(quantile(frames, 0.95))}  max ${ms(Math.max(...frames))}  frames ${frames.length}, over 50 ms ${slow}`,

@@ -15,7 +15,7 @@ import { join, resolve } from 'node:path';
 import fontkit from '@pdf-lib/fontkit';
 import { PDFDocument } from 'pdf-lib';
 import { afterAll, beforeAll, test } from 'vitest';
-import { chromium, type BrowserContext, type Page } from 'playwright-core';
+import type { BrowserContext, Page } from 'playwright-core';
 import { startTestHost, type TestHost } from '../../tests/host/testhost';
 import { configureHost, invoke } from '../../web/host/invoke';
 import { forgetDb, getDb } from '../../web/data/connection';
@@ -27,6 +27,7 @@ import { recordsToImport, withoutExcludedWorkers } from '../../web/received/impo
 import { workerImportRows } from '../../web/received/worker_import_rows';
 import { loadRegisteredWorkers } from '../../web/received/wizard_data';
 import type { ReceivedEntry } from '../../web/received/pick_received';
+import { launchBenchChromium } from '../shared/page_bench';
 
 const require = createRequire(import.meta.url);
 const FONT = require.resolve('@expo-google-fonts/noto-sans-jp/400Regular/NotoSansJP_400Regular.ttf');
@@ -81,13 +82,7 @@ beforeAll(async () => {
   );
   await db.execute("INSERT INTO companies (company_name, representative, is_own_company) VALUES ('ベンチ元請建設', '代表', 1)");
   await db.execute("INSERT INTO projects (project_name, prime_contractor) VALUES ('ベンチ工事', 'ベンチ元請建設')");
-  browser = await chromium.launchPersistentContext(profile, {
-    executablePath: process.env.CALVEROND_CHROMIUM ?? '/usr/bin/chromium',
-    headless: true,
-    timezoneId: 'Asia/Tokyo',
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking'],
-    viewport: { width: 1280, height: 800 },
-  });
+  browser = await launchBenchChromium(profile);
   page = browser.pages()[0] ?? (await browser.newPage());
   await page.goto(`${host.origin}/?token=${host.token}`);
   await page.waitForFunction(() => document.documentElement.dataset.ipcReady === '1');

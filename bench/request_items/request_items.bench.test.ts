@@ -8,8 +8,9 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, test } from 'vitest';
-import { chromium, type BrowserContext, type Page } from 'playwright-core';
+import type { BrowserContext, Page } from 'playwright-core';
 import { startTestHost, type TestHost } from '../../tests/host/testhost';
+import { launchBenchChromium } from '../shared/page_bench';
 
 let host: TestHost;
 let browser: BrowserContext;
@@ -31,13 +32,7 @@ beforeAll(async () => {
   host = await startTestHost();
   const status = await call<{ terms_sha256: string }>('get_eula_status');
   await call('record_eula_consent', { termsSha256: status.terms_sha256 });
-  browser = await chromium.launchPersistentContext(profile, {
-    executablePath: process.env.CALVEROND_CHROMIUM ?? '/usr/bin/chromium',
-    headless: true,
-    timezoneId: 'Asia/Tokyo',
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking'],
-    viewport: { width: 1280, height: 800 },
-  });
+  browser = await launchBenchChromium(profile);
   page = browser.pages()[0] ?? (await browser.newPage());
   await page.goto(`${host.origin}/?token=${host.token}`);
   await page.getByRole('heading', { name: 'ホーム' }).waitFor();

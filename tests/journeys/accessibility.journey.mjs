@@ -4,7 +4,7 @@
 // report's preview included. A serious or critical finding fails the journey
 // with the state it was found in.
 import assert from 'node:assert/strict';
-import { agree, axeFindings, schemaReady, shot as shotAs } from './journey_helpers.mjs';
+import { axeFindings, shot as shotAs, startApp } from './journey_helpers.mjs';
 
 const shot = (page, name) => shotAs(page, 'accessibility', name);
 const menu = (page) => page.getByRole('complementary', { name: 'メニュー' });
@@ -87,12 +87,7 @@ export const journeys = [
   {
     name: 'axe-core finds nothing serious on any page or project tab, empty and with data',
     async run(t) {
-      const host = await t.startHost();
-      await agree(host);
-      const page = await t.open(host);
-      await page.setViewportSize({ width: 1200, height: 800 });
-      await menu(page).waitFor();
-      await schemaReady(host, 'workers, projects, submission_requests');
+      const { host, page } = await startApp(t, 'workers, projects, submission_requests');
       const found = [];
 
       await visitPages(page, found, 'empty');

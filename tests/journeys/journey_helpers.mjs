@@ -90,6 +90,21 @@ export async function schemaReady(host, table = 'app_settings') {
 }
 
 /**
+ * A test host with the terms agreed and its window at 1200×800 on the menu,
+ * once the tables `tables` names exist (the page makes them as it starts).
+ */
+export async function startApp(t, tables) {
+  const host = await t.startHost();
+  await agree(host);
+  const page = await t.open(host);
+  await page.setViewportSize({ width: 1200, height: 800 });
+  const menu = page.getByRole('complementary', { name: 'メニュー' });
+  await menu.waitFor();
+  await schemaReady(host, tables);
+  return { host, page, menu };
+}
+
+/**
  * Waits until `probe()` answers a truthy value and returns it; a probe that
  * throws counts as "not yet" (the page may not have made the table), and the
  * last error is reported if the condition never holds.

@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { agree, exec, schemaReady, shot as shotAs, sql, until } from './journey_helpers.mjs';
+import { exec, shot as shotAs, sql, startApp, until } from './journey_helpers.mjs';
 
 const shot = (page, name) => shotAs(page, 'keeping', name);
 
@@ -34,13 +34,7 @@ export const journeys = [
   {
     name: 'keeping tab: photos offered once, method, folder from a dialog, retention from the handover date',
     async run(t) {
-      const host = await t.startHost();
-      await agree(host);
-      const page = await t.open(host);
-      await page.setViewportSize({ width: 1200, height: 800 });
-      const menu = page.getByRole('complementary', { name: 'メニュー' });
-      await menu.waitFor();
-      await schemaReady(host, 'pellumo_safety_photos');
+      const { host, page, menu } = await startApp(t, 'pellumo_safety_photos');
       const { project } = await seed(host);
       const stored = async (column) => (await sql(host, `SELECT ${column} AS v FROM projects WHERE id = $1`, [project]))[0].v;
 

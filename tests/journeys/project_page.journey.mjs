@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { agree, exec, schemaReady, shot as shotAs, sql, until } from './journey_helpers.mjs';
+import { exec, shot as shotAs, sql, startApp, until } from './journey_helpers.mjs';
 
 const shot = (page, name) => shotAs(page, 'project', name);
 
@@ -58,14 +58,8 @@ export const journeys = [
   {
     name: 'project page: next step into the structure tab, companies, workers with the entry check, removals and the record behind backups, bring-ins, lazy tabs by keyboard',
     async run(t) {
-      const host = await t.startHost();
-      await agree(host);
-      const page = await t.open(host);
-      await page.setViewportSize({ width: 1200, height: 800 });
-      const menu = page.getByRole('complementary', { name: 'メニュー' });
-      await menu.waitFor();
+      const { host, page, menu } = await startApp(t, 'project_machines');
       await page.getByRole('heading', { name: 'ホーム' }).waitFor();
-      await schemaReady(host, 'project_machines');
       const ids = await seed(host);
 
       await menu.getByRole('button', { name: '工事', exact: true }).click();
@@ -194,10 +188,10 @@ export const journeys = [
       await shot(page, 'workers');
       const size = page.viewportSize();
       await page.setViewportSize({ width: 900, height: 600 });
-      await structure.locator('[data-project-worker]').first().scrollIntoViewIfNeeded();
+      await structure.getByRole('table', { name: 'この工事の作業員' }).locator('tr[data-row]').first().scrollIntoViewIfNeeded();
       await shot(page, 'workers-900');
       await page.setViewportSize(size);
-      await structure.locator('[aria-label="安全 一郎の職長"]:not([disabled])').click();
+      await structure.locator('[aria-label="安全 一郎の職長"]:not([aria-disabled="true"])').click();
       await structure.locator('[aria-label="安全 一郎の職長"][aria-pressed="false"]').waitFor();
       assert.equal(await roleOf(), '作業員');
 

@@ -9,7 +9,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { agree, exec, issueOneKit, schemaReady, shot as shotAs, sql, subcontractorHost, until } from './journey_helpers.mjs';
+import { exec, issueOneKit, shot as shotAs, sql, startApp, subcontractorHost, until } from './journey_helpers.mjs';
 
 const shot = (page, name) => shotAs(page, 'requirements_tab', name);
 
@@ -104,13 +104,7 @@ export const journeys = [
   {
     name: 'requests tab: progress, conditions, refusals, kits, re-issue, notice, returns and failing reads',
     async run(t) {
-      const host = await t.startHost();
-      await agree(host);
-      const page = await t.open(host);
-      await page.setViewportSize({ width: 1200, height: 800 });
-      const menu = page.getByRole('complementary', { name: 'メニュー' });
-      await menu.waitFor();
-      await schemaReady(host, 'submission_requests');
+      const { host, page, menu } = await startApp(t, 'submission_requests');
       const ids = await seed(host);
       const base = mkdtempSync(join(tmpdir(), 'calverond-requests-'));
       try {
@@ -452,13 +446,7 @@ export const journeys = [
   {
     name: "requests tab: a package from the subcontractor's own host, a reminder, the gap fixed by a corrected package, the copies received on paper",
     async run(t) {
-      const host = await t.startHost();
-      await agree(host);
-      const page = await t.open(host);
-      await page.setViewportSize({ width: 1200, height: 800 });
-      const menu = page.getByRole('complementary', { name: 'メニュー' });
-      await menu.waitFor();
-      await schemaReady(host, 'submission_requests');
+      const { host, page, menu } = await startApp(t, 'submission_requests');
       const id = async (q, v = []) => (await exec(host, q, v))[1];
       const project = await id(
         "INSERT INTO projects (project_name, client_name, prime_contractor, start_date, end_date, status, public_works, building_ichishiki, important_facility) VALUES ('駅前ビル新築工事', 'ヤマダ市', '駅前建設株式会社', '2026-04-01', '2027-03-31', 'active', 0, 0, 0)",

@@ -22,9 +22,8 @@ import { useKeptScroll, usePageView } from './view_state';
 import { CELL, ROW_BUTTON, ROW_HEIGHT } from './list_table';
 import { VirtualBody } from '../ui/VirtualBody';
 import { ListHead, listFrameStyle, type ListColumn } from './ListHead';
+import { FORM_SLOT, usePageForm } from './page_form';
 import { ui, type UiText, wording } from '../../core/terminology';
-
-type FormState = { company: CompanyRecord | null } | null;
 
 function syncOutcomeToast(outcome: string): { message: UiText; kind: 'success' | 'error' } | null {
   if (outcome === 'skipped') return null;
@@ -52,13 +51,8 @@ export function CompaniesPage() {
   const [view, setView] = usePageView('companies', () => ({ query: '' }));
   const query = view.query;
   const setQuery = (v: string) => setView({ query: v });
-  const [form, setForm] = useState<FormState>(null);
-  const [formKey, setFormKey] = useState(0);
-  const [saving, setSaving] = useState(false);
-  const savingRef = useRef(false);
   const [copies, setCopies] = useState<CompanyRecord | null>(null);
   const [deleting, setDeleting] = useState<{ company: CompanyRecord; impact: CompanyDeletionImpact | null } | null>(null);
-  const opener = useOpenerFocus();
   const copiesOpener = useOpenerFocus();
   const openCopies = (c: CompanyRecord) => {
     copiesOpener.remember();
@@ -83,40 +77,23 @@ export function CompaniesPage() {
 
   // Opening another company's form over unsaved input asks first.
   const guard = useReplaceGuard();
-  const openForm = (company: CompanyRecord | null) => {
-    const from = document.activeElement as HTMLElement | null;
-    guard.replace('form', () => {
-      opener.remember(from);
-      setForm({ company });
-      setFormKey((k) => k + 1);
-    });
-  };
-
-  const closeForm = (reloading?: Promise<unknown>) => {
-    setForm(null);
-    opener.restore(reloading);
-  };
+  const form = usePageForm<CompanyRecord>(load, guard);
 
   const save = async (values: MasterValues, options: CompanySaveOptions) => {
-    if (savingRef.current) return;
-    savingRef.current = true;
-    setSaving(true);
-    const editing = form?.company ?? null;
+    const input = values as unknown as CompanyInput;
+    let editing = false;
     try {
-      const input = values as unknown as CompanyInput;
-      if (editing) await updateCompany(editing.id, input, editing.updated_at);
-      else await createCompany(input);
-      const reloading = load();
-      closeForm(reloading);
-      await reloading;
+      const saved = await form.save(async (company) => {
+        editing = company !== null;
+        if (company) await updateCompany(company.id, input, company.updated_at);
+        else await createCompany(input);
+      });
+      if (!saved) return;
       toast(editing ? ui`会社情報を更新しました` : ui`会社を登録しました`);
     } catch (e) {
       // A row changed or deleted elsewhere: the form stays open with its input.
       toast(e instanceof RecordChangedError || e instanceof RecordGoneError ? wording(e.message) : ui`保存に失敗しました: ${describeError(e)}`, 'error');
       return;
-    } finally {
-      savingRef.current = false;
-      setSaving(false);
     }
     if (options.syncShared) {
       let outcome: string;
@@ -143,7 +120,7 @@ export function CompaniesPage() {
     const { company } = deleting;
     try {
       await withBackupFirst('delete-company', () => deleteCompany(company.id));
-      if (form?.company?.id === company.id) setForm(null);
+      form.drop((f) => f.id === company.id);
       if (copies?.id === company.id) setCopies(null);
       setDeleting(null);
       await load();
@@ -187,7 +164,7 @@ export function CompaniesPage() {
           <button type="button" {...action('secondary', ROW_BUTTON)} aria-label={`${c.company_name}の書類の写し`} onClick={() => openCopies(c)}>
             書類の写し
           </button>
-          <button type="button" {...action('secondary', ROW_BUTTON)} aria-label={`${c.company_name}を編集`} onClick={() => openForm(c)}>
+          <button type="button" {...action('secondary', ROW_BUTTON)} aria-label={`${c.company_name}を編集`} onClick={() => form.open(c)}>
             編集
           </button>
           <button type="button" {...action('danger', ROW_BUTTON)} aria-label={`${c.company_name}を削除`} onClick={() => askDelete(c)}>
@@ -210,22 +187,22 @@ export function CompaniesPage() {
         <div className="flex items-center gap-2">
           <SearchBox label="会社を検索" placeholder="会社名・代表者・許可番号などで検索..." clearLabel="検索の文字を消す" value={query} onChange={setQuery} />
           <HelpButton topic="companies" />
-          <button type="button" {...action('primary')} onClick={() => openForm(null)}>
+          <button type="button" {...action('primary')} onClick={() => form.open(null)}>
             <Plus className="h-4 w-4" aria-hidden />
             会社を追加
           </button>
         </div>
       </header>
 
-      {form && (
+      {form.shown && (
         <CompanyForm
-          key={formKey}
-          company={form.company}
+          key={form.shown.key}
+          company={form.shown.of}
           onSave={save}
-          onCancel={() => closeForm()}
-          saving={saving}
-          otherOwnName={ownCompany && ownCompany.id !== form.company?.id ? ownCompany.company_name : null}
-          onDirtyChange={guard.reporter('form', '会社')}
+          onCancel={form.cancel}
+          saving={form.saving}
+          otherOwnName={ownCompany && ownCompany.id !== form.shown.of?.id ? ownCompany.company_name : null}
+          onDirtyChange={guard.reporter(FORM_SLOT, '会社')}
         />
       )}
       {guard.dialog}

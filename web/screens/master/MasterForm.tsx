@@ -271,11 +271,15 @@ export function useDirtyReport(dirty: boolean, report: ((dirty: boolean) => void
  * worker's form, switching a panel to another worker): each editor reports
  * whether it is dirty under its slot, and `replace(slot, run)` asks first when it is.
  */
-export function useReplaceGuard(): {
+export interface ReplaceGuard {
   reporter: (slot: string, noun: string) => (dirty: boolean) => void;
   replace: (slot: string, run: () => void) => void;
+  /** The page closed the slot's editor after saving it: nothing in it is unsaved, even before it has unmounted. */
+  forget: (slot: string) => void;
   dialog: ReactNode;
-} {
+}
+
+export function useReplaceGuard(): ReplaceGuard {
   const dirty = useRef(new Map<string, string>());
   const reporters = useRef(new Map<string, (d: boolean) => void>());
   const { ask, dialog } = useCloseConfirm();
@@ -292,7 +296,8 @@ export function useReplaceGuard(): {
     return r;
   }, []);
   const replace = useCallback((slot: string, run: () => void) => ask(dirty.current.get(slot) ?? null, run), [ask]);
-  return { reporter, replace, dialog };
+  const forget = useCallback((slot: string) => void dirty.current.delete(slot), []);
+  return { reporter, replace, forget, dialog };
 }
 
 export function SubmitButtons({ editing, saving, onCancel }: { editing: boolean; saving: boolean; onCancel: () => void }) {

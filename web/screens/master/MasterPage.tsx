@@ -230,8 +230,11 @@ function findOpener(o: Opener): HTMLElement | null {
  */
 export function useOpenerFocus(): { remember: (from?: HTMLElement | null) => void; restore: (reloading?: Promise<unknown>) => void } {
   const opener = useRef<Opener | null>(null);
+  // A form opened again ends the return to the last opener: the clerk has moved on.
+  const turn = useRef(0);
   return {
     remember: (from) => {
+      turn.current += 1;
       const el = from === undefined ? (document.activeElement as HTMLElement | null) : from;
       if (!el || el === document.body) {
         opener.current = null;
@@ -253,6 +256,7 @@ export function useOpenerFocus(): { remember: (from?: HTMLElement | null) => voi
       const back = opener.current;
       opener.current = null;
       if (!back) return;
+      const mine = turn.current;
       let frames = 0;
       let focused: HTMLElement | null = null;
       let settleUntil = performance.now() + (reloading ? RELOAD_WAIT_MS : SETTLE_MS);
@@ -263,6 +267,7 @@ export function useOpenerFocus(): { remember: (from?: HTMLElement | null) => voi
       };
       reloading?.then(settled, settled);
       const step = () => {
+        if (turn.current !== mine) return;
         // The list goes back to where it was (the form above it is gone now), and
         // again until the button is found: a reload draws the list empty for a
         // moment, which pulls the scroll position up and leaves the row unrendered.

@@ -12,7 +12,8 @@ import { HelpButton } from '../help/HelpButton';
 import type { ProjectsPageProps } from '../app/slots/types';
 import { useToast } from '../ui/Toast';
 import { projectPeriod, projectStatusBadge, type StatusTone } from './project_form_values';
-import { EmptyList, SearchBox, useLoaded, useOpenerFocus } from './MasterPage';
+import { EmptyList, SearchBox, useLoaded } from './MasterPage';
+import { usePageForm } from './page_form';
 import { ProjectForm } from './ProjectForm';
 import { matchesSearch, searchKey } from '../../rules/search_key';
 import { ListHead, listFrameStyle, type ListColumn } from './ListHead';
@@ -54,43 +55,20 @@ export function ProjectsPage({ onOpen }: ProjectsPageProps) {
   const { toast } = useToast();
   const { data: projects, reload: load, gate } = useLoaded(getProjects, '工事', 'Failed to load projects:');
   const [query, setQuery] = useState('');
-  const [formKey, setFormKey] = useState<number | null>(null);
-  const [saving, setSaving] = useState(false);
-  const savingRef = useRef(false);
   const [duplicating, setDuplicating] = useState(false);
   const duplicatingRef = useRef(false);
   const [deleting, setDeleting] = useState<ProjectRecord | null>(null);
-  const opener = useOpenerFocus();
+  const form = usePageForm<never>(load);
 
   const keyed = useMemo(() => (projects ?? []).map((p) => ({ p, keys: [p.project_name, p.client_name, p.prime_contractor, p.site_address] })), [projects]);
   const key = searchKey(query);
   const shown = keyed.filter(({ keys }) => keys.some((k) => matchesSearch(k, key))).map(({ p }) => p);
 
-  const openForm = () => {
-    opener.remember();
-    setFormKey((k) => (k ?? 0) + 1);
-  };
-
-  const closeForm = (reloading?: Promise<unknown>) => {
-    setFormKey(null);
-    opener.restore(reloading);
-  };
-
   const save = async (values: ProjectInput) => {
-    if (savingRef.current) return;
-    savingRef.current = true;
-    setSaving(true);
     try {
-      await createProject(values);
-      const reloading = load();
-      closeForm(reloading);
-      await reloading;
-      toast(ui`工事を登録しました`);
+      if (await form.save(() => createProject(values).then(() => undefined))) toast(ui`工事を登録しました`);
     } catch (e) {
       toast(ui`保存に失敗しました: ${describeError(e)}`, 'error');
-    } finally {
-      savingRef.current = false;
-      setSaving(false);
     }
   };
 
@@ -155,14 +133,14 @@ export function ProjectsPage({ onOpen }: ProjectsPageProps) {
             />
           )}
           <HelpButton topic="projects" />
-          <button type="button" {...action('primary')} onClick={openForm}>
+          <button type="button" {...action('primary')} onClick={() => form.open(null)}>
             <Plus className="h-4 w-4" aria-hidden />
             工事を追加
           </button>
         </div>
       </header>
 
-      {formKey !== null && <ProjectForm key={formKey} project={null} onSave={save} onCancel={() => closeForm()} saving={saving} />}
+      {form.shown && <ProjectForm key={form.shown.key} project={null} onSave={save} onCancel={form.cancel} saving={form.saving} />}
 
       {projects.length === 0 ? (
         <EmptyList title="工事が登録されていません" hint="「工事を追加」から登録してください" />

@@ -25,6 +25,7 @@ import { CELL, ROW_BUTTON, ROW_HEIGHT } from './list_table';
 import { VirtualBody } from '../ui/VirtualBody';
 import { ListHead, listFrameStyle, type ListColumn } from './ListHead';
 import { WorkerForm } from './WorkerForm';
+import { FORM_SLOT, usePageForm } from './page_form';
 import { SelectBox } from '../ui/SelectBox';
 import { ui } from '../../core/terminology';
 
@@ -77,15 +78,11 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
   const setShowRetired = (v: boolean) => setView({ showRetired: v });
   const root = useRef<HTMLDivElement>(null);
   useKeptScroll('workers', data !== null, root);
-  const [form, setForm] = useState<{ worker: WorkerRecord | null } | null>(null);
-  const [formKey, setFormKey] = useState(0);
-  const [saving, setSaving] = useState(false);
-  const savingRef = useRef(false);
   const [deleting, setDeleting] = useState<WorkerRecord | null>(null);
   const [panel, setPanel] = useState<{ w: WorkerRecord; kind: 'qualifications' | 'foreign' } | null>(null);
   // Opening another worker's form or panel over unsaved input asks first.
   const guard = useReplaceGuard();
-  const opener = useOpenerFocus();
+  const form = usePageForm<WorkerRecord>(load, guard);
   const panelOpener = useOpenerFocus();
   // Panels open above the list, where the clerk sees them; closing one puts
   // the list back and the focus on the button that opened it.
@@ -128,37 +125,18 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
       (key === '' || r.keys.some((k) => k.includes(key))),
   );
 
-  const openForm = (worker: WorkerRecord | null) => {
-    const from = document.activeElement as HTMLElement | null;
-    guard.replace('form', () => {
-      opener.remember(from);
-      setForm({ worker });
-      setFormKey((k) => k + 1);
-    });
-  };
-  const closeForm = (reloading?: Promise<unknown>) => {
-    setForm(null);
-    opener.restore(reloading);
-  };
-
   const save = async (values: MasterValues) => {
-    if (savingRef.current) return;
-    savingRef.current = true;
-    setSaving(true);
-    const editing = form?.worker ?? null;
+    const input = values as unknown as WorkerInput;
+    let editing = false;
     try {
-      const input = values as unknown as WorkerInput;
-      if (editing) await updateWorker(editing.id, input, editing.updated_at);
-      else await createWorker(input);
-      const reloading = load();
-      closeForm(reloading);
-      await reloading;
-      toast(workerSavedMessage(!!editing, String(values.retired_at ?? ''), showRetired));
+      const saved = await form.save(async (worker) => {
+        editing = worker !== null;
+        if (worker) await updateWorker(worker.id, input, worker.updated_at);
+        else await createWorker(input);
+      });
+      if (saved) toast(workerSavedMessage(editing, String(values.retired_at ?? ''), showRetired));
     } catch (e) {
       toast(ui`保存に失敗しました: ${await saveFailureText(e, Number(values.company_id))}`, 'error');
-    } finally {
-      savingRef.current = false;
-      setSaving(false);
     }
   };
 
@@ -184,7 +162,7 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
     const w = deleting;
     try {
       await withBackupFirst('delete-worker', () => deleteWorker(w.id));
-      if (form?.worker?.id === w.id) setForm(null);
+      form.drop((f) => f.id === w.id);
       if (panel?.w.id === w.id) setPanel(null);
       setDeleting(null);
       await load();
@@ -274,7 +252,7 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
             >
               外国人
             </button>
-            <button type="button" {...action('secondary', ROW_BUTTON)} aria-label={`${name}を編集`} onClick={() => openForm(w)}>
+            <button type="button" {...action('secondary', ROW_BUTTON)} aria-label={`${name}を編集`} onClick={() => form.open(w)}>
               編集
             </button>
             <button type="button" {...action('danger', ROW_BUTTON)} aria-label={`${name}を削除`} onClick={() => setDeleting(w)}>
@@ -302,7 +280,7 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
             {...action('primary')}
             disabled={noCompanies}
             title={noCompanies ? '先に左の［会社］で会社を登録してください' : undefined}
-            onClick={() => openForm(null)}
+            onClick={() => form.open(null)}
           >
             <Plus className="h-4 w-4" aria-hidden />
             作業員を追加
@@ -345,15 +323,15 @@ export function WorkersPage({ initialInsuranceOnly = false }: { initialInsurance
         )}
       </div>
 
-      {form && (
+      {form.shown && (
         <WorkerForm
-          key={formKey}
-          worker={form.worker}
+          key={form.shown.key}
+          worker={form.shown.of}
           companies={data.companies}
           onSave={save}
-          onCancel={() => closeForm()}
-          saving={saving}
-          onDirtyChange={guard.reporter('form', '作業員')}
+          onCancel={form.cancel}
+          saving={form.saving}
+          onDirtyChange={guard.reporter(FORM_SLOT, '作業員')}
         />
       )}
 

@@ -79,7 +79,8 @@ export function BringInsEditor({
           companies={assignedCompanies}
           onClose={() => setEditing(null)}
           onSaved={async (updated) => {
-            setEditing(null);
+            // Only the editor saved closes: 追加 pressed while it was written opened another one.
+            setEditing((open) => (open?.serial === editing.serial ? null : open));
             await onChanged();
             toast(updated ? ui`${T}を更新しました` : ui`${T}を登録しました`);
           }}

@@ -103,7 +103,8 @@ export function MachinesView({ project, data, onChanged }: { project: ProjectRec
           data={data}
           onClose={() => setEditing(null)}
           onSaved={async (updated) => {
-            setEditing(null);
+            // Only the editor saved closes: 追加 pressed while it was written opened another one.
+            setEditing((open) => (open?.serial === editing.serial ? null : open));
             toast(updated ? ui`持込機械を更新しました` : ui`持込機械を登録しました`);
             await onChanged();
           }}

@@ -1,7 +1,7 @@
 // The workers of a project: roster role toggles, removal, candidates with the
 // entry check, and the findings of the latest check. Both lists are windowed
 // tables, so a site of several hundred workers draws only the rows in view.
-import { useMemo, useRef, useState } from 'react';
+import { useMemo, useRef, useState, type ReactNode } from 'react';
 import { LoaderCircle, Plus, TriangleAlert, X } from 'lucide-react';
 import { describeError } from '../../core/errors';
 import { withBackupFirst } from '../../data/backup';
@@ -43,6 +43,60 @@ const fullName = (w: { last_name: string | null; first_name: string | null }) =>
 const WORKER_ROW_HEIGHT = 96;
 
 const compact = (text: string) => text.normalize('NFKC').replace(/\s+/gu, '');
+
+/** A column of a windowed table: its label (read out only, when `hidden`) and its width. */
+interface Column {
+  label: string;
+  className: string;
+  hidden?: boolean;
+}
+
+/** A table of the tab whose body holds only the rows near the view, each `rowHeight` high. */
+function WindowedTable<T>({
+  label,
+  columns,
+  items,
+  rowHeight,
+  keyOf,
+  cells,
+}: {
+  label: string;
+  columns: readonly Column[];
+  items: readonly T[];
+  rowHeight: number;
+  keyOf: (item: T) => number;
+  cells: (item: T) => ReactNode;
+}) {
+  return (
+    <div className="overflow-clip rounded-md border border-gray-200 bg-white">
+      <table className="w-full table-fixed text-sm" aria-label={label} aria-rowcount={items.length + 1}>
+        <thead className="bg-gray-50 text-left text-xs text-gray-700">
+          <tr aria-rowindex={1}>
+            {columns.map((c) => (
+              <th key={c.label} scope="col" className={`${c.className} px-3 py-2 font-medium`}>
+                {c.hidden ? <span className="sr-only">{c.label}</span> : c.label}
+              </th>
+            ))}
+          </tr>
+        </thead>
+        <VirtualBody
+          count={items.length}
+          rowHeight={rowHeight}
+          columns={columns.length}
+          renderRow={(i) => {
+            const item = items[i];
+            const key = keyOf(item);
+            return (
+              <tr key={key} data-row={i} data-key={key} aria-rowindex={i + 2} style={{ height: rowHeight }}>
+                {cells(item)}
+              </tr>
+            );
+          }}
+        />
+      </table>
+    </div>
+  );
+}
 
 export function WorkersView({
   project,
@@ -156,95 +210,76 @@ export function WorkersView({
         {data.projectWorkers.length === 0 ? (
           <p className="rounded-md border border-dashed border-gray-300 p-4 text-center text-sm text-gray-600">この工事に登録した作業員はまだいません</p>
         ) : (
-          <div className="overflow-clip rounded-md border border-gray-200 bg-white">
-            <table className="w-full table-fixed text-sm" aria-label="この工事の作業員" aria-rowcount={data.projectWorkers.length + 1}>
-              <thead className="bg-gray-50 text-left text-xs text-gray-700">
-                <tr aria-rowindex={1}>
-                  <th scope="col" className="w-[22%] px-3 py-2 font-medium">
-                    氏名
-                  </th>
-                  <th scope="col" className="w-[18%] px-3 py-2 font-medium">
-                    会社
-                  </th>
-                  <th scope="col" className="px-3 py-2 font-medium">
-                    役割（名簿の※欄）
-                  </th>
-                  <th scope="col" className="w-24 px-3 py-2">
-                    <span className="sr-only">外す</span>
-                  </th>
-                </tr>
-              </thead>
-              <VirtualBody
-                count={data.projectWorkers.length}
-                rowHeight={WORKER_ROW_HEIGHT}
-                columns={4}
-                renderRow={(i) => {
-                  const w = data.projectWorkers[i];
-                  const name = fullName(w) || 'この作業員';
-                  const retired = isRetired(w);
-                  const last = checks.results.get(w.worker_id);
-                  const own = Number(w.company_is_own) === 1;
-                  const suggested = own ? (staffRoles.get(compact(`${w.last_name ?? ''}${w.first_name ?? ''}`)) ?? []) : [];
-                  return (
-                    <tr
-                      key={w.worker_id}
-                      data-row={i}
-                      data-key={w.worker_id}
-                      aria-rowindex={i + 2}
-                      style={{ height: WORKER_ROW_HEIGHT }}
-                      data-project-worker={w.worker_id}
-                    >
-                      <td className={CELL}>
-                        <div className="flex min-w-0 items-center gap-1.5">
-                          <span className="truncate font-medium text-gray-900" title={name}>
-                            {name}
-                          </span>
-                          {retired && (
-                            <span className="shrink-0 rounded bg-gray-200 px-1.5 py-0.5 text-xs text-gray-700" title={w.retired_at}>
-                              退職
-                            </span>
-                          )}
-                          {last && !last.passed && <TriangleAlert className="h-4 w-4 shrink-0 text-amber-600" aria-label="入場前の確認で問題がありました" />}
-                        </div>
-                      </td>
-                      <td className={`${CELL} truncate text-xs text-gray-600`} title={w.company_name ?? ''}>
-                        {w.company_name ?? ''}
-                      </td>
-                      <td className={CELL}>
-                        <div className="flex flex-wrap gap-1 py-1">
-                          {ROSTER_ROLE_TAGS.map(({ tag }) => {
-                            const on = hasRoleTag(w.role_in_project, tag);
-                            return (
-                              <button
-                                key={tag}
-                                type="button"
-                                aria-pressed={on}
-                                aria-label={`${name}の${tag}`}
-                                disabled={updating}
-                                className={`rounded-full border px-2 py-0.5 text-xs whitespace-nowrap disabled:opacity-50 ${
-                                  on ? 'border-blue-600 bg-blue-600 text-white' : 'border-gray-300 bg-white text-gray-700 hover:bg-gray-50'
-                                }`}
-                                onClick={() => void toggle(w, tag)}
-                              >
-                                {tag}
-                                {!on && suggested.includes(tag) && '（候補）'}
-                              </button>
-                            );
-                          })}
-                        </div>
-                      </td>
-                      <td className={`${CELL} text-right`}>
-                        <button type="button" {...action('secondary', ROW_BUTTON)} aria-label={`${name}を外す`} onClick={() => setRemoving(w)}>
-                          <X className="h-4 w-4" aria-hidden />
-                          外す
-                        </button>
-                      </td>
-                    </tr>
-                  );
-                }}
-              />
-            </table>
-          </div>
+          <WindowedTable
+            label="この工事の作業員"
+            columns={[
+              { label: '氏名', className: 'w-[22%]' },
+              { label: '会社', className: 'w-[18%]' },
+              { label: '役割（名簿の※欄）', className: '' },
+              { label: '外す', className: 'w-24', hidden: true },
+            ]}
+            items={data.projectWorkers}
+            rowHeight={WORKER_ROW_HEIGHT}
+            keyOf={(w) => w.worker_id}
+            cells={(w) => {
+              const name = fullName(w) || 'この作業員';
+              const retired = isRetired(w);
+              const last = checks.results.get(w.worker_id);
+              const own = Number(w.company_is_own) === 1;
+              const suggested = own ? (staffRoles.get(compact(`${w.last_name ?? ''}${w.first_name ?? ''}`)) ?? []) : [];
+              return (
+                <>
+                  <td className={CELL}>
+                    <div className="flex min-w-0 items-center gap-1.5">
+                      <span className="truncate font-medium text-gray-900" title={name}>
+                        {name}
+                      </span>
+                      {retired && (
+                        <span className="shrink-0 rounded bg-gray-200 px-1.5 py-0.5 text-xs text-gray-700" title={w.retired_at}>
+                          退職
+                        </span>
+                      )}
+                      {last && !last.passed && <TriangleAlert className="h-4 w-4 shrink-0 text-amber-600" aria-label="入場前の確認で問題がありました" />}
+                    </div>
+                  </td>
+                  <td className={`${CELL} truncate text-xs text-gray-600`} title={w.company_name ?? ''}>
+                    {w.company_name ?? ''}
+                  </td>
+                  <td className={CELL}>
+                    <div className="flex flex-wrap gap-1 py-1">
+                      {ROSTER_ROLE_TAGS.map(({ tag }) => {
+                        const on = hasRoleTag(w.role_in_project, tag);
+                        return (
+                          <button
+                            key={tag}
+                            type="button"
+                            aria-pressed={on}
+                            aria-label={`${name}の${tag}`}
+                            // Not \`disabled\`: a button disabled under the focus drops it to the page, and the
+                            // clerk toggling roles by keyboard would lose their place. A press meanwhile is ignored.
+                            aria-disabled={updating}
+                            className={`rounded-full border px-2 py-0.5 text-xs whitespace-nowrap aria-disabled:opacity-50 ${
+                              on ? 'border-blue-600 bg-blue-600 text-white' : 'border-gray-300 bg-white text-gray-700 hover:bg-gray-50'
+                            }`}
+                            onClick={() => void toggle(w, tag)}
+                          >
+                            {tag}
+                            {!on && suggested.includes(tag) && '（候補）'}
+                          </button>
+                        );
+                      })}
+                    </div>
+                  </td>
+                  <td className={`${CELL} text-right`}>
+                    <button type="button" {...action('secondary', ROW_BUTTON)} aria-label={`${name}を外す`} onClick={() => setRemoving(w)}>
+                      <X className="h-4 w-4" aria-hidden />
+                      外す
+                    </button>
+                  </td>
+                </>
+              );
+            }}
+          />
         )}
       </section>
 
@@ -290,54 +325,42 @@ export function WorkersView({
         ) : shown.length === 0 ? (
           <p className="text-sm text-gray-600">絞り込みに一致する作業員がありません</p>
         ) : (
-          <div className="overflow-clip rounded-md border border-gray-200 bg-white">
-            <table className="w-full table-fixed text-sm" aria-label="入れられる作業員" aria-rowcount={shown.length + 1}>
-              <thead className="bg-gray-50 text-left text-xs text-gray-700">
-                <tr aria-rowindex={1}>
-                  <th scope="col" className="w-[40%] px-3 py-2 font-medium">
-                    氏名
-                  </th>
-                  <th scope="col" className="px-3 py-2 font-medium">
-                    会社
-                  </th>
-                  <th scope="col" className="w-24 px-3 py-2">
-                    <span className="sr-only">追加</span>
-                  </th>
-                </tr>
-              </thead>
-              <VirtualBody
-                count={shown.length}
-                rowHeight={ROW_HEIGHT}
-                columns={3}
-                renderRow={(i) => {
-                  const w = shown[i];
-                  const name = fullName(w) || '（氏名なし）';
-                  return (
-                    <tr key={w.id} data-row={i} data-key={w.id} aria-rowindex={i + 2} style={{ height: ROW_HEIGHT }}>
-                      <td className={`${CELL} truncate text-gray-900`} title={name}>
-                        {name}
-                      </td>
-                      <td className={`${CELL} truncate text-xs text-gray-600`} title={w.company_name ?? ''}>
-                        {w.company_name ?? ''}
-                      </td>
-                      <td className={`${CELL} text-right`}>
-                        <button
-                          type="button"
-                          {...action('secondary', ROW_BUTTON)}
-                          aria-label={`${name}を追加`}
-                          disabled={checking !== null}
-                          onClick={() => void add(w)}
-                        >
-                          {checking === w.id ? <LoaderCircle className="h-4 w-4 animate-spin" aria-hidden /> : <Plus className="h-4 w-4" aria-hidden />}
-                          追加
-                        </button>
-                      </td>
-                    </tr>
-                  );
-                }}
-              />
-            </table>
-          </div>
+          <WindowedTable
+            label="入れられる作業員"
+            columns={[
+              { label: '氏名', className: 'w-[40%]' },
+              { label: '会社', className: '' },
+              { label: '追加', className: 'w-24', hidden: true },
+            ]}
+            items={shown}
+            rowHeight={ROW_HEIGHT}
+            keyOf={(w) => w.id}
+            cells={(w) => {
+              const name = fullName(w) || '（氏名なし）';
+              return (
+                <>
+                  <td className={`${CELL} truncate text-gray-900`} title={name}>
+                    {name}
+                  </td>
+                  <td className={`${CELL} truncate text-xs text-gray-600`} title={w.company_name ?? ''}>
+                    {w.company_name ?? ''}
+                  </td>
+                  <td className={`${CELL} text-right`}>
+                    <button
+                      type="button"
+                      {...action('secondary', ROW_BUTTON)}
+                      aria-label={`${name}を追加`}
+                      disabled={checking !== null}
+                      onClick={() => void add(w)}
+                    >
+                      {checking === w.id ? <LoaderCircle className="h-4 w-4 animate-spin" aria-hidden /> : <Plus className="h-4 w-4" aria-hidden />}
+                      追加
+                    </button>
+                  </td>
+                </>
+              );
+            }}
+          />
         )}
       </section>
 
