@@ -257,6 +257,53 @@ check("help text scrolls with PageDown in the window",
       got.get("focused") and got.get("scrollable") and got.get("after", 0) > got.get("before", 0) and got.get("stillFocused"),
       f"{got!r} after {pressed} presses; {err.decode(errors='replace')[-1500:]}")
 
+# The 体制 tab of a 300-worker site in the real window: windowed lists, the
+# focus kept on its button while the page scrolls, and Tab pressed through the
+# X server walking down the rows with the focus always on screen.
+home, env = fresh_env()
+app_data = os.path.join(env["XDG_DATA_HOME"], "com.obrivan.calverond")
+subprocess.run([PROBE, os.path.join(os.path.dirname(__file__), "consent_probe.js")], env=env, capture_output=True,
+               timeout=limit(120))
+structure_ready = os.path.join(app_data, "structure-ready")
+probe = subprocess.Popen([PROBE, os.path.join(os.path.dirname(__file__), "structure_probe.js")], env=env,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+win = wait_for(lambda: find_window(d, TITLE), limit(60))
+pressed = 0
+if win and wait_for(lambda: os.path.exists(structure_ready) or probe.poll() is not None, limit(300)) and probe.poll() is None:
+    tab = d.keysym_to_keycode(XK.string_to_keysym("Tab"))
+    win.set_input_focus(X.RevertToParent, X.CurrentTime)
+    d.sync()
+    # Five role toggles and 外す in each row: twelve rows down.
+    for _ in range(12 * 6):
+        xtest.fake_input(d, X.KeyPress, tab)
+        xtest.fake_input(d, X.KeyRelease, tab)
+        d.sync()
+        pressed += 1
+        time.sleep(0.15)
+try:
+    out, err = probe.communicate(timeout=limit(400))
+except subprocess.TimeoutExpired:
+    probe.kill()
+    out, err = probe.communicate()
+line = next((l for l in out.decode().splitlines() if l.startswith("PROBE: ")), "")
+try:
+    got = json.loads(line[len("PROBE: "):])
+except ValueError:
+    got = {}
+detail = f"{got!r} after {pressed} presses; {err.decode(errors='replace')[-1500:]}"
+check("structure tab in the window: 300 workers counted, under 60 rows in the page",
+      got.get("rowCount") == "301" and 0 < got.get("rowsAtTop", 0) < 60, detail)
+check("structure tab in the window: the focus stays on its toggle while the page scrolls away",
+      got.get("focusAtBottom") == {"label": "姓000 名の現場代理人", "row": 0} and 0 in (got.get("rowsAtBottom") or [])
+      and len(got.get("rowsAtBottom") or []) < 60, detail)
+check("structure tab in the window: the focus is still there after scrolling back",
+      got.get("focusBack") == {"label": "姓000 名の現場代理人", "row": 0}, detail)
+check("structure tab in the window: Tab through the X server walks twelve rows down, the focus on screen",
+      got.get("focusAfterTabs") == {"label": "姓012 名の現場代理人", "row": 12} and got.get("focusInView")
+      and 0 < got.get("rowsAfterTabs", 0) < 60, detail)
+if got.get("frames"):
+    print(f"     structure tab scroll in the window: {got['frames']} frames, p95 gap {got['frameP95Ms']} ms", flush=True)
+
 # Closed while its first recognition runs (the engine being built, which
 # nothing interrupts, or the page being read), the window ends with exit code
 # 0 all the same.

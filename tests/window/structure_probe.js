@@ -1,0 +1,126 @@
+// Run inside the real window's page by calverond-probe, the terms already
+// agreed: a site of 30 companies and 300 workers (300 more to choose from),
+// its 体制 tab opened. Checks that the window's engine, like Chromium, keeps
+// only the rows near the view in the page and the focus on its button while
+// the list scrolls away and back; then waits for the test to press Tab
+// through the X server and follows the focus down the list. Frame gaps while
+// scrolling are reported, not judged: their length is the machine's.
+// The page cannot see the suite's slowness factor: each limit here is generous enough
+// for a slow, busy machine and only catches a hang.
+const until = async (find, ms) => {
+  const end = Date.now() + ms;
+  while (Date.now() < end) {
+    const found = await find();
+    if (found) return found;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  return null;
+};
+const call = async (command, body) => {
+  const res = await fetch('ipc://localhost/' + encodeURIComponent(command), {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify(body),
+  });
+  if (!res.ok) throw new Error(command + ': ' + (await res.text()));
+  return res.json();
+};
+const DB = 'sqlite:calverond.db';
+const exec = (query, values = []) => call('plugin:sql|execute', { db: DB, query, values });
+const select = (query, values = []) => call('plugin:sql|select', { db: DB, query, values });
+const buttonNamed = (root, name) => root && [...root.querySelectorAll('button')].find((b) => b.textContent.trim() === name);
+const frame = () => new Promise((r) => requestAnimationFrame(() => r(performance.now())));
+const PROJECT = '大きな現場';
+const COMPANIES = 30;
+const ON_SITE = 300;
+const out = {};
+try {
+  const menu = await until(() => document.querySelector('aside[aria-label="メニュー"]'), 120_000);
+  if (!menu) throw new Error('no menu');
+  await call('plugin:sql|load', { db: DB });
+  const tables = await until(async () => (await select("SELECT COUNT(*) AS n FROM sqlite_master WHERE type = 'table' AND name IN ('project_workers', 'project_companies')"))[0].n === 2, 120_000);
+  if (!tables) throw new Error('the tables of the site never came');
+  await exec(
+    `INSERT INTO companies (company_name, representative) WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ${COMPANIES - 1}) SELECT printf('体制会社%02d', i), printf('代表%02d', i) FROM n`,
+  );
+  await exec("INSERT INTO projects (project_name, status) VALUES ($1, 'active')", [PROJECT]);
+  await exec(
+    `INSERT INTO project_companies (project_id, company_id, role, parent_company_id)
+     SELECT p.id, c.id,
+       CASE WHEN k = 0 THEN '元請' WHEN k < 3 THEN '1次' WHEN k < 7 THEN '2次' WHEN k < 15 THEN '3次' ELSE '4次' END,
+       CASE WHEN k = 0 THEN NULL ELSE (SELECT id FROM companies WHERE company_name = printf('体制会社%02d', (k - 1) / 2)) END
+     FROM (SELECT id, CAST(substr(company_name, 5) AS INTEGER) AS k FROM companies WHERE company_name LIKE '体制会社%') c, projects p
+     WHERE p.project_name = $1`,
+    [PROJECT],
+  );
+  await exec(
+    `INSERT INTO workers (company_id, last_name, first_name, birth_date)
+     WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ${ON_SITE * 2 - 1})
+     SELECT (SELECT id FROM companies WHERE company_name = printf('体制会社%02d', i % ${COMPANIES})), printf('姓%03d', i), '名', '1985-06-01' FROM n`,
+  );
+  await exec(
+    `INSERT INTO project_workers (project_id, worker_id, assigned_date, role_in_project)
+     SELECT p.id, w.id, '2026-04-01', '作業員' FROM projects p, workers w
+     WHERE p.project_name = $1 AND CAST(substr(w.last_name, 2) AS INTEGER) < ${ON_SITE}`,
+    [PROJECT],
+  );
+
+  buttonNamed(menu, '工事').click();
+  const open = await until(() => buttonNamed(document.querySelector('main'), PROJECT), 120_000);
+  if (!open) throw new Error('the project is not listed');
+  open.click();
+  const tab = await until(() => [...document.querySelectorAll('[role="tab"]')].find((t) => t.textContent.trim() === '体制'), 120_000);
+  if (!tab) throw new Error('no 体制 tab');
+  tab.click();
+  const table = (name) => document.querySelector(`table[aria-label="${name}"]`);
+  const first = await until(() => table('この工事の作業員')?.querySelector('tr[data-row="0"]'), 120_000);
+  if (!first) throw new Error('the list on the site never showed');
+  const rowsInPage = (name) => [...(table(name)?.querySelectorAll('tr[data-row]') ?? [])].map((r) => Number(r.dataset.row));
+  out.rowCount = table('この工事の作業員').getAttribute('aria-rowcount');
+  out.rowsAtTop = rowsInPage('この工事の作業員').length;
+
+  // The focus on row 0's first toggle while the page scrolls to its end, frame by frame, and back.
+  const focusOf = () => {
+    const el = document.activeElement;
+    const row = el?.closest('tr[data-row]');
+    return { label: el?.getAttribute('aria-label') ?? null, row: row ? Number(row.dataset.row) : null };
+  };
+  const toggleOf = (name) => [...document.querySelectorAll('button')].find((b) => b.getAttribute('aria-label') === name);
+  toggleOf('姓000 名の現場代理人').focus();
+  const main = document.querySelector('main');
+  const gaps = [];
+  let last = await frame();
+  for (let y = 0; y <= main.scrollHeight; y += 120) {
+    main.scrollTop = y;
+    const now = await frame();
+    gaps.push(now - last);
+    last = now;
+  }
+  gaps.sort((a, b) => a - b);
+  out.frames = gaps.length;
+  out.frameP95Ms = Math.round(gaps[Math.floor(gaps.length * 0.95)]);
+  await until(() => table('入れられる作業員')?.querySelector(`tr[data-row="${ON_SITE - 1}"]`), 120_000);
+  out.focusAtBottom = focusOf();
+  out.rowsAtBottom = rowsInPage('この工事の作業員');
+  main.scrollTop = 0;
+  await frame();
+  out.focusBack = focusOf();
+
+  // The test presses Tab through the X server: six presses a row (five role toggles and 外す).
+  const dir = await call('plugin:path|resolve_directory', { directory: 'AppData' });
+  const bytes = new TextEncoder().encode('1');
+  await fetch('ipc://localhost/' + encodeURIComponent('plugin:fs|write_file'), {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/octet-stream', path: encodeURIComponent(dir + '/structure-ready') },
+    body: bytes,
+  });
+  const target = '姓012 名の現場代理人';
+  await until(() => focusOf().label === target, 300_000);
+  out.focusAfterTabs = focusOf();
+  const r = document.activeElement.getBoundingClientRect();
+  out.focusInView = r.height > 0 && r.top >= 0 && r.bottom <= window.innerHeight;
+  out.rowsAfterTabs = rowsInPage('この工事の作業員').length;
+} catch (e) {
+  out.error = String(e && e.message ? e.message : e);
+}
+return JSON.stringify(out);
