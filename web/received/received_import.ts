@@ -320,6 +320,44 @@ async function chosenItems(
   return { before: registered, chosen };
 }
 
+interface GroupMerge {
+  projectId: number;
+  tier: number;
+  parentId: number | null;
+  /** The registered company the packages go into; null for the one the first package registers. */
+  companyId: number | null;
+  forceNew: boolean;
+  acceptNameMismatch: boolean;
+  today: string;
+}
+
+/** A group's packages merged in turn into one company, assigned to the project at the group's tier; the company's id. */
+async function mergeGroupPackages(packages: readonly SubmissionPackage[], o: GroupMerge): Promise<number | null> {
+  let companyId = o.companyId;
+  for (const pkg of packages) {
+    const merged = await mergeSubmissionPackage(pkg, {
+      backupTaken: true,
+      updateExistingCompany: false,
+      assignToProjectId: o.projectId,
+      assignRole: `${o.tier}次`,
+      assignParentCompanyId: o.parentId,
+      ...(companyId !== null ? { targetCompanyId: companyId } : o.forceNew ? { forceNewCompany: true } : {}),
+      ...(o.acceptNameMismatch ? { acceptNameMismatch: true } : {}),
+      today: o.today,
+    });
+    companyId = merged.companyId;
+  }
+  return companyId;
+}
+
+/** Puts the entries back as they were before their group was tried, marked failed: nothing of the group was kept. */
+function failedAsBefore(entries: readonly ReceivedEntry[]): () => void {
+  const before = entries.map((entry) => ({ entry, companyId: entry.companyId, storedPath: entry.storedPath }));
+  return () => {
+    for (const { entry, companyId, storedPath } of before) Object.assign(entry, { companyId, storedPath, outcome: 'failed' });
+  };
+}
+
 interface GroupPlan {
   group: ImportGroup;
   packages: SubmissionPackage[];
@@ -393,7 +431,7 @@ async function importForRequestWith(input: ImportForRequestInput, prepared: Prep
   for (const plan of plans) {
     const { group } = plan;
     const recordedBefore = group.entries.map((entry) => [entryIndex.get(entry) ?? -1, roundEntry(entry)] as const);
-    const entriesBefore = group.entries.map((entry) => ({ entry, companyId: entry.companyId, storedPath: entry.storedPath }));
+    const failAsBefore = failedAsBefore(group.entries);
     try {
       const filed = await inOneTransaction(async () => {
         let vehicleCopy = false;
@@ -402,22 +440,17 @@ async function importForRequestWith(input: ImportForRequestInput, prepared: Prep
         const parentId = resultIds.get(parentKey) ?? assignedIdByKey.get(parentKey) ?? registeredIds.get(parentKey) ?? null;
         let companyId = prepared?.merged.get(group.key) ?? null;
         if (companyId === null) {
-          const target = plan.registeredId ?? undefined;
-          const chosen = group.entries.some((e) => e.companyChosenByUser === true);
-          for (const pkg of plan.packages) {
-            const merged = await mergeSubmissionPackage(pkg, {
-              backupTaken: true,
-              updateExistingCompany: false,
-              assignToProjectId: project.id,
-              assignRole: `${tier}次`,
-              assignParentCompanyId: parentId,
-              ...(companyId !== null ? { targetCompanyId: companyId } : target !== undefined ? { targetCompanyId: target } : {}),
-              ...(chosen ? { acceptNameMismatch: true } : {}),
-              today,
-            });
-            companyId = merged.companyId;
-          }
-          if (companyId === null && target !== undefined) companyId = target;
+          const target = plan.registeredId;
+          companyId = await mergeGroupPackages(plan.packages, {
+            projectId: project.id,
+            tier,
+            parentId,
+            companyId: target,
+            forceNew: false,
+            acceptNameMismatch: group.entries.some((e) => e.companyChosenByUser === true),
+            today,
+          });
+          if (companyId === null && target !== null) companyId = target;
           if (companyId === null) throw new Error(T.IMPORT_FAILED);
         }
         const id = companyId;
@@ -482,7 +515,7 @@ async function importForRequestWith(input: ImportForRequestInput, prepared: Prep
       // Nothing of the group was kept: its entries are as before the import, failed.
       errors.push(groupNotImported(group.name, error));
       for (const [index, recorded] of recordedBefore) if (round.entries[index]) round.entries[index] = { ...recorded, outcome: 'failed' };
-      for (const { entry, companyId, storedPath } of entriesBefore) Object.assign(entry, { companyId, storedPath, outcome: 'failed' });
+      failAsBefore();
     }
   }
 
@@ -642,27 +675,22 @@ async function importReceivedLocked(input: ImportReceivedInput): Promise<ImportO
   let recorded = 0;
   for (const target of targets) {
     const { group } = target;
-    const entriesBefore = group.entries.map((entry) => ({ entry, companyId: entry.companyId, storedPath: entry.storedPath }));
+    const failAsBefore = failedAsBefore(group.entries);
     try {
       const merged = await inOneTransaction(async () => {
         const tx = await getDb();
         const tier = parseTier(group.tier);
         const parentKey = keyOf(group.parentName);
         const parentId = tier === 1 ? primeId : (resultIds.get(parentKey) ?? assignedIdByKey.get(parentKey) ?? null);
-        let companyId = target.companyId;
-        for (const pkg of checkedPackages(groupPackages(group, createdAt, keyOf, appVersion))) {
-          const merged = await mergeSubmissionPackage(pkg, {
-            backupTaken: true,
-            updateExistingCompany: false,
-            assignToProjectId: project.id,
-            assignRole: `${tier}次`,
-            assignParentCompanyId: parentId,
-            ...(companyId !== null ? { targetCompanyId: companyId } : target.forceNew ? { forceNewCompany: true } : {}),
-            ...(target.chosen ? { acceptNameMismatch: true } : {}),
-            today,
-          });
-          companyId = merged.companyId;
-        }
+        const companyId = await mergeGroupPackages(checkedPackages(groupPackages(group, createdAt, keyOf, appVersion)), {
+          projectId: project.id,
+          tier,
+          parentId,
+          companyId: target.companyId,
+          forceNew: target.forceNew,
+          acceptNameMismatch: target.chosen,
+          today,
+        });
         if (companyId === null) throw new Error(T.IMPORT_FAILED);
 
         const rows = await tx.select<SubmissionRequestRecord>(
@@ -709,7 +737,7 @@ async function importReceivedLocked(input: ImportReceivedInput): Promise<ImportO
     } catch (error) {
       if (error instanceof GroupReported) errors.push(...error.errors);
       else errors.push(groupNotImported(group.name, error));
-      for (const { entry, companyId, storedPath } of entriesBefore) Object.assign(entry, { companyId, storedPath, outcome: 'failed' });
+      failAsBefore();
     }
   }
 
