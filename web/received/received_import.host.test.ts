@@ -473,6 +473,36 @@ describe('a write that fails in the middle of a company group leaves nothing of 
       cli('DROP TRIGGER IF EXISTS fail_here');
     }
   });
+
+  it('names a placed file it may not remove again, and keeps nothing of the group in the database', async () => {
+    // A project folder under Documents kept from an earlier session: the application writes there but removes nothing.
+    const site = await seedSite();
+    const folder = join(host.home, 'Documents', `工事-${site.project.id}`);
+    mkdirSync(folder, { recursive: true });
+    const database = await getDb();
+    await database.execute('UPDATE projects SET doc_folder = $1 WHERE id = $2', [folder, site.project.id]);
+    const project = await projectRow(site.project.id);
+    const path = file('許可証.pdf', '%PDF-1.4 a licence kept');
+    const copy: ReceivedEntry = {
+      ...excel(site.firstName, '1次', site.primeName, [], { path }),
+      type: 'copy',
+      docKey: 'license_copy',
+      itemKey: await itemKeyOf(site, 'license_copy', true),
+    };
+    cli(raising('fail_here', 'INSERT ON request_items', `NEW.request_id = ${q(site.row.request_id)}`, '明細を記録できません'));
+    try {
+      const before = dump();
+      const outcome = await importForRequest({ project, row: site.row, entries: [copy], today: TODAY });
+      expect(dump()).toBe(before);
+      const left = filesUnder(folder);
+      expect(left.map(sha256)).toEqual([sha256(path)]);
+      expect(outcome.errors).toEqual([
+        `${site.firstName}：何も取り込んでいません（明細を記録できません。置いたファイルを消せなかったため残っています：${left[0]}）`,
+      ]);
+    } finally {
+      cli('DROP TRIGGER IF EXISTS fail_here');
+    }
+  });
 });
 
 describe('importReceivedDocuments', () => {
