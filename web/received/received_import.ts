@@ -504,8 +504,9 @@ async function importForRequestWith(input: ImportForRequestInput, prepared: Prep
           entry.companyId = companyId;
           entry.storedPath = storedPath;
           entry.outcome = 'imported';
-          await saveForeignRounds(current.request_id, rounds);
         }
+        // The group's entries go into the round with the rest of the group's writes.
+        await saveForeignRounds(current.request_id, rounds);
         return { companyId, vehicleCopy };
       });
       resultIds.set(group.key, filed.companyId);
