@@ -1,7 +1,8 @@
 // The document folder of a project: chosen once by the user, then received
 // files are sorted into a folder per company and per document.
 import { open } from '../host/dialog';
-import { exists, mkdir, readFile, writeFile } from '../host/fs';
+import { exists, mkdir, readFile, remove, writeFile } from '../host/fs';
+import { undoOnFailure } from './connection';
 import { addRequestAttachment, getRequestAttachments } from './db_requests';
 import { isSpreadsheetPath, joinPath, keptExtension, lastSegment, placedFileName, planItemFolder, projectFolderName, separatorOf } from './file_name_rules';
 import {
@@ -79,7 +80,9 @@ const MAX_NAME_TRIES = 100;
 /**
  * Copies received files into the item's folder and records each as an
  * attachment. The same content is never stored twice for an item. A failure
- * of the file system rejects with its text; files placed before it stay.
+ * of the file system rejects with its text; files placed before it stay,
+ * unless the call is part of an `inOneTransaction`, which removes them when
+ * it is given up.
  */
 export async function placeReceivedFile(input: PlaceReceivedInput): Promise<PlaceResult> {
   const plan = planItemFolder(input.folder, input.companyName, input.item.docTitle);
@@ -113,6 +116,11 @@ export async function placeReceivedFile(input: PlaceReceivedInput): Promise<Plac
       }
     }
     if (target === null) throw new Error(tooManySameNamesMessage(plan.itemFolder));
+    const written = target;
+    // Registered first: a write that fails half-way may still have left the file.
+    undoOnFailure(written, async () => {
+      if (await exists(written)) await remove(written);
+    });
     await writeFile(target, bytes);
     await addRequestAttachment({
       requestId: input.requestId,

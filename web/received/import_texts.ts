@@ -35,3 +35,12 @@ export function namingEntries(text: string, entries: readonly { filename?: strin
   const rest = names.length - NAMED_ENTRIES;
   return joinUi([wording(text), ui`（${shown}${rest > 0 ? `ほか${rest}件` : ''}）`]);
 }
+
+/**
+ * A company group that was not taken in: nothing of it was kept, with the
+ * reason, and the placed files that could not be removed again (named).
+ */
+export function groupNotImported(name: string, reason: string, leftOver: readonly string[]): string {
+  const left = leftOver.length > 0 ? `。置いたファイルを消せなかったため残っています：${leftOver.join('、')}` : '';
+  return `${name}：何も取り込んでいません（${reason}${left}）`;
+}

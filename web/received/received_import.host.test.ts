@@ -4,11 +4,12 @@
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readdirSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { listBackups } from '../data/backup';
 import { queueDialogAnswers } from '../data/backup/testing/host';
 import { getDb } from '../data/connection';
+import { planItemFolder } from '../data/file_name_rules';
 import { assignCompanyToProject } from '../data/db_projects';
 import { getProjectRequests, saveRequest } from '../data/db_requests';
 import type { ProjectRecord, SubmissionRequestRecord } from '../data/records';
@@ -385,6 +386,122 @@ describe('refusals leave the database, the folder and the rounds as they were', 
     const [row] = (await getProjectRequests(site.project.id)).filter((r) => r.request_id === site.row.request_id);
     await recheckReturn(site.project.id, row);
     expect(lastCheck()).toEqual([expect.objectContaining({ key, status: 'received' })]);
+  });
+});
+
+describe('a write that fails in the middle of a company group leaves nothing of the group', () => {
+  const db = () => join(host.appData, 'calverond.db');
+  const dump = () => execFileSync('sqlite3', [db(), '.dump'], { encoding: 'utf8', maxBuffer: 256 * 1024 * 1024 });
+  const listing = (dir: string) =>
+    filesUnder(dir)
+      .sort()
+      .map((f) => `${f} ${sha256(f)}`);
+  const cli = (text: string) => execFileSync('sqlite3', [db(), text], { encoding: 'utf8' });
+
+  type Road = 'request' | 'receipt';
+  /** Where the write fails: a trigger made with the sqlite3 CLI, or a regular file where the roster's folder must go. */
+  type Stage = [name: string, road: Road, failure: (site: Site, companyName: string) => string, reason: RegExp];
+  const raising = (name: string, on: string, when: string, text: string) =>
+    `CREATE TRIGGER ${name} BEFORE ${on} WHEN ${when} BEGIN SELECT RAISE(ABORT, ${q(text)}); END;`;
+  const stages: Stage[] = [
+    [
+      'the round record, after the registry rows, the files and the item states',
+      'request',
+      () => raising('fail_here', 'UPDATE OF foreign_json ON submission_requests', `NEW.foreign_json LIKE '%"outcome":"imported"%'`, '提出回を記録できません'),
+      /提出回を記録できません/,
+    ],
+    [
+      'an item state, after the registry rows and the first file',
+      'request',
+      (site) => raising('fail_here', 'INSERT ON request_items', `NEW.request_id = ${q(site.row.request_id)}`, '明細を記録できません'),
+      /明細を記録できません/,
+    ],
+    [
+      'an attachment row, after its file was written',
+      'request',
+      (site) => raising('fail_here', 'INSERT ON request_attachments', `NEW.request_id = ${q(site.row.request_id)}`, '添付を記録できません'),
+      /添付を記録できません/,
+    ],
+    [
+      "the roster's folder, after the copy's file was placed",
+      'request',
+      (site) => {
+        const { itemFolder } = planItemFolder(site.folder, site.firstName, '作業員名簿')!;
+        mkdirSync(dirname(itemFolder), { recursive: true });
+        writeFileSync(itemFolder, 'a file in the way');
+        return '';
+      },
+      /.+/,
+    ],
+    [
+      'an item state of a receipt, after the new company, its receipt and its files',
+      'receipt',
+      () => raising('fail_here', 'INSERT ON request_items', `NEW.request_id LIKE 'REC-%'`, '明細を記録できません'),
+      /明細を記録できません/,
+    ],
+  ];
+
+  it.each(stages)('%s', async (_name, road, failure, reason) => {
+    const site = await seedSite(road === 'request');
+    const companyName = road === 'request' ? site.firstName : `${uniqueName('書込失敗工業')}株式会社`;
+    const itemKey = road === 'request' ? await itemKeyOf(site, 'license_copy', true) : 'doc:license_copy';
+    const company = road === 'request' ? {} : { matchedCompanyId: null };
+    const copy: ReceivedEntry = {
+      ...excel(companyName, '1次', site.primeName, [], { path: file('許可証.pdf', '%PDF-1.4 a licence'), ...company }),
+      type: 'copy',
+      docKey: 'license_copy',
+      itemKey,
+    };
+    const roster = excel(companyName, '1次', site.primeName, [sheet('roster', [rec('worker', { name: '書込 失敗', birth_date: '1983-03-03' })])], company);
+    const trigger = failure(site, companyName);
+    if (trigger !== '') cli(trigger);
+    try {
+      const before = { db: dump(), files: listing(root) };
+      const outcome =
+        road === 'request'
+          ? await importForRequest({ project: site.project, row: site.row, entries: [copy, roster], today: TODAY })
+          : await importReceivedDocuments({ project: site.project, entries: [copy, roster], approvedRequestIds: [], sheetChoices: [], today: TODAY });
+      expect(dump()).toBe(before.db);
+      expect(listing(root)).toEqual(before.files);
+      // One sentence for the company, and no round or receipt to speak of.
+      expect(outcome.errors).toHaveLength(1);
+      expect(outcome.errors[0]).toMatch(new RegExp(`^${companyName}：何も取り込んでいません（.+）$`));
+      expect(outcome.errors[0]).toMatch(reason);
+      expect(outcome.round).toBe(0);
+      expect([copy.outcome, roster.outcome, copy.storedPath, roster.storedPath]).toEqual(['failed', 'failed', undefined, undefined]);
+    } finally {
+      cli('DROP TRIGGER IF EXISTS fail_here');
+    }
+  });
+
+  it('names a placed file it may not remove again, and keeps nothing of the group in the database', async () => {
+    // A project folder under Documents kept from an earlier session: the application writes there but removes nothing.
+    const site = await seedSite();
+    const folder = join(host.home, 'Documents', `工事-${site.project.id}`);
+    mkdirSync(folder, { recursive: true });
+    const database = await getDb();
+    await database.execute('UPDATE projects SET doc_folder = $1 WHERE id = $2', [folder, site.project.id]);
+    const project = await projectRow(site.project.id);
+    const path = file('許可証.pdf', '%PDF-1.4 a licence kept');
+    const copy: ReceivedEntry = {
+      ...excel(site.firstName, '1次', site.primeName, [], { path }),
+      type: 'copy',
+      docKey: 'license_copy',
+      itemKey: await itemKeyOf(site, 'license_copy', true),
+    };
+    cli(raising('fail_here', 'INSERT ON request_items', `NEW.request_id = ${q(site.row.request_id)}`, '明細を記録できません'));
+    try {
+      const before = dump();
+      const outcome = await importForRequest({ project, row: site.row, entries: [copy], today: TODAY });
+      expect(dump()).toBe(before);
+      const left = filesUnder(folder);
+      expect(left.map(sha256)).toEqual([sha256(path)]);
+      expect(outcome.errors).toEqual([
+        `${site.firstName}：何も取り込んでいません（明細を記録できません。置いたファイルを消せなかったため残っています：${left[0]}）`,
+      ]);
+    } finally {
+      cli('DROP TRIGGER IF EXISTS fail_here');
+    }
   });
 });
 

@@ -2,10 +2,11 @@
  * Writing reviewed received entries into the system: into an existing
  * request as a numbered return round, or as receipts for companies that sent
  * documents without a request. Registered values are never overwritten; each
- * company group succeeds or fails on its own once the round is recorded.
+ * company group succeeds or fails on its own, all or nothing: its registry
+ * rows, placed files, item states and round entries are one transaction.
  */
 import { withBackupFirst } from '../data/backup';
-import { getDb } from '../data/connection';
+import { getDb, inOneTransaction, UndoIncompleteError } from '../data/connection';
 import { getRequestAttachments, getRequestByRequestId, setItemStatus } from '../data/db_requests';
 import { todayIso } from '../data/dates';
 import { placeReceivedFile, type PlacedItem } from '../data/project_folders';
@@ -14,6 +15,7 @@ import type { ProjectRecord, SubmissionRequestRecord } from '../data/records';
 import { sha256Hex } from '../data/values';
 import { EXCLUSIVE_LABELS } from '../core/exclusive_labels';
 import { runExclusive } from '../core/exclusive';
+import { describeError } from '../core/errors';
 import { getVersion } from '../host/app';
 import { readFile } from '../host/fs';
 import { applyExternalChecklist } from '../exchange/external_checklist';
@@ -49,6 +51,12 @@ function str(value: unknown): string {
 
 function message(error: unknown): string {
   return error instanceof Error ? error.message : str(error);
+}
+
+/** What the user reads of a company group that was not taken in, with the placed files that could not be removed. */
+function groupNotImported(name: string, error: unknown): string {
+  const leftOver = error instanceof UndoIncompleteError ? error.leftOver : [];
+  return T.groupNotImported(name, message(error) === '' ? T.IMPORT_FAILED : describeError(error), leftOver);
 }
 
 // ---------------------------------------------------------------------------
@@ -312,6 +320,44 @@ async function chosenItems(
   return { before: registered, chosen };
 }
 
+interface GroupMerge {
+  projectId: number;
+  tier: number;
+  parentId: number | null;
+  /** The registered company the packages go into; null for the one the first package registers. */
+  companyId: number | null;
+  forceNew: boolean;
+  acceptNameMismatch: boolean;
+  today: string;
+}
+
+/** A group's packages merged in turn into one company, assigned to the project at the group's tier; the company's id. */
+async function mergeGroupPackages(packages: readonly SubmissionPackage[], o: GroupMerge): Promise<number | null> {
+  let companyId = o.companyId;
+  for (const pkg of packages) {
+    const merged = await mergeSubmissionPackage(pkg, {
+      backupTaken: true,
+      updateExistingCompany: false,
+      assignToProjectId: o.projectId,
+      assignRole: `${o.tier}次`,
+      assignParentCompanyId: o.parentId,
+      ...(companyId !== null ? { targetCompanyId: companyId } : o.forceNew ? { forceNewCompany: true } : {}),
+      ...(o.acceptNameMismatch ? { acceptNameMismatch: true } : {}),
+      today: o.today,
+    });
+    companyId = merged.companyId;
+  }
+  return companyId;
+}
+
+/** Puts the entries back as they were before their group was tried, marked failed: nothing of the group was kept. */
+function failedAsBefore(entries: readonly ReceivedEntry[]): () => void {
+  const before = entries.map((entry) => ({ entry, companyId: entry.companyId, storedPath: entry.storedPath }));
+  return () => {
+    for (const { entry, companyId, storedPath } of before) Object.assign(entry, { companyId, storedPath, outcome: 'failed' });
+  };
+}
+
 interface GroupPlan {
   group: ImportGroup;
   packages: SubmissionPackage[];
@@ -372,7 +418,7 @@ async function importForRequestWith(input: ImportForRequestInput, prepared: Prep
   const number = rounds.rounds.reduce((n, r) => Math.max(n, Number(r.number) || 0), 0) + 1;
   const round: ReturnRound = { number, receivedAt: now.toISOString(), state: 'importing', entries: enabled.map(roundEntry) };
   rounds.rounds.push(round);
-  await saveForeignRounds(current.request_id, rounds);
+  // The round is written with the first group that is imported: an import that takes in nothing leaves no round.
 
   const errors: string[] = [];
   const resultIds = new Map<string, number>();
@@ -381,95 +427,100 @@ async function importForRequestWith(input: ImportForRequestInput, prepared: Prep
   const entryIndex = new Map(enabled.map((e, i) => [e, i] as const));
   let vehicleCopyFiled = false;
 
+  let imported = 0;
   for (const plan of plans) {
     const { group } = plan;
+    const recordedBefore = group.entries.map((entry) => [entryIndex.get(entry) ?? -1, roundEntry(entry)] as const);
+    const failAsBefore = failedAsBefore(group.entries);
     try {
-      const tier = parseTier(group.tier);
-      const parentKey = group.parentName === '' ? '' : keyOf(group.parentName);
-      const parentId = resultIds.get(parentKey) ?? assignedIdByKey.get(parentKey) ?? registeredIds.get(parentKey) ?? null;
-      let companyId = prepared?.merged.get(group.key) ?? null;
-      if (companyId === null) {
-        const target = plan.registeredId ?? undefined;
-        const chosen = group.entries.some((e) => e.companyChosenByUser === true);
-        for (const pkg of plan.packages) {
-          const merged = await mergeSubmissionPackage(pkg, {
-            backupTaken: true,
-            updateExistingCompany: false,
-            assignToProjectId: project.id,
-            assignRole: `${tier}次`,
-            assignParentCompanyId: parentId,
-            ...(companyId !== null ? { targetCompanyId: companyId } : target !== undefined ? { targetCompanyId: target } : {}),
-            ...(chosen ? { acceptNameMismatch: true } : {}),
+      const filed = await inOneTransaction(async () => {
+        let vehicleCopy = false;
+        const tier = parseTier(group.tier);
+        const parentKey = group.parentName === '' ? '' : keyOf(group.parentName);
+        const parentId = resultIds.get(parentKey) ?? assignedIdByKey.get(parentKey) ?? registeredIds.get(parentKey) ?? null;
+        let companyId = prepared?.merged.get(group.key) ?? null;
+        if (companyId === null) {
+          const target = plan.registeredId;
+          companyId = await mergeGroupPackages(plan.packages, {
+            projectId: project.id,
+            tier,
+            parentId,
+            companyId: target,
+            forceNew: false,
+            acceptNameMismatch: group.entries.some((e) => e.companyChosenByUser === true),
             today,
           });
-          companyId = merged.companyId;
+          if (companyId === null && target !== null) companyId = target;
+          if (companyId === null) throw new Error(T.IMPORT_FAILED);
         }
-        if (companyId === null && target !== undefined) companyId = target;
-        if (companyId === null) throw new Error(T.IMPORT_FAILED);
-      }
-      resultIds.set(group.key, companyId);
-      const id = companyId;
-      const scope = (key: string) => companyScopedKey(requestedId, id, unscoped(key));
-      const after = await companyItems(project.id, stored, group, companyId, []);
+        const id = companyId;
+        const scope = (key: string) => companyScopedKey(requestedId, id, unscoped(key));
+        const after = await companyItems(project.id, stored, group, companyId, []);
 
-      for (const entry of group.entries) {
-        const chosen = plan.chosen.get(entry) ?? null;
-        const found = chosen ? filedItem(chosen, plan.before, after) : null;
-        const item = found ? { ...found, key: scope(found.key) } : null;
-        const firstSheet = entry.sheets[0];
-        const sheetTitle = str(firstSheet?.title) || T.INTAKE_SHEET_TITLE;
-        const placed: PlacedItem = item
-          ? { key: item.key, docKey: item.docKey, docTitle: item.docTitle, target: item.target, title: item.title }
-          : {
-              key: scope(`foreign:${firstSheet ? firstSheet.form : 'intake'}:${firstSheet ? firstSheet.sheet : T.INTAKE_SHEET_TITLE}`),
-              docKey: str(entry.docKey) || 'custom',
-              docTitle: sheetTitle,
-              target: group.name,
-              title: sheetTitle,
-            };
-        const result = await placeReceivedFile({ folder, companyName: group.name, item: placed, requestId: current.request_id, paths: [entry.path] });
-        let storedPath = result.stored[0];
-        if (storedPath === undefined) {
-          const digest = await sha256Hex(bytes.get(entry) ?? new Uint8Array());
-          const again = (await getRequestAttachments(current.request_id)).find((a) => a.item_key === placed.key && a.sha256 === digest);
-          if (!again) throw new Error(T.STORED_FILE_MISSING);
-          storedPath = str(again.file_path);
+        for (const entry of group.entries) {
+          const chosen = plan.chosen.get(entry) ?? null;
+          const found = chosen ? filedItem(chosen, plan.before, after) : null;
+          const item = found ? { ...found, key: scope(found.key) } : null;
+          const firstSheet = entry.sheets[0];
+          const sheetTitle = str(firstSheet?.title) || T.INTAKE_SHEET_TITLE;
+          const placed: PlacedItem = item
+            ? { key: item.key, docKey: item.docKey, docTitle: item.docTitle, target: item.target, title: item.title }
+            : {
+                key: scope(`foreign:${firstSheet ? firstSheet.form : 'intake'}:${firstSheet ? firstSheet.sheet : T.INTAKE_SHEET_TITLE}`),
+                docKey: str(entry.docKey) || 'custom',
+                docTitle: sheetTitle,
+                target: group.name,
+                title: sheetTitle,
+              };
+          const result = await placeReceivedFile({ folder, companyName: group.name, item: placed, requestId: current.request_id, paths: [entry.path] });
+          let storedPath = result.stored[0];
+          if (storedPath === undefined) {
+            const digest = await sha256Hex(bytes.get(entry) ?? new Uint8Array());
+            const again = (await getRequestAttachments(current.request_id)).find((a) => a.item_key === placed.key && a.sha256 === digest);
+            if (!again) throw new Error(T.STORED_FILE_MISSING);
+            storedPath = str(again.file_path);
+          }
+          const onlyReference = entry.type === 'excel' && entry.sheets.length > 0 && entry.sheets.every((s) => s.status === 'reference');
+          if (item && !onlyReference) {
+            const blank = entry.type === 'excel' && entry.sheets.length > 0 && entry.sheets.every((s) => s.status === 'blank');
+            await setItemStatus({
+              requestId: current.request_id,
+              itemKey: item.key,
+              docKey: item.docKey,
+              label: `${group.name}：${item.title}`,
+              status: blank ? 'waived' : 'received',
+              note: blank ? T.BLANK_RETURN_NOTE : isCopy(entry) && entry.copyFields?.reviewed !== true ? T.UNREVIEWED_NOTE : '',
+              subject: item.subject ?? '',
+            });
+            if (isCopy(entry) && item.docKey === 'vehicles' && companyId === requestedId) vehicleCopy = true;
+          }
+          const recorded = round.entries[entryIndex.get(entry) ?? -1];
+          if (recorded) {
+            recorded.companyId = companyId;
+            recorded.storedPath = storedPath;
+            recorded.documentTitle = item?.title ?? sheetTitle;
+            recorded.outcome = 'imported';
+          }
+          entry.companyId = companyId;
+          entry.storedPath = storedPath;
+          entry.outcome = 'imported';
         }
-        const onlyReference = entry.type === 'excel' && entry.sheets.length > 0 && entry.sheets.every((s) => s.status === 'reference');
-        if (item && !onlyReference) {
-          const blank = entry.type === 'excel' && entry.sheets.length > 0 && entry.sheets.every((s) => s.status === 'blank');
-          await setItemStatus({
-            requestId: current.request_id,
-            itemKey: item.key,
-            docKey: item.docKey,
-            label: `${group.name}：${item.title}`,
-            status: blank ? 'waived' : 'received',
-            note: blank ? T.BLANK_RETURN_NOTE : isCopy(entry) && entry.copyFields?.reviewed !== true ? T.UNREVIEWED_NOTE : '',
-            subject: item.subject ?? '',
-          });
-          if (isCopy(entry) && item.docKey === 'vehicles' && companyId === requestedId) vehicleCopyFiled = true;
-        }
-        const recorded = round.entries[entryIndex.get(entry) ?? -1];
-        if (recorded) {
-          recorded.companyId = companyId;
-          recorded.storedPath = storedPath;
-          recorded.documentTitle = item?.title ?? sheetTitle;
-          recorded.outcome = 'imported';
-        }
-        entry.companyId = companyId;
-        entry.storedPath = storedPath;
-        entry.outcome = 'imported';
+        // The group's entries go into the round with the rest of the group's writes.
         await saveForeignRounds(current.request_id, rounds);
-      }
+        return { companyId, vehicleCopy };
+      });
+      resultIds.set(group.key, filed.companyId);
+      if (filed.vehicleCopy) vehicleCopyFiled = true;
+      imported += 1;
     } catch (error) {
-      errors.push(`${group.name}：${message(error) || T.IMPORT_FAILED}`);
-      for (const entry of group.entries) {
-        const recorded = round.entries[entryIndex.get(entry) ?? -1];
-        if (recorded && recorded.outcome !== 'imported') recorded.outcome = 'failed';
-        if (entry.outcome !== 'imported') entry.outcome = 'failed';
-      }
+      // Nothing of the group was kept: its entries are as before the import, failed.
+      errors.push(groupNotImported(group.name, error));
+      for (const [index, recorded] of recordedBefore) if (round.entries[index]) round.entries[index] = { ...recorded, outcome: 'failed' };
+      failAsBefore();
     }
   }
+
+  if (imported === 0) return { round: 0, errors };
 
   round.state = errors.length > 0 ? 'partial' : 'complete';
   await saveForeignRounds(current.request_id, rounds);
@@ -508,6 +559,14 @@ export interface ImportReceivedInput {
   approvedRequestIds: readonly string[];
   sheetChoices: readonly PendingSheetChoice[];
   today?: string;
+}
+
+/** A company group whose failure was already put into words; the transaction around it is given up. */
+class GroupReported extends Error {
+  constructor(readonly errors: readonly string[]) {
+    super(errors.join('／'));
+    this.name = 'GroupReported';
+  }
 }
 
 interface GroupTarget {
@@ -617,68 +676,69 @@ async function importReceivedLocked(input: ImportReceivedInput): Promise<ImportO
   let recorded = 0;
   for (const target of targets) {
     const { group } = target;
+    const failAsBefore = failedAsBefore(group.entries);
     try {
-      const tier = parseTier(group.tier);
-      const parentKey = keyOf(group.parentName);
-      const parentId = tier === 1 ? primeId : (resultIds.get(parentKey) ?? assignedIdByKey.get(parentKey) ?? null);
-      let companyId = target.companyId;
-      for (const pkg of checkedPackages(groupPackages(group, createdAt, keyOf, appVersion))) {
-        const merged = await mergeSubmissionPackage(pkg, {
-          backupTaken: true,
-          updateExistingCompany: false,
-          assignToProjectId: project.id,
-          assignRole: `${tier}次`,
-          assignParentCompanyId: parentId,
-          ...(companyId !== null ? { targetCompanyId: companyId } : target.forceNew ? { forceNewCompany: true } : {}),
-          ...(target.chosen ? { acceptNameMismatch: true } : {}),
+      const merged = await inOneTransaction(async () => {
+        const tx = await getDb();
+        const tier = parseTier(group.tier);
+        const parentKey = keyOf(group.parentName);
+        const parentId = tier === 1 ? primeId : (resultIds.get(parentKey) ?? assignedIdByKey.get(parentKey) ?? null);
+        const companyId = await mergeGroupPackages(checkedPackages(groupPackages(group, createdAt, keyOf, appVersion)), {
+          projectId: project.id,
+          tier,
+          parentId,
+          companyId: target.companyId,
+          forceNew: target.forceNew,
+          acceptNameMismatch: target.chosen,
           today,
         });
-        companyId = merged.companyId;
-      }
-      if (companyId === null) throw new Error(T.IMPORT_FAILED);
-      resultIds.set(group.key, companyId);
+        if (companyId === null) throw new Error(T.IMPORT_FAILED);
 
-      const rows = await db.select<SubmissionRequestRecord>(
-        'SELECT r.*, c.company_name AS company_name FROM submission_requests r LEFT JOIN companies c ON c.id = r.company_id WHERE r.project_id = $1 AND r.company_id = $2',
-        [project.id, companyId],
-      );
-      let row: SubmissionRequestRecord | null = rows[0] ?? null;
-      if (!row) {
-        const reqs = await loadRequestProjectData(project.id);
-        const company = reqs.determination.companies.find((c) => c.companyId === companyId);
-        if (!company) throw new Error(T.STRUCTURE_UNCONFIRMED);
-        const built = await buildCompanyRequest({
-          reqs,
-          company,
-          party: requesterFor(reqs),
-          today,
-          dueDate: null,
-          requestedOverride: null,
-          electronicConsent: { obtained: false, date: null },
-          note: '',
-        });
-        const requestId = `REC-${crypto.randomUUID()}`;
-        // The receipt keeps what was received in view: a document that came counts as one asked for.
-        const came = new Set(group.entries.flatMap((e) => (chosen.has(e) ? [chosen.get(e)!.docKey] : [])));
-        const docs = built.docs.map((d) => (came.has(d.key) ? { ...d, requested: true } : d));
-        await db.execute(
-          'INSERT INTO submission_requests (request_id, record_kind, project_id, company_id, status, due_date, request_json, sent_at) ' +
-            "VALUES ($1, 'receipt', $2, $3, 'incomplete', '', $4, '')",
-          [requestId, project.id, companyId, JSON.stringify({ ...built, docs, request_id: requestId })],
+        const rows = await tx.select<SubmissionRequestRecord>(
+          'SELECT r.*, c.company_name AS company_name FROM submission_requests r LEFT JOIN companies c ON c.id = r.company_id WHERE r.project_id = $1 AND r.company_id = $2',
+          [project.id, companyId],
         );
-        row = await getRequestByRequestId(requestId);
-      }
-      if (!row) throw new Error(T.REQUEST_NOT_FOUND_TEXT);
-      const outcome = await importForRequestWith(
-        { project, row, entries: group.entries, folder, today },
-        { merged: new Map([[companyMatchKeyFn(group.entries.filter((e) => e.enabled))(group.name), companyId]]), chosen },
-      );
-      errors.push(...outcome.errors);
-      // A company counts as recorded only when all it brought was imported.
-      if (outcome.errors.length === 0) recorded += 1;
+        let row: SubmissionRequestRecord | null = rows[0] ?? null;
+        if (!row) {
+          const reqs = await loadRequestProjectData(project.id);
+          const company = reqs.determination.companies.find((c) => c.companyId === companyId);
+          if (!company) throw new Error(T.STRUCTURE_UNCONFIRMED);
+          const built = await buildCompanyRequest({
+            reqs,
+            company,
+            party: requesterFor(reqs),
+            today,
+            dueDate: null,
+            requestedOverride: null,
+            electronicConsent: { obtained: false, date: null },
+            note: '',
+          });
+          const requestId = `REC-${crypto.randomUUID()}`;
+          // The receipt keeps what was received in view: a document that came counts as one asked for.
+          const came = new Set(group.entries.flatMap((e) => (chosen.has(e) ? [chosen.get(e)!.docKey] : [])));
+          const docs = built.docs.map((d) => (came.has(d.key) ? { ...d, requested: true } : d));
+          await tx.execute(
+            'INSERT INTO submission_requests (request_id, record_kind, project_id, company_id, status, due_date, request_json, sent_at) ' +
+              "VALUES ($1, 'receipt', $2, $3, 'incomplete', '', $4, '')",
+            [requestId, project.id, companyId, JSON.stringify({ ...built, docs, request_id: requestId })],
+          );
+          row = await getRequestByRequestId(requestId);
+        }
+        if (!row) throw new Error(T.REQUEST_NOT_FOUND_TEXT);
+        const outcome = await importForRequestWith(
+          { project, row, entries: group.entries, folder, today },
+          { merged: new Map([[companyMatchKeyFn(group.entries.filter((e) => e.enabled))(group.name), companyId]]), chosen },
+        );
+        // The group's own failure is told by the import; the company and its receipt go with it.
+        if (outcome.errors.length > 0) throw new GroupReported(outcome.errors);
+        return companyId;
+      });
+      resultIds.set(group.key, merged);
+      recorded += 1;
     } catch (error) {
-      errors.push(`${group.name}：${message(error) || T.IMPORT_FAILED}`);
-      for (const entry of group.entries) if (entry.outcome !== 'imported') entry.outcome = 'failed';
+      if (error instanceof GroupReported) errors.push(...error.errors);
+      else errors.push(groupNotImported(group.name, error));
+      failAsBefore();
     }
   }
 

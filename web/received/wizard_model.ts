@@ -205,7 +205,8 @@ export const IMPORT_FAILED_TAIL = '取り込めなかったものは確認画面
 
 /** The result of an import as the wizard shows it: a success only when nothing failed. */
 export function importResult(mode: WizardMode, round: number, errors: readonly string[]): ImportResultView {
-  const head = mode === 'receipt' ? (round > 0 || errors.length === 0 ? `${round}社の受領を記録しました。` : '') : `第${round}回を記録しました。`;
+  // An import that took nothing in records no round and no receipt: it names none.
+  const head = round === 0 && errors.length > 0 ? '' : mode === 'receipt' ? `${round}社の受領を記録しました。` : `第${round}回を記録しました。`;
   if (errors.length === 0) return { text: `${head}取込が完了しました。`, failed: false };
   return { text: joinUi([wording(head), ui`取り込めなかったもの：${errors.join('／')}。`, wording(IMPORT_FAILED_TAIL)]), failed: true };
 }

@@ -4,7 +4,7 @@ import { inject } from 'vitest';
 import { hostPath, startTestHost, type TestHost } from '../../../../tests/host/testhost';
 import { configureHost } from '../../../host/invoke';
 import { SqlDatabase } from '../../../host/sql';
-import { forgetDb, getDb } from '../../connection';
+import { forgetDb, openedDb } from '../../connection';
 
 export interface FreshHost {
   host: TestHost;
@@ -19,7 +19,7 @@ export async function startFreshHost(): Promise<FreshHost> {
   const use = async () => {
     configureHost({ base: host.base, token: host.token });
     forgetDb();
-    return await getDb();
+    return await openedDb();
   };
   const db = await use();
   return {
