@@ -117,8 +117,14 @@ try {
   const target = '姓012 名の現場代理人';
   await until(() => focusOf().label === target, 300_000);
   out.focusAfterTabs = focusOf();
+  // The engine may scroll the focused button into view over a few frames.
+  const inView = () => {
+    const r = document.activeElement.getBoundingClientRect();
+    return r.height > 0 && r.top >= 0 && r.bottom <= window.innerHeight;
+  };
+  out.focusInView = Boolean(await until(inView, 60_000));
   const r = document.activeElement.getBoundingClientRect();
-  out.focusInView = r.height > 0 && r.top >= 0 && r.bottom <= window.innerHeight;
+  out.focusRect = [Math.round(r.top), Math.round(r.bottom), window.innerHeight, document.querySelector('main').scrollTop];
   out.rowsAfterTabs = rowsInPage('この工事の作業員').length;
 } catch (e) {
   out.error = String(e && e.message ? e.message : e);
