@@ -54,10 +54,18 @@ function winePath(path: string): string {
   return path.startsWith('/') ? 'Z:' + path.replace(/\//g, '\\') : path;
 }
 
+/**
+ * The folder below a test host's home that holds its data folder
+ * (com.obrivan.calverond) and the default shared folder (Obrivan/Shared).
+ */
+export function dataHomeOf(home: string, runner: string | undefined = wine): string {
+  return runner ? join(home, 'AppData', 'Roaming') : join(home, '.local', 'share');
+}
+
 export async function startTestHost(options: TestHostOptions = {}): Promise<TestHost> {
   const runner = options.wine === undefined ? wine : (options.wine ?? undefined);
   const home = options.home ?? mkdtempSync(join(tmpdir(), 'calverond-home-'));
-  const dataHome = runner ? join(home, 'AppData', 'Roaming') : join(home, '.local', 'share');
+  const dataHome = dataHomeOf(home, runner);
   mkdirSync(dataHome, { recursive: true });
   const env: Record<string, string> = {};
   for (const [k, v] of Object.entries({

@@ -4,7 +4,8 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { beforeAll, describe, expect, inject, test } from 'vitest';
-import { fakeJpeg, handoffRoot, makePng, uuid4, writeHandoff } from '../../tests/fixtures/handoff.mjs';
+import { fakeJpeg, makePng, uuid4, writeHandoff } from '../../tests/fixtures/handoff.mjs';
+import { dataHomeOf } from '../../tests/host/testhost';
 import { getDb } from '../data/connection';
 import { deleteCompany, updateWorker } from '../data/db_companies';
 import { deleteProject } from '../data/db_projects';
@@ -15,7 +16,7 @@ import type { HandoffBundle } from './handoff_manifest';
 import { deleteHandoffCopy, getHandoffCopies, getHandoffSafetyPhotos, linkedProjectOf, setPhotoAttachTarget } from './handoff_store';
 
 const host = inject('host');
-const root = process.env.OBRIVAN_SHARED_DIR ? join(process.env.OBRIVAN_SHARED_DIR, 'pellumo-to-calverond') : handoffRoot(host.home);
+const root = join(process.env.OBRIVAN_SHARED_DIR ?? join(dataHomeOf(host.home), 'Obrivan', 'Shared'), 'pellumo-to-calverond');
 const pellumoDir = join(host.appData, 'pellumo');
 
 beforeAll(() => useSharedHost());

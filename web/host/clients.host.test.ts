@@ -3,13 +3,14 @@
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, inject, test } from 'vitest';
+import { dataHomeOf } from '../../tests/host/testhost';
 import { getVersion } from './app';
 import { open, save } from './dialog';
 import { BROKEN_PATH_TEXT, exists, fsClientFor, mkdir, readDir, readFile, readTextFile, remove, stat, writeFile, writeTextFile } from './fs';
 import { appDataDir, documentDir, join as joinPath } from './path';
 
 const host = inject('host');
-const dataHome = join(host.home, '.local', 'share');
+const dataHome = dataHomeOf(host.home);
 
 async function queueDialogAnswers(answers: unknown[]): Promise<void> {
   const res = await fetch(`${host.base.replace(/\/ipc$/, '')}/__test/dialog`, {

@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, inject, test } from 'vitest';
 import { configureHost, invoke } from './invoke';
-import { startTestHost, type TestHost } from '../../tests/host/testhost';
+import { dataHomeOf, startTestHost, type TestHost } from '../../tests/host/testhost';
 import { scaled } from '../../tests/slowness.mjs';
 
 const sharedHost = inject('host');
@@ -71,7 +71,7 @@ describe('a link whose target climbs out with ".."', () => {
   let docs: string, shared: string, outside: string;
   beforeAll(() => {
     docs = join(host.home, 'Documents');
-    shared = join(host.home, '.local', 'share', 'Obrivan', 'Shared');
+    shared = join(dataHomeOf(host.home), 'Obrivan', 'Shared');
     outside = mkdtempSync(join(tmpdir(), 'calverond-outside-'));
     mkdirSync(join(docs, 'sub'), { recursive: true });
     mkdirSync(shared, { recursive: true });

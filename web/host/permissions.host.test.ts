@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, inject, test } from 'vitest';
 import { configureHost, invoke } from './invoke';
-import { startTestHost, testHostBinary, type TestHost } from '../../tests/host/testhost';
+import { dataHomeOf, startTestHost, testHostBinary, type TestHost } from '../../tests/host/testhost';
 
 const sharedHost = inject('host');
 let host: TestHost;
@@ -73,7 +73,7 @@ describe('path scopes', () => {
 
   beforeAll(() => {
     docs = join(host.home, 'Documents');
-    shared = join(host.home, '.local', 'share', 'Obrivan', 'Shared');
+    shared = join(dataHomeOf(host.home), 'Obrivan', 'Shared');
     // Outside the home, so that a pick of the home does not reach it.
     outside = mkdtempSync(join(tmpdir(), 'calverond-outside-'));
     for (const d of [join(docs, 'sub'), shared, join(host.appData, 'pellumo'), outside]) mkdirSync(d, { recursive: true });
