@@ -50,10 +50,11 @@ class HandoffReader : public ::testing::Test {
  protected:
   void SetUp() override {
     base_ = calverond::test_support::make_temp_dir("calverond-handoff");
-    shared_ = base_ / "shared";
+    // A Japanese name: the folder's text is UTF-8 on every system.
+    shared_ = base_ / path_from_utf8("共有");
     root_ = shared_ / "pellumo-to-calverond";
     fs::create_directories(root_);
-    state_.path = shared_.string();
+    state_.path = utf8_of_path(shared_);
     state_.from_env = true;
   }
   void TearDown() override { fs::remove_all(base_); }
