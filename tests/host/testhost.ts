@@ -50,6 +50,11 @@ export function hostPath(path: string): string {
   return wine ? winePath(path) : path;
 }
 
+/** A path the host answered as this machine reads it (the inverse of hostPath). */
+export function localPath(path: string): string {
+  return wine && /^Z:\\/i.test(path) ? path.slice(2).replace(/\\/g, '/') : path;
+}
+
 function winePath(path: string): string {
   return path.startsWith('/') ? 'Z:' + path.replace(/\//g, '\\') : path;
 }
