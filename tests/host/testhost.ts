@@ -72,6 +72,8 @@ export async function startTestHost(options: TestHostOptions = {}): Promise<Test
   const home = options.home ?? mkdtempSync(join(tmpdir(), 'calverond-home-'));
   const dataHome = dataHomeOf(home, runner);
   mkdirSync(dataHome, { recursive: true });
+  // A Windows profile always holds these; Wine answers no known folder that is missing.
+  if (runner) for (const name of ['Documents', 'Desktop', 'Downloads']) mkdirSync(join(home, name), { recursive: true });
   const env: Record<string, string> = {};
   for (const [k, v] of Object.entries({
     ...process.env,
