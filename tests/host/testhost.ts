@@ -50,6 +50,15 @@ export function hostPath(path: string): string {
   return wine ? winePath(path) : path;
 }
 
+/**
+ * Why a link planted by this machine means nothing to the host, or null. Wine
+ * shows a Linux symbolic link to a Windows program as the file it leads to, not
+ * as a reparse point, so the Windows host cannot tell it from a plain file.
+ */
+export function plantedLinksUnseen(): string | null {
+  return wine ? 'Wine shows a Linux symbolic link to the Windows host as the file it leads to, not as a link' : null;
+}
+
 /** A path the host answered as this machine reads it (the inverse of hostPath). */
 export function localPath(path: string): string {
   return wine && /^Z:\\/i.test(path) ? path.slice(2).replace(/\\/g, '/') : path;
