@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/path_text.h"
 #include "eula_terms_text.h"
 #include "platform/atomic_file.h"
 #include "platform/crypto.h"
@@ -126,7 +127,7 @@ std::optional<std::string> read_file(const fs::path& path) {
   constexpr std::uint64_t kMaxRecordBytes = 1u << 20;
   auto folder = platform::DirHandle::open(path.parent_path(), platform::DirHandle::Access::walk);
   if (!folder) return std::nullopt;
-  auto file = folder->open_file_no_follow(path.filename().string());
+  auto file = folder->open_file_no_follow(utf8_of_path(path.filename()));
   if (!file) return std::nullopt;
   auto type = file->type();
   if (!type || *type != platform::EntryType::regular) return std::nullopt;

@@ -1,5 +1,6 @@
 #include "handoff_reader.h"
 
+#include "common/path_text.h"
 #include "common/utf8.h"
 
 #include <algorithm>
@@ -71,7 +72,7 @@ Root open_handoff_root(const SharedDirState& shared, const Result<fs::path>& def
   if (shared.error) return Root{Root::State::refused, {}, *shared.error};
   fs::path folder;
   if (shared.path) {
-    folder = *shared.path;
+    folder = path_from_utf8(*shared.path);
   } else {
     if (!default_shared) return Root{Root::State::refused, {}, default_shared.error()};
     folder = *default_shared;

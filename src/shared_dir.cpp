@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/utf8.h"
+#include "platform/path_rules.h"
 
 namespace calverond {
 namespace {
@@ -64,7 +65,7 @@ std::optional<std::size_t> absolute_prefix(const std::string& p, PathStyle style
 
 }  // namespace
 
-PathStyle native_path_style() { return PathStyle::Posix; }
+PathStyle native_path_style() { return platform::windows_path_style() ? PathStyle::Windows : PathStyle::Posix; }
 
 SharedDirState resolve_shared_dir(const std::optional<std::string>& value, PathStyle style) {
   SharedDirState state;

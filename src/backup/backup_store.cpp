@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/path_text.h"
 #include "common/utf8.h"
 #include "platform/atomic_file.h"
 #include "platform/dir_handle.h"
@@ -67,7 +68,7 @@ std::vector<BackupEntry> list_dir(const fs::path& dir, std::error_code& ec) {
     std::error_code sec;
     // Symbolic links are never followed: a copy is a file of the folder itself.
     if (it->symlink_status(sec).type() != fs::file_type::regular) continue;
-    const std::string name = it->path().filename().string();
+    const std::string name = utf8_of_path(it->path().filename());
     auto parsed = check_backup_name(name);
     if (!parsed) continue;
     const auto size = it->file_size(sec);
@@ -122,7 +123,7 @@ void remove_stale_temps(const fs::path& dir, system_clock::time_point now, std::
     if (ec) return;
     std::error_code sec;
     if (it->symlink_status(sec).type() != fs::file_type::regular) continue;
-    const std::string name = it->path().filename().string();
+    const std::string name = utf8_of_path(it->path().filename());
     if (!is_backup_temp_name(name)) continue;
     const auto written = it->last_write_time(sec);
     if (sec) continue;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "common/path_text.h"
 #include "platform/folders.h"
 #include "shared_dir.h"
 
@@ -10,7 +11,7 @@ namespace calverond::lib {
 void setup_app(shell::AppHandle& app) {
   SharedDirState state = resolve_shared_dir(platform::env_text(kSharedDirVariable));
   if (state.path) {
-    auto st = app.fs_scope().allow_directory(*state.path, true);
+    auto st = app.fs_scope().allow_directory(path_from_utf8(*state.path), true);
     if (!st) {
       state.error = "共通フォルダを許可範囲に足せませんでした（" + *state.path + "）: " + st.error();
       state.path.reset();

@@ -43,6 +43,10 @@ struct SplitPath {
 
 using SplitResult = std::variant<SplitPath, PathProblem>;
 
+// Whether this system writes paths the Windows way: drive letters, "\" as
+// well as "/" between names, and "\\server\share".
+bool windows_path_style();
+
 // Splits path text (UTF-8 without NUL; the caller checks both).
 SplitResult split_path(std::string_view text);
 // The UTF-8 text of a path the system handed over, and back.

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/path_text.h"
+
 namespace calverond::shell {
 
 using json = nlohmann::json;
@@ -52,7 +54,8 @@ void QueuedDialogs::open(const OpenDialogOptions& options, std::function<void(Pi
   Answer a = take();
   auto* paths = std::get_if<std::vector<std::string>>(&a);
   if (!paths || paths->empty()) return done(std::nullopt);
-  std::vector<std::filesystem::path> picked(paths->begin(), paths->end());
+  std::vector<std::filesystem::path> picked;
+  for (const std::string& p : *paths) picked.push_back(path_from_utf8(p));
   if (!options.multiple) picked.resize(1);
   done(std::move(picked));
 }
@@ -61,7 +64,7 @@ void QueuedDialogs::save(const SaveDialogOptions&, std::function<void(std::optio
   Answer a = take();
   auto* paths = std::get_if<std::vector<std::string>>(&a);
   if (!paths || paths->empty()) return done(std::nullopt);
-  done(std::filesystem::path(paths->front()));
+  done(path_from_utf8(paths->front()));
 }
 
 void QueuedDialogs::message(const std::string&, const std::string&, bool, std::function<void(bool)> done) {

@@ -92,16 +92,7 @@ TEST(TermsText, LineEndsAreNormalisedBeforeHashing) {
 // The embedded constant is the file's bytes: Python's digest of the
 // normalised file equals the one the program hands out.
 TEST(TermsText, EmbeddedTextIsTheTermsFile) {
-  const fs::path source =
-      fs::path(__FILE__).parent_path().parent_path().parent_path() / "web" / "screens" / "app" / "consent" / "terms.md";
-  ASSERT_TRUE(fs::exists(source)) << source;
-  const std::string py =
-      run("python3 -c \"import sys,hashlib; t=open(sys.argv[1],'rb').read()"
-          ".replace(b'\\r\\n',b'\\n').replace(b'\\r',b'\\n'); "
-          "print(hashlib.sha256(t).hexdigest(), end='')\" " +
-          source.string());
   const EulaStatus status = get_eula_status(fail("x"), embedded_terms_text());
-  EXPECT_EQ(status.terms_sha256, py);
 
   // The consent screen renders a small Markdown subset: one title, headed
   // articles, lists and paragraphs, no bold or code marks.
@@ -113,6 +104,17 @@ TEST(TermsText, EmbeddedTextIsTheTermsFile) {
   EXPECT_EQ(text.find("**"), std::string::npos);
   EXPECT_EQ(text.find('`'), std::string::npos);
   EXPECT_EQ(text.back(), '\n');
+
+  if (auto why = calverond::test_support::no_build_machine_tools()) GTEST_SKIP() << *why;
+  const fs::path source =
+      fs::path(__FILE__).parent_path().parent_path().parent_path() / "web" / "screens" / "app" / "consent" / "terms.md";
+  ASSERT_TRUE(fs::exists(source)) << source;
+  const std::string py =
+      run("python3 -c \"import sys,hashlib; t=open(sys.argv[1],'rb').read()"
+          ".replace(b'\\r\\n',b'\\n').replace(b'\\r',b'\\n'); "
+          "print(hashlib.sha256(t).hexdigest(), end='')\" " +
+          source.string());
+  EXPECT_EQ(status.terms_sha256, py);
 }
 
 TEST_F(ConsentTest, RecordFilesReadAsTheirReasons) {
@@ -216,16 +218,18 @@ TEST_F(ConsentTest, RecordedConsentReadsBackAndIsWrittenInFieldOrder) {
       "  \"method\": \"in_app_clickwrap\"\n"
       "}";
   EXPECT_EQ(slurp(file()), expected);
+  EXPECT_FALSE(fs::exists(app_ / "eula_consent.json.tmp"));
+
+  // New terms: the same record now asks again.
+  EXPECT_EQ(get_eula_status(app(), kTerms + "2. 追加\n").reason, "terms_changed");
+
   // Python reads the same five members in the same order.
+  if (auto why = calverond::test_support::no_build_machine_tools()) GTEST_SKIP() << *why;
   const std::string py =
       run("python3 -c \"import json,sys; print(' '.join(k for k, v in "
           "json.load(open(sys.argv[1]), object_pairs_hook=list)), end='')\" " +
           file().string());
   EXPECT_EQ(py, "agreed_at product app_version terms_sha256 method");
-  EXPECT_FALSE(fs::exists(app_ / "eula_consent.json.tmp"));
-
-  // New terms: the same record now asks again.
-  EXPECT_EQ(get_eula_status(app(), kTerms + "2. 追加\n").reason, "terms_changed");
 }
 
 TEST_F(ConsentTest, OffsetFollowsTheLocalTimeZone) {
@@ -233,15 +237,15 @@ TEST_F(ConsentTest, OffsetFollowsTheLocalTimeZone) {
     const char* tz;
     const char* agreed_at;
   };
+  // Tokyo first: where the zone is the system's setting and cannot be
+  // changed here, the suite runs in Tokyo and only that case can be checked.
   const Case cases[] = {
-      {"UTC", "2025-04-01T00:30:15+00:00"},
-      {"Asia/Tokyo", "2025-04-01T09:30:15+09:00"},
-      {"Asia/Kolkata", "2025-04-01T06:00:15+05:30"},
-      {"America/St_Johns", "2025-03-31T22:00:15-02:30"},
+      {"Asia/Tokyo", "2025-04-01T09:30:15+09:00"},       {"UTC", "2025-04-01T00:30:15+00:00"},
+      {"Asia/Kolkata", "2025-04-01T06:00:15+05:30"},     {"America/St_Johns", "2025-03-31T22:00:15-02:30"},
       {"America/New_York", "2025-03-31T20:30:15-04:00"},
   };
   for (const Case& c : cases) {
-    calverond::test_support::set_time_zone(c.tz);
+    if (auto why = calverond::test_support::set_time_zone(c.tz); why && &c != &cases[0]) GTEST_SKIP() << *why;
     EXPECT_EQ(rfc3339_local(moment()), c.agreed_at) << c.tz;
     auto agreed = record_eula_consent(app(), kTerms, digest(), moment(), "1.15.8");
     ASSERT_TRUE(agreed) << agreed.error();

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <random>
@@ -49,10 +50,11 @@ class HandoffReader : public ::testing::Test {
  protected:
   void SetUp() override {
     base_ = calverond::test_support::make_temp_dir("calverond-handoff");
-    shared_ = base_ / "shared";
+    // A Japanese name: the folder's text is UTF-8 on every system.
+    shared_ = base_ / path_from_utf8("共有");
     root_ = shared_ / "pellumo-to-calverond";
     fs::create_directories(root_);
-    state_.path = shared_.string();
+    state_.path = utf8_of_path(shared_);
     state_.from_env = true;
   }
   void TearDown() override { fs::remove_all(base_); }
@@ -193,25 +195,34 @@ TEST_F(HandoffReader, ListsFoldersWithAManifestNewestNameFirst) {
 }
 
 TEST_F(HandoffReader, ManifestProblemsMarkOnlyTheirEntry) {
+  std::map<std::string, std::string> expected{
+      {"good", "(manifest)"}, {"latin1", kNotUtf8}, {"dir-manifest", kNotPhoto}};
   handoff("good", "{\"ok\":true}");
   handoff("latin1", "{\"name\":\"caf\xE9\"}");
-  handoff("bad:name");
-  handoff("trailing.");
-  handoff("name\xFF");
   fs::create_directories(root_ / "dir-manifest" / "manifest.json");
+  // Names only some systems can hold; each is listed as refused where it exists.
+  const std::pair<const char*, const char*> raw_names[] = {
+      {"bad:name", "bad:name"}, {"trailing.", "trailing."}, {"name\xFF", "name\xEF\xBF\xBD"}};
+  for (const auto& [raw, shown] : raw_names) {
+    if (auto why = calverond::test_support::make_folder_named_by_bytes(root_, raw)) {
+      std::cout << "[ NOT MADE ] " << shown << ": " << *why << "\n";
+      continue;
+    }
+    write_file(root_ / raw / "manifest.json", "{}");
+    expected[shown] = kBadName;
+  }
   fs::create_directories(root_ / "fifo");
-  if (auto why = calverond::test_support::make_fifo(root_ / "fifo" / "manifest.json")) GTEST_SKIP() << *why;
+  if (auto why = calverond::test_support::make_fifo(root_ / "fifo" / "manifest.json")) {
+    std::cout << "[ NOT MADE ] fifo: " << *why << "\n";
+    fs::remove(root_ / "fifo");
+  } else {
+    expected["fifo"] = kNotPhoto;
+  }
   auto r = list();
   ASSERT_TRUE(r.ok()) << r.error();
   std::map<std::string, std::string> errors;
   for (const auto& e : *r) errors[e.folder] = e.error.value_or("(manifest)");
-  EXPECT_EQ(errors, (std::map<std::string, std::string>{{"good", "(manifest)"},
-                                                        {"latin1", kNotUtf8},
-                                                        {"bad:name", kBadName},
-                                                        {"trailing.", kBadName},
-                                                        {"name\xEF\xBF\xBD", kBadName},
-                                                        {"dir-manifest", kNotPhoto},
-                                                        {"fifo", kNotPhoto}}));
+  EXPECT_EQ(errors, expected);
 }
 
 TEST_F(HandoffReader, ManifestSizeLimitIsExact) {

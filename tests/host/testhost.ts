@@ -50,15 +50,39 @@ export function hostPath(path: string): string {
   return wine ? winePath(path) : path;
 }
 
+/**
+ * Why a link planted by this machine means nothing to the host, or null. Wine
+ * shows a Linux symbolic link to a Windows program as the file it leads to, not
+ * as a reparse point, so the Windows host cannot tell it from a plain file.
+ */
+export function plantedLinksUnseen(): string | null {
+  return wine ? 'Wine shows a Linux symbolic link to the Windows host as the file it leads to, not as a link' : null;
+}
+
+/** A path the host answered as this machine reads it (the inverse of hostPath). */
+export function localPath(path: string): string {
+  return wine && /^Z:\\/i.test(path) ? path.slice(2).replace(/\\/g, '/') : path;
+}
+
 function winePath(path: string): string {
   return path.startsWith('/') ? 'Z:' + path.replace(/\//g, '\\') : path;
+}
+
+/**
+ * The folder below a test host's home that holds its data folder
+ * (com.obrivan.calverond) and the default shared folder (Obrivan/Shared).
+ */
+export function dataHomeOf(home: string, runner: string | undefined = wine): string {
+  return runner ? join(home, 'AppData', 'Roaming') : join(home, '.local', 'share');
 }
 
 export async function startTestHost(options: TestHostOptions = {}): Promise<TestHost> {
   const runner = options.wine === undefined ? wine : (options.wine ?? undefined);
   const home = options.home ?? mkdtempSync(join(tmpdir(), 'calverond-home-'));
-  const dataHome = runner ? join(home, 'AppData', 'Roaming') : join(home, '.local', 'share');
+  const dataHome = dataHomeOf(home, runner);
   mkdirSync(dataHome, { recursive: true });
+  // A Windows profile always holds these; Wine answers no known folder that is missing.
+  if (runner) for (const name of ['Documents', 'Desktop', 'Downloads']) mkdirSync(join(home, name), { recursive: true });
   const env: Record<string, string> = {};
   for (const [k, v] of Object.entries({
     ...process.env,

@@ -6,7 +6,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, afterEach, describe, expect, test } from 'vitest';
-import { startTestHost, type TestHost } from '../../tests/host/testhost';
+import { dataHomeOf, startTestHost, type TestHost } from '../../tests/host/testhost';
 import type { SqlHandle, SqlInput } from '../host/sql';
 import { getDb } from './connection';
 import { todayIso } from './dates';
@@ -26,7 +26,7 @@ function newHome(): string {
 }
 
 function appDataOf(home: string): string {
-  return join(home, '.local', 'share', 'com.obrivan.calverond');
+  return join(dataHomeOf(home), 'com.obrivan.calverond');
 }
 
 /** A host on the given home; the home outlives the host, so a restart finds the same files. */

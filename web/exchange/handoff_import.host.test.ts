@@ -4,7 +4,8 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { beforeAll, describe, expect, inject, test } from 'vitest';
-import { fakeJpeg, handoffRoot, makePng, uuid4, writeHandoff } from '../../tests/fixtures/handoff.mjs';
+import { fakeJpeg, makePng, uuid4, writeHandoff } from '../../tests/fixtures/handoff.mjs';
+import { dataHomeOf, localPath } from '../../tests/host/testhost';
 import { getDb } from '../data/connection';
 import { deleteCompany, updateWorker } from '../data/db_companies';
 import { deleteProject } from '../data/db_projects';
@@ -15,7 +16,7 @@ import type { HandoffBundle } from './handoff_manifest';
 import { deleteHandoffCopy, getHandoffCopies, getHandoffSafetyPhotos, linkedProjectOf, setPhotoAttachTarget } from './handoff_store';
 
 const host = inject('host');
-const root = process.env.OBRIVAN_SHARED_DIR ? join(process.env.OBRIVAN_SHARED_DIR, 'pellumo-to-calverond') : handoffRoot(host.home);
+const root = join(process.env.OBRIVAN_SHARED_DIR ?? join(dataHomeOf(host.home), 'Obrivan', 'Shared'), 'pellumo-to-calverond');
 const pellumoDir = join(host.appData, 'pellumo');
 
 beforeAll(() => useSharedHost());
@@ -117,10 +118,10 @@ describe('import', () => {
     expect(await getHandoffCopies({ companyId })).toEqual([]);
     // Stored as 1.png, 2.png, 3.jpg in one folder below pellumo/<id>/, each checked by sha256sum.
     const all = [...copies, ...companyCopies];
-    expect(all.map((c) => c.file_path.split('/').pop())).toEqual(['1.png', '2.png', '3.jpg']);
+    expect(all.map((c) => localPath(c.file_path).split('/').pop())).toEqual(['1.png', '2.png', '3.jpg']);
     for (const c of all) {
-      expect(c.file_path.startsWith(join(pellumoDir, manifest.handoff_id))).toBe(true);
-      const sum = execFileSync('sha256sum', [c.file_path], { encoding: 'utf8' }).split(' ')[0];
+      expect(localPath(c.file_path).startsWith(join(pellumoDir, manifest.handoff_id))).toBe(true);
+      const sum = execFileSync('sha256sum', [localPath(c.file_path)], { encoding: 'utf8' }).split(' ')[0];
       expect(sum).toBe(c.sha256);
     }
     expect(await bundleOf(folder)).toBeUndefined();
@@ -128,7 +129,7 @@ describe('import', () => {
     // Removing a copy deletes its row only.
     await deleteHandoffCopy(companyCopies[0].id);
     expect(await getHandoffCopies({ companyId: otherCompany })).toEqual([]);
-    expect(existsSync(companyCopies[0].file_path)).toBe(true);
+    expect(existsSync(localPath(companyCopies[0].file_path))).toBe(true);
   });
 
   test('a safety bundle links its project, which is preselected next time', async () => {

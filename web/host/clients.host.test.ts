@@ -3,13 +3,14 @@
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, inject, test } from 'vitest';
+import { dataHomeOf, hostPath } from '../../tests/host/testhost';
 import { getVersion } from './app';
 import { open, save } from './dialog';
 import { BROKEN_PATH_TEXT, exists, fsClientFor, mkdir, readDir, readFile, readTextFile, remove, stat, writeFile, writeTextFile } from './fs';
 import { appDataDir, documentDir, join as joinPath } from './path';
 
 const host = inject('host');
-const dataHome = join(host.home, '.local', 'share');
+const dataHome = dataHomeOf(host.home);
 
 async function queueDialogAnswers(answers: unknown[]): Promise<void> {
   const res = await fetch(`${host.base.replace(/\/ipc$/, '')}/__test/dialog`, {
@@ -22,7 +23,7 @@ async function queueDialogAnswers(answers: unknown[]): Promise<void> {
 
 test('application version and folders', async () => {
   expect(await getVersion()).toBe('1.15.8');
-  expect(await appDataDir()).toBe(host.appData);
+  expect(await appDataDir()).toBe(hostPath(host.appData));
   expect(typeof (await documentDir())).toBe('string');
   expect(await joinPath(host.appData, 'backups', 'daily.json')).toBe(join(host.appData, 'backups', 'daily.json'));
 });
@@ -57,23 +58,25 @@ describe('file system', () => {
   });
 
   test('bytes and text written by the client are read back, and seen on disk the same', async () => {
-    const dir = join(host.appData, 'クライアント 試験', 'sub');
+    // `local*` as this machine names the files, the rest as the host does.
+    const localDir = join(host.appData, 'クライアント 試験', 'sub');
+    const dir = hostPath(localDir);
     await mkdir(dir, { recursive: true });
     await mkdir(dir, { recursive: true });
     const bytes = Uint8Array.from({ length: 256 }, (_, i) => i);
-    const binPath = join(dir, 'バイト 列.bin');
+    const binPath = hostPath(join(localDir, 'バイト 列.bin'));
     await writeFile(binPath, bytes);
     expect(await readFile(binPath)).toEqual(bytes);
-    expect(new Uint8Array(readFileSync(binPath))).toEqual(bytes);
+    expect(new Uint8Array(readFileSync(join(localDir, 'バイト 列.bin')))).toEqual(bytes);
 
-    const textPath = join(dir, 'メモ.txt');
+    const textPath = hostPath(join(localDir, 'メモ.txt'));
     await writeTextFile(textPath, '一行目\n');
     await writeTextFile(textPath, '二行目\n', { append: true });
     expect(await readTextFile(textPath)).toBe('一行目\n二行目\n');
-    expect(readFileSync(textPath, 'utf8')).toBe('一行目\n二行目\n');
+    expect(readFileSync(join(localDir, 'メモ.txt'), 'utf8')).toBe('一行目\n二行目\n');
 
     expect(await exists(textPath)).toBe(true);
-    expect(await exists(join(dir, 'ない.txt'))).toBe(false);
+    expect(await exists(hostPath(join(localDir, 'ない.txt')))).toBe(false);
 
     // Listing and file information reach only folders the user picked.
     await expect(readDir(dir)).rejects.toMatch(/forbidden|not allowed|scope|permission|denied/i);
@@ -98,25 +101,25 @@ describe('file system', () => {
 
   test('paths outside the scopes are refused with the host text', async () => {
     const outside = join(host.home, 'outside.txt');
-    await expect(writeTextFile(outside, 'x')).rejects.toMatch(/forbidden|not allowed|scope|permission|denied/i);
-    await expect(writeFile(outside, new Uint8Array([1]))).rejects.toMatch(/forbidden|not allowed|scope|permission|denied/i);
+    await expect(writeTextFile(hostPath(outside), 'x')).rejects.toMatch(/forbidden|not allowed|scope|permission|denied/i);
+    await expect(writeFile(hostPath(outside), new Uint8Array([1]))).rejects.toMatch(/forbidden|not allowed|scope|permission|denied/i);
     expect(existsSync(outside)).toBe(false);
   });
 
   test('removal inside the hand-off copies folder', async () => {
     const dir = join(host.appData, 'pellumo', 'client-test');
-    await mkdir(dir, { recursive: true });
-    await writeTextFile(join(dir, 'a.txt'), 'a');
-    await remove(dir, { recursive: true });
+    await mkdir(hostPath(dir), { recursive: true });
+    await writeTextFile(hostPath(join(dir, 'a.txt')), 'a');
+    await remove(hostPath(dir), { recursive: true });
     expect(existsSync(dir)).toBe(false);
   });
 });
 
 test('dialogs: a picked path, several paths, a cancel', async () => {
-  const picked = join(host.home, 'picked.pdf');
-  await queueDialogAnswers([picked, [picked, join(host.home, 'b.pdf')], null, join(host.home, 'save.xlsx')]);
+  const [picked, other, saved] = ['picked.pdf', 'b.pdf', 'save.xlsx'].map((name) => hostPath(join(host.home, name)));
+  await queueDialogAnswers([picked, [picked, other], null, saved]);
   expect(await open({ title: '選択', filters: [{ name: 'PDF', extensions: ['pdf'] }] })).toBe(picked);
-  expect(await open({ multiple: true })).toEqual([picked, join(host.home, 'b.pdf')]);
+  expect(await open({ multiple: true })).toEqual([picked, other]);
   expect(await open({ directory: true, recursive: true })).toBeNull();
-  expect(await save({ defaultPath: 'save.xlsx', filters: [{ name: 'Excel', extensions: ['xlsx'] }] })).toBe(join(host.home, 'save.xlsx'));
+  expect(await save({ defaultPath: 'save.xlsx', filters: [{ name: 'Excel', extensions: ['xlsx'] }] })).toBe(saved);
 });

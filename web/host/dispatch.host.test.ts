@@ -2,7 +2,7 @@
 // matching, argument decoding and its refusal texts.
 import { describe, expect, inject, it } from 'vitest';
 import { invoke } from './invoke';
-import { startTestHost } from '../../tests/host/testhost';
+import { hostPath, startTestHost } from '../../tests/host/testhost';
 
 async function rejection(cmd: string, args: Record<string, unknown> | Uint8Array | unknown[]): Promise<string> {
   try {
@@ -87,8 +87,8 @@ describe('get_shared_dir from the environment', () => {
     ['absent', undefined, { path: null, from_env: false, error: null }],
     ['blank', '   ', { path: null, from_env: false, error: null }],
     ['relative', 'shared/here', { path: null, from_env: true, error: `${V} が絶対パスではありません: shared/here` }],
-    ['trailing separators', '/tmp/calverond-shared-test//', { path: '/tmp/calverond-shared-test', from_env: true, error: null }],
-    ['not yet existing', '/tmp/calverond-no-such-folder/x', { path: '/tmp/calverond-no-such-folder/x', from_env: true, error: null }],
+    ['trailing separators', '/tmp/calverond-shared-test//', { path: hostPath('/tmp/calverond-shared-test'), from_env: true, error: null }],
+    ['not yet existing', '/tmp/calverond-no-such-folder/x', { path: hostPath('/tmp/calverond-no-such-folder/x'), from_env: true, error: null }],
   ];
   it.each(cases)('%s', async (_label, value, expected) => {
     const host = await startTestHost({ env: { [V]: value } });

@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, inject, test } from 'vitest';
 import { configureHost, invoke } from './invoke';
-import { startTestHost, type TestHost } from '../../tests/host/testhost';
+import { dataHomeOf, hostPath, plantedLinksUnseen, startTestHost, type TestHost } from '../../tests/host/testhost';
 import { scaled } from '../../tests/slowness.mjs';
 
 const sharedHost = inject('host');
@@ -71,7 +71,7 @@ describe('a link whose target climbs out with ".."', () => {
   let docs: string, shared: string, outside: string;
   beforeAll(() => {
     docs = join(host.home, 'Documents');
-    shared = join(host.home, '.local', 'share', 'Obrivan', 'Shared');
+    shared = join(dataHomeOf(host.home), 'Obrivan', 'Shared');
     outside = mkdtempSync(join(tmpdir(), 'calverond-outside-'));
     mkdirSync(join(docs, 'sub'), { recursive: true });
     mkdirSync(shared, { recursive: true });
@@ -84,28 +84,40 @@ describe('a link whose target climbs out with ".."', () => {
   });
   afterAll(() => rmSync(outside, { recursive: true, force: true }));
 
-  test('is refused by every writing command and nothing appears outside', async () => {
+  test('is refused by every writing command and nothing appears outside', async (ctx) => {
+    const linksUnseen = plantedLinksUnseen();
+    if (linksUnseen) ctx.skip(linksUnseen);
     const sub = join(docs, 'sub');
     const calls: [string, Record<string, unknown> | Uint8Array, Record<string, string>?][] = [
       ['plugin:fs|mkdir', { path: join(sub, 'evil', 'inner'), options: { recursive: true } }],
       ['plugin:fs|mkdir', { path: join(sub, 'evil') }],
       ['plugin:fs|mkdir', { path: join(sub, 'chain', 'inner'), options: { recursive: true } }],
       ['plugin:fs|mkdir', { path: join(sub, 'absolute', 'inner'), options: { recursive: true } }],
-      ['plugin:fs|write_file', new Uint8Array([1]), { path: encodeURIComponent(join(sub, 'evil', 'a.bin')) }],
+      ['plugin:fs|write_file', new Uint8Array([1]), { path: encodeURIComponent(hostPath(join(sub, 'evil', 'a.bin'))) }],
       ['plugin:fs|write_text_file', { path: join(sub, 'evil', 'a.txt'), data: 'x' }],
       ['plugin:fs|write_text_file', { path: join(sub, 'chain'), data: 'x' }],
       ['plugin:fs|rename', { oldPath: join(shared, 'profile.json'), newPath: join(shared, 'evil', 'profile.json') }],
       ['plugin:fs|rename', { oldPath: join(shared, 'evil', 'x.json'), newPath: join(shared, 'y.json') }],
       ['plugin:fs|remove', { path: join(shared, 'evil', 'x.json') }],
     ];
+    // The host is handed its own spelling of each path.
+    const spelled = (args: Record<string, unknown> | Uint8Array) =>
+      args instanceof Uint8Array
+        ? args
+        : Object.fromEntries(Object.entries(args).map(([k, v]) => [k, /^(path|oldPath|newPath)$/.test(k) ? hostPath(String(v)) : v]));
     for (const [cmd, args, headers] of calls) {
-      const text = await invoke(cmd, args, { headers }).then(
+      const text = await invoke(cmd, spelled(args), { headers }).then(
         () => 'answered success',
         (e: unknown) => String(e),
       );
       expect(text, `${cmd} ${JSON.stringify(args)}`).toMatch(/^forbidden path: /);
     }
-    for (const p of [join(host.home, 'escaped_dir'), join(host.home, 'escaped_chain'), join(outside, 'abs'), join(host.home, '.local', 'escaped_shared')])
+    for (const p of [
+      join(host.home, 'escaped_dir'),
+      join(host.home, 'escaped_chain'),
+      join(outside, 'abs'),
+      join(dataHomeOf(host.home), '..', 'escaped_shared'),
+    ])
       expect(existsSync(p), p).toBe(false);
     expect(existsSync(join(shared, 'profile.json'))).toBe(true);
   });
@@ -143,7 +155,9 @@ describe('files planted in the data folder', () => {
     }
   });
 
-  test('backup_read of a pipe or a link under a valid name answers its error', async () => {
+  test('backup_read of a pipe or a link under a valid name answers its error', async (ctx) => {
+    const linksUnseen = plantedLinksUnseen();
+    if (linksUnseen) ctx.skip(linksUnseen);
     const backups = join(host.appData, 'backups');
     mkdirSync(backups, { recursive: true });
     execFileSync('mkfifo', [join(backups, 'daily_2020-01-01.json')]);
@@ -161,7 +175,9 @@ describe('files planted in the data folder', () => {
     rmSync(backups, { recursive: true });
   });
 
-  test('links at the temporary names are never written through', async () => {
+  test('links at the temporary names are never written through', async (ctx) => {
+    const linksUnseen = plantedLinksUnseen();
+    if (linksUnseen) ctx.skip(linksUnseen);
     const victim = join(host.home, 'victim.txt');
     writeFileSync(victim, 'untouched');
     symlinkSync(victim, join(host.appData, 'eula_consent.json.tmp'));

@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, inject, test } from 'vitest';
 import { configureHost, invoke } from './invoke';
-import { startTestHost, testHostBinary, type TestHost } from '../../tests/host/testhost';
+import { dataHomeOf, hostPath, startTestHost, testHostBinary, type TestHost } from '../../tests/host/testhost';
 
 const sharedHost = inject('host');
 let host: TestHost;
@@ -27,9 +27,16 @@ afterAll(async () => {
 // 'ok', 'forbidden', 'traversal', 'acl', or the host's own refusal text.
 type Outcome = string;
 
+// The rows name paths as this machine does; the host is handed its own spelling.
+const PATH_ARGS = ['path', 'oldPath', 'newPath'];
+
 async function outcome(cmd: string, args: Record<string, unknown> | Uint8Array, headers?: Record<string, string>): Promise<Outcome> {
+  const hostArgs =
+    args instanceof Uint8Array
+      ? args
+      : Object.fromEntries(Object.entries(args).map(([k, v]) => [k, PATH_ARGS.includes(k) && typeof v === 'string' ? hostPath(v) : v]));
   try {
-    await invoke(cmd, args, { headers });
+    await invoke(cmd, hostArgs, { headers });
     return 'ok';
   } catch (e) {
     const text = String(e);
@@ -44,7 +51,7 @@ async function queueDialogAnswers(h: TestHost, answers: unknown[]): Promise<void
   const res = await fetch(`${h.origin}/__test/dialog`, {
     method: 'POST',
     headers: { 'X-Calverond-Token': h.token, 'Content-Type': 'application/json' },
-    body: JSON.stringify({ answers }),
+    body: JSON.stringify({ answers: answers.map((a) => (typeof a === 'string' ? hostPath(a) : a)) }),
   });
   expect(res.status).toBe(200);
 }
@@ -73,7 +80,7 @@ describe('path scopes', () => {
 
   beforeAll(() => {
     docs = join(host.home, 'Documents');
-    shared = join(host.home, '.local', 'share', 'Obrivan', 'Shared');
+    shared = join(dataHomeOf(host.home), 'Obrivan', 'Shared');
     // Outside the home, so that a pick of the home does not reach it.
     outside = mkdtempSync(join(tmpdir(), 'calverond-outside-'));
     for (const d of [join(docs, 'sub'), shared, join(host.appData, 'pellumo'), outside]) mkdirSync(d, { recursive: true });
@@ -94,7 +101,7 @@ describe('path scopes', () => {
   afterAll(() => rmSync(outside, { recursive: true, force: true }));
 
   const bytes = new Uint8Array([1, 2, 3]);
-  const writeFile = (p: string) => outcome('plugin:fs|write_file', bytes, { path: encodeURIComponent(p) });
+  const writeFile = (p: string) => outcome('plugin:fs|write_file', bytes, { path: encodeURIComponent(hostPath(p)) });
 
   test('each command reaches its own places and nothing else', async () => {
     const rows: [string, () => Promise<Outcome>, Outcome][] = [
@@ -140,7 +147,7 @@ describe('path scopes', () => {
   test('read_dir after a recursive pick of a folder above', async () => {
     expect(await outcome('plugin:fs|read_dir', { path: join(docs, 'sub') })).toBe('forbidden');
     await queueDialogAnswers(host, [host.home]);
-    expect(await invoke('plugin:dialog|open', { options: { directory: true, recursive: true } })).toBe(host.home);
+    expect(await invoke('plugin:dialog|open', { options: { directory: true, recursive: true } })).toBe(hostPath(host.home));
     expect(await outcome('plugin:fs|read_dir', { path: docs })).toBe('ok');
     expect(await outcome('plugin:fs|read_dir', { path: join(docs, 'sub') })).toBe('ok');
     expect(await outcome('plugin:fs|stat', { path: join(docs, 'sub', 'report.txt') })).toBe('ok');
@@ -155,7 +162,7 @@ describe('path scopes', () => {
       ['a NUL byte', () => outcome('plugin:fs|write_text_file', { path: `${inside}\u0000.txt`, data: 'x' }), /NUL/],
       ['a NUL byte in the header', () => writeFile(`${inside}\u0000.txt`), /NUL/],
       ['an overlong path', () => outcome('plugin:fs|write_text_file', { path: join(docs, 'sub', 'a'.repeat(5000)), data: 'x' }), /長すぎ/],
-      ['invalid UTF-8 in the header', () => outcome('plugin:fs|write_file', bytes, { path: `${encodeURIComponent(inside)}%FF` }), /UTF-8/],
+      ['invalid UTF-8 in the header', () => outcome('plugin:fs|write_file', bytes, { path: `${encodeURIComponent(hostPath(inside))}%FF` }), /UTF-8/],
     ];
     const got = [];
     for (const [label, run] of rows) got.push([label, await run()]);

@@ -5,7 +5,7 @@ import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, 
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, beforeEach, describe, expect, inject, it } from 'vitest';
-import { startTestHost, type TestHost } from '../../tests/host/testhost';
+import { dataHomeOf, startTestHost, type TestHost } from '../../tests/host/testhost';
 import { fsClientFor } from '../host/fs';
 import { invoke } from '../host/invoke';
 import { saveProfileWithImages } from './own_profile_store';
@@ -399,6 +399,6 @@ describe('the default shared folder', () => {
     expect(store.describe()).toBe('$DATA/Obrivan/Shared');
     const read = await readProfile(store);
     await saveProfile(store, docWith('既定'), read.revision, 'Calverond 1.0.0', { now: NOW });
-    expect(existsSync(join(host.home, '.local', 'share', 'Obrivan', 'Shared', 'company-profile.json'))).toBe(true);
+    expect(existsSync(join(dataHomeOf(host.home), 'Obrivan', 'Shared', 'company-profile.json'))).toBe(true);
   });
 });

@@ -91,7 +91,7 @@ TEST(BackupName, NamesUseTheLocalClockWithMilliseconds) {
   // Early in the Japanese morning it is still the previous day in UTC.
   const auto early = jst(2026, 5, 1, 5, 0, 0, 999);
   EXPECT_EQ(daily_backup_name(early), "daily_2026-05-01.json");
-  calverond::test_support::set_time_zone("UTC");
+  if (auto why = calverond::test_support::set_time_zone("UTC")) GTEST_SKIP() << *why;
   EXPECT_EQ(daily_backup_name(early), "daily_2026-04-30.json");
   EXPECT_EQ(before_backup_name("import", early), "before-import_2026-04-30_200000999.json");
   calverond::test_support::set_time_zone("Asia/Tokyo");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "backup/tests/test_support.h"
+#include "common/path_text.h"
 
 namespace {
 
@@ -271,8 +272,7 @@ TEST_F(BackupStoreTest, StaleTemporaryFilesAreRemovedAndReported) {
   touch("notes.tmp", std::chrono::seconds(3600));
   touch("notes.json.tmp", std::chrono::seconds(3600));
   fs::create_directory(backups_ / "daily_2026-01-01.json.tmp");
-  fs::last_write_time(backups_ / "daily_2026-01-01.json.tmp",
-                      std::chrono::file_clock::from_sys(now - std::chrono::hours(1)));
+  calverond::test_support::set_write_time(backups_ / "daily_2026-01-01.json.tmp", now - std::chrono::hours(1));
 
   auto r = backup_save(app(), "delete-company", kJson, now);
   ASSERT_TRUE(r) << r.error();
@@ -426,6 +426,27 @@ TEST_F(BackupStoreTest, EqualSortKeysAreOrderedByNameDescending) {
   EXPECT_EQ((*list)[2].name, "before-delete-company_2026-05-01_101010000.json");
 }
 
+// Files a person put into the folder under Japanese names are not copies;
+// listing and the clean-up after a save pass them by and leave them alone.
+TEST_F(BackupStoreTest, FilesUnderJapaneseNamesAreLeftAlone) {
+  const auto now = jst(2026, 5, 1, 12);
+  make_files({"daily_2026-04-30.json"});
+  const fs::path memo = backups_ / calverond::path_from_utf8("現場メモ.json");
+  const fs::path temp = backups_ / calverond::path_from_utf8("写真.json.tmp");
+  put(memo, "{}");
+  put(temp, "x");
+  fs::last_write_time(temp, std::chrono::file_clock::from_sys(now - std::chrono::hours(2)));
+  auto list = backup_list(app());
+  ASSERT_TRUE(list) << list.error();
+  ASSERT_EQ(list->size(), 1u);
+  EXPECT_EQ((*list)[0].name, "daily_2026-04-30.json");
+  auto saved = backup_save(app(), "daily", kJson, now);
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_TRUE(saved->removed.empty());
+  EXPECT_TRUE(fs::exists(memo));
+  EXPECT_TRUE(fs::exists(temp));
+}
+
 TEST_F(BackupStoreTest, ListingAMissingFolderIsEmptyAndCreatesNothing) {
   auto list = backup_list(app());
   ASSERT_TRUE(list);
@@ -456,7 +477,7 @@ TEST_F(BackupStoreTest, ReadGivesTheTextOfValidNamesOnly) {
 
   auto absent = backup_read(app(), "daily_2020-01-01.json");
   ASSERT_FALSE(absent);
-  EXPECT_EQ(absent.error(), "バックアップを読めません（No such file or directory (os error 2)）");
+  EXPECT_EQ(absent.error(), "バックアップを読めません（" + calverond::test_support::missing_file_text() + "）");
 
   put(backups_ / "daily_2020-01-02.json", "{\"data\":\"\xff\xfe\"}");
   auto damaged = backup_read(app(), "daily_2020-01-02.json");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/path_text.h"
+
 namespace calverond {
 namespace {
 
@@ -73,6 +75,15 @@ TEST(ResolveSharedDir, CaseTable) {
     EXPECT_EQ(s.from_env, c.from_env);
     EXPECT_FALSE(s.path && s.error);
   }
+}
+
+// The style the system runs with: a folder of this system, written as it
+// writes paths, is taken as it stands.
+TEST(ResolveSharedDir, AFolderOfThisSystemIsTakenAsItStands) {
+  const std::string folder = utf8_of_path(std::filesystem::temp_directory_path() / path_from_utf8("共有"));
+  SharedDirState s = resolve_shared_dir(folder);
+  EXPECT_EQ(s.path, folder) << s.error.value_or("");
+  EXPECT_FALSE(s.error);
 }
 
 }  // namespace

@@ -310,6 +310,7 @@ Readings readings_of(const std::string& id, const Page& page, std::vector<OcrLin
 // of the turned page carry the text's own corners: each begins at its box's
 // lower right.
 TEST(OcrEndToEnd, EachCropOfAnUprightOrUpsideDownPageIsReadOnce) {
+  if (auto why = calverond::test_support::no_build_machine_tools()) GTEST_SKIP() << *why;
   TempDir dir;
   for (const double degrees : {1.0, 180.0}) {
     const Page page = render_scan(dir, 1654, 2339, form_args(0, 20), degrees);

@@ -14,22 +14,28 @@ namespace calverond::ocr::testing {
 
 namespace {
 
-struct TempDir {
+// The models' folder; removed at exit only when this process wrote it.
+struct ModelsDir {
   std::filesystem::path path;
-  ~TempDir() {
+  bool owned = false;
+  ~ModelsDir() {
     std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
+    if (owned) std::filesystem::remove_all(path, ec);
   }
 };
 
-std::filesystem::path make_models() {
+void make_models(ModelsDir& out) {
   // A suite that cannot run the build machine's Python (the Windows suite
-  // under Wine) is handed the folder the script already wrote.
-  if (const char* made = std::getenv("CALVEROND_TINY_MODELS")) return made;
-  const std::filesystem::path dir = calverond::test_support::make_temp_dir("calverond-ocr-tiny");
-  const std::string cmd = std::string(CALVEROND_PYTHON) + " " + CALVEROND_TINY_MODELS_SCRIPT + " " + dir.string();
+  // under Wine) is handed the folder the script already wrote. It is shared
+  // by every test executable of the run, so it is never removed here.
+  if (const char* made = std::getenv("CALVEROND_TINY_MODELS"); made != nullptr && *made != '\0') {
+    out.path = made;
+    return;
+  }
+  out.path = calverond::test_support::make_temp_dir("calverond-ocr-tiny");
+  out.owned = true;
+  const std::string cmd = std::string(CALVEROND_PYTHON) + " " + CALVEROND_TINY_MODELS_SCRIPT + " " + out.path.string();
   if (std::system(cmd.c_str()) != 0) throw std::runtime_error("could not write the tiny models: " + cmd);
-  return dir;
 }
 
 }  // namespace
@@ -37,10 +43,10 @@ std::filesystem::path make_models() {
 const std::string& tiny_model(const std::string& name) {
   static std::mutex mu;
   static std::map<std::string, std::string> cache;
-  static TempDir tmp;
+  static ModelsDir models;
   std::lock_guard lock(mu);
-  if (tmp.path.empty()) tmp.path = make_models();
-  const std::filesystem::path& dir = tmp.path;
+  if (models.path.empty()) make_models(models);
+  const std::filesystem::path& dir = models.path;
   auto it = cache.find(name);
   if (it == cache.end()) {
     std::ifstream in(dir / name, std::ios::binary);

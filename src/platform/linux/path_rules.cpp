@@ -26,6 +26,8 @@ std::string joined(const SplitPath& path) {
 
 }  // namespace
 
+bool windows_path_style() { return false; }
+
 SplitResult split_path(std::string_view text) {
   SplitPath out;
   if (!text.empty() && text[0] == '/') out.root = "/";

@@ -28,6 +28,8 @@ SplitPath prefix_of(const SplitPath& path, size_t count) {
 
 }  // namespace
 
+bool windows_path_style() { return true; }
+
 SplitResult split_path(std::string_view text) { return win32_paths::split(text); }
 
 std::string path_text(const fs::path& path) { return windows::utf8_of(path.native()); }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <thread>
 
+#include "common/path_text.h"
 #include "platform/crypto.h"
 #include "platform/process.h"
 #include "platform/socket.h"
@@ -134,7 +135,7 @@ class PromiseResponder final : public Responder {
 class RecordingLauncher final : public platform::Launcher {
  public:
   Status open_url(const std::string& url) override { return record("url", url); }
-  Status open_folder(const std::filesystem::path& folder) override { return record("folder", folder.string()); }
+  Status open_folder(const std::filesystem::path& folder) override { return record("folder", utf8_of_path(folder)); }
   std::string json() const {
     std::lock_guard lock(mu_);
     nlohmann::json a = nlohmann::json::array();

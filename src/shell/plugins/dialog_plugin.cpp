@@ -1,5 +1,6 @@
 #include "shell/plugins/dialog_plugin.h"
 
+#include "common/path_text.h"
 #include "shell/app.h"
 #include "shell/plugins/plugin_args.h"
 
@@ -55,7 +56,7 @@ Status common_options(const json& o, std::string_view command, std::string& titl
   return ok_status();
 }
 
-std::string path_text(const fs::path& p) { return p.string(); }
+std::string path_text(const fs::path& p) { return utf8_of_path(p); }
 
 void open_dialog(PluginCall& call, const json& o) {
   auto responder = call.ipc.responder;

@@ -1,5 +1,6 @@
 #include "shell/plugins/path_plugin.h"
 
+#include "common/path_text.h"
 #include "shell/app.h"
 #include "shell/fs_scope.h"
 #include "shell/plugins/plugin_args.h"
@@ -127,7 +128,7 @@ bool PathPlugin::handle(PluginCall& call) {
     if (!variable) return plugin_args::reject(r, "不明なフォルダの種類です: " + *name), true;
     auto folder = variables_.resolve(*variable).folder;
     if (!folder) return plugin_args::reject(r, "フォルダが見つかりません: " + *name), true;
-    answer(folder->string());
+    answer(utf8_of_path(*folder));
     return true;
   }
   if (c == "join" || c == "resolve") {
@@ -138,7 +139,7 @@ bool PathPlugin::handle(PluginCall& call) {
     } else {
       std::error_code ec;
       const fs::path cwd = fs::current_path(ec);
-      answer(path_text::resolve(*parts, ec ? "/" : cwd.string()));
+      answer(path_text::resolve(*parts, ec ? "/" : utf8_of_path(cwd)));
     }
     return true;
   }

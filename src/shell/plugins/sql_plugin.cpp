@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "common/path_text.h"
+#include "platform/path_rules.h"
 #include "shell/app.h"
 #include "shell/fs_scope.h"
 #include "shell/plugins/plugin_args.h"
@@ -18,11 +20,18 @@ Result<fs::path> sqlite_url_path(std::string_view url, const fs::path& data_dir)
     return fail("データベースの URL は sqlite: で始めてください: " + std::string(url));
   const std::string_view name = url.substr(kScheme.size());
   if (auto s = check_path_text(name); !s) return s.error();
-  const fs::path rel(name);
-  if (rel.is_absolute()) return fail("データベースはアプリのデータフォルダの中にだけ置けます: " + std::string(url));
-  for (const auto& part : rel)
-    if (part == "..") return fail(std::string(kTraversalRefusal));
-  return data_dir / rel;
+  const std::string outside = "データベースはアプリのデータフォルダの中にだけ置けます: " + std::string(url);
+  // Split by the system's own rules: on Windows "/x.db" and "D:x.db" are not
+  // absolute, yet appended to the data folder they would leave it (for the
+  // drive's root, or the current folder of another drive).
+  auto split = platform::split_path(name);
+  if (auto* problem = std::get_if<platform::PathProblem>(&split)) {
+    if (problem->fault == platform::PathFault::not_absolute) return fail(outside);
+    return fail(path_refusal_text(*problem, name));
+  }
+  const auto& relative = std::get<platform::SplitPath>(split);
+  if (relative.absolute()) return fail(outside);
+  return data_dir / platform::native_path(relative);
 }
 
 std::shared_ptr<SqlitePool> SqlPlugin::pool(const std::string& db) {
@@ -63,8 +72,8 @@ bool SqlPlugin::handle(PluginCall& call) {
         std::error_code ec;
         fs::create_directories(file->parent_path(), ec);
         if (ec)
-          return plugin_args::reject(
-              *responder, "データフォルダを作れません（" + file->parent_path().string() + ": " + ec.message() + "）");
+          return plugin_args::reject(*responder, "データフォルダを作れません（" + utf8_of_path(file->parent_path()) +
+                                                     ": " + ec.message() + "）");
         auto opened = SqlitePool::open(*file, options_);
         if (!opened) return plugin_args::reject(*responder, opened.error());
         pools_.emplace(db, std::move(*opened));

@@ -669,7 +669,7 @@ Result<SqlitePool::Connection> SqlitePool::acquire() {
   std::unique_lock lock(mu_);
   const auto deadline = std::chrono::steady_clock::now() + options_.acquire_timeout;
   for (;;) {
-    if (closed_) return fail("データベースは閉じられています: " + file_.filename().string());
+    if (closed_) return fail("データベースは閉じられています: " + utf8_of_path(file_.filename()));
     const auto now = std::chrono::steady_clock::now();
     for (size_t i = 0; i < idle_.size();) {
       if (now - idle_[i].idle_since > options_.idle_timeout || now - idle_[i].created > options_.max_lifetime) {

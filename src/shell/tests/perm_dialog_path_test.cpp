@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "common/path_text.h"
 #include "shell/authority.h"
 #include "shell/permissions.h"
 #include "shell/plugins/app_plugin.h"
@@ -25,6 +26,10 @@ using testing::TempDir;
 
 class DialogTest : public ::testing::Test {
  protected:
+  // Paths and the interface's texts are both UTF-8 here, on every system.
+  static fs::path u8(std::string_view utf8) { return path_from_utf8(utf8); }
+  static std::string text(const fs::path& p) { return utf8_of_path(p); }
+
   testing::CallResult dialog(const std::string& command, const json& args) {
     return call_plugin(dialogs, app, command, json_payload(args));
   }
@@ -44,38 +49,40 @@ class DialogTest : public ::testing::Test {
 };
 
 TEST_F(DialogTest, RecursiveFolderPickOpensEverythingBelowIt) {
-  const fs::path project = tmp.path() / "現場A";
-  fs::create_directories(project / "受領/2025");
-  EXPECT_FALSE(fs_call("read_dir", {{"path", (project / "受領").string()}}).ok());
-  queue({project.string()});
+  const fs::path project = tmp.path() / u8("現場A");
+  fs::create_directories(project / u8("受領/2025"));
+  EXPECT_FALSE(fs_call("read_dir", {{"path", text(project / u8("受領"))}}).ok());
+  queue({text(project)});
   auto picked = dialog("open", {{"options", {{"directory", true}, {"recursive", true}, {"title", "フォルダ"}}}});
   ASSERT_TRUE(picked.ok()) << picked.error();
-  EXPECT_EQ(picked.json(), project.string());
-  EXPECT_TRUE(fs_call("read_dir", {{"path", project.string()}}).ok());
-  EXPECT_TRUE(fs_call("read_dir", {{"path", (project / "受領/2025").string()}}).ok());
-  EXPECT_TRUE(fs_call("write_text_file", {{"path", (project / "受領/2025/memo.txt").string()}, {"data", "x"}}).ok());
-  EXPECT_FALSE(fs_call("read_dir", {{"path", tmp.path().string()}}).ok());
+  EXPECT_EQ(picked.json(), text(project));
+  EXPECT_TRUE(fs_call("read_dir", {{"path", text(project)}}).ok());
+  EXPECT_TRUE(fs_call("read_dir", {{"path", text(project / u8("受領/2025"))}}).ok());
+  EXPECT_TRUE(fs_call("write_text_file", {{"path", text(project / u8("受領/2025/memo.txt"))}, {"data", "x"}}).ok());
+  EXPECT_TRUE(fs::exists(project / u8("受領/2025/memo.txt")));
+  EXPECT_FALSE(fs_call("read_dir", {{"path", text(tmp.path())}}).ok());
 }
 
 TEST_F(DialogTest, FilePicksAndSaveAdmitOnlyThoseFiles) {
-  const fs::path a = tmp.path() / "in/a.pdf", b = tmp.path() / "in/b.pdf", out = tmp.path() / "out/名簿.xlsx";
+  const fs::path a = tmp.path() / "in/a.pdf", b = tmp.path() / "in/b.pdf", out = tmp.path() / u8("out/名簿.xlsx");
   fs::create_directories(a.parent_path());
   fs::create_directories(out.parent_path());
   std::ofstream(a) << "a";
   std::ofstream(b) << "b";
-  queue({json::array({a.string(), b.string()}), out.string(), nullptr});
+  queue({json::array({text(a), text(b)}), text(out), nullptr});
   auto files =
       dialog("open", {{"options", {{"multiple", true}, {"filters", {{{"name", "PDF"}, {"extensions", {"pdf"}}}}}}}});
   ASSERT_TRUE(files.ok()) << files.error();
-  EXPECT_EQ(files.json(), json::array({a.string(), b.string()}));
-  EXPECT_TRUE(fs_call("read_file", {{"path", a.string()}}).ok());
-  EXPECT_FALSE(fs_call("read_dir", {{"path", a.parent_path().string()}}).ok());
+  EXPECT_EQ(files.json(), json::array({text(a), text(b)}));
+  EXPECT_TRUE(fs_call("read_file", {{"path", text(a)}}).ok());
+  EXPECT_FALSE(fs_call("read_dir", {{"path", text(a.parent_path())}}).ok());
 
   auto saved = dialog("save", {{"options", {{"defaultPath", "名簿.xlsx"}}}});
   ASSERT_TRUE(saved.ok());
-  EXPECT_EQ(saved.json(), out.string());
-  EXPECT_TRUE(fs_call("write_text_file", {{"path", out.string()}, {"data", "x"}}).ok());
-  EXPECT_FALSE(fs_call("write_text_file", {{"path", (out.parent_path() / "other.xlsx").string()}, {"data", "x"}}).ok());
+  EXPECT_EQ(saved.json(), text(out));
+  EXPECT_TRUE(fs_call("write_text_file", {{"path", text(out)}, {"data", "x"}}).ok());
+  EXPECT_TRUE(fs::exists(out));
+  EXPECT_FALSE(fs_call("write_text_file", {{"path", text(out.parent_path() / "other.xlsx")}, {"data", "x"}}).ok());
 
   EXPECT_EQ(dialog("open", {{"options", json::object()}}).json(), nullptr);  // queued cancel
   EXPECT_EQ(dialog("save", {{"options", json::object()}}).json(), nullptr);  // empty queue cancels
@@ -138,16 +145,17 @@ TEST(PathText, HelpersOnSlashSeparatedPaths) {
 TEST(PathPlugin, ResolvesTheInterfacesFolders) {
   TempDir tmp;
   FakeApp app{tmp.path()};
-  PathPlugin plugin(PathVariables([](std::string_view v) -> std::optional<fs::path> {
-    if (v == "$APPDATA") return fs::path("/home/u/.local/share/com.obrivan.calverond");
-    if (v == "$DOCUMENT") return fs::path("/home/u/書類");
+  const fs::path app_data = tmp.path() / "data/com.obrivan.calverond", documents = tmp.path() / path_from_utf8("書類");
+  PathPlugin plugin(PathVariables([&](std::string_view v) -> std::optional<fs::path> {
+    if (v == "$APPDATA") return app_data;
+    if (v == "$DOCUMENT") return documents;
     return std::nullopt;
   }));
   auto call = [&](const std::string& command, const json& args) {
     return call_plugin(plugin, app, command, json_payload(args));
   };
-  EXPECT_EQ(call("resolve_directory", {{"directory", "AppData"}}).json(), "/home/u/.local/share/com.obrivan.calverond");
-  EXPECT_EQ(call("resolve_directory", {{"directory", "Document"}}).json(), "/home/u/書類");
+  EXPECT_EQ(call("resolve_directory", {{"directory", "AppData"}}).json(), utf8_of_path(app_data));
+  EXPECT_EQ(call("resolve_directory", {{"directory", "Document"}}).json(), utf8_of_path(documents));
   EXPECT_FALSE(call("resolve_directory", {{"directory", "Download"}}).ok());  // no such folder here
   EXPECT_FALSE(call("resolve_directory", {{"directory", "appdata"}}).ok());
   EXPECT_EQ(call("join", {{"paths", {"/home/u/書類", "現場", "a.pdf"}}}).json(), "/home/u/書類/現場/a.pdf");

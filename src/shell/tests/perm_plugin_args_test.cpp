@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "common/path_text.h"
 #include "shell/authority.h"
 #include "shell/permissions.h"
 #include "shell/plugins/dialog_plugin.h"
@@ -39,6 +40,8 @@ TEST(PluginArgs, EveryPluginRefusesARawNulAfterItsJsonText) {
   ASSERT_TRUE(call_plugin(sql, app, "load", text_payload(db + "}")).ok());
   ASSERT_TRUE(call_plugin(sql, app, "execute", text_payload(db + R"~(,"query":"CREATE TABLE t(x)"})~")).ok());
 
+  // A JSON string: a Windows path holds backslashes.
+  const std::string a_txt = nlohmann::json(utf8_of_path(tmp.path() / "a.txt")).dump();
   struct Case {
     Plugin& plugin;
     std::string command;
@@ -49,8 +52,8 @@ TEST(PluginArgs, EveryPluginRefusesARawNulAfterItsJsonText) {
       {sql, "execute", db + R"~(,"query":"INSERT INTO t(x) VALUES (1)"})~"},
       {sql, "load", db + "}"},
       {sql, "close", R"({"db":"sqlite:other.db"})"},
-      {fsp, "exists", R"({"path":")" + (tmp.path() / "a.txt").string() + R"("})"},
-      {fsp, "read_text_file", R"({"path":")" + (tmp.path() / "a.txt").string() + R"("})"},
+      {fsp, "exists", R"({"path":)" + a_txt + "}"},
+      {fsp, "read_text_file", R"({"path":)" + a_txt + "}"},
       {path, "join", R"({"paths":["a","b"]})"},
       {path, "basename", R"({"path":"/a/b.txt"})"},
       {dialog, "message", R"({"message":"m"})"},

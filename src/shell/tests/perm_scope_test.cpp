@@ -262,12 +262,14 @@ TEST_F(ScopeTest, BadPathTextsAreRefusedWithAClearText) {
 }
 
 TEST(PathVariables, OnlyTheTwentyThreeCapitalVariablesCount) {
-  PathVariables vars([](std::string_view v) -> std::optional<fs::path> {
-    if (v == "$APPDATA") return fs::path("/data/app");
+  // Absolute on every system.
+  const fs::path app_data = fs::temp_directory_path() / "app";
+  PathVariables vars([&](std::string_view v) -> std::optional<fs::path> {
+    if (v == "$APPDATA") return app_data;
     return std::nullopt;
   });
   EXPECT_TRUE(vars.resolve("$APPDATA").is_variable);
-  EXPECT_EQ(vars.resolve("$APPDATA").folder, fs::path("/data/app"));
+  EXPECT_EQ(vars.resolve("$APPDATA").folder, app_data);
   EXPECT_FALSE(vars.resolve("$appdata").is_variable);
   EXPECT_FALSE(vars.resolve("$LOG").is_variable);
   EXPECT_TRUE(vars.resolve("$EXE").is_variable);

@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "shell/plugins/sql_plugin.h"
@@ -375,6 +376,28 @@ TEST_F(SqlPluginTest, ArgumentsAndHandlesAreChecked) {
   EXPECT_EQ(call("close", {{"db", kDb}}).json(), true);
   EXPECT_FALSE(select("SELECT 1").ok());
   EXPECT_EQ(call("close", {{"db", kDb}}).json(), false);
+}
+
+// Whatever the system reads as a root, a drive or a parent folder: a URL
+// either is refused or names a file inside the data folder. On Windows a
+// name starting with a separator is relative to the drive, one starting
+// with a drive letter and no separator to that drive's current folder.
+TEST(SqlUrlPath, NeverLeavesTheDataFolder) {
+  const fs::path data = fs::temp_directory_path() / "calverond-data";
+  for (const char* url : {"sqlite:calverond.db", "sqlite:sub/a.db", "sqlite:/tmp/x.db", "sqlite:\\tmp\\x.db",
+                          "sqlite://server/share/x.db", "sqlite:\\\\server\\share\\x.db", "sqlite:C:x.db",
+                          "sqlite:D:x.db", "sqlite:Z:\\x.db", "sqlite:sub\\..\\..\\x.db", "sqlite:../x.db",
+                          "sqlite:\\\\?\\C:\\x.db", "sqlite:\\\\.\\pipe\\x"}) {
+    auto path = sqlite_url_path(url, data);
+    if (!path) continue;
+    const fs::path normal = path->lexically_normal();
+    const auto [end, rest] = std::mismatch(data.begin(), data.end(), normal.begin(), normal.end());
+    EXPECT_TRUE(end == data.end() && rest != normal.end()) << url << " → " << normal;
+  }
+  for (const char* url : {"sqlite:calverond.db", "sqlite:sub/a.db"}) EXPECT_TRUE(sqlite_url_path(url, data)) << url;
+  auto refused = sqlite_url_path("sqlite:/tmp/x.db", data);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "データベースはアプリのデータフォルダの中にだけ置けます: sqlite:/tmp/x.db");
 }
 
 TEST_F(SqlPluginTest, TenConcurrentCallersAllSucceed) {

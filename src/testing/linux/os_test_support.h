@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -121,6 +122,18 @@ inline Unsupported point_home_at(const std::filesystem::path& home) {
 }
 
 // Whether the desktop's URL handler is looked up on PATH (xdg-open).
+// Sets the time a file or folder was last written.
+inline void set_write_time(const std::filesystem::path& path, std::chrono::system_clock::time_point when) {
+  std::filesystem::last_write_time(path, std::chrono::file_clock::from_sys(when));
+}
+
+// A folder under a name Linux holds as raw bytes: ':' inside, a trailing
+// dot, bytes that are not UTF-8.
+inline Unsupported make_folder_named_by_bytes(const std::filesystem::path& parent, const std::string& name) {
+  std::filesystem::create_directories(parent / name);
+  return std::nullopt;
+}
+
 inline Unsupported launcher_uses_search_path() { return std::nullopt; }
 
 // The system's texts (os_error_text) for a missing file, a missing folder on

@@ -7,6 +7,7 @@
 #include <malloc.h>
 #include <windows.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -107,6 +108,28 @@ inline FILE* open_command(const std::string& command) { return ::_popen(command.
 inline int close_command(FILE* f) { return ::_pclose(f); }
 
 inline std::size_t allocation_size(void* p) { return ::_msize(p); }
+
+// Sets the time a file or folder was last written. The C runtime's call
+// behind std::filesystem::last_write_time cannot open a folder on Windows.
+inline void set_write_time(const std::filesystem::path& path, std::chrono::system_clock::time_point when) {
+  HANDLE h = ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open to set its time: " + utf8_of_path(path));
+  // FILETIME counts 100 ns from 1601-01-01; the system clock from 1970-01-01.
+  using FileTimeTicks = std::chrono::duration<long long, std::ratio<1, 10'000'000>>;
+  const long long ticks =
+      std::chrono::duration_cast<FileTimeTicks>(when.time_since_epoch()).count() + 116'444'736'000'000'000LL;
+  FILETIME ft{static_cast<DWORD>(ticks & 0xFFFFFFFF), static_cast<DWORD>(static_cast<unsigned long long>(ticks) >> 32)};
+  const BOOL ok = ::SetFileTime(h, nullptr, nullptr, &ft);
+  ::CloseHandle(h);
+  if (!ok) throw std::runtime_error("cannot set the time of " + utf8_of_path(path));
+}
+
+// A folder under a name Linux holds as raw bytes: ':' inside, a trailing
+// dot, bytes that are not UTF-8. Windows names cannot be any of these.
+inline Unsupported make_folder_named_by_bytes(const std::filesystem::path&, const std::string&) {
+  return "Windows names hold no ':', end in no '.', and are UTF-16 (never bytes that are not UTF-8)";
+}
 
 // The Windows suite runs under Wine, which starts a program of the build
 // machine (python3, ImageMagick, sqlite3, openssl) but cannot wait for it or

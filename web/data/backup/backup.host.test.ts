@@ -9,6 +9,7 @@ import { exportBackupFile, runDailyBackup, saveBackupNow, withBackupFirst } from
 import { backupList } from './backup_store';
 import { dumpAllTables } from './dump';
 import { importBackupFile } from './restore';
+import { hostPath } from '../../../tests/host/testhost';
 import { queueDialogAnswers, startFreshHost, type FreshHost } from './testing/host';
 import { seedVariedRows, tableContents } from './testing/seed';
 
@@ -108,7 +109,7 @@ describe('the manual backup file', () => {
     expect(await exportBackupFile()).toBeNull();
     expect(existsSync(target)).toBe(false);
 
-    expect(await exportBackupFile()).toBe(target);
+    expect(await exportBackupFile()).toBe(hostPath(target));
     const text = readFileSync(target, 'utf8');
     expect(text.split('\n')[1]).toBe('  "version": "1.1.0",');
     const { exported_at: _a, ...written } = JSON.parse(text);
