@@ -3,43 +3,17 @@
 // starts folded and folds company by company, and the keyboard focus stays on
 // its button while the list scrolls, by the wheel or by Tab.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { exec, shot as shotAs, sql, startApp, until } from './journey_helpers.mjs';
 
 const shot = (page, name) => shotAs(page, 'structure-windowing', name);
-const PROJECT = '大きな現場';
-const COMPANIES = 30;
-const ON_SITE = 300;
+const SITE = JSON.parse(readFileSync(new URL('../fixtures/structure_site.json', import.meta.url), 'utf8'));
+const PROJECT = SITE.project;
+const ON_SITE = SITE.onSite;
 
-/** Thirty companies in a tree (each under the one at half its number), 600 workers, the first 300 on the site. */
+/** The site's companies, project and workers, by the statements the real window's check uses too. */
 async function seedSite(host) {
-  await exec(
-    host,
-    `INSERT INTO companies (company_name, representative) WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ${COMPANIES - 1}) SELECT printf('体制会社%02d', i), printf('代表%02d', i) FROM n`,
-  );
-  await exec(host, "INSERT INTO projects (project_name, status) VALUES ($1, 'active')", [PROJECT]);
-  await exec(
-    host,
-    `INSERT INTO project_companies (project_id, company_id, role, parent_company_id)
-     SELECT p.id, c.id,
-       CASE WHEN k = 0 THEN '元請' WHEN k < 3 THEN '1次' WHEN k < 7 THEN '2次' WHEN k < 15 THEN '3次' ELSE '4次' END,
-       CASE WHEN k = 0 THEN NULL ELSE (SELECT id FROM companies WHERE company_name = printf('体制会社%02d', (k - 1) / 2)) END
-     FROM (SELECT id, CAST(substr(company_name, 5) AS INTEGER) AS k FROM companies WHERE company_name LIKE '体制会社%') c, projects p
-     WHERE p.project_name = $1`,
-    [PROJECT],
-  );
-  await exec(
-    host,
-    `INSERT INTO workers (company_id, last_name, first_name, birth_date)
-     WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ${ON_SITE * 2 - 1})
-     SELECT (SELECT id FROM companies WHERE company_name = printf('体制会社%02d', i % ${COMPANIES})), printf('姓%03d', i), '名', '1985-06-01' FROM n`,
-  );
-  await exec(
-    host,
-    `INSERT INTO project_workers (project_id, worker_id, assigned_date, role_in_project)
-     SELECT p.id, w.id, '2026-04-01', '作業員' FROM projects p, workers w
-     WHERE p.project_name = $1 AND CAST(substr(w.last_name, 2) AS INTEGER) < ${ON_SITE}`,
-    [PROJECT],
-  );
+  for (const { sql: text, values } of SITE.statements) await exec(host, text, values);
 }
 
 /** The rows of a windowed table now in the page, by their place in the list. */

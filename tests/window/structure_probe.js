@@ -30,40 +30,20 @@ const exec = (query, values = []) => call('plugin:sql|execute', { db: DB, query,
 const select = (query, values = []) => call('plugin:sql|select', { db: DB, query, values });
 const buttonNamed = (root, name) => root && [...root.querySelectorAll('button')].find((b) => b.textContent.trim() === name);
 const frame = () => new Promise((r) => requestAnimationFrame(() => r(performance.now())));
-const PROJECT = '大きな現場';
-const COMPANIES = 30;
-const ON_SITE = 300;
+// `SITE` (tests/fixtures/structure_site.json) is set by the runner in front of this body.
+const PROJECT = SITE.project;
+const ON_SITE = SITE.onSite;
 const out = {};
 try {
   const menu = await until(() => document.querySelector('aside[aria-label="メニュー"]'), 120_000);
   if (!menu) throw new Error('no menu');
   await call('plugin:sql|load', { db: DB });
-  const tables = await until(async () => (await select("SELECT COUNT(*) AS n FROM sqlite_master WHERE type = 'table' AND name IN ('project_workers', 'project_companies')"))[0].n === 2, 120_000);
+  const tables = await until(
+    async () => (await select("SELECT COUNT(*) AS n FROM sqlite_master WHERE type = 'table' AND name IN ('project_workers', 'project_companies')"))[0].n === 2,
+    120_000,
+  );
   if (!tables) throw new Error('the tables of the site never came');
-  await exec(
-    `INSERT INTO companies (company_name, representative) WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ${COMPANIES - 1}) SELECT printf('体制会社%02d', i), printf('代表%02d', i) FROM n`,
-  );
-  await exec("INSERT INTO projects (project_name, status) VALUES ($1, 'active')", [PROJECT]);
-  await exec(
-    `INSERT INTO project_companies (project_id, company_id, role, parent_company_id)
-     SELECT p.id, c.id,
-       CASE WHEN k = 0 THEN '元請' WHEN k < 3 THEN '1次' WHEN k < 7 THEN '2次' WHEN k < 15 THEN '3次' ELSE '4次' END,
-       CASE WHEN k = 0 THEN NULL ELSE (SELECT id FROM companies WHERE company_name = printf('体制会社%02d', (k - 1) / 2)) END
-     FROM (SELECT id, CAST(substr(company_name, 5) AS INTEGER) AS k FROM companies WHERE company_name LIKE '体制会社%') c, projects p
-     WHERE p.project_name = $1`,
-    [PROJECT],
-  );
-  await exec(
-    `INSERT INTO workers (company_id, last_name, first_name, birth_date)
-     WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ${ON_SITE * 2 - 1})
-     SELECT (SELECT id FROM companies WHERE company_name = printf('体制会社%02d', i % ${COMPANIES})), printf('姓%03d', i), '名', '1985-06-01' FROM n`,
-  );
-  await exec(
-    `INSERT INTO project_workers (project_id, worker_id, assigned_date, role_in_project)
-     SELECT p.id, w.id, '2026-04-01', '作業員' FROM projects p, workers w
-     WHERE p.project_name = $1 AND CAST(substr(w.last_name, 2) AS INTEGER) < ${ON_SITE}`,
-    [PROJECT],
-  );
+  for (const { sql, values } of SITE.statements) await exec(sql, values);
 
   buttonNamed(menu, '工事').click();
   const open = await until(() => buttonNamed(document.querySelector('main'), PROJECT), 120_000);

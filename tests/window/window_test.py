@@ -221,76 +221,87 @@ pdf = got.get("pdf") or [[0, 0, 0, 0]]
 check("a PDF page is rasterised at 200 dpi in the window", len(pdf) == 1 and pdf[0][:3] == [1654, 2339, 200] and pdf[0][3] > 2000,
       f"{got!r} {p.stderr.decode()[-1500:]}")
 
-# Help text scrolled with PageDown pressed on the keyboard: the key goes
-# through the X server to the web view, as a clerk's would. The first run only
-# agrees to the terms, so the second opens on the home page.
-home, env = fresh_env()
-app_data = os.path.join(env["XDG_DATA_HOME"], "com.obrivan.calverond")
-subprocess.run([PROBE, os.path.join(os.path.dirname(__file__), "consent_probe.js")], env=env, capture_output=True,
-               timeout=limit(120))
-help_ready = os.path.join(app_data, "help-ready")
-probe = subprocess.Popen([PROBE, os.path.join(os.path.dirname(__file__), "help_probe.js")], env=env,
-                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-win = wait_for(lambda: find_window(d, TITLE), limit(60))
-pressed = 0
-if win and wait_for(lambda: os.path.exists(help_ready) or probe.poll() is not None, limit(60)) and probe.poll() is None:
-    page_down = d.keysym_to_keycode(XK.string_to_keysym("Next"))
+
+def keyed_probe(script, ready_name, keysym, press, prelude=""):
+    """Runs a probe in a fresh home whose terms are agreed (the first run only
+    agrees, so the second opens on the home page); once the probe has written
+    `ready_name` into the application-data folder, `press(win, keycode, probe)`
+    sends keys through the X server, as a clerk's would reach the web view (a
+    key event made inside the page would prove nothing). `prelude` is put in
+    front of the probe's body. Answers the probe's JSON, the presses and its
+    error output."""
+    home, env = fresh_env()
+    app_data = os.path.join(env["XDG_DATA_HOME"], "com.obrivan.calverond")
+    subprocess.run([PROBE, os.path.join(os.path.dirname(__file__), "consent_probe.js")], env=env, capture_output=True,
+                   timeout=limit(120))
+    path = os.path.join(os.path.dirname(__file__), script)
+    if prelude:
+        with open(path, encoding="utf-8") as f:
+            body = f.read()
+        path = os.path.join(home, script)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(prelude + body)
+    ready = os.path.join(app_data, ready_name)
+    probe = subprocess.Popen([PROBE, path], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    win = wait_for(lambda: find_window(d, TITLE), limit(60))
+    pressed = 0
+    if win and wait_for(lambda: os.path.exists(ready) or probe.poll() is not None, limit(300)) and probe.poll() is None:
+        pressed = press(win, d.keysym_to_keycode(XK.string_to_keysym(keysym)), probe)
+    try:
+        out, err = probe.communicate(timeout=limit(400))
+    except subprocess.TimeoutExpired:
+        probe.kill()
+        out, err = probe.communicate()
+    line = next((l for l in out.decode().splitlines() if l.startswith("PROBE: ")), "")
+    try:
+        got = json.loads(line[len("PROBE: "):])
+    except ValueError:
+        got = {}
+    return got, pressed, err.decode(errors="replace")[-1500:]
+
+
+def key(win, keycode):
+    xtest.fake_input(d, X.KeyPress, keycode)
+    xtest.fake_input(d, X.KeyRelease, keycode)
+    d.sync()
+
+
+# Help text scrolled with PageDown pressed on the keyboard until it moves.
+def page_down_until_done(win, keycode, probe):
+    pressed = 0
     end = time.time() + limit(30)
     while probe.poll() is None and time.time() < end:
         win.set_input_focus(X.RevertToParent, X.CurrentTime)
-        xtest.fake_input(d, X.KeyPress, page_down)
-        xtest.fake_input(d, X.KeyRelease, page_down)
-        d.sync()
+        key(win, keycode)
         pressed += 1
         time.sleep(0.4)
-try:
-    out, err = probe.communicate(timeout=limit(60))
-except subprocess.TimeoutExpired:
-    probe.kill()
-    out, err = probe.communicate()
-line = next((l for l in out.decode().splitlines() if l.startswith("PROBE: ")), "")
-try:
-    got = json.loads(line[len("PROBE: "):])
-except ValueError:
-    got = {}
+    return pressed
+
+
+got, pressed, err = keyed_probe("help_probe.js", "help-ready", "Next", page_down_until_done)
 check("help text scrolls with PageDown in the window",
       got.get("focused") and got.get("scrollable") and got.get("after", 0) > got.get("before", 0) and got.get("stillFocused"),
-      f"{got!r} after {pressed} presses; {err.decode(errors='replace')[-1500:]}")
+      f"{got!r} after {pressed} presses; {err}")
+
 
 # The 体制 tab of a 300-worker site in the real window: windowed lists, the
 # focus kept on its button while the page scrolls, and Tab pressed through the
 # X server walking down the rows with the focus always on screen.
-home, env = fresh_env()
-app_data = os.path.join(env["XDG_DATA_HOME"], "com.obrivan.calverond")
-subprocess.run([PROBE, os.path.join(os.path.dirname(__file__), "consent_probe.js")], env=env, capture_output=True,
-               timeout=limit(120))
-structure_ready = os.path.join(app_data, "structure-ready")
-probe = subprocess.Popen([PROBE, os.path.join(os.path.dirname(__file__), "structure_probe.js")], env=env,
-                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-win = wait_for(lambda: find_window(d, TITLE), limit(60))
-pressed = 0
-if win and wait_for(lambda: os.path.exists(structure_ready) or probe.poll() is not None, limit(300)) and probe.poll() is None:
-    tab = d.keysym_to_keycode(XK.string_to_keysym("Tab"))
+def tab_down_twelve_rows(win, keycode, probe):
     win.set_input_focus(X.RevertToParent, X.CurrentTime)
     d.sync()
-    # Five role toggles and 外す in each row: twelve rows down.
+    # Five role toggles and 外す in each row.
     for _ in range(12 * 6):
-        xtest.fake_input(d, X.KeyPress, tab)
-        xtest.fake_input(d, X.KeyRelease, tab)
-        d.sync()
-        pressed += 1
+        key(win, keycode)
         time.sleep(0.15)
-try:
-    out, err = probe.communicate(timeout=limit(400))
-except subprocess.TimeoutExpired:
-    probe.kill()
-    out, err = probe.communicate()
-line = next((l for l in out.decode().splitlines() if l.startswith("PROBE: ")), "")
-try:
-    got = json.loads(line[len("PROBE: "):])
-except ValueError:
-    got = {}
-detail = f"{got!r} after {pressed} presses; {err.decode(errors='replace')[-1500:]}"
+    return 12 * 6
+
+
+with open(os.path.join(os.path.dirname(__file__), "..", "fixtures", "structure_site.json"), encoding="utf-8") as f:
+    site = f.read()
+got, pressed, err = keyed_probe("structure_probe.js", "structure-ready", "Tab", tab_down_twelve_rows,
+                                prelude=f"const SITE = {site};\n")
+detail = f"{got!r} after {pressed} presses; {err}"
 check("structure tab in the window: 300 workers counted, under 60 rows in the page",
       got.get("rowCount") == "301" and 0 < got.get("rowsAtTop", 0) < 60, detail)
 check("structure tab in the window: the focus stays on its toggle while the page scrolls away",
