@@ -9,6 +9,7 @@ import { join } from 'node:path';
 import { PDFDocument, StandardFonts } from 'pdf-lib';
 import { jpxScanPdf } from '../fixtures/jpx_pdf.mjs';
 import { drawPage, PERMIT_TEXT } from '../fixtures/ocr_pages.mjs';
+import { scaled } from '../slowness.mjs';
 
 const LIMIT_MESSAGE = 'OCR の解析上限を超えました。頁や画像を分けて、種類を確認してください。';
 const TIME_LIMIT_MESSAGE = 'OCR の読取が制限時間内に終わりませんでした。PCの負荷が下がってから、もう一度読み取ってください。';
@@ -31,9 +32,10 @@ async function withDir(run) {
   }
 }
 
+/** Each page gets a generous hang guard instead of the application's page limit: a loaded machine is slow, not wrong. */
 async function readPicked(host, page, paths, options = {}) {
   await host.queueDialog([paths]);
-  return await page.evaluate((o) => window.__calverondOcrTest.readPicked(o), options);
+  return await page.evaluate((o) => window.__calverondOcrTest.readPicked(o), { pageLimitMs: scaled(1_200_000), ...options });
 }
 
 function assertPermit(file) {

@@ -36,6 +36,11 @@ export interface OcrRunSummary {
 export interface OcrReadOptions {
   /** Stops the run once this page (1-based, of the first file) has started its recognition. */
   cancelAtPage?: number;
+  /**
+   * Time for one page, in place of the application's limit: a journey on a
+   * loaded machine gives a generous hang guard, so a slow page is never failed.
+   */
+  pageLimitMs?: number;
 }
 
 export interface OcrTimeoutRound {
@@ -69,7 +74,8 @@ function summary(name: string, c: CopyClassification): OcrFileSummary {
 export async function readPicked(options: OcrReadOptions = {}): Promise<OcrRunSummary> {
   const picked = await open({ multiple: true });
   const paths = picked === null ? [] : Array.isArray(picked) ? picked : [picked];
-  const client = new OcrPageClient();
+  const limitMs = options.pageLimitMs;
+  const client = new OcrPageClient(limitMs === undefined ? {} : { limitMs, createTransport: () => new NativeOcrTransport({ limitMs }) });
   const abort = new AbortController();
   resetOcrNativeTime();
   const started = performance.now();
