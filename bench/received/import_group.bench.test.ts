@@ -3,23 +3,19 @@
 // (every read of the group replays the writes held so far, so the figure
 // grows with the size of the group). Nothing here asserts a time; the
 // figures are printed.
-import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, test } from 'vitest';
 import { startTestHost, type TestHost } from '../../tests/host/testhost';
 import { configureHost } from '../../web/host/invoke';
 import { open } from '../../web/host/dialog';
-import { forgetDb, getDb } from '../../web/data/connection';
-import { assignCompanyToProject } from '../../web/data/db_projects';
-import { getProjectRequests, saveRequest } from '../../web/data/db_requests';
-import type { ProjectRecord } from '../../web/data/records';
+import { forgetDb } from '../../web/data/connection';
 import { queueDialogAnswers } from '../../web/data/backup/testing/host';
-import { seedCompany, seedProject, uniqueName } from '../../web/data/testing/seed';
 import type { AnalysedSheet } from '../../web/exchange/external_types';
-import { buildCompanyRequest, loadRequestProjectData, requesterFor } from '../../web/exchange/request_workflow';
 import type { ReceivedEntry } from '../../web/received/pick_received';
 import { importForRequest } from '../../web/received/received_import';
+import { seedReceivingSite } from '../../web/received/testing/receiving_site';
 
 const TODAY = '2026-04-01';
 const COPIES = 20;
@@ -60,22 +56,6 @@ function roster(workers: number): AnalysedSheet {
   };
 }
 
-async function site(): Promise<{ project: ProjectRecord; companyName: string; companyId: number; primeName: string }> {
-  const projectId = await seedProject({ project_name: uniqueName('計測工事'), contract_amount: 300000000, start_date: '2026-04-01', end_date: '2027-03-31' });
-  const primeName = uniqueName('大手建設株式会社');
-  const primeId = await seedCompany({ company_name: primeName, is_own_company: 1 });
-  const companyName = `${uniqueName('計測建設')}株式会社`;
-  const companyId = await seedCompany({ company_name: companyName });
-  await assignCompanyToProject(projectId, primeId, '元請');
-  await assignCompanyToProject(projectId, companyId, '1次', primeId, 50000000);
-  const folder = join(root, `out-${projectId}`);
-  mkdirSync(folder, { recursive: true });
-  const db = await getDb();
-  await db.execute('UPDATE projects SET doc_folder = $1 WHERE id = $2', [folder, projectId]);
-  const project = (await db.select<ProjectRecord>('SELECT * FROM projects WHERE id = $1', [projectId]))[0];
-  return { project, companyName, companyId, primeName };
-}
-
 function entry(companyName: string, primeName: string, path: string, extra: Partial<ReceivedEntry>): ReceivedEntry {
   return {
     id: path,
@@ -95,21 +75,16 @@ function entry(companyName: string, primeName: string, path: string, extra: Part
 }
 
 test.each([50, 200])('one company group: a roster of %i workers and 20 copies', async (workers) => {
-  const s = await site();
-  const reqs = await loadRequestProjectData(s.project.id);
-  const company = reqs.determination.companies.find((c) => c.companyId === s.companyId)!;
-  const request = await buildCompanyRequest({ reqs, company, party: requesterFor(reqs), today: TODAY });
-  await saveRequest({ requestId: request.request_id, projectId: s.project.id, companyId: s.companyId, dueDate: '', requestJson: JSON.stringify(request) });
-  const row = (await getProjectRequests(s.project.id)).find((r) => r.company_id === s.companyId)!;
+  const { row, ...s } = await seedReceivingSite({ root, today: TODAY, projectName: '計測工事', companyName: '計測建設' });
   const file = (name: string, text: string) => {
     const path = join(root, `${s.project.id}-${name}`);
     writeFileSync(path, text);
     return path;
   };
   const entries: ReceivedEntry[] = [
-    entry(s.companyName, s.primeName, file('名簿.xlsx', 'roster'), { sheets: [roster(workers)], docKey: 'worker_roster' }),
+    entry(s.firstName, s.primeName, file('名簿.xlsx', 'roster'), { sheets: [roster(workers)], docKey: 'worker_roster' }),
     ...Array.from({ length: COPIES }, (_, i) =>
-      entry(s.companyName, s.primeName, file(`c${i}.pdf`, `%PDF-1.4 ${i}`), { type: 'copy', docKey: 'license_copy', itemKey: 'doc:license_copy' }),
+      entry(s.firstName, s.primeName, file(`c${i}.pdf`, `%PDF-1.4 ${i}`), { type: 'copy', docKey: 'license_copy', itemKey: 'doc:license_copy' }),
     ),
   ];
   const t0 = performance.now();

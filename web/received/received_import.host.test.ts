@@ -10,14 +10,13 @@ import { listBackups } from '../data/backup';
 import { queueDialogAnswers } from '../data/backup/testing/host';
 import { getDb } from '../data/connection';
 import { planItemFolder } from '../data/file_name_rules';
-import { assignCompanyToProject } from '../data/db_projects';
-import { getProjectRequests, saveRequest } from '../data/db_requests';
-import type { ProjectRecord, SubmissionRequestRecord } from '../data/records';
-import { seedCompany, seedProject, uniqueName, withTrigger } from '../data/testing/seed';
+import { getProjectRequests } from '../data/db_requests';
+import type { ProjectRecord } from '../data/records';
+import { uniqueName, withTrigger } from '../data/testing/seed';
 import { useOwnHostForFile } from '../data/testing/hosts';
 import { open } from '../host/dialog';
 import type { AnalysedRecord, AnalysedSheet, ExternalChecklistRow } from '../exchange/external_types';
-import { buildCompanyRequest, loadCompanyPackageData, loadRequestProjectData, requesterFor } from '../exchange/request_workflow';
+import { loadCompanyPackageData } from '../exchange/request_workflow';
 import { readStoredRequest } from '../exchange/submission_request';
 import { requestItemsFor } from '../rules/request_items';
 import type { CopyFieldSet } from './copy_fields';
@@ -26,6 +25,7 @@ import type { ReceivedEntry } from './pick_received';
 import { importForRequest, importReceivedDocuments } from './received_import';
 import { APPROVE_EXISTING_REQUEST } from './import_texts';
 import { recheckReturn } from './request_returns';
+import { seedReceivingSite, type ReceivingSite } from './testing/receiving_site';
 
 const host = useOwnHostForFile();
 const TODAY = '2026-04-01';
@@ -99,14 +99,7 @@ function excel(companyName: string, tier: string, parentName: string, sheets: An
   };
 }
 
-interface Site {
-  project: ProjectRecord;
-  primeName: string;
-  firstName: string;
-  firstId: number;
-  row: SubmissionRequestRecord;
-  folder: string;
-}
+type Site = ReceivingSite;
 
 async function projectRow(id: number): Promise<ProjectRecord> {
   const db = await getDb();
@@ -114,33 +107,8 @@ async function projectRow(id: number): Promise<ProjectRecord> {
 }
 
 /** A project with its prime and one first-tier company that has a request; the document folder already set; the prime's checklist when given. */
-async function seedSite(withRequest = true, checklist: readonly ExternalChecklistRow[] = []): Promise<Site> {
-  const projectId = await seedProject({
-    project_name: uniqueName('受領テスト工事'),
-    contract_amount: 300000000,
-    start_date: '2026-04-01',
-    end_date: '2027-03-31',
-  });
-  const primeName = uniqueName('大手建設株式会社');
-  const primeId = await seedCompany({ company_name: primeName, is_own_company: 1 });
-  const firstName = `${uniqueName('山田建設')}株式会社`;
-  const firstId = await seedCompany({ company_name: firstName });
-  await assignCompanyToProject(projectId, primeId, '元請');
-  await assignCompanyToProject(projectId, firstId, '1次', primeId, 50000000);
-  const folder = join(root, `out-${projectId}`);
-  mkdirSync(folder, { recursive: true });
-  const db = await getDb();
-  await db.execute('UPDATE projects SET doc_folder = $1 WHERE id = $2', [folder, projectId]);
-  if (checklist.length > 0) await db.execute('UPDATE projects SET foreign_checklist_json = $1 WHERE id = $2', [JSON.stringify(checklist), projectId]);
-  let row = {} as SubmissionRequestRecord;
-  if (withRequest) {
-    const reqs = await loadRequestProjectData(projectId);
-    const company = reqs.determination.companies.find((c) => c.companyId === firstId)!;
-    const request = await buildCompanyRequest({ reqs, company, party: requesterFor(reqs), today: TODAY });
-    await saveRequest({ requestId: request.request_id, projectId, companyId: firstId, dueDate: '', requestJson: JSON.stringify(request) });
-    row = (await getProjectRequests(projectId)).find((r) => r.company_id === firstId)!;
-  }
-  return { project: await projectRow(projectId), primeName, firstName, firstId, row, folder };
+function seedSite(withRequest = true, checklist: readonly ExternalChecklistRow[] = []): Promise<Site> {
+  return seedReceivingSite({ root, today: TODAY, withRequest, checklist });
 }
 
 async function itemKeyOf(site: Site, docKey: string, placeholders = false): Promise<string> {
