@@ -27,7 +27,7 @@ import type { GrayImage } from '../../web/received/gray_image';
 import { groupOcrLines, type Recognition } from '../../web/received/line_grouping';
 import { pageFindings, readPage } from '../../web/received/ocr_page';
 import { NativeOcrTransport, ocrNativeTime, resetOcrNativeTime } from '../../web/received/ocr_transport';
-import { deskewImage, removeRuledLines, stretchContrast } from '../../web/received/page_prepare';
+import { deskewImage, removeRuledLines, resizeToWidth, stretchContrast } from '../../web/received/page_prepare';
 
 const dir = mkdtempSync(join(tmpdir(), 'calverond-ocr-quality-'));
 afterAll(() => rmSync(dir, { recursive: true, force: true }));
@@ -46,32 +46,9 @@ const STEPS: [string, (image: GrayImage) => GrayImage][] = [
   ['contrast', stretchContrast],
   ['smooth', smooth],
   ['smooth+contrast', (image) => stretchContrast(smooth(image))],
-  ['upscale+contrast', (image) => stretchContrast(upscale(image, 1.5))],
+  // An enlargement for small print, whose strokes the detector may lose at its working size.
+  ['upscale+contrast', (image) => stretchContrast(resizeToWidth(image, Math.round(image.width * 1.5)))],
 ];
-
-/** Bilinear enlargement: a candidate for small print, whose strokes the detector may lose at its working size. */
-function upscale(image: GrayImage, factor: number): GrayImage {
-  const width = Math.round(image.width * factor);
-  const height = Math.round(image.height * factor);
-  const out = new Uint8Array(width * height);
-  for (let y = 0; y < height; y += 1) {
-    const sy = Math.min(image.height - 1, Math.max(0, (y + 0.5) / factor - 0.5));
-    const y0 = Math.floor(sy);
-    const y1 = Math.min(image.height - 1, y0 + 1);
-    const fy = sy - y0;
-    for (let x = 0; x < width; x += 1) {
-      const sx = Math.min(image.width - 1, Math.max(0, (x + 0.5) / factor - 0.5));
-      const x0 = Math.floor(sx);
-      const x1 = Math.min(image.width - 1, x0 + 1);
-      const fx = sx - x0;
-      const p = image.pixels;
-      const top = p[y0 * image.width + x0] * (1 - fx) + p[y0 * image.width + x1] * fx;
-      const bottom = p[y1 * image.width + x0] * (1 - fx) + p[y1 * image.width + x1] * fx;
-      out[y * width + x] = Math.round(top * (1 - fy) + bottom * fy);
-    }
-  }
-  return { width, height, pixels: out };
-}
 
 /** A 3 × 3 binomial smoothing: a candidate against JPEG block noise, measured here before any page gets it. */
 function smooth(image: GrayImage): GrayImage {

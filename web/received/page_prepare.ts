@@ -337,9 +337,12 @@ export function removeRuledLines(image: GrayImage): GrayImage {
 const DESKEW_SEARCH_WIDTH = 900;
 
 function reduceToWidth(image: GrayImage, target: number): GrayImage {
-  if (image.width <= target) return image;
-  const width = target;
-  const height = Math.max(1, Math.round((image.height * target) / image.width));
+  return image.width <= target ? image : resizeToWidth(image, target);
+}
+
+/** The image scaled bilinearly to `width` pixels, its height in proportion. */
+export function resizeToWidth(image: GrayImage, width: number): GrayImage {
+  const height = Math.max(1, Math.round((image.height * width) / image.width));
   const pixels = new Uint8Array(width * height);
   const fx = image.width / width;
   const fy = image.height / height;
