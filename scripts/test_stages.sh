@@ -59,5 +59,12 @@ for s in "${suites[@]}"; do
   printf '  %-16s %5d s  %s\n' "$s" "${seconds[$s]}" "$( [ "${status[$s]}" -eq 0 ] && echo passed || echo FAILED )"
   if [ "${status[$s]}" -eq 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 done
+# What failed, again: a reader who sees only the end of a long run must still
+# learn which tests to look at.
+for s in "${suites[@]}"; do
+  [ "${status[$s]}" -eq 0 ] && continue
+  echo "==== what failed in ${s}"
+  grep -a -E '^\s*(✗|×|FAIL\b)|\*\*\*Failed|tests FAILED|^\s*[0-9]+ - .*\(Failed|Timeout\)|Error: ' "$logs/$s.log" | tail -n 20 | cut -c1-400
+done
 echo "${passed} passed, ${failed} failed"
 [ "$failed" -eq 0 ]

@@ -90,6 +90,7 @@ for (const file of files) {
 
 let passed = 0;
 let failed = 0;
+const failures = [];
 let next = 0;
 let printed = 0;
 function printReady() {
@@ -107,6 +108,7 @@ async function worker() {
       log.unshift(`  ✓ ${item.name} (${Math.round((Date.now() - started) / 1000)} s)`);
     } catch (e) {
       failed += 1;
+      failures.push(`${item.name}: ${String(e?.message ?? e).split('\n')[0].slice(0, 300)}`);
       log.unshift(`  ✗ ${item.name}\n    ${String(e?.stack ?? e).split('\n').join('\n    ')}`);
     }
     item.report = log.join('\n');
@@ -116,5 +118,8 @@ async function worker() {
 
 console.log(`journeys: ${queue.length}, ${JOBS} at a time`);
 await Promise.all(Array.from({ length: Math.min(JOBS, queue.length) }, worker));
+// The failed ones again at the end, where a reader of only the last lines of a
+// long run still finds them.
+for (const line of failures) console.log(`  ✗ ${line}`);
 console.log(`${passed} passed, ${failed} failed`);
 process.exit(failed > 0 || passed === 0 ? 1 : 0);
