@@ -1,2 +1,3 @@
 export const SLOWNESS: number;
 export function scaled(ms: number): number;
+export function testHostLimitArgs(): string[];

@@ -33,5 +33,17 @@ export function scaled(ms) {
   return Math.round(ms * Math.max(SLOWNESS, measure()));
 }
 
+/**
+ * The test host's own limits, made hang guards. A recognition's limit is the
+ * application's 120 s; a connection that stalls mid-request or mid-response is
+ * dropped after 60 s. A test process busy with synchronous work (a document
+ * built in the same thread, a LibreOffice conversion waited for) on a loaded
+ * machine can leave an upload half sent or a response unread that long, and
+ * its next `await` then meets "fetch failed" instead of a slow answer.
+ */
+export function testHostLimitArgs() {
+  return ['--ocr-deadline-ms', String(scaled(1_200_000)), '--read-timeout-ms', String(scaled(600_000))];
+}
+
 // `node tests/slowness.mjs` prints the factor (used by the Makefile).
 if (import.meta.url === `file://${process.argv[1]}`) console.log(String(SLOWNESS));

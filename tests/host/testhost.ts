@@ -5,7 +5,7 @@ import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
-import { scaled } from '../slowness.mjs';
+import { scaled, testHostLimitArgs } from '../slowness.mjs';
 
 export interface TestHost {
   base: string; // http://127.0.0.1:PORT/ipc
@@ -100,9 +100,7 @@ export async function startTestHost(options: TestHostOptions = {}): Promise<Test
     env.CALVEROND_WINE_HOME = winePath(home);
     if (env.OBRIVAN_SHARED_DIR) env.OBRIVAN_SHARED_DIR = winePath(env.OBRIVAN_SHARED_DIR);
   }
-  // A recognition's limit is a hang guard in tests, not the application's 120 s:
-  // a page read on a loaded machine is slow, never failed.
-  const hostArgs = ['--ocr-deadline-ms', String(scaled(1_200_000)), ...(options.args ?? [])];
+  const hostArgs = [...testHostLimitArgs(), ...(options.args ?? [])];
   const [command, args] = runner ? [runner, [options.binary ?? testHostBinary(), ...hostArgs]] : [options.binary ?? testHostBinary(), hostArgs];
   const child = spawn(command, args, { env, stdio: ['pipe', 'pipe', 'inherit'] });
   const line = await new Promise<string>((ok, bad) => {

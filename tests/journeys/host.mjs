@@ -7,7 +7,7 @@ import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
-import { scaled } from '../slowness.mjs';
+import { scaled, testHostLimitArgs } from '../slowness.mjs';
 
 export function testHostBinary() {
   return process.env.CALVEROND_TESTHOST ?? resolve('build/calverond-testhost');
@@ -40,9 +40,7 @@ export async function startHost({ home, env: extraEnv = {}, args = [] } = {}) {
   };
   delete env.OBRIVAN_SHARED_DIR;
   Object.assign(env, extraEnv);
-  // A recognition's limit is a hang guard in tests, not the application's 120 s:
-  // a page read on a loaded machine is slow, never failed.
-  const hostArgs = ['--ocr-deadline-ms', String(scaled(1_200_000)), ...args];
+  const hostArgs = [...testHostLimitArgs(), ...args];
   const child = spawn(testHostBinary(), hostArgs, { env, stdio: ['pipe', 'pipe', 'inherit'] });
   const exited = new Promise((ok) => child.once('exit', (code, signal) => ok(code ?? signal)));
   const line = await new Promise((ok, bad) => {
