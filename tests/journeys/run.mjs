@@ -5,9 +5,9 @@
 // (CALVEROND_JOURNEY_JOBS, by default half the cores this process may use, at
 // most 4); each one's report is printed in file order once it is known. Ends
 // with the line "N passed, M failed".
-import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { availableParallelism, tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
 import { scaled } from '../slowness.mjs';
@@ -15,9 +15,18 @@ import { startHost } from './host.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const CHROMIUM = process.env.CALVEROND_CHROMIUM ?? '/usr/bin/chromium';
-const ARGS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+const ARGS = [
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
 // The page sees the same day as the host, which runs in Japan time.
 const TIME_ZONE = 'Asia/Tokyo';
+const SCREENS = resolve('build/test-output/screens');
 // Every wait in a journey ends at this limit unless it names its own: only a hang reaches it. Taken
 // when each journey opens its window, so the load of the journeys and suites running beside it counts.
 const waitLimit = () => scaled(120_000);
@@ -28,6 +37,36 @@ const filter = process.argv[2] ?? '';
 function tokyoToday(hhmm) {
   const date = new Date().toLocaleDateString('sv-SE', { timeZone: TIME_ZONE });
   return new Date(`${date}T${hhmm}:00+09:00`);
+}
+
+/**
+ * What each open window showed when a journey failed: its messages (toasts,
+ * alerts, open dialogs) in the report, and a screenshot as
+ * build/test-output/screens/FAILED-<journey>-<n>.png. A wait that ran out says
+ * only what did not come; this says what came instead.
+ */
+async function recordFailure(journey, contexts, log) {
+  let n = 0;
+  for (const context of contexts) {
+    for (const page of context.pages()) {
+      n += 1;
+      try {
+        const shown = await page.evaluate(() =>
+          [...document.querySelectorAll('[data-toast-type], [role="alert"], [role="alertdialog"], dialog[open], [role="dialog"]')]
+            .map((e) => (e.textContent ?? '').replace(/\s+/g, ' ').trim().slice(0, 300))
+            .filter((text) => text !== ''),
+        );
+        log.push(`    [window ${n} at failure] ${page.url().replace(/token=[^&]+/, 'token=…')}`);
+        for (const text of shown) log.push(`    [window ${n} showed] ${text}`);
+        mkdirSync(SCREENS, { recursive: true });
+        const file = `FAILED-${journey.name.replace(/[^\p{L}\p{N}]+/gu, '_').slice(0, 80)}-${n}.png`;
+        await page.screenshot({ path: join(SCREENS, file), timeout: scaled(30_000) });
+        log.push(`    [window ${n} screenshot] ${file}`);
+      } catch (e) {
+        log.push(`    [window ${n} not recorded] ${String(e?.message ?? e).split('\n')[0]}`);
+      }
+    }
+  }
 }
 
 async function runJourney(journey, log) {
@@ -70,6 +109,9 @@ async function runJourney(journey, log) {
   };
   try {
     await journey.run(t);
+  } catch (e) {
+    await recordFailure(journey, contexts, log);
+    throw e;
   } finally {
     for (const c of contexts) await c.close().catch(() => {});
     for (const h of hosts) await h.stop().catch(() => {});
@@ -77,7 +119,9 @@ async function runJourney(journey, log) {
   }
 }
 
-const files = readdirSync(here).filter((f) => f.endsWith('.journey.mjs')).sort();
+const files = readdirSync(here)
+  .filter((f) => f.endsWith('.journey.mjs'))
+  .sort();
 const queue = [];
 for (const file of files) {
   const { journeys } = await import(pathToFileURL(join(here, file)).href);
@@ -108,8 +152,16 @@ async function worker() {
       log.unshift(`  ✓ ${item.name} (${Math.round((Date.now() - started) / 1000)} s)`);
     } catch (e) {
       failed += 1;
-      failures.push(`${item.name}: ${String(e?.message ?? e).split('\n')[0].slice(0, 300)}`);
-      log.unshift(`  ✗ ${item.name}\n    ${String(e?.stack ?? e).split('\n').join('\n    ')}`);
+      failures.push(
+        `${item.name}: ${String(e?.message ?? e)
+          .split('\n')[0]
+          .slice(0, 300)}`,
+      );
+      log.unshift(
+        `  ✗ ${item.name}\n    ${String(e?.stack ?? e)
+          .split('\n')
+          .join('\n    ')}`,
+      );
     }
     item.report = log.join('\n');
     printReady();
