@@ -1,5 +1,15 @@
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { defineConfig } from 'vitest/config';
 import { SLOWNESS, scaled } from './tests/slowness.mjs';
+
+// Every temporary file of a run (the tests', the test hosts', LibreOffice's)
+// goes under one folder, removed when the run ends (tests/scratch-setup.ts),
+// so a run leaves nothing behind in /tmp however its tests tidy up.
+// It is named here and made by that setup, so a run that finds no test makes none.
+process.env.CALVEROND_TEST_SCRATCH ??= join(tmpdir(), `calverond-test-run-${process.pid}`);
+const SCRATCH = process.env.CALVEROND_TEST_SCRATCH;
+process.env.TMPDIR = SCRATCH;
 
 // No test names its own time limit: work such as whole-font PDFs, LibreOffice
 // conversions and host start-ups takes as long as the machine makes it take.
@@ -11,7 +21,8 @@ export default defineConfig({
   define: { __PRODUCT_PAGE_URL__: JSON.stringify('https://example.invalid/') },
   test: {
     // Workers see the same factor as this process, for the limits they put on child processes.
-    env: { TZ: 'Asia/Tokyo', CALVEROND_TEST_SLOWNESS: String(SLOWNESS) },
+    env: { TZ: 'Asia/Tokyo', CALVEROND_TEST_SLOWNESS: String(SLOWNESS), TMPDIR: SCRATCH },
+    globalSetup: ['tests/scratch-setup.ts'],
     testTimeout: LIMIT,
     hookTimeout: LIMIT,
     teardownTimeout: LIMIT,
@@ -32,7 +43,7 @@ export default defineConfig({
           name: 'host',
           include: ['web/**/*.host.test.ts'],
           environment: 'node',
-          globalSetup: ['tests/host/global-setup.ts'],
+          globalSetup: ['tests/scratch-setup.ts', 'tests/host/global-setup.ts'],
           setupFiles: ['tests/host/setup.ts'],
           fileParallelism: false,
         },

@@ -13,6 +13,11 @@ import { chromium } from 'playwright-core';
 import { scaled } from '../slowness.mjs';
 import { startHost } from './host.mjs';
 
+// Every temporary file of the run (profiles, homes, the journeys' own) goes
+// under one folder, removed when the run ends.
+const SCRATCH = mkdtempSync(join(tmpdir(), 'calverond-journeys-'));
+process.env.TMPDIR = SCRATCH;
+
 const here = dirname(fileURLToPath(import.meta.url));
 const CHROMIUM = process.env.CALVEROND_CHROMIUM ?? '/usr/bin/chromium';
 const ARGS = [
@@ -174,4 +179,5 @@ await Promise.all(Array.from({ length: Math.min(JOBS, queue.length) }, worker));
 // long run still finds them.
 for (const line of failures) console.log(`  ✗ ${line}`);
 console.log(`${passed} passed, ${failed} failed`);
+rmSync(SCRATCH, { recursive: true, force: true });
 process.exit(failed > 0 || passed === 0 ? 1 : 0);
