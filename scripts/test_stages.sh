@@ -64,7 +64,8 @@ done
 for s in "${suites[@]}"; do
   [ "${status[$s]}" -eq 0 ] && continue
   echo "==== what failed in ${s}"
-  grep -a -E '^\s*(✗|×|FAIL\b)|\*\*\*Failed|tests FAILED|^\s*[0-9]+ - .*\(Failed|Timeout\)|Error: ' "$logs/$s.log" | tail -n 20 | cut -c1-400
+  sed 's/\x1b\[[0-9;]*m//g' "$logs/$s.log" |
+    grep -a -E '^\s*(✗|×|FAIL\b)|\*\*\*Failed|tests FAILED|^\s*[0-9]+ - .*\(Failed|Timeout\)|^[A-Za-z ]*Error: ' | tail -n 20 | cut -c1-400
 done
 echo "${passed} passed, ${failed} failed"
 [ "$failed" -eq 0 ]
