@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, truncateSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
+import { toast } from './journey_helpers.mjs';
 
 const SCREENS = resolve('build/test-output/screens');
 
@@ -27,8 +28,6 @@ function sql(host, statement) {
   const script = 'import sqlite3,sys,json\nc=sqlite3.connect(sys.argv[1])\nr=c.execute(sys.argv[2]).fetchall()\nc.commit()\nsys.stdout.write(json.dumps(r))';
   return JSON.parse(execFileSync('/usr/bin/python3', ['-c', script, join(host.appData, 'calverond.db'), statement]).toString('utf8'));
 }
-
-const toast = (page, text) => page.locator('[data-toast-type]').filter({ hasText: text }).first();
 
 async function ready(t) {
   const host = await t.startHost();
@@ -216,7 +215,10 @@ journeys.push({
     for (const [name, path, reason] of registering) {
       await queueDialog(host, [path]);
       await panel.getByRole('button', { name: 'テンプレートを登録' }).click();
-      const shown = toast(page, `テンプレートの登録に失敗しました: ${reason}${WORKBOOK_ADVICE}`);
+      const shown = page
+        .locator('[data-toast-type]')
+        .filter({ hasText: `テンプレートの登録に失敗しました: ${reason}${WORKBOOK_ADVICE}` })
+        .first();
       await shown.waitFor();
       await shot(page, name);
       // Error toasts stay until closed, as a clerk would close each.

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { agree, exec, shot as shotAs, sqlRows as sql, until } from './journey_helpers.mjs';
+import { agree, exec, shot as shotAs, sqlRows as sql, toast, until } from './journey_helpers.mjs';
 
 const shot = (page, name) => shotAs(page, 'documents_tab', name);
 /** Brings the part into view first: the tab is taller than the window. */
@@ -16,7 +16,6 @@ async function shotOf(page, locator, name) {
   await locator.first().scrollIntoViewIfNeeded();
   await shot(page, name);
 }
-const toast = (page, text) => page.locator('[data-toast-type]').filter({ hasText: text }).first();
 
 async function ready(t, workers = 6, companies = 4) {
   const host = await t.startHost();

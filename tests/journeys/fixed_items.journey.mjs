@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join, resolve } from 'node:path';
+import { toast } from './journey_helpers.mjs';
 
 const SCREENS = resolve('build/test-output/screens');
 
@@ -13,11 +14,10 @@ async function shot(page, name) {
 }
 
 function storedOptions(host) {
-  const script = "import sqlite3,sys\nc=sqlite3.connect(sys.argv[1])\nr=c.execute(\"SELECT value FROM app_settings WHERE key='form.options'\").fetchone()\nsys.stdout.write(r[0] if r else '<none>')";
+  const script =
+    "import sqlite3,sys\nc=sqlite3.connect(sys.argv[1])\nr=c.execute(\"SELECT value FROM app_settings WHERE key='form.options'\").fetchone()\nsys.stdout.write(r[0] if r else '<none>')";
   return execFileSync('/usr/bin/python3', ['-c', script, join(host.appData, 'calverond.db')]).toString('utf8');
 }
-
-const toast = (page, text) => page.locator('[data-toast-type]').filter({ hasText: text }).first();
 
 export const journeys = [
   {

@@ -176,9 +176,7 @@ export async function buildCompanyBundle(host, page, companyName, out) {
   await keeping.getByRole('combobox', { name: '綴りを作る会社' }).selectOption({ label: companyName });
   await host.queueDialog([out]);
   await keeping.getByRole('button', { name: 'この会社の提出書類一式' }).click();
-  const toast = page.locator('[data-toast-type]').filter({ hasText: '提出書類一式を保存しました' }).first();
-  await toast.waitFor({ timeout: scaled(120_000) });
-  return await toast.innerText();
+  return await toast(page, '提出書類一式を保存しました').waitFor({ timeout: scaled(120_000) });
 }
 
 /** A PDF read back by qpdf (must pass --check) and pdftotext (text without blanks); its page count from pdfinfo. */
@@ -250,12 +248,7 @@ export async function importReturnOnTab(host, page, path, companyName, requestId
   await tab.getByRole('button', { name: '返ってきたファイルを選ぶ（.xlsx／.json）' }).click();
   await tab.getByText(`依頼先：${companyName}（依頼番号 ${requestId}）`).waitFor();
   await tab.getByRole('button', { name: 'この会社へ取り込んで照合する' }).click();
-  const toast = page
-    .locator('[data-toast-type]')
-    .filter({ hasText: /^取り込みました。/ })
-    .first();
-  await toast.waitFor({ timeout: scaled(60_000) });
-  return await toast.innerText();
+  return await toast(page, /^取り込みました。/).waitFor({ timeout: scaled(60_000) });
 }
 
 /**
@@ -338,6 +331,54 @@ export async function watchToasts(page, guarded = []) {
     };
     requestAnimationFrame(tick);
   }, guarded);
+}
+
+/**
+ * Installed in every page before its own scripts: keeps the text of every
+ * notification the page showed, in order, in `window.__calverondToasts`. A
+ * success notice leaves after 6 s, which a renderer starved by a loaded
+ * machine can let pass between two looks; the log keeps it.
+ */
+export function recordToasts() {
+  const shown = [];
+  const seen = new WeakMap();
+  window.__calverondToasts = shown;
+  window.__calverondToastsSeen = [];
+  const look = () => {
+    for (const el of document.querySelectorAll('[data-toast-type]')) {
+      const text = (el.textContent ?? '').replace(/\s+/g, ' ').trim();
+      if (text === '' || seen.get(el) === text) continue;
+      seen.set(el, text);
+      const entry = { text, innerText: el.innerText, type: el.getAttribute('data-toast-type') };
+      shown.push(entry);
+      window.__calverondToastsSeen.push(entry);
+    }
+  };
+  new MutationObserver(look).observe(document, { childList: true, subtree: true, characterData: true });
+}
+
+/**
+ * The notification containing `text` (a part of it, or a RegExp). `waitFor()`
+ * ends once the page has shown one, even if it has gone again, and answers its
+ * text as the clerk reads it. Each notification answers one wait, so a second
+ * save waits for a second notice rather than finding the first.
+ */
+export function toast(page, text) {
+  const wanted = text instanceof RegExp ? { source: text.source, flags: text.flags } : { part: text.replace(/\s+/g, ' ') };
+  return {
+    async waitFor(options = {}) {
+      const found = await page.waitForFunction(
+        (w) => {
+          const log = window.__calverondToasts ?? [];
+          const i = log.findIndex((e) => (w.part !== undefined ? e.text.includes(w.part) : new RegExp(w.source, w.flags).test(e.text)));
+          return i < 0 ? false : log.splice(i, 1)[0].innerText;
+        },
+        wanted,
+        options.timeout === undefined ? {} : { timeout: options.timeout },
+      );
+      return await found.jsonValue();
+    },
+  };
 }
 
 /** What `watchToasts` saw: frames with notifications, the most at once, and what they covered. */

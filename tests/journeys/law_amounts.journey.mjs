@@ -7,6 +7,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'nod
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { testHostBinary } from './host.mjs';
+import { toast } from './journey_helpers.mjs';
 
 const SCREENS = resolve('build/test-output/screens');
 
@@ -73,8 +74,6 @@ function storedUpdateFile(host) {
     "import sqlite3,sys\nc=sqlite3.connect(sys.argv[1])\nr=c.execute(\"SELECT value FROM app_settings WHERE key='law.update_file'\").fetchone()\nsys.stdout.write(r[0] if r else '<none>')";
   return execFileSync('/usr/bin/python3', ['-c', script, db]).toString('utf8');
 }
-
-const toast = (page, text) => page.locator('[data-toast-type]').filter({ hasText: text }).first();
 
 export const journeys = [
   {

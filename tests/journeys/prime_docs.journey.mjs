@@ -8,10 +8,9 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readdirSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { agree, exec, schemaReady, shot as shotAs, sql, until } from './journey_helpers.mjs';
+import { agree, exec, schemaReady, shot as shotAs, sql, toast, until } from './journey_helpers.mjs';
 
 const shot = (page, name) => shotAs(page, 'prime_docs', name);
-const toast = (page, text) => page.locator('[data-toast-type]').filter({ hasText: text }).first();
 
 function py(script, ...args) {
   return execFileSync('/usr/bin/python3', ['-c', script, ...args], { encoding: 'utf8' }).trim();

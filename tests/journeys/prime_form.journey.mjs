@@ -7,10 +7,9 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { agree, exec, queueDialog, schemaReady, shot as shotAs, sql } from './journey_helpers.mjs';
+import { agree, exec, queueDialog, schemaReady, shot as shotAs, sql, toast } from './journey_helpers.mjs';
 
 const shot = (page, name) => shotAs(page, 'prime_form', name);
-const toast = (page, text) => page.locator('[data-toast-type]').filter({ hasText: text }).first();
 /** Waits until the step box reads as given. */
 const stepReads = (view, text) => view.locator('[data-prime-form-steps] li').filter({ hasText: text }).waitFor();
 /**

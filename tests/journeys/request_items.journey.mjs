@@ -8,10 +8,9 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { agree, exec, schemaReady, shot as shotAs, sql, until } from './journey_helpers.mjs';
+import { agree, exec, schemaReady, shot as shotAs, sql, toast, until } from './journey_helpers.mjs';
 
 const shot = (page, name) => shotAs(page, 'request_items', name);
-const toast = (page, text) => page.locator('[data-toast-type]').filter({ hasText: text }).first();
 
 async function ready(t, options) {
   const host = await t.startHost();
@@ -309,7 +308,11 @@ export const journeys = [
       assert.notEqual(firstDue, plus(10));
 
       // The second reminder starts from the due date the first one gave, never a shorter one.
-      await until(() => box.getByRole('textbox', { name: '新しい提出期限（空欄なら変えない）' }).inputValue(), plus(10), 'the second default keeps the deadline');
+      await until(
+        () => box.getByRole('textbox', { name: '新しい提出期限（空欄なら変えない）' }).inputValue(),
+        plus(10),
+        'the second default keeps the deadline',
+      );
       // The second reminder says so; recorded with an empty due date, the request keeps its own.
       await box.getByRole('textbox', { name: '新しい提出期限（空欄なら変えない）' }).fill('');
       await box.getByRole('button', { name: 'いまの不足で催促を準備する' }).click();

@@ -12,6 +12,7 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
 import { scaled } from '../slowness.mjs';
 import { startHost } from './host.mjs';
+import { recordToasts } from './journey_helpers.mjs';
 
 // Every temporary file of the run (profiles, homes, the journeys' own) goes
 // under one folder, removed when the run ends.
@@ -36,7 +37,8 @@ const SCREENS = resolve('build/test-output/screens');
 // when each journey opens its window, so the load of the journeys and suites running beside it counts.
 const waitLimit = () => scaled(120_000);
 const JOBS = Number(process.env.CALVEROND_JOURNEY_JOBS) || Math.max(1, Math.min(4, Math.floor(availableParallelism() / 2)));
-const filter = process.argv[2] ?? '';
+// Arguments: parts of names ("file: journey"); a journey runs when its name holds any of them.
+const filters = process.argv.slice(2);
 
 /** Today's date in Japan time at `hhmm` ("00:30"), as an instant. */
 function tokyoToday(hhmm) {
@@ -61,7 +63,9 @@ async function recordFailure(journey, contexts, log) {
             .map((e) => (e.textContent ?? '').replace(/\s+/g, ' ').trim().slice(0, 300))
             .filter((text) => text !== ''),
         );
+        const notices = await page.evaluate(() => (window.__calverondToastsSeen ?? []).map((e) => `${e.type}: ${e.text.slice(0, 300)}`));
         log.push(`    [window ${n} at failure] ${page.url().replace(/token=[^&]+/, 'token=…')}`);
+        for (const text of notices) log.push(`    [window ${n} notice shown] ${text}`);
         for (const text of shown) log.push(`    [window ${n} showed] ${text}`);
         mkdirSync(SCREENS, { recursive: true });
         const file = `FAILED-${journey.name.replace(/[^\p{L}\p{N}]+/gu, '_').slice(0, 80)}-${n}.png`;
@@ -105,6 +109,7 @@ async function runJourney(journey, log) {
       context.setDefaultTimeout(limit);
       context.setDefaultNavigationTimeout(limit);
       if (at) await context.clock.install({ time: tokyoToday(at) });
+      await context.addInitScript(recordToasts);
       const page = context.pages()[0] ?? (await context.newPage());
       page.on('pageerror', (e) => log.push(`    [page error] ${e.message}`));
       await page.goto(`${host.origin}/?token=${host.token}`);
@@ -132,7 +137,7 @@ for (const file of files) {
   const { journeys } = await import(pathToFileURL(join(here, file)).href);
   for (const journey of journeys) {
     const name = `${file.replace(/\.journey\.mjs$/, '')}: ${journey.name}`;
-    if (filter && !name.includes(filter)) continue;
+    if (filters.length > 0 && !filters.some((f) => name.includes(f))) continue;
     queue.push({ name, journey, report: undefined });
   }
 }
