@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { agree, eventually, exec, shot, sql } from './journey_helpers.mjs';
+import { agree, banner as shownBanner, eventually, exec, shot, sql } from './journey_helpers.mjs';
 
 const PREFIX = 'data_tools';
 
@@ -27,11 +27,7 @@ async function openSection(page, id) {
   if (!open) await page.locator(`#${id} > summary`).click();
 }
 
-async function banner(page, pattern) {
-  const box = page.getByTestId('data-banner');
-  await box.filter({ hasText: pattern }).waitFor();
-  return await box.innerText();
-}
+const banner = (page, pattern) => shownBanner(page, pattern).waitFor();
 
 export const journeys = [
   {
@@ -162,10 +158,8 @@ export const journeys = [
       await page.getByRole('alertdialog', { name: '自動バックアップから戻す' }).waitFor();
       await shot(page, PREFIX, '09-restore-question');
       await page.keyboard.press('Enter');
-      await page
-        .getByTestId('data-banner')
-        .filter({ hasText: /復元|戻/ })
-        .waitFor();
+      // The restore's own result, not merely any banner: 「復元エラー: …」 would not do.
+      assert.match(await banner(page, /復元/), /^復元しました/);
       await shot(page, PREFIX, '10-restored');
 
       // The feedback report, closed by Escape.

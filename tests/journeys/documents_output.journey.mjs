@@ -309,10 +309,20 @@ journeys.push(
       const preview = page.locator('aside[aria-label="その場の完成形"]');
       await preview.locator('canvas[aria-label="PDFの完成形"]').waitFor();
       const start = await probe(page, 'liveRuns');
+      // The preview waits 400 ms after the last change: keystrokes closer than
+      // that make one generation. A loaded machine can hold a keystroke back
+      // longer, and each such pause may start one more; on a quiet machine
+      // there is none, and exactly one generation is made.
+      await page.getByLabel('工事名').evaluate((input) => {
+        window.__keyTimes = [];
+        input.addEventListener('input', () => window.__keyTimes.push(performance.now()));
+      });
       await page.getByLabel('工事名').pressSequentially('あいう', { delay: 50 });
       await page.waitForFunction((n) => window.__calverondPreviewProbe.liveRuns > n, start);
       await page.waitForTimeout(1500);
-      assert.equal((await probe(page, 'liveRuns')) - start, 1);
+      const pauses = await page.evaluate(() => window.__keyTimes.slice(1).filter((t, i) => t - window.__keyTimes[i] >= 400).length);
+      const runs = (await probe(page, 'liveRuns')) - start;
+      assert.ok(runs >= 1 && runs <= 1 + pauses, `${runs} generations for three keystrokes with ${pauses} pauses of 400 ms or more`);
       await shot(page, '13-live-preview');
 
       await page.getByLabel('工事名').pressSequentially('NG');

@@ -334,43 +334,60 @@ export async function watchToasts(page, guarded = []) {
 }
 
 /**
- * Installed in every page before its own scripts: keeps the text of every
- * notification the page showed, in order, in `window.__calverondToasts`. A
- * success notice leaves after 6 s, which a renderer starved by a loaded
- * machine can let pass between two looks; the log keeps it.
+ * Installed in every page before its own scripts: keeps every notice the page
+ * showed, in order, in `window.__calverondNotices` — notifications
+ * (`[data-toast-type]`) and the data page's banner (`data-banner`). Both leave
+ * by themselves after a few seconds, which a renderer starved by a loaded
+ * machine can let pass between two looks; the log keeps them.
  */
-export function recordToasts() {
-  const shown = [];
+export function recordNotices() {
+  const KINDS = [
+    ['toast', '[data-toast-type]'],
+    ['banner', '[data-testid="data-banner"]'],
+  ];
+  const pending = [];
   const seen = new WeakMap();
-  window.__calverondToasts = shown;
-  window.__calverondToastsSeen = [];
+  window.__calverondNotices = pending;
+  window.__calverondNoticesSeen = [];
   const look = () => {
-    for (const el of document.querySelectorAll('[data-toast-type]')) {
-      const text = (el.textContent ?? '').replace(/\s+/g, ' ').trim();
-      if (text === '' || seen.get(el) === text) continue;
-      seen.set(el, text);
-      const entry = { text, innerText: el.innerText, type: el.getAttribute('data-toast-type') };
-      shown.push(entry);
-      window.__calverondToastsSeen.push(entry);
+    for (const [kind, selector] of KINDS) {
+      for (const el of document.querySelectorAll(selector)) {
+        const text = (el.textContent ?? '').replace(/\s+/g, ' ').trim();
+        // The same words shown again are a new notice when the page numbers its messages.
+        const key = `${el.getAttribute('data-message-serial') ?? ''} ${text}`;
+        if (text === '' || seen.get(el) === key) continue;
+        seen.set(el, key);
+        const entry = { kind, text, innerText: el.innerText, type: el.getAttribute('data-toast-type') ?? '' };
+        pending.push(entry);
+        window.__calverondNoticesSeen.push(entry);
+      }
     }
   };
-  new MutationObserver(look).observe(document, { childList: true, subtree: true, characterData: true });
+  new MutationObserver(look).observe(document, {
+    childList: true,
+    subtree: true,
+    characterData: true,
+    attributes: true,
+    attributeFilter: ['data-message-serial'],
+  });
 }
 
 /**
- * The notification containing `text` (a part of it, or a RegExp). `waitFor()`
- * ends once the page has shown one, even if it has gone again, and answers its
- * text as the clerk reads it. Each notification answers one wait, so a second
- * save waits for a second notice rather than finding the first.
+ * The notice of `kind` containing `text` (a part of it, or a RegExp).
+ * `waitFor()` ends once the page has shown one, even if it has gone again, and
+ * answers its text as the clerk reads it. Each notice answers one wait, so a
+ * second save waits for a second notice rather than finding the first.
  */
-export function toast(page, text) {
-  const wanted = text instanceof RegExp ? { source: text.source, flags: text.flags } : { part: text.replace(/\s+/g, ' ') };
+function notice(page, kind, text) {
+  const wanted = text instanceof RegExp ? { kind, source: text.source, flags: text.flags } : { kind, part: text.replace(/\s+/g, ' ') };
   return {
     async waitFor(options = {}) {
       const found = await page.waitForFunction(
         (w) => {
-          const log = window.__calverondToasts ?? [];
-          const i = log.findIndex((e) => (w.part !== undefined ? e.text.includes(w.part) : new RegExp(w.source, w.flags).test(e.text)));
+          const log = window.__calverondNotices ?? [];
+          const i = log.findIndex(
+            (e) => e.kind === w.kind && (w.part !== undefined ? e.text.includes(w.part) : new RegExp(w.source, w.flags).test(e.text)),
+          );
           return i < 0 ? false : log.splice(i, 1)[0].innerText;
         },
         wanted,
@@ -380,6 +397,12 @@ export function toast(page, text) {
     },
   };
 }
+
+/** A notification (toast); see `notice`. */
+export const toast = (page, text) => notice(page, 'toast', text);
+
+/** The data page's banner; see `notice`. */
+export const banner = (page, text) => notice(page, 'banner', text);
 
 /** What `watchToasts` saw: frames with notifications, the most at once, and what they covered. */
 export const toastWatch = (page) => page.evaluate(() => window.__toastWatch);

@@ -162,7 +162,7 @@ export const journeys = [
       // 5. A reminder prepared and recorded; its message carries the rejection, not the prime's own task.
       const reminder = card.locator(`[data-reminder="${requestId}"]`);
       await reminder.getByRole('button', { name: 'いまの不足で催促を準備する' }).click();
-      await reminder.locator('[data-prepared-reminder]').waitFor({ timeout: 60_000 });
+      await reminder.locator('[data-prepared-reminder]').waitFor();
       const message = await reminder.getByRole('textbox', { name: '連絡文' }).inputValue();
       assert.ok(message.includes('印が押されていません'), message);
       assert.ok(!message.includes('提出書類一覧'), message);

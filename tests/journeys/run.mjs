@@ -12,7 +12,7 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
 import { scaled } from '../slowness.mjs';
 import { startHost } from './host.mjs';
-import { recordToasts } from './journey_helpers.mjs';
+import { recordNotices } from './journey_helpers.mjs';
 
 // Every temporary file of the run (profiles, homes, the journeys' own) goes
 // under one folder, removed when the run ends.
@@ -63,7 +63,7 @@ async function recordFailure(journey, contexts, log) {
             .map((e) => (e.textContent ?? '').replace(/\s+/g, ' ').trim().slice(0, 300))
             .filter((text) => text !== ''),
         );
-        const notices = await page.evaluate(() => (window.__calverondToastsSeen ?? []).map((e) => `${e.type}: ${e.text.slice(0, 300)}`));
+        const notices = await page.evaluate(() => (window.__calverondNoticesSeen ?? []).map((e) => `${e.kind} ${e.type}: ${e.text.slice(0, 300)}`));
         log.push(`    [window ${n} at failure] ${page.url().replace(/token=[^&]+/, 'token=…')}`);
         for (const text of notices) log.push(`    [window ${n} notice shown] ${text}`);
         for (const text of shown) log.push(`    [window ${n} showed] ${text}`);
@@ -109,7 +109,7 @@ async function runJourney(journey, log) {
       context.setDefaultTimeout(limit);
       context.setDefaultNavigationTimeout(limit);
       if (at) await context.clock.install({ time: tokyoToday(at) });
-      await context.addInitScript(recordToasts);
+      await context.addInitScript(recordNotices);
       const page = context.pages()[0] ?? (await context.newPage());
       page.on('pageerror', (e) => log.push(`    [page error] ${e.message}`));
       await page.goto(`${host.origin}/?token=${host.token}`);

@@ -4,13 +4,14 @@ import { spawn } from 'node:child_process';
 import { dirname, join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
+import { scaled } from '../slowness.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 
 export async function startOllamaFake() {
   const child = spawn('/usr/bin/python3', [join(here, 'server.py'), '0'], { stdio: ['pipe', 'pipe', 'inherit'] });
   const line = await new Promise((ok, bad) => {
-    const timer = setTimeout(() => bad(new Error('the fake model server did not start')), 10000);
+    const timer = setTimeout(() => bad(new Error('the fake model server did not start')), scaled(60_000));
     createInterface({ input: child.stdout }).once('line', (l) => {
       clearTimeout(timer);
       ok(l);

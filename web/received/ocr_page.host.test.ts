@@ -6,6 +6,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
 import { drawPage } from '../../tests/fixtures/ocr_pages.mjs';
+import { scaled } from '../../tests/slowness.mjs';
 import { characterErrorRate, documentText, drawScan, greyPixels, SCAN_DOCUMENTS } from '../../tests/fixtures/ocr_scans.mjs';
 import type { CopyFieldSet } from './copy_fields';
 import type { GrayImage } from './gray_image';
@@ -79,7 +80,7 @@ describe('an upside-down scan through the page worker and the host', () => {
 
 describe('a 12-megapixel phone photo of a page on a desk, lit from one side', () => {
   // The photo is 3000 × 4000 pixels: two recognitions of it on a busy machine take their time.
-  it('reads the fields through the page worker as the recogniser reads the photo raw', { timeout: 600_000 }, async () => {
+  it('reads the fields through the page worker as the recogniser reads the photo raw', { timeout: scaled(600_000) }, async () => {
     const photo = greyPixels(drawScan(dir, 'permit', 'phone'));
     const truth = documentText('permit');
     const raw = groupOcrLines(checkOcrLines(await new NativeOcrTransport().recognize(photo)), photo.height).text;

@@ -13,11 +13,16 @@
 
 #include "lib/tests/fake_app.h"
 #include "ocr_command/ocr_state.h"
+#include "testing/slowness.h"
 
 namespace calverond::lib {
 namespace {
 
 using namespace std::chrono_literals;
+
+// A first recognition builds the engine too; on a loaded machine both take
+// long. Only a hang reaches this.
+const auto kAnswerGuard = std::chrono::duration_cast<std::chrono::seconds>(test_limits::scaled(1200s));
 
 // The shared application double, with the OCR state the tests look into.
 struct OcrApp : testing::FakeApp {
@@ -26,7 +31,7 @@ struct OcrApp : testing::FakeApp {
 };
 
 testing::Captured call(shell::AppHandle& app, const std::string& command, const std::string& json) {
-  return testing::send(app, command, json)->wait_for(300s).value_or(testing::Captured{0, "", "no answer"});
+  return testing::send(app, command, json)->wait_for(kAnswerGuard).value_or(testing::Captured{0, "", "no answer"});
 }
 
 struct Rendered {
@@ -81,7 +86,7 @@ testing::Captured call_raw(shell::AppHandle& app, std::vector<std::uint8_t> pixe
   c.headers = std::move(headers);
   c.responder = responder;
   EXPECT_TRUE(dispatch_command(c, app));
-  return responder->wait_for(300s).value_or(testing::Captured{0, "", "no answer"});
+  return responder->wait_for(kAnswerGuard).value_or(testing::Captured{0, "", "no answer"});
 }
 
 TEST(OcrHandler, AnswersLinesWithShortestFloats) {

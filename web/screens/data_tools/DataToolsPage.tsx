@@ -61,7 +61,13 @@ function Banner() {
   const shown = message.details.slice(0, MAX_DETAILS);
   const rest = message.details.length - shown.length;
   return (
-    <div ref={ref} role={message.type === 'error' ? 'alert' : 'status'} data-testid="data-banner" className={`rounded-md border px-4 py-3 text-sm ${colour}`}>
+    <div
+      ref={ref}
+      role={message.type === 'error' ? 'alert' : 'status'}
+      data-testid="data-banner"
+      data-message-serial={message.serial}
+      className={`rounded-md border px-4 py-3 text-sm ${colour}`}
+    >
       <div className="flex items-start justify-between gap-3">
         <p className="font-medium">{message.text}</p>
         {message.details.length > 0 && (
