@@ -38,8 +38,8 @@ void use_a_block() {
 
 // How much the resident size grows when a second thread allocates a block
 // as large as one the first thread has freed, both threads alive.
-long growth_when_a_second_thread_needs_a_freed_block() {
-  use_one_heap_for_all_threads();
+long growth_when_a_second_thread_needs_a_freed_block(bool one_heap = true) {
+  if (one_heap) use_one_heap_for_all_threads();
   // The first large block freed raises the size the allocator takes from a
   // heap instead of mapping it apart; later ones stay in heaps.
   std::thread(use_a_block).join();
@@ -69,6 +69,55 @@ TEST(MemoryDeathTest, ABlockFreedOnOneThreadServesTheNext) {
         std::exit(grown >= 0 && grown < 4 * 1024 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// The web view's processes are started by the library, not by us: they are
+// told through their environment. In a process started after the setting,
+// threads keep heaps of their own, yet a large block freed in one of them no
+// longer stays resident.
+TEST(MemoryDeathTest, ProcessesStartedAfterTheSettingGiveLargeBlocksBack) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const char* had = std::getenv("GLIBC_TUNABLES");
+  const std::string saved = had ? had : "";
+  map_large_blocks_apart_in_children();
+  EXPECT_EXIT(
+      {
+        const long grown = growth_when_a_second_thread_needs_a_freed_block(false);
+        std::fprintf(stderr, "grown by %ld KiB\n", grown);
+        std::exit(grown >= 0 && grown < 4 * 1024 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  if (had)
+    setenv("GLIBC_TUNABLES", saved.c_str(), 1);
+  else
+    unsetenv("GLIBC_TUNABLES");
+}
+
+// What the environment already asks of the allocator stays, and a size the
+// user chose for either threshold is not overridden.
+TEST(Memory, ChildSettingsKeepWhatTheEnvironmentAlreadyAsks) {
+  const char* had = std::getenv("GLIBC_TUNABLES");
+  const std::string saved = had ? had : "";
+  struct Case {
+    const char* before;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"glibc.malloc.arena_max=2",
+       "glibc.malloc.arena_max=2:glibc.malloc.mmap_threshold=262144:glibc.malloc.trim_threshold=4194304"},
+      {"glibc.malloc.mmap_threshold=65536", "glibc.malloc.mmap_threshold=65536"},
+      {"glibc.malloc.trim_threshold=0", "glibc.malloc.trim_threshold=0"},
+  };
+  for (const Case& c : cases) {
+    setenv("GLIBC_TUNABLES", c.before, 1);
+    map_large_blocks_apart_in_children();
+    const char* now = std::getenv("GLIBC_TUNABLES");
+    EXPECT_STREQ(now, c.after) << c.before;
+  }
+  if (had)
+    setenv("GLIBC_TUNABLES", saved.c_str(), 1);
+  else
+    unsetenv("GLIBC_TUNABLES");
 }
 
 }  // namespace
