@@ -71,14 +71,32 @@ TEST(MemoryDeathTest, ABlockFreedOnOneThreadServesTheNext) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// The allocator settings of this process's environment, put back when the
+// test ends, so the tests after it start their children as before.
+class KeepTunables {
+ public:
+  KeepTunables() : had_(std::getenv("GLIBC_TUNABLES") != nullptr), saved_(had_ ? std::getenv("GLIBC_TUNABLES") : "") {}
+  ~KeepTunables() {
+    if (had_)
+      setenv("GLIBC_TUNABLES", saved_.c_str(), 1);
+    else
+      unsetenv("GLIBC_TUNABLES");
+  }
+  KeepTunables(const KeepTunables&) = delete;
+  KeepTunables& operator=(const KeepTunables&) = delete;
+
+ private:
+  bool had_;
+  std::string saved_;
+};
+
 // The web view's processes are started by the library, not by us: they are
 // told through their environment. In a process started after the setting,
 // threads keep heaps of their own, yet a large block freed in one of them no
 // longer stays resident.
 TEST(MemoryDeathTest, ProcessesStartedAfterTheSettingGiveLargeBlocksBack) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const char* had = std::getenv("GLIBC_TUNABLES");
-  const std::string saved = had ? had : "";
+  const KeepTunables keep;
   map_large_blocks_apart_in_children();
   EXPECT_EXIT(
       {
@@ -87,37 +105,31 @@ TEST(MemoryDeathTest, ProcessesStartedAfterTheSettingGiveLargeBlocksBack) {
         std::exit(grown >= 0 && grown < 4 * 1024 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
-  if (had)
-    setenv("GLIBC_TUNABLES", saved.c_str(), 1);
-  else
-    unsetenv("GLIBC_TUNABLES");
 }
 
 // What the environment already asks of the allocator stays, and a size the
 // user chose for either threshold is not overridden.
 TEST(Memory, ChildSettingsKeepWhatTheEnvironmentAlreadyAsks) {
-  const char* had = std::getenv("GLIBC_TUNABLES");
-  const std::string saved = had ? had : "";
+  const KeepTunables keep;
   struct Case {
     const char* before;
     const char* after;
   };
   const Case cases[] = {
+      {nullptr, "glibc.malloc.mmap_threshold=262144:glibc.malloc.trim_threshold=4194304"},
       {"glibc.malloc.arena_max=2",
        "glibc.malloc.arena_max=2:glibc.malloc.mmap_threshold=262144:glibc.malloc.trim_threshold=4194304"},
       {"glibc.malloc.mmap_threshold=65536", "glibc.malloc.mmap_threshold=65536"},
       {"glibc.malloc.trim_threshold=0", "glibc.malloc.trim_threshold=0"},
   };
   for (const Case& c : cases) {
-    setenv("GLIBC_TUNABLES", c.before, 1);
+    if (c.before)
+      setenv("GLIBC_TUNABLES", c.before, 1);
+    else
+      unsetenv("GLIBC_TUNABLES");
     map_large_blocks_apart_in_children();
-    const char* now = std::getenv("GLIBC_TUNABLES");
-    EXPECT_STREQ(now, c.after) << c.before;
+    EXPECT_STREQ(std::getenv("GLIBC_TUNABLES"), c.after) << (c.before ? c.before : "(none)");
   }
-  if (had)
-    setenv("GLIBC_TUNABLES", saved.c_str(), 1);
-  else
-    unsetenv("GLIBC_TUNABLES");
 }
 
 }  // namespace
