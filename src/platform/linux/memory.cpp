@@ -25,8 +25,8 @@ void use_one_heap_for_all_threads() {
 }
 
 void map_large_blocks_apart_in_children() {
-  // A child reads these at its start (the same as mallopt above); setting
-  // either fixes both, so the child's own setting of either is left alone.
+  // A child reads these at its start (the same as mallopt above). Setting
+  // either fixes both, so where the environment already sets one, it stays.
   const char* current = std::getenv("GLIBC_TUNABLES");
   std::string tunables = current ? current : "";
   if (tunables.find("glibc.malloc.mmap_threshold") != std::string::npos ||
