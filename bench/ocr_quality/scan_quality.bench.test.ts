@@ -27,7 +27,7 @@ import type { GrayImage } from '../../web/received/gray_image';
 import { groupOcrLines, type Recognition } from '../../web/received/line_grouping';
 import { pageFindings, readPage } from '../../web/received/ocr_page';
 import { NativeOcrTransport, ocrNativeTime, resetOcrNativeTime } from '../../web/received/ocr_transport';
-import { deskewImage, removeRuledLines, resizeToWidth, stretchContrast } from '../../web/received/page_prepare';
+import { deskewImage, removeRuledLines, resizeToWidth, smoothBlockNoise as smooth, stretchContrast } from '../../web/received/page_prepare';
 
 const dir = mkdtempSync(join(tmpdir(), 'calverond-ocr-quality-'));
 afterAll(() => rmSync(dir, { recursive: true, force: true }));
@@ -49,24 +49,6 @@ const STEPS: [string, (image: GrayImage) => GrayImage][] = [
   // An enlargement for small print, whose strokes the detector may lose at its working size.
   ['upscale+contrast', (image) => stretchContrast(resizeToWidth(image, Math.round(image.width * 1.5)))],
 ];
-
-/** A 3 × 3 binomial smoothing: a candidate against JPEG block noise, measured here before any page gets it. */
-function smooth(image: GrayImage): GrayImage {
-  const { width, height, pixels } = image;
-  const out = new Uint8Array(pixels.length);
-  const k = [1, 2, 1];
-  for (let y = 0; y < height; y += 1) {
-    for (let x = 0; x < width; x += 1) {
-      let sum = 0;
-      for (let dy = -1; dy <= 1; dy += 1) {
-        const yy = Math.min(height - 1, Math.max(0, y + dy));
-        for (let dx = -1; dx <= 1; dx += 1) sum += k[dy + 1] * k[dx + 1] * pixels[yy * width + Math.min(width - 1, Math.max(0, x + dx))];
-      }
-      out[y * width + x] = Math.round(sum / 16);
-    }
-  }
-  return { width, height, pixels: out };
-}
 
 function tesseractAvailable(): boolean {
   try {

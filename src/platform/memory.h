@@ -17,6 +17,13 @@ namespace calverond::platform {
 // at start-up, before any thread is created.
 void use_one_heap_for_all_threads();
 
+// Has the processes started from here from now on (the web view's own
+// processes) map large blocks apart and give them back when freed, as
+// above; a process's own choice in its environment stays. Their threads keep
+// heaps of their own: what stayed there was large blocks only. Call before
+// any thread is created.
+void map_large_blocks_apart_in_children();
+
 // Hands the free parts of the heap back to the system. Worth its cost after
 // a burst of work, when many callers' buffers were freed at once.
 void release_free_memory();

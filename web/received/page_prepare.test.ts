@@ -281,3 +281,44 @@ describe('preparation by kind of paper', () => {
     expect(at(out, 301, 101) > 128).toBe(erased);
   });
 });
+
+describe('block noise of compressed grey paper', () => {
+  // Strokes of small print over paper speckled as a heavily compressed JPEG
+  // leaves it: every other pixel of every other row 32 levels darker.
+  const strokes: Rect[] = [];
+  for (let x = 60; x < 540; x += 24) strokes.push([x, 60, x + 1, 75], [x, 66, x + 10, 67]);
+  const noisy = (shade: (x: number) => number): GrayImage => {
+    const img = page(600, 200, strokes);
+    for (let y = 0; y < 200; y += 1) {
+      for (let x = 0; x < 600; x += 1) if (img.pixels[y * 600 + x] === 255) img.pixels[y * 600 + x] = shade(x) - (x % 2 === 0 && y % 2 === 0 ? 32 : 0);
+    }
+    return img;
+  };
+  /** Mean difference between neighbouring pixels of the paper below the print: the noise left. */
+  const noise = (img: GrayImage): number => {
+    let sum = 0;
+    let n = 0;
+    for (let y = 120; y < 190; y += 1) {
+      for (let x = 20; x < 579; x += 1) {
+        sum += Math.abs(at(img, x + 1, y) - at(img, x, y));
+        n += 1;
+      }
+    }
+    return sum / n;
+  };
+
+  it.each([
+    ['grey paper', () => 185, true],
+    ['white paper', () => 240, false],
+    ['paper lit from one side', (x: number) => Math.round(240 - (140 * x) / 599), false],
+  ])('%s: block noise smoothed before the stretch only on evenly lit grey paper', (_name, shade, smoothed) => {
+    const img = noisy(shade);
+    const out = preparePage(img, { deskew: false }).image;
+    // The stretch alone keeps (or sharpens) the specks; smoothed first, the paper is flat.
+    expect(noise(stretchContrast(img))).toBeGreaterThanOrEqual(8);
+    if (smoothed) expect(noise(out)).toBeLessThan(2);
+    else expect(noise(out)).toBeGreaterThanOrEqual(8);
+    // The print stays ink either way.
+    expect(at(out, 61, 70)).toBeLessThan(100);
+  });
+});

@@ -754,6 +754,35 @@ export function stretchContrast(image: GrayImage, blocks: PaperBlocks = paperBlo
   return { width: image.width, height: image.height, pixels };
 }
 
+/**
+ * A 3 × 3 binomial smoothing ([1 2 1] across, then down, edges repeated):
+ * it takes out the checkered noise a heavily compressed JPEG leaves on grey
+ * paper, which the recogniser reads into strokes of small print.
+ */
+export function smoothBlockNoise(image: GrayImage): GrayImage {
+  const { width, height, pixels } = image;
+  const across = new Uint16Array(pixels.length);
+  for (let y = 0; y < height; y += 1) {
+    const row = y * width;
+    for (let x = 0; x < width; x += 1) {
+      across[row + x] = pixels[row + Math.max(0, x - 1)] + 2 * pixels[row + x] + pixels[row + Math.min(width - 1, x + 1)];
+    }
+  }
+  const out = new Uint8Array(pixels.length);
+  for (let y = 0; y < height; y += 1) {
+    const up = Math.max(0, y - 1) * width;
+    const row = y * width;
+    const down = Math.min(height - 1, y + 1) * width;
+    for (let x = 0; x < width; x += 1) out[row + x] = (across[up + x] + 2 * across[row + x] + across[down + x] + 8) >> 4;
+  }
+  return { width, height, pixels: out };
+}
+
+/** The paper's brightness: the level below which two fifths of the paper's pixels lie (ink is far fewer). */
+function paperLevel(image: GrayImage, blocks: PaperBlocks): number {
+  return histogramPercentile(paperHistogram(image, blocks), 0.4);
+}
+
 // ---------------------------------------------------------------------------
 
 export interface PreparedPage {
@@ -770,14 +799,27 @@ export interface PreparedPage {
 const UNEVEN_PAPER = 30;
 
 /**
+ * Evenly lit paper darker than this is grey paper (recycled or tinted, or
+ * scanned dark). White paper, scanned or faxed, lies far above it.
+ */
+const GREY_PAPER = 215;
+
+/**
  * Rules erased (on evenly lit paper only), then straightened (unless
- * switched off), then stretched. Rule removal tells ink from paper by one
- * level for the whole page: on a photo whose paper darkens towards a corner
- * that level takes the dim paper for ink, and the "rules" it finds there cut
- * through lines of text, which the recogniser reads well without the help.
+ * switched off), then smoothed (on evenly lit grey paper only), then
+ * stretched. Rule removal tells ink from paper by one level for the whole
+ * page: on a photo whose paper darkens towards a corner that level takes the
+ * dim paper for ink, and the "rules" it finds there cut through lines of
+ * text, which the recogniser reads well without the help. Grey paper arrives
+ * as compressed JPEG whose block noise the stretch would sharpen into small
+ * print; smoothed first, its small print reads better, while on white paper
+ * and photos the smoothing gained nothing.
  */
 export function preparePage(image: GrayImage, options: { deskew?: boolean } = {}): PreparedPage {
-  const ruled = paperUnevenness(image) <= UNEVEN_PAPER ? removeRuledLines(image) : image;
+  const blocks = paperBlocks(image);
+  const even = paperUnevenness(image, blocks) <= UNEVEN_PAPER;
+  const grey = even && paperLevel(image, blocks) <= GREY_PAPER;
+  const ruled = even ? removeRuledLines(image) : image;
   const { image: straight, angle } = options.deskew === false ? { image: ruled, angle: 0 } : deskewImage(ruled);
-  return { image: stretchContrast(straight), angle };
+  return { image: stretchContrast(grey ? smoothBlockNoise(straight) : straight), angle };
 }

@@ -2,6 +2,9 @@
 
 #include <malloc.h>
 
+#include <cstdlib>
+#include <string>
+
 namespace calverond::platform {
 
 namespace {
@@ -19,6 +22,20 @@ void use_one_heap_for_all_threads() {
   mallopt(M_ARENA_MAX, 1);
   mallopt(M_MMAP_THRESHOLD, kMapApartFrom);
   mallopt(M_TRIM_THRESHOLD, kTrimAbove);
+}
+
+void map_large_blocks_apart_in_children() {
+  // A child reads these at its start (the same as mallopt above). Setting
+  // either fixes both, so where the environment already sets one, it stays.
+  const char* current = std::getenv("GLIBC_TUNABLES");
+  std::string tunables = current ? current : "";
+  if (tunables.find("glibc.malloc.mmap_threshold") != std::string::npos ||
+      tunables.find("glibc.malloc.trim_threshold") != std::string::npos)
+    return;
+  if (!tunables.empty()) tunables += ':';
+  tunables += "glibc.malloc.mmap_threshold=" + std::to_string(kMapApartFrom) +
+              ":glibc.malloc.trim_threshold=" + std::to_string(kTrimAbove);
+  setenv("GLIBC_TUNABLES", tunables.c_str(), 1);
 }
 
 void release_free_memory() { malloc_trim(0); }

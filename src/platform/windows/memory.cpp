@@ -8,6 +8,9 @@ namespace calverond::platform {
 // (with its low-fragmentation front end); there is nothing to set.
 void use_one_heap_for_all_threads() {}
 
+// Child processes use the process heap as described above.
+void map_large_blocks_apart_in_children() {}
+
 // The C runtime's heap gives its unused regions back to the system.
 void release_free_memory() { _heapmin(); }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/folders.h"
+#include "platform/memory.h"
 #include "shell/gtk/dialogs_gtk.h"
 
 namespace calverond::shell {
@@ -345,6 +346,13 @@ void run_probe(GtkBackend::Impl* im);
 
 GtkBackend::GtkBackend(GtkBackendOptions options) : impl_(std::make_unique<Impl>()) {
   impl_->options = std::move(options);
+  // The web process draws each PDF page of a scan onto a page-sized canvas
+  // and decodes its image in the reader's worker. glibc raises its mapping
+  // size after the first such block is freed, so later ones stayed in the
+  // heaps of the process's threads: the web process kept about 60 MB per
+  // thread heap after reading scans. It inherits this process's environment
+  // when WebKit starts it, and the backend is made before any thread runs.
+  platform::map_large_blocks_apart_in_children();
 }
 GtkBackend::~GtkBackend() = default;
 
