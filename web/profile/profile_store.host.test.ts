@@ -19,6 +19,7 @@ import {
   saveProfile,
   type Obj,
   type ProfileFileStore,
+  type SaveResult,
   type StoreTiming,
 } from './profile_store';
 import type { SharedDirState } from './shared_dir';
@@ -45,6 +46,19 @@ function fakeTiming(): StoreTiming & { slept: number[] } {
     },
     nowMs: () => clock,
   };
+}
+
+/**
+ * Real sleeps on a clock that stands still: a writer waits for the lock for as
+ * long as the other holds it. The lock's time limit counts wall-clock time, so
+ * with the real clock a loser on a slow or loaded machine (a save under Wine
+ * can hold the lock for seconds) gets the busy text instead of the revision
+ * check's answer, and the test would measure the machine. The busy text after
+ * a whole wait has its own test on the recorded clock below; a lock that is
+ * never released shows as a hang, which the suite's scaled limit catches.
+ */
+function patientTiming(): StoreTiming {
+  return { sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)), nowMs: () => 1_000_000 };
 }
 
 async function storeOf(host: TestHost, timing?: StoreTiming): Promise<ProfileFileStore> {
@@ -273,8 +287,8 @@ describe('images saved with the profile', () => {
 
 describe('two installations on one shared folder', () => {
   it('30 rounds of simultaneous saves from one revision: one winner each round, consecutive history, nothing left behind', async () => {
-    const sa = await storeOf(a);
-    const sb = await storeOf(b);
+    const sa = await storeOf(a, patientTiming());
+    const sb = await storeOf(b, patientTiming());
     let current = await saveProfile(sa, docWith('始まり'), 0, 'Calverond A', { now: NOW });
     for (let round = 0; round < 30; round++) {
       const n = current.revision;
@@ -307,14 +321,32 @@ describe('two installations on one shared folder', () => {
   });
 
   it('a save paused after its re-read still lets only one win; the loser reloads and saves N+2', async () => {
-    const sa = await storeOf(a);
-    const sb = await storeOf(b);
+    const sa = await storeOf(a, patientTiming());
+    const sb = await storeOf(b, patientTiming());
     await saveProfile(sa, docWith('始まり'), 0, 'Calverond A', { now: NOW });
-    const slow = saveProfile(sa, docWith('遅いA'), 1, 'Calverond A', { now: NOW, afterReread: () => new Promise((r) => setTimeout(r, 500)) });
-    await new Promise((r) => setTimeout(r, 100));
-    const fast = saveProfile(sb, docWith('速いB'), 1, 'Calverond B', { now: NOW });
-    const [rs, rf] = await Promise.allSettled([slow, fast]);
+    // B starts while A holds the lock after its re-read; A goes on once B has found the lock taken.
+    let lockSeenByB!: () => void;
+    const bFoundTheLock = new Promise<void>((resolve) => (lockSeenByB = resolve));
+    const watchedB: ProfileFileStore = {
+      ...sb,
+      async mkdirExclusive(name) {
+        const made = await sb.mkdirExclusive(name);
+        if (!made) lockSeenByB();
+        return made;
+      },
+    };
+    let fast: Promise<SaveResult> | undefined;
+    const slow = saveProfile(sa, docWith('遅いA'), 1, 'Calverond A', {
+      now: NOW,
+      afterReread: async () => {
+        fast = saveProfile(watchedB, docWith('速いB'), 1, 'Calverond B', { now: NOW });
+        await Promise.race([bFoundTheLock, fast.catch(() => undefined)]);
+      },
+    });
+    const [rs] = await Promise.allSettled([slow]);
     expect(rs.status).toBe('fulfilled');
+    expect(fast).toBeDefined();
+    const [rf] = await Promise.allSettled([fast!]);
     expect(rf.status === 'rejected' && rf.reason instanceof ConflictError).toBe(true);
     const reread = await readProfile(sb);
     expect(reread.revision).toBe(2);
