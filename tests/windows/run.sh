@@ -51,7 +51,10 @@ prepared=$(date +%s)
 
 echo "windows: native suite under Wine"
 native_rc=0
-(cd "$WINDOWS_BUILD" && ctest --output-on-failure -j "$JOBS" --timeout 900) || native_rc=$?
+# The limit only catches a hang: the Linux suite's, scaled by the same factor
+# (a test under Wine takes longer still, and the machine may be busy).
+limit=$(node -e 'import("./tests/slowness.mjs").then((s) => console.log(s.scaled(1_800_000) / 1000))')
+(cd "$WINDOWS_BUILD" && ctest --output-on-failure -j "$JOBS" --timeout "$limit") || native_rc=$?
 native_done=$(date +%s)
 
 echo "windows: host tests against calverond-testhost.exe under Wine"
