@@ -32,10 +32,7 @@ started=$(date +%s)
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
 echo "windows: new Wine prefix"
-"$WINE" wineboot -i >/dev/null 2>&1
-# The user's known folders follow %CALVEROND_WINE_HOME%: each test host
-# (and each native test) resolves them into its own temporary home.
-bash tests/windows/wine_folders.sh "$WINE"
+bash tests/windows/wine_prefix.sh "$WINE"
 
 # What the native tests would make with programs of the build machine,
 # made here beforehand: the tiny OCR models and one rendered text line.
