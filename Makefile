@@ -56,7 +56,7 @@ windows-cross:
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) $(if $(WINDOWS_TARGETS),--target $(WINDOWS_TARGETS))
 
 # The Windows build's native suite and its host tests under Wine. Not yet a
-# suite of `make test`: some of its cases do not pass under Wine yet.
+# suite of `make test`: the time it adds is still to be weighed.
 test-windows: windows
 	$(MAKE) --no-print-directory test-wine
 

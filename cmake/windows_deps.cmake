@@ -9,6 +9,11 @@
 
 # No mingw runtime DLL beside the executables.
 add_link_options(-static -static-libgcc -static-libstdc++)
+# Line tables only (-g1 after the build type's -g): the same code at the same
+# optimisation, and backtraces still name files and lines; full debug
+# information took much of this build's compile time and most of each
+# executable's size, which every test under Wine then has to load.
+add_compile_options(-g1)
 # Windows 10 and later: the APIs the platform layer uses.
 add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
 

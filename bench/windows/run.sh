@@ -16,8 +16,7 @@ trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 # tests start then reaches the Windows program.
 WINE=/usr/lib/wine/wine64
 [ -x "$WINE" ] || WINE=$(command -v wine64 || command -v wine)
-"$WINE" wineboot -i >/dev/null 2>&1
-bash tests/windows/wine_folders.sh "$WINE"
+bash tests/windows/wine_prefix.sh "$WINE"
 export CALVEROND_TESTHOST="${CALVEROND_TESTHOST:-$PWD/${BUILD:-build}/calverond-testhost}"
 export CALVEROND_WINDOWS_TESTHOST="$WINDOWS_BUILD/calverond-testhost.exe" CALVEROND_WINE="$WINE"
 npx vitest run --config bench/windows/vitest.config.ts --reporter=verbose --silent=false

@@ -32,10 +32,7 @@ started=$(date +%s)
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
 echo "windows: new Wine prefix"
-"$WINE" wineboot -i >/dev/null 2>&1
-# The user's known folders follow %CALVEROND_WINE_HOME%: each test host
-# (and each native test) resolves them into its own temporary home.
-bash tests/windows/wine_folders.sh "$WINE"
+bash tests/windows/wine_prefix.sh "$WINE"
 
 # What the native tests would make with programs of the build machine,
 # made here beforehand: the tiny OCR models and one rendered text line.
@@ -51,7 +48,10 @@ prepared=$(date +%s)
 
 echo "windows: native suite under Wine"
 native_rc=0
-(cd "$WINDOWS_BUILD" && ctest --output-on-failure -j "$JOBS" --timeout 900) || native_rc=$?
+# The limit only catches a hang: the Linux suite's, scaled by the same factor
+# (a test under Wine takes longer still, and the machine may be busy).
+limit=$(node -e 'import("./tests/slowness.mjs").then((s) => console.log(s.scaled(1_800_000) / 1000))')
+(cd "$WINDOWS_BUILD" && ctest --output-on-failure -j "$JOBS" --timeout "$limit") || native_rc=$?
 native_done=$(date +%s)
 
 echo "windows: host tests against calverond-testhost.exe under Wine"

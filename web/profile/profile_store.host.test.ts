@@ -6,7 +6,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, beforeEach, describe, expect, inject, it } from 'vitest';
 import { dataHomeOf, startTestHost, type TestHost } from '../../tests/host/testhost';
-import { fsClientFor } from '../host/fs';
+import { fsClientFor, type FsClient } from '../host/fs';
 import { invoke } from '../host/invoke';
 import { saveProfileWithImages } from './own_profile_store';
 import { ProfileError } from './profile_error';
@@ -19,6 +19,7 @@ import {
   saveProfile,
   type Obj,
   type ProfileFileStore,
+  type SaveResult,
   type StoreTiming,
 } from './profile_store';
 import type { SharedDirState } from './shared_dir';
@@ -44,6 +45,29 @@ function fakeTiming(): StoreTiming & { slept: number[] } {
       clock += ms;
     },
     nowMs: () => clock,
+  };
+}
+
+/**
+ * Real sleeps on a clock that stands still: a writer waits for the lock for as
+ * long as the other holds it. The lock's time limit counts wall-clock time, so
+ * with the real clock a loser on a slow or loaded machine (a save under Wine
+ * can hold the lock for seconds) gets the busy text instead of the revision
+ * check's answer, and the test would measure the machine. The busy text after
+ * a whole wait has its own test on the recorded clock below; a lock that is
+ * never released shows as a hang, which the suite's scaled limit catches.
+ */
+function patientTiming(): StoreTiming {
+  return { sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)), nowMs: () => 1_000_000 };
+}
+
+/** The operation failing with the given texts first, then doing its work. */
+function failingFirst<A extends unknown[]>(failures: readonly string[], real: (...args: A) => Promise<void>): (...args: A) => Promise<void> {
+  let calls = 0;
+  return async (...args) => {
+    calls += 1;
+    if (calls <= failures.length) throw failures[calls - 1];
+    await real(...args);
   };
 }
 
@@ -273,8 +297,8 @@ describe('images saved with the profile', () => {
 
 describe('two installations on one shared folder', () => {
   it('30 rounds of simultaneous saves from one revision: one winner each round, consecutive history, nothing left behind', async () => {
-    const sa = await storeOf(a);
-    const sb = await storeOf(b);
+    const sa = await storeOf(a, patientTiming());
+    const sb = await storeOf(b, patientTiming());
     let current = await saveProfile(sa, docWith('始まり'), 0, 'Calverond A', { now: NOW });
     for (let round = 0; round < 30; round++) {
       const n = current.revision;
@@ -307,14 +331,32 @@ describe('two installations on one shared folder', () => {
   });
 
   it('a save paused after its re-read still lets only one win; the loser reloads and saves N+2', async () => {
-    const sa = await storeOf(a);
-    const sb = await storeOf(b);
+    const sa = await storeOf(a, patientTiming());
+    const sb = await storeOf(b, patientTiming());
     await saveProfile(sa, docWith('始まり'), 0, 'Calverond A', { now: NOW });
-    const slow = saveProfile(sa, docWith('遅いA'), 1, 'Calverond A', { now: NOW, afterReread: () => new Promise((r) => setTimeout(r, 500)) });
-    await new Promise((r) => setTimeout(r, 100));
-    const fast = saveProfile(sb, docWith('速いB'), 1, 'Calverond B', { now: NOW });
-    const [rs, rf] = await Promise.allSettled([slow, fast]);
+    // B starts while A holds the lock after its re-read; A goes on once B has found the lock taken.
+    let lockSeenByB!: () => void;
+    const bFoundTheLock = new Promise<void>((resolve) => (lockSeenByB = resolve));
+    const watchedB: ProfileFileStore = {
+      ...sb,
+      async mkdirExclusive(name) {
+        const made = await sb.mkdirExclusive(name);
+        if (!made) lockSeenByB();
+        return made;
+      },
+    };
+    let fast: Promise<SaveResult> | undefined;
+    const slow = saveProfile(sa, docWith('遅いA'), 1, 'Calverond A', {
+      now: NOW,
+      afterReread: async () => {
+        fast = saveProfile(watchedB, docWith('速いB'), 1, 'Calverond B', { now: NOW });
+        await Promise.race([bFoundTheLock, fast.catch(() => undefined)]);
+      },
+    });
+    const [rs] = await Promise.allSettled([slow]);
     expect(rs.status).toBe('fulfilled');
+    expect(fast).toBeDefined();
+    const [rf] = await Promise.allSettled([fast!]);
     expect(rf.status === 'rejected' && rf.reason instanceof ConflictError).toBe(true);
     const reread = await readProfile(sb);
     expect(reread.revision).toBe(2);
@@ -361,31 +403,49 @@ describe('two installations on one shared folder', () => {
   });
 });
 
-describe('renames retried while another process holds the file', () => {
-  it.each([
+describe('renames and removals retried while another process holds the file', () => {
+  const cases = [
     ['os error 32 twice, then success', ['failed (os error 32)', 'failed (os error 32)'], [50, 100], true],
     ['EBUSY as a word', ['EBUSY: resource busy'], [50], true],
     ['os error 320 is not a sharing violation', ['failed (os error 320)'], [], false],
     ['six failures', Array(6).fill('Access is denied. (os error 5)'), [50, 100, 150, 200, 250], false],
-  ] as const)('%s', async (_label, failures, waits, succeeds) => {
+  ] as const;
+  it.each((['rename', 'remove'] as const).flatMap((op) => cases.map((c) => [op, ...c] as const)))('%s: %s', async (op, _label, failures, waits, succeeds) => {
     const t = fakeTiming();
-    let calls = 0;
     const fs = fsClientFor(a);
-    const flaky = {
-      ...fs,
-      rename: async (x: string, y: string, o?: object) => {
-        calls += 1;
-        if (calls <= failures.length) throw failures[calls - 1];
-        await fs.rename(x, y, o);
-      },
-    };
+    const flaky: FsClient = op === 'rename' ? { ...fs, rename: failingFirst(failures, fs.rename) } : { ...fs, remove: failingFirst(failures, fs.remove) };
     mkdirSync(shared, { recursive: true });
     writeFileSync(file('x'), 'x');
     const store = profileFileStore(await stateOf(a), flaky, t);
-    const attempt = store.rename('x', 'y');
+    const attempt = op === 'rename' ? store.rename('x', 'y') : store.remove('x');
     if (succeeds) await attempt;
     else await expect(attempt).rejects.toBeDefined();
     expect(t.slept).toEqual(waits);
+    expect(existsSync(file('x'))).toBe(!succeeds);
+  });
+
+  it('a save whose lock release meets a reader of the owner record leaves no lock behind', async () => {
+    // On Windows the other writer, polling for the lock, may hold owner.json
+    // open for reading just when this writer removes it.
+    const fs = fsClientFor(a);
+    let refused = 0;
+    const busyOwner: FsClient = {
+      ...fs,
+      remove: async (path, o) => {
+        if (path.endsWith('company-profile.json.lock/owner.json') && refused === 0) {
+          refused += 1;
+          throw `failed to remove ${path}: The process cannot access the file because it is being used by another process. (os error 32)`;
+        }
+        await fs.remove(path, o);
+      },
+    };
+    const store = profileFileStore(await stateOf(a), busyOwner, fakeTiming());
+    expect((await saveProfile(store, docWith('甲'), 0, 'Calverond A', { now: NOW })).revision).toBe(1);
+    expect(refused).toBe(1);
+    expect(existsSync(file('company-profile.json.lock'))).toBe(false);
+    const t = fakeTiming();
+    expect((await saveProfile(await storeOf(b, t), docWith('乙'), 1, 'Calverond B', { now: NOW })).revision).toBe(2);
+    expect(t.slept).toEqual([]);
   });
 });
 

@@ -72,12 +72,28 @@ export interface ProfileFileStore {
 const NOT_FOUND = /\(os error 2\)|No such file or directory|not found/i;
 const EXISTS = /\(os error 17\)|File exists/i;
 
-/** Whether a failed rename may succeed when tried again (another process holds the file). */
-function isRetryableRename(e: unknown): boolean {
+/**
+ * Whether a failed rename or removal may succeed when tried again: another
+ * process holds the file (Windows refuses both while a reader has it open).
+ */
+function isHeldByAnother(e: unknown): boolean {
   const code = isObject(e) ? e.code : undefined;
   if (code === 'EPERM' || code === 'EACCES' || code === 'EBUSY') return true;
   const text = failureText(e);
   return /\b(?:EPERM|EACCES|EBUSY)\b/i.test(text) || /os error (?:5|32|33)(?![0-9])/i.test(text);
+}
+
+/** Runs `op` again, a little later each time, while another process holds the file; at most six tries. */
+async function retryWhileHeld(timing: StoreTiming, op: () => Promise<void>): Promise<void> {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      await op();
+      return;
+    } catch (e) {
+      if (attempt >= 6 || !isHeldByAnother(e)) throw e;
+      await timing.sleep(50 * attempt);
+    }
+  }
 }
 
 /** Strict UTF-8: null when the bytes are not valid UTF-8 (never replaced by U+FFFD). */
@@ -126,7 +142,7 @@ export function profileFileStore(state: SharedDirState, fs: FsClient = fsClientF
     },
     async remove(name) {
       try {
-        await fs.remove(at(name), options);
+        await retryWhileHeld(timing, () => fs.remove(at(name), options));
       } catch (e) {
         if (!NOT_FOUND.test(failureText(e))) throw e;
       }
@@ -144,15 +160,7 @@ export function profileFileStore(state: SharedDirState, fs: FsClient = fsClientF
       }
     },
     async rename(from, to) {
-      for (let attempt = 1; ; attempt++) {
-        try {
-          await fs.rename(at(from), at(to), options);
-          return;
-        } catch (e) {
-          if (attempt >= 6 || !isRetryableRename(e)) throw e;
-          await timing.sleep(50 * attempt);
-        }
-      }
+      await retryWhileHeld(timing, () => fs.rename(at(from), at(to), options));
     },
     describe() {
       return state.path === null ? '$DATA/Obrivan/Shared' : root;
