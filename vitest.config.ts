@@ -3,13 +3,13 @@ import { join } from 'node:path';
 import { defineConfig } from 'vitest/config';
 import { SLOWNESS, scaled } from './tests/slowness.mjs';
 
-// Every temporary file of a run (the tests', the test hosts', LibreOffice's)
-// goes under one folder, removed when the run ends (tests/scratch-setup.ts),
-// so a run leaves nothing behind in /tmp however its tests tidy up.
-// It is named here and made by that setup, so a run that finds no test makes none.
-process.env.CALVEROND_TEST_SCRATCH ??= join(tmpdir(), `calverond-test-run-${process.pid}`);
-const SCRATCH = process.env.CALVEROND_TEST_SCRATCH;
-process.env.TMPDIR = SCRATCH;
+// The unit tests' temporary files (theirs, LibreOffice's) go under one folder,
+// removed when the run ends (tests/scratch-setup.ts), so a run leaves nothing
+// behind in /tmp however its tests tidy up. It is named here and made by that
+// setup, so a run that finds no test makes none. The host tests keep the
+// system's folder: some build paths of an exact length from it.
+process.env.CALVEROND_UNIT_TMP ??= join(tmpdir(), `calverond-unit-${process.pid}`);
+const UNIT_TMP = process.env.CALVEROND_UNIT_TMP;
 
 // No test names its own time limit: work such as whole-font PDFs, LibreOffice
 // conversions and host start-ups takes as long as the machine makes it take.
@@ -21,8 +21,7 @@ export default defineConfig({
   define: { __PRODUCT_PAGE_URL__: JSON.stringify('https://example.invalid/') },
   test: {
     // Workers see the same factor as this process, for the limits they put on child processes.
-    env: { TZ: 'Asia/Tokyo', CALVEROND_TEST_SLOWNESS: String(SLOWNESS), TMPDIR: SCRATCH },
-    globalSetup: ['tests/scratch-setup.ts'],
+    env: { TZ: 'Asia/Tokyo', CALVEROND_TEST_SLOWNESS: String(SLOWNESS) },
     testTimeout: LIMIT,
     hookTimeout: LIMIT,
     teardownTimeout: LIMIT,
@@ -34,6 +33,8 @@ export default defineConfig({
           include: ['web/**/*.test.ts', 'web/**/*.test.tsx'],
           exclude: ['web/**/*.host.test.ts', 'node_modules/**'],
           environment: 'node',
+          env: { TZ: 'Asia/Tokyo', CALVEROND_TEST_SLOWNESS: String(SLOWNESS), TMPDIR: UNIT_TMP },
+          globalSetup: ['tests/scratch-setup.ts'],
         },
       },
       {
@@ -43,7 +44,7 @@ export default defineConfig({
           name: 'host',
           include: ['web/**/*.host.test.ts'],
           environment: 'node',
-          globalSetup: ['tests/scratch-setup.ts', 'tests/host/global-setup.ts'],
+          globalSetup: ['tests/host/global-setup.ts'],
           setupFiles: ['tests/host/setup.ts'],
           fileParallelism: false,
         },
