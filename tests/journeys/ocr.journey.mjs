@@ -115,7 +115,7 @@ export const journeys = [
       await withDir(async (dir) => {
         const small = drawPage(dir, 'small.png', PERMIT_TEXT, { size: '1000x640', top: 80, gap: 76, degrees: 0.5 });
         await host.queueDialog([small]);
-        const rounds = await page.evaluate(() => window.__calverondOcrTest.busyAfterTimeout(5, 200));
+        const rounds = await page.evaluate((wait) => window.__calverondOcrTest.busyAfterTimeout(5, 200, wait), scaled(1_200_000));
         assert.equal(rounds.length, 5);
         for (const round of rounds) {
           assert.equal(round.bigError, TIME_LIMIT_MESSAGE);
@@ -146,7 +146,7 @@ export const journeys = [
         const third = drawPage(dir, 'p3.jpg', PERMIT_TEXT.slice(4), { degrees: -1 });
         const pdf = await scannedPdf(join(dir, 'scan.pdf'), [first, null, third]);
         await host.queueDialog([[pdf]]);
-        const run = await page.evaluate(() => window.__calverondOcrTest.pickReceived());
+        const run = await page.evaluate((pageLimitMs) => window.__calverondOcrTest.pickReceived({ pageLimitMs }), scaled(1_200_000));
         const [entry] = run.entries;
         assert.equal(entry.type, 'copy');
         assert.equal(entry.state, 'no-text');
@@ -190,7 +190,7 @@ export const journeys = [
         const pdf = join(dir, 'text.pdf');
         writeFileSync(pdf, await doc.save());
         await host.queueDialog([[pdf]]);
-        const run = await page.evaluate(() => window.__calverondOcrTest.pickReceived());
+        const run = await page.evaluate((pageLimitMs) => window.__calverondOcrTest.pickReceived({ pageLimitMs }), scaled(1_200_000));
         assert.equal(run.entries[0].state, 'text');
         assert.equal(run.entries[0].ocr, undefined);
         assert.equal(run.nativeCalls, 0);

@@ -8,6 +8,7 @@ import { mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { PDFDocument } from 'pdf-lib';
+import { toast } from './journey_helpers.mjs';
 
 const SCREENS = resolve('build/test-output/screens');
 
@@ -52,14 +53,6 @@ async function ready(t) {
   const wizard = page.locator('[data-received-wizard="receipt"]');
   await wizard.getByRole('button', { name: '受け取った書類を取り込む' }).waitFor();
   return { host, page, projectId, wizard };
-}
-
-function toast(page, text) {
-  return page
-    .getByRole('status')
-    .filter({ hasText: text })
-    .or(page.getByRole('alert').filter({ hasText: text }))
-    .first();
 }
 
 /** A 30-page scan: every page the same grey image with some lines, no text layer. */

@@ -7,8 +7,8 @@ declare global {
   interface Window {
     __calverondOcrTest?: {
       readPicked(options?: OcrReadOptions): Promise<OcrRunSummary>;
-      busyAfterTimeout(rounds: number, limitMs: number): Promise<OcrTimeoutRound[]>;
-      pickReceived(): Promise<ReceivedRunSummary>;
+      busyAfterTimeout(rounds: number, limitMs: number, waitMs: number): Promise<OcrTimeoutRound[]>;
+      pickReceived(options?: Pick<OcrReadOptions, 'pageLimitMs'>): Promise<ReceivedRunSummary>;
     };
   }
 }
@@ -16,7 +16,7 @@ declare global {
 export function installOcrTestHooks(): void {
   window.__calverondOcrTest = {
     readPicked: async (options) => (await import('./ocr_test_run')).readPicked(options),
-    busyAfterTimeout: async (rounds, limitMs) => (await import('./ocr_test_run')).busyAfterTimeout(rounds, limitMs),
-    pickReceived: async () => (await import('./ocr_test_run')).pickReceived(),
+    busyAfterTimeout: async (rounds, limitMs, waitMs) => (await import('./ocr_test_run')).busyAfterTimeout(rounds, limitMs, waitMs),
+    pickReceived: async (options) => (await import('./ocr_test_run')).pickReceived(options),
   };
 }

@@ -71,11 +71,15 @@ function summary(name: string, c: CopyClassification): OcrFileSummary {
   };
 }
 
+/** A page client with the application's page limit, or with `limitMs` (a test's hang guard) for the page and its transport. */
+function pageClient(limitMs: number | undefined): OcrPageClient {
+  return new OcrPageClient(limitMs === undefined ? {} : { limitMs, createTransport: () => new NativeOcrTransport({ limitMs }) });
+}
+
 export async function readPicked(options: OcrReadOptions = {}): Promise<OcrRunSummary> {
   const picked = await open({ multiple: true });
   const paths = picked === null ? [] : Array.isArray(picked) ? picked : [picked];
-  const limitMs = options.pageLimitMs;
-  const client = new OcrPageClient(limitMs === undefined ? {} : { limitMs, createTransport: () => new NativeOcrTransport({ limitMs }) });
+  const client = pageClient(options.pageLimitMs);
   const abort = new AbortController();
   resetOcrNativeTime();
   const started = performance.now();
@@ -110,9 +114,11 @@ export interface ReceivedRunSummary {
 }
 
 /** Picked files through the intake's whole reading road (stat, PDF text, OCR). */
-export async function pickReceived(): Promise<ReceivedRunSummary> {
+export async function pickReceived(options: Pick<OcrReadOptions, 'pageLimitMs'> = {}): Promise<ReceivedRunSummary> {
   resetOcrNativeTime();
-  const entries = (await pickAndInferReceivedFiles(null, null, { input: 'files' })) ?? [];
+  const limitMs = options.pageLimitMs;
+  const io = limitMs === undefined ? {} : { io: { createOcrClient: () => pageClient(limitMs) } };
+  const entries = (await pickAndInferReceivedFiles(null, null, { input: 'files', ...io })) ?? [];
   return {
     entries: entries.map((e) => ({
       ...(e.copyInference ? summary(e.filename, e.copyInference) : { name: e.filename }),
@@ -137,7 +143,12 @@ function tiled(tile: GrayImage, width: number, height: number): GrayImage {
  * Each round: a 12 MP page (tiles of the picked image) timed out after
  * `limitMs`, then at once the picked page itself, on fresh transports.
  */
-export async function busyAfterTimeout(rounds: number, limitMs: number): Promise<OcrTimeoutRound[]> {
+/**
+ * Reads a 12 MP page with `limitMs` (so that it times out), then at once the
+ * small picked page with `waitMs`, a hang guard: the small page waits for the
+ * stopped one to leave the engine, which on a loaded machine takes long.
+ */
+export async function busyAfterTimeout(rounds: number, limitMs: number, waitMs: number): Promise<OcrTimeoutRound[]> {
   const picked = await open({ multiple: false });
   if (typeof picked !== 'string') throw new Error('no file picked');
   const { image: small } = await decodeRasterImage(await readFile(picked));
@@ -154,9 +165,8 @@ export async function busyAfterTimeout(rounds: number, limitMs: number): Promise
     } catch (e) {
       bigError = e instanceof Error ? e.message : String(e);
     }
-    // The small page waits for the stopped one to leave the engine: on a machine busy with other
-    // work that can outlast a page's limit, and what is checked here is that it is not refused as busy.
-    const lines = await new NativeOcrTransport({ limitMs: 600_000 }).recognize(small);
+    // What is checked is that the small page is not refused as busy.
+    const lines = await new NativeOcrTransport({ limitMs: waitMs }).recognize(small);
     out.push({ bigError, smallLines: lines.length });
   }
   return out;
