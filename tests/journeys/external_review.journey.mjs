@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { agree, shot } from './journey_helpers.mjs';
+import { agree, shot, toast } from './journey_helpers.mjs';
 
 const PREFIX = 'external_review';
 
@@ -74,7 +74,7 @@ export const journeys = [
       // The marked workbook: the project folder is chosen once, the file lands under the company and round.
       await queueDialog(host, [join(host.home, 'Documents', 'projects')]);
       await panel.getByRole('button', { name: '色付きの差し戻しExcelを作る' }).click();
-      await page.getByText('1本の差し戻しExcelを保存しました').waitFor();
+      await toast(page, '1本の差し戻しExcelを保存しました').waitFor();
       await panel.getByRole('button', { name: '色付きの差し戻しExcelを作る' }).scrollIntoViewIfNeeded();
       await shot(page, PREFIX, '03-workbook-written');
       const found = execFileSync('find', [join(host.home, 'Documents', 'projects'), '-path', '*差し戻し_第1回*', '-name', '*.xlsx'], { encoding: 'utf8' })
