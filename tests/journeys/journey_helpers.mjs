@@ -8,7 +8,7 @@ import { join, resolve } from 'node:path';
 import { PDFDocument, StandardFonts } from 'pdf-lib';
 import { scaled } from '../slowness.mjs';
 
-const SCREENS = resolve('build/test-output/screens');
+export const SCREENS = resolve('build/test-output/screens');
 // Given to the page by the debugging protocol: the page's policy allows no inline script.
 const AXE = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const DB = 'sqlite:calverond.db';

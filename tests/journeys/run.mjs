@@ -7,12 +7,12 @@
 // with the line "N passed, M failed".
 import { mkdirSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { availableParallelism, tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
+import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
 import { scaled } from '../slowness.mjs';
 import { startHost } from './host.mjs';
-import { recordNotices } from './journey_helpers.mjs';
+import { recordNotices, SCREENS } from './journey_helpers.mjs';
 
 // Every temporary file of the run (profiles, homes, the journeys' own) goes
 // under one folder, removed when the run ends.
@@ -32,7 +32,6 @@ const ARGS = [
 ];
 // The page sees the same day as the host, which runs in Japan time.
 const TIME_ZONE = 'Asia/Tokyo';
-const SCREENS = resolve('build/test-output/screens');
 // Every wait in a journey ends at this limit unless it names its own: only a hang reaches it. Taken
 // when each journey opens its window, so the load of the journeys and suites running beside it counts.
 const waitLimit = () => scaled(120_000);
