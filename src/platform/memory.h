@@ -10,16 +10,17 @@ namespace calverond::platform {
 // freed in it for its own later use: a restore's request text read on the
 // event loop, the backup read on one worker and the dump written on another
 // each stayed resident in a different heap, so the host's peak was their sum
-// instead of the largest of them. Blocks of a page's size and up (a page's
-// pixels, a file's bytes, a long answer) are mapped on their own and go back
-// to the system when freed, instead of leaving holes in the heap. Small
-// blocks still come from each thread's own cache without a lock. Call once
-// at start-up, before any thread is created.
+// instead of the largest of them. Very large blocks (a photo's pixels, a
+// backup's text) are mapped on their own and go back to the system when
+// freed; the holes smaller ones leave go back through release_free_memory
+// after each burst of work. Small blocks still come from each thread's own
+// cache without a lock. Call once at start-up, before any thread is created.
 void use_one_heap_for_all_threads();
 
 // Has the processes started from here from now on (the web view's own
-// processes) map large blocks apart and give them back when freed, as
-// above; a process's own choice in its environment stays. Their threads keep
+// processes) map blocks of a page's size and up apart and give them back
+// when freed (nothing there gives free heap pages back later); a process's
+// own choice in its environment stays. Their threads keep
 // heaps of their own: what stayed there was large blocks only. Call before
 // any thread is created.
 void map_large_blocks_apart_in_children();

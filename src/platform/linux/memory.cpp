@@ -10,9 +10,15 @@ namespace calverond::platform {
 namespace {
 
 // Above this size a block is mapped on its own. Fixing it also stops glibc
-// from raising it after each large free (up to 32 MiB), which would put the
-// next page's pixels back into the heap.
-constexpr int kMapApartFrom = 256 * 1024;
+// from raising it after each large free (up to 32 MiB). The host gives its
+// heap's free pages back after each burst of work, so it keeps the blocks
+// the recogniser allocates and frees on every run (most of them a few MiB)
+// in the heap: mapping each apart and faulting its pages in afresh made a
+// page's recognition a fifth slower and the engine's build a third slower.
+constexpr int kHostMapsApartFrom = 16 * 1024 * 1024;
+// The web view's processes never give free heap pages back, so there a
+// page's pixels and a decoded image must leave the heap when freed.
+constexpr int kChildrenMapApartFrom = 256 * 1024;
 // Free space at the top of the heap beyond this goes back at once.
 constexpr int kTrimAbove = 4 * 1024 * 1024;
 
@@ -20,7 +26,7 @@ constexpr int kTrimAbove = 4 * 1024 * 1024;
 
 void use_one_heap_for_all_threads() {
   mallopt(M_ARENA_MAX, 1);
-  mallopt(M_MMAP_THRESHOLD, kMapApartFrom);
+  mallopt(M_MMAP_THRESHOLD, kHostMapsApartFrom);
   mallopt(M_TRIM_THRESHOLD, kTrimAbove);
 }
 
@@ -33,7 +39,7 @@ void map_large_blocks_apart_in_children() {
       tunables.find("glibc.malloc.trim_threshold") != std::string::npos)
     return;
   if (!tunables.empty()) tunables += ':';
-  tunables += "glibc.malloc.mmap_threshold=" + std::to_string(kMapApartFrom) +
+  tunables += "glibc.malloc.mmap_threshold=" + std::to_string(kChildrenMapApartFrom) +
               ":glibc.malloc.trim_threshold=" + std::to_string(kTrimAbove);
   setenv("GLIBC_TUNABLES", tunables.c_str(), 1);
 }

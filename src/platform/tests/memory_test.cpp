@@ -27,7 +27,7 @@ long resident_kib() {
 // really allocated and written.
 void* (*volatile allocate)(std::size_t) = std::malloc;
 void (*volatile release)(void*) = std::free;
-constexpr std::size_t kBlock = 16u * 1024 * 1024;
+constexpr std::size_t kBlock = 8u * 1024 * 1024;
 
 void use_a_block() {
   void* block = allocate(kBlock);
