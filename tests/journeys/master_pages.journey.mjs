@@ -343,10 +343,21 @@ export const journeys = [
       await suzukiPanel.getByRole('button', { name: 'パネルを閉じる' }).click();
       await suzukiPanel.waitFor({ state: 'detached' });
 
-      // The foreign-worker panel: switching worker asks, then opens the other worker's empty record.
+      // The foreign-worker panel: its fields take no input until the record is read (it would replace
+      // what was typed); switching worker asks, then opens the other worker's empty record.
+      let releaseRecord;
+      const recordHeld = new Promise((r) => (releaseRecord = r));
+      await page.route(/\/ipc\/plugin%3Asql%7Cselect$/, async (route) => {
+        if (/FROM foreign_worker_info WHERE worker_id/.test(route.request().postDataJSON().query)) await recordHeld;
+        await route.continue();
+      });
       await page.getByRole('button', { name: 'ヤマダ 太郎の外国人就労者情報' }).click();
       const foreign = page.getByRole('region', { name: '外国人就労者情報: ヤマダ 太郎' });
-      await foreign.getByRole('button', { name: '保存', exact: true }).waitFor();
+      await foreign.getByText('読み込み中…').waitFor();
+      assert.equal(await page.locator('#foreign-nationality').isEditable(), false, 'no input before the record is read');
+      releaseRecord();
+      await foreign.getByText('読み込み中…').waitFor({ state: 'detached' });
+      await page.unroute(/\/ipc\/plugin%3Asql%7Cselect$/);
       await page.locator('#foreign-nationality').fill('ベトナム');
       await page.getByRole('button', { name: 'スズキ 花子の外国人就労者情報' }).click();
       await ask.getByText('外国人就労者情報の入力が保存されていません。', { exact: false }).waitFor();

@@ -1,6 +1,7 @@
-// The foreign-worker record of one worker. Saving stays off until a load for
-// this worker succeeded, so a failed load never overwrites the stored record
-// with empty fields; only the latest load counts.
+// The foreign-worker record of one worker. Input and saving stay off until a
+// load for this worker succeeded, so a failed load never overwrites the
+// stored record with empty fields and the record never replaces what was
+// typed; only the latest load counts.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { X } from 'lucide-react';
 import { getForeignWorkerInfo, saveForeignWorkerInfo } from '../../data/db';
@@ -157,33 +158,41 @@ export function ForeignWorkerPanel({
                 </button>
               </div>
             )}
-            <div className="grid grid-cols-1 gap-3 md:grid-cols-2">
-              <TextField name="nationality" label="国籍" placeholder="例: ベトナム" />
-              <SelectField name="residence_status" label="在留資格" options={choose(RESIDENCE_STATUSES)} />
-              <TextField name="residence_period" label="在留期間" placeholder="例: 2025-04-01 〜 2028-03-31" />
-              <TextField name="residence_card_number" label="在留カード番号" placeholder="例: AB12345678CD" />
-              <TextField name="ccus_id" label="CCUS技能者ID" placeholder="14桁の数字" kind="fold" />
-              <TextField name="passport_number" label="パスポート番号" placeholder="例: TN1234567" />
-              <div className="md:col-span-2">
-                <TextField name="remarks" label="備考" placeholder="その他特記事項" />
-              </div>
-            </div>
-            <div className={`space-y-3 rounded-md border p-3 ${skilled1 ? 'border-blue-400 bg-blue-50' : 'border-gray-200'}`}>
-              <h3 className="text-sm font-bold text-gray-800">一号特定技能外国人建設現場入場届出書の記載事項</h3>
-              <p className="text-xs text-gray-600">
-                在留資格が「特定技能1号」の方だけ記入します（入場届出書に印字します）。技能実習生は、国の届出様式の対象外です。
-              </p>
-              <p className="text-xs text-gray-500">根拠: 国土交通省「特定技能制度等に関する下請指導ガイドライン」別紙2</p>
+            {/* Input typed before the record arrives would be replaced by it unseen: the fields wait for it. */}
+            <fieldset disabled={!loaded} className="min-w-0 space-y-3">
               <div className="grid grid-cols-1 gap-3 md:grid-cols-2">
-                <SelectField name="work_category" label="業務区分" options={choose(WORK_CATEGORIES)} />
-                <TextField name="residence_expiry" label="在留期間満了日" kind="date" />
-                <TextField name="ccus_checked_date" label="CCUS登録情報の確認日" kind="date" hint="建設キャリアアップシステムで、登録情報が最新か確かめた日" />
-                <TextField name="plan_manager" label="受入計画の責任者" />
+                <TextField name="nationality" label="国籍" placeholder="例: ベトナム" />
+                <SelectField name="residence_status" label="在留資格" options={choose(RESIDENCE_STATUSES)} />
+                <TextField name="residence_period" label="在留期間" placeholder="例: 2025-04-01 〜 2028-03-31" />
+                <TextField name="residence_card_number" label="在留カード番号" placeholder="例: AB12345678CD" />
+                <TextField name="ccus_id" label="CCUS技能者ID" placeholder="14桁の数字" kind="fold" />
+                <TextField name="passport_number" label="パスポート番号" placeholder="例: TN1234567" />
                 <div className="md:col-span-2">
-                  <TextField name="plan_period" label="受入計画の計画期間" placeholder="例: 2025-10-01 〜 2030-09-30（建設特定技能受入計画認定証のとおり）" />
+                  <TextField name="remarks" label="備考" placeholder="その他特記事項" />
                 </div>
               </div>
-            </div>
+              <div className={`space-y-3 rounded-md border p-3 ${skilled1 ? 'border-blue-400 bg-blue-50' : 'border-gray-200'}`}>
+                <h3 className="text-sm font-bold text-gray-800">一号特定技能外国人建設現場入場届出書の記載事項</h3>
+                <p className="text-xs text-gray-600">
+                  在留資格が「特定技能1号」の方だけ記入します（入場届出書に印字します）。技能実習生は、国の届出様式の対象外です。
+                </p>
+                <p className="text-xs text-gray-500">根拠: 国土交通省「特定技能制度等に関する下請指導ガイドライン」別紙2</p>
+                <div className="grid grid-cols-1 gap-3 md:grid-cols-2">
+                  <SelectField name="work_category" label="業務区分" options={choose(WORK_CATEGORIES)} />
+                  <TextField name="residence_expiry" label="在留期間満了日" kind="date" />
+                  <TextField
+                    name="ccus_checked_date"
+                    label="CCUS登録情報の確認日"
+                    kind="date"
+                    hint="建設キャリアアップシステムで、登録情報が最新か確かめた日"
+                  />
+                  <TextField name="plan_manager" label="受入計画の責任者" />
+                  <div className="md:col-span-2">
+                    <TextField name="plan_period" label="受入計画の計画期間" placeholder="例: 2025-10-01 〜 2030-09-30（建設特定技能受入計画認定証のとおり）" />
+                  </div>
+                </div>
+              </div>
+            </fieldset>
           </form>
         </MasterFieldsProvider>
         {confirm.dialog}
