@@ -20,9 +20,9 @@ void use_one_heap_for_all_threads();
 // Has the processes started from here from now on (the web view's own
 // processes) map blocks of a page's size and up apart and give them back
 // when freed (nothing there gives free heap pages back later); a process's
-// own choice in its environment stays. Their threads keep
-// heaps of their own: what stayed there was large blocks only. Call before
-// any thread is created.
+// own choice in its environment stays. Their threads keep heaps of their
+// own: what stayed there was large blocks only. Call before any thread is
+// created.
 void map_large_blocks_apart_in_children();
 
 // Hands the free parts of the heap back to the system. Worth its cost after
